@@ -1,0 +1,31 @@
+# Build helpers shared by every folder of the stack.
+
+# pw_add_test(<name> SOURCES <files...> [LIBS <targets...>])
+# One GoogleTest program; each of its tests becomes a CTest test that runs in
+# its own process with its own temporary $PW5150_ROOT (see tests/support).
+function(pw_add_test name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} pw_test_main GTest::gmock)
+  set(emulator "")
+  if(CMAKE_CROSSCOMPILING_EMULATOR)
+    list(JOIN CMAKE_CROSSCOMPILING_EMULATOR " " emulator)
+  endif()
+  gtest_discover_tests(${name}
+    DISCOVERY_MODE PRE_TEST
+    DISCOVERY_TIMEOUT 120
+    PROPERTIES
+      TIMEOUT 300
+      ENVIRONMENT "PW5150_TEST_EMULATOR=${emulator};PW5150_BUILD_DIR=${CMAKE_BINARY_DIR}")
+endfunction()
+
+# pw_add_bench(<name> SOURCES <files...> [LIBS <targets...>])
+# Benchmarks run by hand; CTest only checks that each runs one short pass.
+function(pw_add_bench name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  find_package(benchmark REQUIRED)
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} benchmark::benchmark benchmark::benchmark_main)
+  add_test(NAME ${name}.smoke COMMAND ${name} --benchmark_min_time=0.001)
+  set_tests_properties(${name}.smoke PROPERTIES LABELS bench TIMEOUT 300)
+endfunction()

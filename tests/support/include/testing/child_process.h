@@ -1,0 +1,46 @@
+// Other processes for tests of cross-process behaviour.
+#pragma once
+
+#include <chrono>
+#include <functional>
+#include <optional>
+#include <string>
+#include <sys/types.h>
+#include <vector>
+
+namespace pw::testing {
+
+// A child process that the owner waits for; killed (SIGKILL) and reaped when the
+// owner goes out of scope while it still runs.
+class ChildProcess {
+ public:
+  // Forks without exec (works the same under qemu-user); the child runs `body`
+  // and exits with its result through _exit, so no test machinery runs twice.
+  static ChildProcess Fork(const std::function<int()>& body);
+
+  // Starts a program built by this project. Under the 32-bit build the program
+  // runs through the emulator named by $PW5150_TEST_EMULATOR, since the kernel
+  // cannot exec it directly.
+  static ChildProcess Spawn(const std::string& program, const std::vector<std::string>& args);
+
+  ChildProcess(ChildProcess&& other) noexcept;
+  ChildProcess& operator=(ChildProcess&& other) noexcept;
+  ChildProcess(const ChildProcess&) = delete;
+  ChildProcess& operator=(const ChildProcess&) = delete;
+  ~ChildProcess();
+
+  // The exit status when the child ended within `timeout` (128 + signal number
+  // when a signal ended it); nullopt when it still runs.
+  std::optional<int> Wait(std::chrono::milliseconds timeout);
+  void Kill();
+  pid_t pid() const { return pid_; }
+
+ private:
+  explicit ChildProcess(pid_t pid) : pid_(pid) {}
+  pid_t pid_ = -1;
+};
+
+// A program built in this build tree, e.g. BuildOutput("outside/simscanner/pw5150-simd").
+std::string BuildOutput(const std::string& relative);
+
+}  // namespace pw::testing
