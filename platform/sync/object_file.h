@@ -1,0 +1,39 @@
+// Creating and opening the shared file of a named object.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string_view>
+
+#include "object_state.h"
+#include "platform/sync/waitable.h"
+
+namespace pw::platform::sync {
+
+class SyncObject;
+
+struct NamedObjectRequest {
+  ObjectKind kind = ObjectKind::Event;
+  Access access = Access::All;
+  // Set to create the object when it does not exist (or is stale), with this
+  // state and rights; empty to open an existing one only.
+  std::optional<ObjectState> create;
+  SignalRights rights = SignalRights::Everyone;
+  // A newly made lock-token object starts held by the creating handle.
+  bool hold_when_created = false;
+};
+
+// Null on failure, with `error`; `error` is ERROR_ALREADY_EXISTS when a create
+// opened an existing object, else ERROR_SUCCESS.
+std::shared_ptr<SyncObject> OpenNamedObject(std::string_view utf8_name,
+                                            const NamedObjectRequest& request,
+                                            std::uint32_t& error);
+
+// Makes the handle's object from a UTF-16 or UTF-8 name: unnamed when empty.
+std::shared_ptr<SyncObject> MakeObject(std::u16string_view name, const NamedObjectRequest& request,
+                                       std::uint32_t& error);
+std::shared_ptr<SyncObject> MakeObject(std::string_view utf8_name, const NamedObjectRequest& request,
+                                       std::uint32_t& error);
+
+}  // namespace pw::platform::sync

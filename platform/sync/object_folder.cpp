@@ -1,0 +1,104 @@
+// Namespace folders under $PW5150_ROOT/objects and their lock.
+#include "object_folder.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <filesystem>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <system_error>
+#include <unistd.h>
+
+#include "errno_map.h"
+#include "platform/root.h"
+#include "platform/win_error.h"
+
+namespace pw::platform::sync {
+
+namespace {
+
+constexpr std::string_view kGlobalPrefix = "Global\\";
+constexpr std::string_view kLocalPrefix = "Local\\";
+
+// Opens `name` in `parent` as a folder of `mode`, making it when missing. The
+// folder must be a real folder (no link) and, when `owned`, belong to us.
+UniqueFd OpenSubfolder(int parent, const char* name, mode_t mode, bool owned, std::uint32_t& error) {
+  if (::mkdirat(parent, name, mode) == 0) {
+    // mkdir applies the umask; the namespace's mode is part of its security.
+    UniqueFd made(::openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (made.IsValid()) ::fchmod(made.get(), mode);
+  } else if (errno != EEXIST) {
+    error = WinErrorFromErrno(errno);
+    return {};
+  }
+  UniqueFd folder(::openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  if (!folder.IsValid()) {
+    error = WinErrorFromErrno(errno);
+    return {};
+  }
+  struct stat info {};
+  if (::fstat(folder.get(), &info) != 0) {
+    error = WinErrorFromErrno(errno);
+    return {};
+  }
+  if (owned && info.st_uid != ::geteuid()) {
+    error = win::ERROR_ACCESS_DENIED;  // someone else made our namespace: never use it
+    return {};
+  }
+  if (info.st_uid == ::geteuid() && (info.st_mode & 07777) != mode) ::fchmod(folder.get(), mode);
+  return folder;
+}
+
+}  // namespace
+
+std::optional<ObjectName> ParseObjectName(std::string_view utf8_name) {
+  ObjectName name;
+  if (utf8_name.starts_with(kGlobalPrefix)) {
+    name.global = true;
+    utf8_name.remove_prefix(kGlobalPrefix.size());
+  } else if (utf8_name.starts_with(kLocalPrefix)) {
+    utf8_name.remove_prefix(kLocalPrefix.size());
+  }
+  name.stem = EncodeNameComponent(utf8_name);
+  if (name.stem.empty()) return std::nullopt;
+  return name;
+}
+
+UniqueFd OpenNamespaceFolder(bool global, std::uint32_t& error) {
+  std::filesystem::path area;
+  try {
+    area = EnsureAreaFolder(Area::Objects);
+  } catch (const std::filesystem::filesystem_error& failure) {
+    error = WinErrorFromErrno(failure.code().value());
+    return {};
+  }
+  UniqueFd base(::open(area.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!base.IsValid()) {
+    error = WinErrorFromErrno(errno);
+    return {};
+  }
+  if (global) return OpenSubfolder(base.get(), "global", 01777, false, error);
+  const std::string user = "user-" + std::to_string(::geteuid());
+  return OpenSubfolder(base.get(), user.c_str(), 0700, true, error);
+}
+
+UniqueFd LockFolder(int folder_fd, std::uint32_t& error) {
+  UniqueFd lock(::openat(folder_fd, ".lock", O_RDONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666));
+  if (!lock.IsValid()) {
+    error = WinErrorFromErrno(errno);
+    return {};
+  }
+  struct stat info {};
+  if (::fstat(lock.get(), &info) == 0 && info.st_uid == ::geteuid() && (info.st_mode & 0777) != 0666) {
+    ::fchmod(lock.get(), 0666);  // every account takes this lock
+  }
+  while (::flock(lock.get(), LOCK_EX) != 0) {
+    if (errno != EINTR) {
+      error = WinErrorFromErrno(errno);
+      return {};
+    }
+  }
+  return lock;
+}
+
+}  // namespace pw::platform::sync

@@ -1,0 +1,225 @@
+// Taking, signalling and releasing an event or semaphore, in memory or shared.
+#include "sync_object.h"
+
+#include <atomic>
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include "futex.h"
+#include "object_folder.h"
+#include "platform/sync/last_error.h"
+#include "platform/win_error.h"
+#include "errno_map.h"
+
+namespace pw::platform::sync {
+
+namespace {
+
+std::atomic_ref<std::uint32_t> Word(std::uint32_t& word) { return std::atomic_ref<std::uint32_t>(word); }
+
+}  // namespace
+
+SyncObject::SyncObject(const ObjectState& initial)
+    : own_state_(std::make_unique<ObjectState>(initial)) {
+  state_ = own_state_.get();
+  state_->flags &= ~kFlagLockToken;  // nobody outside this process can die holding it
+}
+
+SyncObject::SyncObject(NamedObjectFiles files, ObjectState* mapped, Access access)
+    : state_(mapped), files_(std::move(files)), named_(true), access_(access) {
+  writable_ = files_.writable;
+}
+
+SyncObject::~SyncObject() {
+  if (!named_) return;
+  {
+    std::lock_guard<std::mutex> guard(tokens_mutex_);
+    // Closing a handle that holds the lock gives it back, as the holder's death would.
+    const bool held = !tokens_.empty();
+    tokens_.clear();
+    if (held) Bump();
+  }
+  ::munmap(state_, sizeof(ObjectState));
+  RemoveIfLast();
+}
+
+void SyncObject::RemoveIfLast() {
+  std::uint32_t error = 0;
+  UniqueFd lock = LockFolder(files_.folder.get(), error);
+  if (!lock.IsValid()) return;  // a later create or open finds the object stale
+  if (::flock(files_.object.get(), LOCK_EX | LOCK_NB) == 0) {
+    ::unlinkat(files_.folder.get(), ObjectFileName(files_.stem).c_str(), 0);
+    ::unlinkat(files_.folder.get(), TokenFileName(files_.stem).c_str(), 0);
+  }
+  files_.object.Reset();
+}
+
+bool SyncObject::may(Access access) const {
+  return (static_cast<std::uint32_t>(access_) & static_cast<std::uint32_t>(access)) ==
+         static_cast<std::uint32_t>(access);
+}
+
+std::uint32_t SyncObject::LoadSequence() const {
+  return Word(state_->sequence).load(std::memory_order_seq_cst);
+}
+
+void SyncObject::Bump() {
+  if (writable_) FutexBumpAndWake(&state_->sequence);
+}
+
+bool SyncObject::TryTakeToken(std::uint32_t& error) {
+  UniqueFd token(::openat(files_.folder.get(), TokenFileName(files_.stem).c_str(),
+                          O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+  if (!token.IsValid()) {
+    error = WinErrorFromErrno(errno);
+    return false;
+  }
+  // Each take opens the file anew: flock excludes other open files, also in this process.
+  if (::flock(token.get(), LOCK_EX | LOCK_NB) != 0) {
+    if (errno != EWOULDBLOCK) error = WinErrorFromErrno(errno);
+    return false;
+  }
+  std::lock_guard<std::mutex> guard(tokens_mutex_);
+  tokens_.push_back(std::move(token));
+  return true;
+}
+
+bool SyncObject::GiveBackToken() {
+  {
+    std::lock_guard<std::mutex> guard(tokens_mutex_);
+    if (tokens_.empty()) return false;
+    tokens_.pop_back();
+  }
+  Bump();
+  return true;
+}
+
+SyncObject::TakeResult SyncObject::TryTake(std::uint32_t& error) {
+  if (uses_lock_token()) {
+    error = 0;
+    if (TryTakeToken(error)) return TakeResult::Taken;
+    return error == 0 ? TakeResult::Busy : TakeResult::Failed;
+  }
+  auto value = Word(state_->value);
+  std::uint32_t current = value.load();
+  if (kind() == ObjectKind::Event && manual_reset()) {
+    return current != 0 ? TakeResult::Taken : TakeResult::Busy;
+  }
+  while (current != 0) {
+    if (!writable_) {
+      error = win::ERROR_ACCESS_DENIED;
+      return TakeResult::Failed;
+    }
+    const std::uint32_t next = kind() == ObjectKind::Event ? 0 : current - 1;
+    if (value.compare_exchange_weak(current, next)) return TakeResult::Taken;
+  }
+  return TakeResult::Busy;
+}
+
+void SyncObject::UndoTake() {
+  if (uses_lock_token()) {
+    GiveBackToken();
+    return;
+  }
+  if (kind() == ObjectKind::Event) {
+    if (!manual_reset()) {
+      Word(state_->value).store(1);
+      Bump();
+    }
+    return;
+  }
+  Word(state_->value).fetch_add(1);
+  Bump();
+}
+
+bool SyncObject::SetEvent(std::uint32_t& error) {
+  if (kind() != ObjectKind::Event || !may(Access::ModifyState)) {
+    error = kind() != ObjectKind::Event ? win::ERROR_INVALID_HANDLE : win::ERROR_ACCESS_DENIED;
+    return false;
+  }
+  if (!writable_) {
+    error = win::ERROR_ACCESS_DENIED;
+    return false;
+  }
+  if (uses_lock_token()) {
+    if (GiveBackToken()) return true;
+    // Not ours: setting a free lock changes nothing; one that another holds we cannot give back.
+    if (TryTakeToken(error)) {
+      GiveBackToken();
+      return true;
+    }
+    if (error == 0) error = kErrorNotOwner;
+    return false;
+  }
+  Word(state_->value).store(1);
+  Bump();
+  return true;
+}
+
+bool SyncObject::ResetEvent(std::uint32_t& error) {
+  if (kind() != ObjectKind::Event || !may(Access::ModifyState)) {
+    error = kind() != ObjectKind::Event ? win::ERROR_INVALID_HANDLE : win::ERROR_ACCESS_DENIED;
+    return false;
+  }
+  if (!writable_) {
+    error = win::ERROR_ACCESS_DENIED;
+    return false;
+  }
+  if (uses_lock_token()) {
+    {
+      std::lock_guard<std::mutex> guard(tokens_mutex_);
+      if (!tokens_.empty()) return true;
+    }
+    // Free: this handle takes it; held elsewhere: it is already clear.
+    error = 0;
+    TryTakeToken(error);
+    return error == 0;
+  }
+  Word(state_->value).store(0);
+  return true;
+}
+
+bool SyncObject::ReleaseSemaphore(std::int32_t count, std::int32_t* previous, std::uint32_t& error) {
+  if (kind() != ObjectKind::Semaphore) {
+    error = win::ERROR_INVALID_HANDLE;
+    return false;
+  }
+  if (!may(Access::ModifyState) || !writable_) {
+    error = win::ERROR_ACCESS_DENIED;
+    return false;
+  }
+  if (count <= 0) {
+    error = win::ERROR_INVALID_PARAMETER;
+    return false;
+  }
+  if (uses_lock_token()) {
+    if (count == 1 && GiveBackToken()) {
+      if (previous != nullptr) *previous = 0;
+      return true;
+    }
+    error = 0;
+    if (TryTakeToken(error)) {  // free: the count is already at its maximum
+      GiveBackToken();
+      error = kErrorTooManyPosts;
+      return false;
+    }
+    if (error == 0) error = count == 1 ? kErrorNotOwner : kErrorTooManyPosts;
+    return false;
+  }
+  auto value = Word(state_->value);
+  std::uint32_t current = value.load();
+  do {
+    if (static_cast<std::uint64_t>(current) + static_cast<std::uint64_t>(count) > state_->maximum) {
+      error = kErrorTooManyPosts;
+      return false;
+    }
+  } while (!value.compare_exchange_weak(current, current + static_cast<std::uint32_t>(count)));
+  if (previous != nullptr) *previous = static_cast<std::int32_t>(current);
+  Bump();
+  return true;
+}
+
+}  // namespace pw::platform::sync

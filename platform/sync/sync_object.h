@@ -1,0 +1,76 @@
+// The state behind an event or semaphore handle: heap memory or a shared object file.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "object_state.h"
+#include "platform/sync/waitable.h"
+#include "unique_fd.h"
+
+namespace pw::platform::sync {
+
+// The files of one named object as one handle holds them: the folder, the object
+// file (mapped, and held with a shared lock so that others see the object alive).
+struct NamedObjectFiles {
+  UniqueFd folder;
+  UniqueFd object;  // shared flock held while this handle lives
+  std::string stem;
+  bool writable = false;  // the object file is open (and mapped) for writing
+};
+
+class SyncObject {
+ public:
+  // An unnamed object: the state lives in this process only.
+  explicit SyncObject(const ObjectState& initial);
+  // A named object whose record is mapped at `mapped` (length sizeof(ObjectState)).
+  SyncObject(NamedObjectFiles files, ObjectState* mapped, Access access);
+  ~SyncObject();
+  SyncObject(const SyncObject&) = delete;
+  SyncObject& operator=(const SyncObject&) = delete;
+
+  ObjectKind kind() const { return static_cast<ObjectKind>(state_->kind); }
+  bool manual_reset() const { return (state_->flags & kFlagManualReset) != 0; }
+  bool uses_lock_token() const { return (state_->flags & kFlagLockToken) != 0; }
+  bool may(Access access) const;
+
+  // The futex word that every change of the object bumps.
+  std::uint32_t* sequence_word() const { return &state_->sequence; }
+  std::uint32_t LoadSequence() const;
+  // Whether this process may bump the word (its mapping is writable).
+  bool can_bump() const { return writable_; }
+  // A holder that dies gives a lock token back without bumping the word, so its
+  // waiters must look again now and then.
+  bool needs_polling() const { return uses_lock_token(); }
+
+  enum class TakeResult { Taken, Busy, Failed };
+  // Takes the object when it is signalled (an auto-reset event is reset, a
+  // semaphore count taken, a manual-reset event left as it is).
+  TakeResult TryTake(std::uint32_t& error);
+  // Gives back what the last TryTake took (a wait-all that could not finish).
+  void UndoTake();
+
+  bool SetEvent(std::uint32_t& error);
+  bool ResetEvent(std::uint32_t& error);
+  bool ReleaseSemaphore(std::int32_t count, std::int32_t* previous, std::uint32_t& error);
+
+ private:
+  bool TryTakeToken(std::uint32_t& error);
+  bool GiveBackToken();  // false when this handle holds none
+  void Bump();
+  void RemoveIfLast();
+
+  ObjectState* state_ = nullptr;
+  std::unique_ptr<ObjectState> own_state_;  // unnamed objects
+  NamedObjectFiles files_;
+  bool named_ = false;
+  bool writable_ = true;
+  Access access_ = Access::All;
+  std::mutex tokens_mutex_;
+  std::vector<UniqueFd> tokens_;  // lock tokens this handle holds, latest last
+};
+
+}  // namespace pw::platform::sync
