@@ -36,8 +36,8 @@ bool WriteAll(int fd, const void* data, std::size_t size) {
 // the handle only waits. Invalid with ENOENT, EACCES ... in errno otherwise.
 UniqueFd OpenExisting(int folder, const std::string& file, bool need_write, bool& writable) {
   UniqueFd fd(::openat(folder, file.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-  writable = fd.IsValid();
-  if (fd.IsValid() || errno != EACCES || need_write) return fd;
+  writable = fd.valid();
+  if (fd.valid() || errno != EACCES || need_write) return fd;
   return UniqueFd(::openat(folder, file.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
 }
 
@@ -103,16 +103,16 @@ std::shared_ptr<SyncObject> Initialise(int folder, const std::string& stem, Uniq
   const ObjectState& initial = *request.create;
   if ((initial.flags & kFlagLockToken) != 0) {
     UniqueFd token(::openat(folder, TokenFileName(stem).c_str(), O_RDONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, mode));
-    if (!token.IsValid() || !ApplyMode(token.get(), mode)) {
+    if (!token.valid() || !ApplyMode(token.get(), mode)) {
       error = WinErrorFromErrno(errno);
       return nullptr;
     }
   }
-  const bool fresh = !file.IsValid();
+  const bool fresh = !file.valid();
   if (fresh) {
     file = UniqueFd(::openat(folder, ObjectFileName(stem).c_str(),
                              O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode));
-    if (!file.IsValid()) {
+    if (!file.valid()) {
       error = WinErrorFromErrno(errno);
       return nullptr;
     }
@@ -154,9 +154,9 @@ std::shared_ptr<SyncObject> OpenNamedObject(std::string_view utf8_name, const Na
     return nullptr;
   }
   UniqueFd folder = OpenNamespaceFolder(name->global, error);
-  if (!folder.IsValid()) return nullptr;
+  if (!folder.valid()) return nullptr;
   UniqueFd lock = LockFolder(folder.get(), error);
-  if (!lock.IsValid()) return nullptr;
+  if (!lock.valid()) return nullptr;
 
   const std::string file_name = ObjectFileName(name->stem);
   const bool creating = request.create.has_value();
@@ -164,15 +164,15 @@ std::shared_ptr<SyncObject> OpenNamedObject(std::string_view utf8_name, const Na
                                        static_cast<std::uint32_t>(Access::ModifyState)) != 0;
   bool writable = false;
   UniqueFd file = OpenExisting(folder.get(), file_name, need_write, writable);
-  if (!file.IsValid() && errno != ENOENT) {
+  if (!file.valid() && errno != ENOENT) {
     error = WinErrorFromErrno(errno);
     return nullptr;
   }
-  if (file.IsValid() && IsStale(file.get())) {
+  if (file.valid() && IsStale(file.get())) {
     // Its last holder died: the object is gone, whatever the file still says.
     if (::unlinkat(folder.get(), file_name.c_str(), 0) == 0) {
       ::unlinkat(folder.get(), TokenFileName(name->stem).c_str(), 0);
-      file.Reset();
+      file.reset();
     } else {
       // Another account's leftover in the shared folder, which we may not
       // remove: take it over when its file already gives every account what
@@ -188,7 +188,7 @@ std::shared_ptr<SyncObject> OpenNamedObject(std::string_view utf8_name, const Na
       return Initialise(folder.get(), name->stem, std::move(file), request, error);
     }
   }
-  if (!file.IsValid()) {
+  if (!file.valid()) {
     if (!creating) {
       error = win::ERROR_FILE_NOT_FOUND;
       return nullptr;

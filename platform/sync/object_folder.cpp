@@ -26,13 +26,13 @@ UniqueFd OpenSubfolder(int parent, const char* name, mode_t mode, bool owned, st
   if (::mkdirat(parent, name, mode) == 0) {
     // mkdir applies the umask; the namespace's mode is part of its security.
     UniqueFd made(::openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-    if (made.IsValid()) ::fchmod(made.get(), mode);
+    if (made.valid()) ::fchmod(made.get(), mode);
   } else if (errno != EEXIST) {
     error = WinErrorFromErrno(errno);
     return {};
   }
   UniqueFd folder(::openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-  if (!folder.IsValid()) {
+  if (!folder.valid()) {
     error = WinErrorFromErrno(errno);
     return {};
   }
@@ -73,7 +73,7 @@ UniqueFd OpenNamespaceFolder(bool global, std::uint32_t& error) {
     return {};
   }
   UniqueFd base(::open(area.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (!base.IsValid()) {
+  if (!base.valid()) {
     error = WinErrorFromErrno(errno);
     return {};
   }
@@ -84,7 +84,7 @@ UniqueFd OpenNamespaceFolder(bool global, std::uint32_t& error) {
 
 UniqueFd LockFolder(int folder_fd, std::uint32_t& error) {
   UniqueFd lock(::openat(folder_fd, ".lock", O_RDONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666));
-  if (!lock.IsValid()) {
+  if (!lock.valid()) {
     error = WinErrorFromErrno(errno);
     return {};
   }

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "unique_fd.h"
+#include "platform/unique_fd.h"
 
 namespace pw::platform::sync {
 

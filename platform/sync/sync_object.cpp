@@ -49,12 +49,12 @@ SyncObject::~SyncObject() {
 void SyncObject::RemoveIfLast() {
   std::uint32_t error = 0;
   UniqueFd lock = LockFolder(files_.folder.get(), error);
-  if (!lock.IsValid()) return;  // a later create or open finds the object stale
+  if (!lock.valid()) return;  // a later create or open finds the object stale
   if (::flock(files_.object.get(), LOCK_EX | LOCK_NB) == 0) {
     ::unlinkat(files_.folder.get(), ObjectFileName(files_.stem).c_str(), 0);
     ::unlinkat(files_.folder.get(), TokenFileName(files_.stem).c_str(), 0);
   }
-  files_.object.Reset();
+  files_.object.reset();
 }
 
 bool SyncObject::may(Access access) const {
@@ -73,7 +73,7 @@ void SyncObject::Bump() {
 bool SyncObject::TryTakeToken(std::uint32_t& error) {
   UniqueFd token(::openat(files_.folder.get(), TokenFileName(files_.stem).c_str(),
                           O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-  if (!token.IsValid()) {
+  if (!token.valid()) {
     error = WinErrorFromErrno(errno);
     return false;
   }

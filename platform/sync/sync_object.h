@@ -9,7 +9,7 @@
 
 #include "object_state.h"
 #include "platform/sync/waitable.h"
-#include "unique_fd.h"
+#include "platform/unique_fd.h"
 
 namespace pw::platform::sync {
 
