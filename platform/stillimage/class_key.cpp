@@ -1,0 +1,47 @@
+// Names and paths of the still-image device class key.
+#include "platform/stillimage/class_key.h"
+
+#include "platform/stillimage/device_path.h"
+
+namespace pw::stillimage {
+
+namespace {
+
+bool EqualsIgnoreCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
+    if (lower(a[i]) != lower(b[i])) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::string_view BackendName(Backend backend) {
+  return backend == Backend::Simulator ? "simulator" : "libusb";
+}
+
+std::optional<Backend> ParseBackendName(std::string_view text) {
+  if (EqualsIgnoreCase(text, "libusb")) return Backend::Libusb;
+  if (EqualsIgnoreCase(text, "simulator")) return Backend::Simulator;
+  return std::nullopt;
+}
+
+bool IsInstanceName(std::string_view name) {
+  if (name.size() != 4) return false;
+  for (char c : name) {
+    if (c < '0' || c > '9') return false;
+  }
+  return true;
+}
+
+std::string DriverKeyName(std::string_view instance) {
+  return std::string(kInterfaceClass) + "\\" + std::string(instance);
+}
+
+std::string InstanceKeyPath(std::string_view instance) {
+  return std::string(kClassKeyPath) + "\\" + std::string(instance);
+}
+
+}  // namespace pw::stillimage

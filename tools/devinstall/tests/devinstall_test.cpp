@@ -1,0 +1,140 @@
+// pw5150-devinstall's commands against the test's own registry.
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "command_line.h"
+#include "platform/registry/registry.h"
+#include "platform/stillimage/device_enumerator.h"
+#include "platform/win_error.h"
+
+namespace pw::devinstall {
+namespace {
+
+struct Outcome {
+  int code;
+  std::string out;
+  std::string err;
+};
+
+Outcome Devinstall(const std::vector<std::string>& args) {
+  std::ostringstream out, err;
+  const int code = Run(args, out, err);
+  return {code, out.str(), err.str()};
+}
+
+std::string Value(const std::string& instance, const char* name) {
+  registry::Key key;
+  std::string value;
+  if (key.Open(registry::HKEY_LOCAL_MACHINE, stillimage::InstanceKeyPath(instance)) != win::ERROR_SUCCESS) return "<no key>";
+  if (key.GetString(name, value) != win::ERROR_SUCCESS) return "<no value>";
+  return value;
+}
+
+TEST(DevinstallTest, InstallListRemove) {
+  Outcome result = Devinstall({"install", "--simulator", "--twain-ds", "/opt/pw5150/twain/PW5150DS.so"});
+  ASSERT_EQ(result.code, 0) << result.err;
+  EXPECT_NE(result.out.find("installed 0000"), std::string::npos) << result.out;
+  const std::string path = "\\\\?\\usb#vid_f0e5&pid_5150#SIM0001#{6bdd1fc6-810f-11d0-bec7-08002be2092f}";
+  EXPECT_EQ(Value("0000", "SymbolicName"), path);
+  EXPECT_EQ(Value("0000", "DeviceInstanceID"), "USB\\VID_F0E5&PID_5150\\SIM0001");
+  EXPECT_EQ(Value("0000", "FriendlyName"), "Quillon Pagewell 5150");
+  EXPECT_EQ(Value("0000", "DeviceBackend"), "simulator");
+  EXPECT_EQ(Value("0000", "HAL_MODEL"), "PW5150");
+  EXPECT_EQ(Value("0000", "TWAIN_DS_PATH"), "/opt/pw5150/twain/PW5150DS.so");
+  EXPECT_EQ(Value("0000", "TWAIN_64_PATH"), "<no value>");
+  {
+    registry::Key key;
+    std::uint32_t uninstalled = 99;
+    ASSERT_EQ(key.Open(registry::HKEY_LOCAL_MACHINE, stillimage::InstanceKeyPath("0000")), win::ERROR_SUCCESS);
+    EXPECT_EQ(key.GetDword("Uninstalled", uninstalled), win::ERROR_SUCCESS);
+    EXPECT_EQ(uninstalled, 0u);
+  }
+
+  result = Devinstall({"install", "--simulator"});
+  EXPECT_EQ(result.code, 1);
+  EXPECT_NE(result.err.find("installed already as instance 0000"), std::string::npos) << result.err;
+
+  // A second scanner of the model gets the numbered name.
+  ASSERT_EQ(Devinstall({"install", "--simulator", "--serial", "SIM0002"}).code, 0);
+  EXPECT_EQ(Value("0001", "FriendlyName"), "Quillon Pagewell 5150 #2");
+  result = Devinstall({"install", "--usb", "--vendor", "0x04c5", "--product", "11F3", "--serial", "A1b2", "--name", "Desk"});
+  ASSERT_EQ(result.code, 0) << result.err;
+  EXPECT_EQ(Value("0002", "SymbolicName"), "\\\\?\\usb#vid_04c5&pid_11f3#A1b2#{6bdd1fc6-810f-11d0-bec7-08002be2092f}");
+  EXPECT_EQ(Value("0002", "DeviceBackend"), "libusb");
+
+  result = Devinstall({"list"});
+  ASSERT_EQ(result.code, 0);
+  EXPECT_EQ(result.out,
+            "0000  simulator  not attached  " + path + "  \"Quillon Pagewell 5150\"\n"
+            "0001  simulator  not attached  \\\\?\\usb#vid_f0e5&pid_5150#SIM0002#{6bdd1fc6-810f-11d0-bec7-08002be2092f}  "
+            "\"Quillon Pagewell 5150 #2\"\n"
+            "0002  libusb  not attached  \\\\?\\usb#vid_04c5&pid_11f3#A1b2#{6bdd1fc6-810f-11d0-bec7-08002be2092f}  \"Desk\"\n");
+
+  result = Devinstall({"remove", "--serial", "SIM0001"});
+  ASSERT_EQ(result.code, 0) << result.err;
+  EXPECT_EQ(result.out, "removed 0000\n");
+  EXPECT_EQ(Value("0000", "SymbolicName"), "<no key>");
+  ASSERT_EQ(Devinstall({"remove", "--path", "\\\\?\\USB#VID_04C5&PID_11F3#A1b2#{6BDD1FC6-810F-11D0-BEC7-08002BE2092F}"}).code, 0);
+  EXPECT_EQ(Devinstall({"remove", "--serial", "SIM0001"}).code, 1);
+
+  // The freed number is used again.
+  ASSERT_EQ(Devinstall({"install", "--simulator", "--serial", "SIM0003"}).code, 0);
+  EXPECT_EQ(Value("0000", "SymbolicName").find("SIM0003") != std::string::npos, true);
+}
+
+TEST(DevinstallTest, BrokenKeysAreListedAndCanBeRemoved) {
+  {
+    registry::Key key;
+    ASSERT_EQ(key.Create(registry::HKEY_LOCAL_MACHINE, stillimage::InstanceKeyPath("0000")), win::ERROR_SUCCESS);
+    ASSERT_EQ(key.SetString("SymbolicName", "garbage"), win::ERROR_SUCCESS);
+  }
+  Outcome result = Devinstall({"list"});
+  EXPECT_NE(result.out.find("0000  skipped: SymbolicName is not a still-image USB device path"), std::string::npos)
+      << result.out;
+  // Its number stays taken until it is removed.
+  ASSERT_EQ(Devinstall({"install"}).code, 0);
+  EXPECT_NE(Value("0001", "SymbolicName"), "<no key>");
+  EXPECT_EQ(Devinstall({"install", "--serial", "X", "--instance", "0001"}).code, 1);
+  EXPECT_EQ(Devinstall({"remove", "--instance", "0000"}).out, "removed 0000\n");
+  EXPECT_EQ(Devinstall({"list"}).out.find("skipped"), std::string::npos);
+}
+
+TEST(DevinstallTest, BadCommandLinesChangeNothing) {
+  struct Case {
+    std::vector<std::string> args;
+    int code;
+    const char* says;
+  };
+  const Case cases[] = {
+      {{}, 2, "no command given"},
+      {{"frobnicate"}, 2, "unknown command frobnicate"},
+      {{"install", "--usb"}, 2, "needs its --serial"},
+      {{"install", "--simulator", "--usb", "--serial", "A"}, 2, "choose --simulator or --usb"},
+      {{"install", "--vendor", "zz"}, 2, "--vendor needs 1 to 4 hexadecimal digits"},
+      {{"install", "--product", "12345"}, 2, "--product needs"},
+      {{"install", "--serial"}, 2, "option --serial needs a value"},
+      {{"install", "--serial", "A", "--serial", "B"}, 2, "given twice"},
+      {{"install", "extra"}, 2, "unknown option extra"},
+      {{"install", "--serial", "a#b"}, 1, "the serial must have"},
+      {{"install", "--serial", "../../etc"}, 1, "the serial must have"},
+      {{"install", "--instance", "12"}, 1, "four decimal digits"},
+      {{"list", "--all"}, 2, "list takes no options"},
+      {{"remove"}, 2, "exactly one of"},
+      {{"remove", "--serial", "A", "--instance", "0000"}, 2, "exactly one of"},
+      {{"remove", "--instance", "../x"}, 1, "four decimal digits"},
+  };
+  for (const Case& c : cases) {
+    const Outcome result = Devinstall(c.args);
+    EXPECT_EQ(result.code, c.code) << c.says;
+    EXPECT_NE(result.err.find(c.says), std::string::npos) << result.err;
+    if (c.code == 2) {
+      EXPECT_NE(result.err.find("usage: pw5150-devinstall"), std::string::npos) << c.says;
+    }
+  }
+  EXPECT_EQ(Devinstall({"list"}).out, "no devices installed\n");
+  EXPECT_EQ(Devinstall({"--help"}).code, 0);
+}
+
+}  // namespace
+}  // namespace pw::devinstall
