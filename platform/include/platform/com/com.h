@@ -1,0 +1,21 @@
+// The whole COM layer in one include.
+#pragma once
+
+#include "platform/com/activation.h"
+#include "platform/com/bstr.h"
+#include "platform/com/bstr_holder.h"
+#include "platform/com/class_factory.h"
+#include "platform/com/com_error.h"
+#include "platform/com/com_ptr.h"
+#include "platform/com/connection_point.h"
+#include "platform/com/guid.h"
+#include "platform/com/hresult.h"
+#include "platform/com/module_lock.h"
+#include "platform/com/object.h"
+#include "platform/com/safearray.h"
+#include "platform/com/safearray_holder.h"
+#include "platform/com/task_memory.h"
+#include "platform/com/types.h"
+#include "platform/com/unknown.h"
+#include "platform/com/variant.h"
+#include "platform/com/variant_holder.h"

@@ -1,0 +1,25 @@
+// The module (program or shared library) that holds a given address, and its file: GetModuleFileName.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+
+namespace pw::dylib {
+
+struct ModuleInfo {
+  const void* base = nullptr;      // where the module is mapped (its handle)
+  std::filesystem::path path;      // absolute path of its file
+};
+
+// The module that holds `address` (code or data); std::nullopt for an address no
+// module holds.
+std::optional<ModuleInfo> ModuleContaining(const void* address);
+
+// The module this copy of the layer is linked into: each program and shared
+// library links the layer statically, so this is the caller's own module.
+ModuleInfo CurrentModule();
+
+// The running program's file (GetModuleFileName of no module).
+std::filesystem::path ExecutablePath();
+
+}  // namespace pw::dylib
