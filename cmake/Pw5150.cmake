@@ -7,16 +7,10 @@ function(pw_add_test name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} pw_test_main GTest::gmock)
-  set(emulator "")
-  if(CMAKE_CROSSCOMPILING_EMULATOR)
-    list(JOIN CMAKE_CROSSCOMPILING_EMULATOR " " emulator)
-  endif()
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 120
-    PROPERTIES
-      TIMEOUT 300
-      ENVIRONMENT "PW5150_TEST_EMULATOR=${emulator};PW5150_BUILD_DIR=${CMAKE_BINARY_DIR}")
+    PROPERTIES TIMEOUT 300)
 endfunction()
 
 # pw_add_bench(<name> SOURCES <files...> [LIBS <targets...>])

@@ -28,10 +28,8 @@ ChildProcess ChildProcess::Fork(const std::function<int()>& body) {
 
 ChildProcess ChildProcess::Spawn(const std::string& program, const std::vector<std::string>& args) {
   std::vector<std::string> argv;
-  if (const char* emulator = std::getenv("PW5150_TEST_EMULATOR"); emulator != nullptr && *emulator) {
-    std::istringstream words(emulator);
-    for (std::string word; words >> word;) argv.push_back(word);
-  }
+  std::istringstream words(PW5150_TEST_EMULATOR);
+  for (std::string word; words >> word;) argv.push_back(word);
   argv.push_back(program);
   argv.insert(argv.end(), args.begin(), args.end());
 
@@ -90,10 +88,6 @@ void ChildProcess::Kill() {
   pid_ = -1;
 }
 
-std::string BuildOutput(const std::string& relative) {
-  const char* dir = std::getenv("PW5150_BUILD_DIR");
-  if (dir == nullptr || *dir == '\0') throw std::runtime_error("PW5150_BUILD_DIR is not set");
-  return std::string(dir) + "/" + relative;
-}
+std::string BuildOutput(const std::string& relative) { return std::string(PW5150_BUILD_DIR) + "/" + relative; }
 
 }  // namespace pw::testing

@@ -19,8 +19,8 @@ class ChildProcess {
   static ChildProcess Fork(const std::function<int()>& body);
 
   // Starts a program built by this project. Under the 32-bit build the program
-  // runs through the emulator named by $PW5150_TEST_EMULATOR, since the kernel
-  // cannot exec it directly.
+  // runs through the build's emulator (qemu-user), since the kernel cannot
+  // exec it directly.
   static ChildProcess Spawn(const std::string& program, const std::vector<std::string>& args);
 
   ChildProcess(ChildProcess&& other) noexcept;

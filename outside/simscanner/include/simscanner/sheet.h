@@ -1,0 +1,19 @@
+// A sheet of paper for the simulated PW5150: its length and the faults it carries.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+
+namespace pw::simscanner {
+
+// Positions are in 1/300 inch from the sheet's leading edge.
+struct SheetSpec {
+  std::uint32_t length = 3300;               // 11 inches (letter)
+  std::optional<std::uint32_t> jam_at;       // the sheet stops here: paper jam
+  std::optional<std::uint32_t> multifeed_at; // a second sheet is sensed here
+  std::optional<std::uint32_t> skew_at;      // the skew sensor trips here
+  std::uint32_t odd_end_bytes = 0;           // the page end reports this many bytes of a partial line
+  bool misfeed = false;                      // the pick roller misses: SCAN answers "no paper"
+};
+
+}  // namespace pw::simscanner

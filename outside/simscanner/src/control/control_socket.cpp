@@ -1,0 +1,124 @@
+// Serves control commands on a Unix socket and sends them to one.
+#include "control/control_socket.h"
+
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+
+#include <cstring>
+#include <stdexcept>
+#include <string>
+#include <system_error>
+
+#include "platform/root.h"
+#include "server/frame_io.h"
+#include "simscanner/control.h"
+
+namespace pw::simscanner {
+
+namespace {
+
+constexpr std::size_t kMaxLine = 4096;
+constexpr int kClientTimeoutMs = 10000;
+
+bool FillAddress(const std::filesystem::path& path, sockaddr_un& addr) {
+  addr = {};
+  addr.sun_family = AF_UNIX;
+  if (path.native().size() >= sizeof addr.sun_path) return false;
+  std::strncpy(addr.sun_path, path.c_str(), sizeof addr.sun_path - 1);
+  return true;
+}
+
+// One line without its end; false when the peer closed, waited too long or sent too much.
+bool ReadLine(int fd, std::string& line, int timeout_ms) {
+  line.clear();
+  for (;;) {
+    pollfd p{fd, POLLIN, 0};
+    if (::poll(&p, 1, timeout_ms) <= 0) return false;
+    char c = 0;
+    if (::read(fd, &c, 1) != 1) return false;
+    if (c == '\n') return true;
+    if (line.size() >= kMaxLine) return false;
+    line.push_back(c);
+  }
+}
+
+}  // namespace
+
+std::filesystem::path ControlSocketPath(const std::string& serial) {
+  const std::string name = platform::EncodeNameComponent(serial);
+  if (name.empty()) return {};
+  return platform::AreaFolder(platform::Area::Objects) / "simscanner" / (name + ".control");
+}
+
+ControlSocket::ControlSocket(SimServer& server, std::filesystem::path path, std::function<void()> on_quit)
+    : server_(server), path_(std::move(path)), on_quit_(std::move(on_quit)) {
+  sockaddr_un addr{};
+  if (path_.empty() || !FillAddress(path_, addr)) throw std::runtime_error("bad control socket path");
+  std::error_code ec;
+  std::filesystem::create_directories(path_.parent_path(), ec);
+  std::filesystem::remove(path_, ec);
+  listener_ = UniqueFd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+  // Created owner-only from the start, so no other account can slip in before chmod.
+  const mode_t old_mask = ::umask(0077);
+  const bool bound = listener_.valid() && ::bind(listener_.get(), reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
+  ::umask(old_mask);
+  if (!bound || ::listen(listener_.get(), 4) != 0) {
+    throw std::runtime_error("cannot listen on " + path_.string() + ": " + std::strerror(errno));
+  }
+  stop_ = UniqueFd(::eventfd(0, EFD_CLOEXEC));
+  if (!stop_.valid()) throw std::runtime_error("eventfd failed");
+  thread_ = std::thread([this] { AcceptLoop(); });
+}
+
+ControlSocket::~ControlSocket() {
+  eventfd_write(stop_.get(), 1);
+  thread_.join();
+  std::error_code ec;
+  std::filesystem::remove(path_, ec);
+}
+
+void ControlSocket::AcceptLoop() {
+  for (;;) {
+    pollfd fds[2] = {{listener_.get(), POLLIN, 0}, {stop_.get(), POLLIN, 0}};
+    if (::poll(fds, 2, -1) < 0) {
+      if (errno == EINTR) continue;
+      return;
+    }
+    if (fds[1].revents != 0) return;
+    UniqueFd fd(::accept4(listener_.get(), nullptr, nullptr, SOCK_CLOEXEC));
+    if (fd.valid()) Serve(fd.get());  // one controller at a time is plenty
+  }
+}
+
+void ControlSocket::Serve(int fd) {
+  std::string line;
+  while (ReadLine(fd, line, kClientTimeoutMs)) {
+    const ControlReply reply = RunControlCommand(server_, line);
+    const std::string text = reply.text + "\n";
+    if (!WriteAll(fd, text.data(), text.size())) return;
+    if (reply.quit) {
+      on_quit_();
+      return;
+    }
+  }
+}
+
+std::string SendControlCommand(const std::filesystem::path& socket, const std::string& line) {
+  sockaddr_un addr{};
+  if (!FillAddress(socket, addr)) throw std::runtime_error("bad control socket path");
+  UniqueFd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+  if (!fd.valid() || ::connect(fd.get(), reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+    throw std::runtime_error("no simulated scanner answers on " + socket.string());
+  }
+  const std::string text = line + "\n";
+  std::string reply;
+  if (!WriteAll(fd.get(), text.data(), text.size()) || !ReadLine(fd.get(), reply, kClientTimeoutMs)) {
+    throw std::runtime_error("the simulated scanner did not answer");
+  }
+  return reply;
+}
+
+}  // namespace pw::simscanner

@@ -1,0 +1,98 @@
+// Produces the image bytes of a sheet and the conditions met while reading them.
+#include "device/page_stream.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace pw::simscanner {
+
+PageStream::PageStream(const ScanWindow& window, const LoadedSheet& sheet)
+    : window_(window), sheet_(sheet) {
+  sides_ = window.sides == SideLayout::Duplex ? 2 : 1;
+  const std::uint64_t sheet_lines = static_cast<std::uint64_t>(sheet.spec.length) * window.format.y_res / 300;
+  const std::uint64_t available = sheet_lines > window.format.top_lines ? sheet_lines - window.format.top_lines : 0;
+  const bool unknown = window.lines_per_side == kUnknownLines;
+  const std::uint64_t lines = unknown ? available : std::min<std::uint64_t>(window.lines_per_side, available);
+  const bool ends_early = unknown || window.lines_per_side > available;
+  total_ = lines * window.line_bytes * sides_;
+  if (ends_early) total_ += sheet.spec.odd_end_bytes;
+  jam_at_ = EventPosition(sheet.spec.jam_at);
+  multifeed_at_ = EventPosition(sheet.spec.multifeed_at);
+  skew_at_ = EventPosition(sheet.spec.skew_at);
+  line_.resize(window.line_bytes);
+}
+
+std::optional<std::uint64_t> PageStream::EventPosition(const std::optional<std::uint32_t>& at_300) const {
+  if (!at_300) return std::nullopt;
+  const std::uint64_t line = static_cast<std::uint64_t>(*at_300) * window_.format.y_res / 300;
+  const std::uint64_t page_line = line > window_.format.top_lines ? line - window_.format.top_lines : 0;
+  const std::uint64_t at = page_line * window_.line_bytes * sides_;
+  if (at >= total_) return std::nullopt;  // beyond what the window reads
+  return at;
+}
+
+void PageStream::Fill(std::uint8_t* out, std::uint64_t from, std::uint32_t count) {
+  const std::uint64_t line_bytes = window_.line_bytes;
+  while (count > 0) {
+    const std::uint64_t unit = from / line_bytes;  // one line of one side
+    const std::uint64_t offset = from % line_bytes;
+    if (static_cast<std::int64_t>(unit) != cached_unit_) {
+      const auto page_line = static_cast<std::uint32_t>(unit / sides_);
+      Side side = Side::Front;
+      if (window_.sides == SideLayout::RearOnly) side = Side::Rear;
+      if (window_.sides == SideLayout::Duplex && unit % 2 == 1) side = Side::Rear;
+      RenderLine(window_.format, sheet_.id, side, page_line, line_.data());
+      cached_unit_ = static_cast<std::int64_t>(unit);
+    }
+    const auto part = static_cast<std::uint32_t>(std::min<std::uint64_t>(count, line_bytes - offset));
+    std::memcpy(out, line_.data() + offset, part);
+    out += part;
+    from += part;
+    count -= part;
+  }
+}
+
+PageStream::Chunk PageStream::Read(std::uint8_t* out, std::uint32_t size) {
+  Chunk chunk;
+  if (jammed_) {
+    std::memset(out, 0, size);
+    chunk.condition = conditions::kJam;
+    chunk.jam = true;
+    return chunk;
+  }
+  std::uint64_t limit = total_;
+  const bool jam_here = jam_at_ && *jam_at_ < position_ + size;
+  if (jam_here) limit = std::max(position_, *jam_at_);
+  const auto valid = static_cast<std::uint32_t>(std::min<std::uint64_t>(size, limit - position_));
+  Fill(out, position_, valid);
+  std::memset(out + valid, 0, size - valid);
+  const std::uint64_t end = position_ + size;
+  position_ += valid;
+  chunk.valid = valid;
+
+  if (jam_here) {
+    jammed_ = true;
+    chunk.condition = conditions::kJam;
+    chunk.jam = true;
+    return chunk;
+  }
+  const bool multifeed_here = multifeed_at_ && !multifeed_reported_ && *multifeed_at_ < end;
+  if (valid < size) {
+    ended_ = true;
+    chunk.condition = multifeed_here ? conditions::kEndOfPageMultifeed : conditions::kEndOfPage;
+    chunk.multifeed = multifeed_here;
+    multifeed_reported_ = multifeed_reported_ || multifeed_here;
+    return chunk;
+  }
+  if (multifeed_here) {
+    multifeed_reported_ = true;
+    chunk.condition = conditions::kMultifeed;
+    chunk.multifeed = true;
+  } else if (skew_at_ && !skew_reported_ && *skew_at_ < end) {
+    skew_reported_ = true;
+    chunk.condition = conditions::kSkew;
+  }
+  return chunk;
+}
+
+}  // namespace pw::simscanner

@@ -1,0 +1,54 @@
+// The image bytes of one scanned sheet, as READ(10) data type 0 hands them out.
+//
+// Duplex data interleaves one line of each side (front line, rear line, ...), the
+// layout announced by INQUIRY bytes 142..143. A sheet shorter than the window ends
+// with a page end whose information field is the count of valid bytes in that read.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "device/paper_path.h"
+#include "device/scan_window.h"
+#include "device/sense.h"
+
+namespace pw::simscanner {
+
+class PageStream {
+ public:
+  PageStream(const ScanWindow& window, const LoadedSheet& sheet);
+
+  struct Chunk {
+    std::uint32_t valid = 0;            // bytes of image; the rest of the transfer is 0
+    std::optional<Condition> condition; // reported with the transfer
+    bool multifeed = false;             // the condition includes a multifeed
+    bool jam = false;
+  };
+  // Fills `out` (`size` bytes) from the current position.
+  Chunk Read(std::uint8_t* out, std::uint32_t size);
+
+  std::uint32_t sheet_id() const { return sheet_.id; }
+  bool ended() const { return ended_; }
+  bool skewed() const { return skew_reported_; }
+  std::uint64_t total_bytes() const { return total_; }
+
+ private:
+  std::optional<std::uint64_t> EventPosition(const std::optional<std::uint32_t>& at_300) const;
+  void Fill(std::uint8_t* out, std::uint64_t from, std::uint32_t count);
+
+  ScanWindow window_;
+  LoadedSheet sheet_;
+  std::uint32_t sides_ = 1;
+  std::uint64_t total_ = 0;  // valid bytes of the whole stream
+  std::uint64_t position_ = 0;
+  std::optional<std::uint64_t> jam_at_, multifeed_at_, skew_at_;
+  bool multifeed_reported_ = false;
+  bool skew_reported_ = false;
+  bool ended_ = false;
+  bool jammed_ = false;
+  std::int64_t cached_unit_ = -1;
+  std::vector<std::uint8_t> line_;
+};
+
+}  // namespace pw::simscanner

@@ -1,0 +1,177 @@
+// The socket server of one simulated device: listener, connection threads, control calls.
+#include "simscanner/sim_server.h"
+
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+
+#include <cstring>
+#include <list>
+#include <mutex>
+#include <stdexcept>
+#include <system_error>
+#include <thread>
+
+#include "server/frame_io.h"
+#include "server/served_device.h"
+#include "server/unique_fd.h"
+
+namespace pw::simscanner {
+
+namespace {
+
+UniqueFd ConnectTo(const std::filesystem::path& path) {
+  UniqueFd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+  sockaddr_un addr{};
+  addr.sun_family = AF_UNIX;
+  std::strncpy(addr.sun_path, path.c_str(), sizeof addr.sun_path - 1);
+  if (!fd.valid() || ::connect(fd.get(), reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) return {};
+  return fd;
+}
+
+}  // namespace
+
+class SimServer::Impl {
+ public:
+  explicit Impl(const DeviceOptions& options) : served_(options) {
+    path_ = wire::SocketPath(options.serial);
+    if (path_.empty()) throw std::runtime_error("the serial number cannot name a socket");
+    std::error_code ec;
+    std::filesystem::create_directories(path_.parent_path(), ec);
+    sockaddr_un addr{};
+    if (path_.native().size() >= sizeof addr.sun_path) throw std::runtime_error("socket path too long: " + path_.string());
+    if (ConnectTo(path_).valid()) throw std::runtime_error("a simulated scanner already serves " + path_.string());
+    std::filesystem::remove(path_, ec);  // a stale socket of a server that died
+
+    listener_ = UniqueFd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    addr.sun_family = AF_UNIX;
+    std::strncpy(addr.sun_path, path_.c_str(), sizeof addr.sun_path - 1);
+    if (!listener_.valid() || ::bind(listener_.get(), reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
+        ::listen(listener_.get(), 16) != 0) {
+      throw std::runtime_error("cannot listen on " + path_.string() + ": " + std::strerror(errno));
+    }
+    // Every account that may use a scanner may open the device, as with a USB device node.
+    ::chmod(path_.c_str(), 0666);
+    stop_ = UniqueFd(::eventfd(0, EFD_CLOEXEC));
+    if (!stop_.valid()) throw std::runtime_error("eventfd failed");
+    acceptor_ = std::thread([this] { AcceptLoop(); });
+  }
+
+  ~Impl() {
+    eventfd_write(stop_.get(), 1);
+    acceptor_.join();
+    CloseConnections();
+    std::lock_guard lock(connections_mutex_);
+    for (Connection& c : connections_) c.thread.join();
+    connections_.clear();
+    std::error_code ec;
+    std::filesystem::remove(path_, ec);
+  }
+
+  ServedDevice& served() { return served_; }
+  const std::filesystem::path& path() const { return path_; }
+
+  void Unplug() {
+    served_.plugged = false;
+    CloseConnections();
+  }
+
+  void Replug() {
+    served_.device.PowerCycle();
+    served_.plugged = true;
+  }
+
+ private:
+  struct Connection {
+    UniqueFd fd;
+    std::thread thread;
+    std::atomic<bool> done{false};
+  };
+
+  void AcceptLoop() {
+    for (;;) {
+      pollfd fds[2] = {{listener_.get(), POLLIN, 0}, {stop_.get(), POLLIN, 0}};
+      if (::poll(fds, 2, -1) < 0) {
+        if (errno == EINTR) continue;
+        return;
+      }
+      if (fds[1].revents != 0) return;
+      if ((fds[0].revents & POLLIN) == 0) continue;
+      UniqueFd fd(::accept4(listener_.get(), nullptr, nullptr, SOCK_CLOEXEC));
+      if (!fd.valid()) continue;
+      std::lock_guard lock(connections_mutex_);
+      ReapFinished();
+      Connection& c = connections_.emplace_back();
+      c.fd = std::move(fd);
+      const int raw = c.fd.get();
+      c.thread = std::thread([this, raw, &c] {
+        ServeConnection(raw, served_);
+        ::shutdown(raw, SHUT_RDWR);  // the client sees the end at once; the fd closes when reaped
+        c.done = true;
+      });
+    }
+  }
+
+  // Joins connections whose clients have gone (called with the list locked).
+  void ReapFinished() {
+    for (auto it = connections_.begin(); it != connections_.end();) {
+      if (it->done) {
+        it->thread.join();
+        it = connections_.erase(it);
+      } else {
+        ++it;
+      }
+    }
+  }
+
+  // Wakes every connection thread: their reads and polls see the shut-down socket.
+  void CloseConnections() {
+    std::lock_guard lock(connections_mutex_);
+    for (Connection& c : connections_) ::shutdown(c.fd.get(), SHUT_RDWR);
+  }
+
+  ServedDevice served_;
+  std::filesystem::path path_;
+  UniqueFd listener_;
+  UniqueFd stop_;
+  std::thread acceptor_;
+  std::mutex connections_mutex_;
+  std::list<Connection> connections_;
+};
+
+SimServer::SimServer(const DeviceOptions& options) : impl_(std::make_unique<Impl>(options)) {}
+SimServer::~SimServer() = default;
+
+const std::filesystem::path& SimServer::socket_path() const { return impl_->path(); }
+const DeviceOptions& SimServer::options() const { return impl_->served().device.options(); }
+
+std::vector<std::uint32_t> SimServer::LoadSheets(const std::vector<SheetSpec>& sheets) {
+  return impl_->served().device.LoadSheets(sheets);
+}
+void SimServer::ClearFeeder() { impl_->served().device.ClearFeeder(); }
+std::uint32_t SimServer::SetFlatbed(const SheetSpec& sheet) { return impl_->served().device.SetFlatbed(sheet); }
+void SimServer::ClearFlatbed() { impl_->served().device.ClearFlatbed(); }
+void SimServer::SetCoverOpen(bool open) { impl_->served().device.SetCoverOpen(open); }
+void SimServer::ClearJam() { impl_->served().device.ClearJam(); }
+bool SimServer::PressButton(std::uint8_t code, bool long_press) {
+  return impl_->served().device.buttons().Press(code, long_press);
+}
+void SimServer::InjectFault(const CommandFault& fault) { impl_->served().device.InjectFault(fault); }
+void SimServer::ForceLampWarmup(std::uint32_t reads) { impl_->served().device.ForceLampWarmup(reads); }
+
+void SimServer::AdvanceIdle(std::uint32_t minutes) {
+  if (impl_->served().device.AdvanceIdle(minutes)) impl_->Unplug();
+}
+
+void SimServer::Unplug() { impl_->Unplug(); }
+void SimServer::Replug() { impl_->Replug(); }
+
+DeviceStatus SimServer::Status() const {
+  DeviceStatus status = impl_->served().device.Status();
+  status.plugged = impl_->served().plugged;
+  return status;
+}
+
+}  // namespace pw::simscanner

@@ -1,0 +1,68 @@
+// The text control interface: what each command line does and what it refuses.
+#include <gtest/gtest.h>
+
+#include "sim_fixture.h"
+#include "simscanner/control.h"
+
+namespace pw::simscanner::testing {
+namespace {
+
+class ControlTest : public SimTest {};
+
+TEST_F(ControlTest, CommandsChangeTheDeviceAndBadLinesAreRefused) {
+  const struct {
+    const char* line;
+    bool ok;
+  } cases[] = {
+      {"load 3 length=600 jam=100 oddend=5", true},
+      {"load misfeed", true},
+      {"load 0", false},
+      {"load 2 length=0", false},
+      {"load 2 height=9", false},
+      {"flatbed length=3000", true},
+      {"press simplex", true},
+      {"press duplex long", true},
+      {"press 4", false},
+      {"cover open", true},
+      {"cover sideways", false},
+      {"fault short bytes=3 opcode=0x12", true},
+      {"fault sense key=4 asc=0x6000 type=0x64 count=2", true},
+      {"fault lamp reads=3", true},
+      {"fault sideways", false},
+      {"fault slow ms=ten", false},
+      {"idle x", false},
+      {"clear", false},
+      {"", false},
+      {"launch", false},
+  };
+  for (const auto& c : cases) {
+    const ControlReply reply = RunControlCommand(server(), c.line);
+    EXPECT_EQ(reply.ok, c.ok) << c.line << " -> " << reply.text;
+    EXPECT_EQ(reply.text.rfind(c.ok ? "ok" : "error", 0), 0u) << c.line;
+  }
+  const DeviceStatus status = server().Status();
+  EXPECT_EQ(status.feeder_sheets, 4u);
+  EXPECT_TRUE(status.flatbed_loaded);
+  EXPECT_TRUE(status.cover_open);
+  EXPECT_EQ(status.pending_buttons, 2u);
+  EXPECT_EQ(status.lamp, "warming");
+  // The injected faults wait for their commands.
+  Ok(SimpleBlock(0x31));
+  const auto cdb = InquiryBlock(20);
+  ASSERT_TRUE(client().Call(wire::Op::BulkWrite, std::vector<std::uint8_t>(cdb.begin(), cdb.end())));
+  auto data = client().Call(wire::Op::BulkRead, {}, 20, 1000);
+  ASSERT_TRUE(data);
+  EXPECT_EQ(data->payload.size(), 17u);  // three bytes short
+  EXPECT_EQ(Asc(Fails(ReadBlock(0x64, 0x0A0D, 8), 8)), 0x6000);
+
+  client().Call(wire::Op::BulkRead, {}, 1, 1000);  // the short INQUIRY's status
+  EXPECT_TRUE(RunControlCommand(server(), "clear feeder").ok);
+  EXPECT_TRUE(RunControlCommand(server(), "unplug").ok);
+  EXPECT_FALSE(server().Status().plugged);
+  EXPECT_TRUE(RunControlCommand(server(), "replug").ok);
+  EXPECT_TRUE(RunControlCommand(server(), "quit").quit);
+  EXPECT_NE(RunControlCommand(server(), "status").text.find("feeder=0"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace pw::simscanner::testing
