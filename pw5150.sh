@@ -69,12 +69,11 @@ case "$cmd" in
   scan)
     setup
     build default
-    scanner="build/default/tools/scan/pw5150-scan"
-    if [ ! -x "$scanner" ]; then
-      echo "The scan client is not part of this build yet: the engine cannot scan so far." >&2
-      exit 2
-    fi
-    exec "$scanner" "$@"
+    # The scan keeps its registry, named objects and output beside the build
+    # unless the caller chose a root.
+    export PW5150_ROOT="${PW5150_ROOT:-$here/build/scan-root}"
+    mkdir -p "$PW5150_ROOT"
+    exec build/default/tools/scan/pw5150-scan "$@"
     ;;
   *)
     sed -n '2,8p' "$0" | sed 's/^# \{0,1\}//'

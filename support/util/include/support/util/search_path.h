@@ -1,0 +1,27 @@
+// The search-path set-up that a module runs when it is loaded.
+#pragma once
+
+#include <filesystem>
+
+namespace pw::support {
+
+// The maker's common-files folder: "Lumora" under the common program-files
+// folder, which is $PW5150_ROOT/common when PW5150_ROOT is set, else /usr/lib
+// (/usr/lib32 in the 32-bit build). Libraries are found through the library
+// search folders of the dylib layer, not through PATH, which the loader ignores:
+// this folder is put first in that list.
+std::filesystem::path CommonFilesFolder();
+
+// Determines the folder above, remembers it for PrependToPath and calls it.
+bool SetupCommonFilesPath(const char* marker);
+
+// Puts the remembered folder first in the library search folders once per
+// process: when the environment variable `marker` exists (any value) nothing
+// changes and the answer is true; else the folder is put first and `marker` set
+// to "true". False when no folder was determined, the folder was refused or the
+// environment cannot be set (the list then stays as it was). The list and the
+// marker live in the environment, so every module of the process and its child
+// processes see them, as Path and the marker are seen on Windows.
+bool PrependToPath(const char* marker);
+
+}  // namespace pw::support

@@ -1,0 +1,67 @@
+// The search-path set-up that a module runs when it is loaded.
+#include "support/util/search_path.h"
+
+#include <cstdlib>
+#include <mutex>
+
+#include "platform/dylib/search_path.h"
+
+namespace pw::support {
+namespace {
+
+constexpr const char* kMakerFolder = "Lumora";
+
+struct SearchFolder {
+  std::mutex mutex;
+  std::filesystem::path folder;  // empty until SetupCommonFilesPath ran
+};
+
+SearchFolder& Module() {
+  static SearchFolder state;
+  return state;
+}
+
+std::filesystem::path CommonProgramFiles() {
+  if (const char* root = std::getenv("PW5150_ROOT"); root != nullptr && *root != '\0') {
+    return std::filesystem::path(root) / "common";
+  }
+#if defined(__i386__)
+  return "/usr/lib32";
+#else
+  return "/usr/lib";
+#endif
+}
+
+}  // namespace
+
+std::filesystem::path CommonFilesFolder() {
+  // operator/ puts exactly one separator between them, whether or not the
+  // folder already ends in one.
+  return CommonProgramFiles() / kMakerFolder / "";
+}
+
+bool SetupCommonFilesPath(const char* marker) {
+  {
+    SearchFolder& state = Module();
+    std::lock_guard lock(state.mutex);
+    state.folder = CommonFilesFolder();
+  }
+  return PrependToPath(marker);
+}
+
+bool PrependToPath(const char* marker) {
+  if (marker == nullptr || *marker == '\0') return false;
+  if (std::getenv(marker) != nullptr) return true;
+  SearchFolder& state = Module();
+  std::lock_guard lock(state.mutex);
+  if (state.folder.empty()) return false;
+  const auto before = dylib::SearchFolders();
+  if (!dylib::PrependSearchFolder(state.folder)) return false;
+  if (setenv(marker, "true", 1) != 0) {
+    dylib::SetSearchFolders(before);
+    return false;
+  }
+  return true;
+}
+
+}  // namespace pw::support
