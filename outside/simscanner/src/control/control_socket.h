@@ -6,9 +6,11 @@
 #include <functional>
 #include <thread>
 
-#include "server/unique_fd.h"
+#include "platform/unique_fd.h"
 
 namespace pw::simscanner {
+
+using platform::UniqueFd;
 
 class SimServer;
 

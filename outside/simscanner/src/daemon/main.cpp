@@ -18,13 +18,14 @@
 #include <vector>
 
 #include "control/control_socket.h"
-#include "server/unique_fd.h"
+#include "platform/unique_fd.h"
 #include "simscanner/control.h"
 #include "simscanner/sim_server.h"
 
 namespace {
 
 using namespace pw::simscanner;
+using pw::platform::UniqueFd;
 
 int Usage() {
   std::fprintf(stderr,

@@ -10,9 +10,11 @@
 #include "platform/win_error.h"
 #include "server/frame_io.h"
 #include "server/served_device.h"
-#include "server/unique_fd.h"
+#include "platform/unique_fd.h"
 
 namespace pw::simscanner {
+
+using platform::UniqueFd;
 
 namespace {
 

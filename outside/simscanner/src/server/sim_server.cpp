@@ -16,9 +16,11 @@
 
 #include "server/frame_io.h"
 #include "server/served_device.h"
-#include "server/unique_fd.h"
+#include "platform/unique_fd.h"
 
 namespace pw::simscanner {
+
+using platform::UniqueFd;
 
 namespace {
 
