@@ -1,0 +1,33 @@
+// The engine's status exports as callers bind them, and the values they report.
+//
+// Every export keeps the status byte and the engine error number of its last
+// failure; a later success does not clear them. GetScannerStatus reports the
+// status byte, GetScannerStatusEx the error number, and GetLastStatusCode drives
+// the lamp warm-up and the device calibration step while the caller polls it.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/export.h"
+
+namespace pw5150 {
+
+// Error numbers a caller polls GetLastStatusCode for.
+inline constexpr std::uint32_t kErrorWarmingUp = 2009;
+inline constexpr std::uint32_t kErrorCalibrationPending = 3011;
+
+// GetLastStatusCode's code while the step is still running.
+inline constexpr std::int32_t kCodeStillWarmingUp = -2000;
+inline constexpr std::int32_t kCodeStillCalibrating = -2002;
+
+// The status byte of the last failure (or of the message the last scan forwarded).
+// Only the fourth argument is written.
+using GetScannerStatusFn = int(PW_STDCALL*)(std::uint8_t* unused1, std::uint8_t* unused2, std::uint8_t* unused3,
+                                            std::uint8_t* status);
+// The engine error number of the last failure (or of the forwarded message).
+using GetScannerStatusExFn = int(PW_STDCALL*)(void* unused1, void* unused2, void* unused3, std::uint32_t* error);
+// 0 when no step is pending, -2000 / -2002 while the warm-up / calibration step
+// runs, else the error number of the last failure.
+using GetLastStatusCodeFn = int(PW_STDCALL*)(std::uint32_t unused, std::int32_t* code);
+
+}  // namespace pw5150

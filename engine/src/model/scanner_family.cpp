@@ -1,0 +1,104 @@
+// The family's transfer size, alignments, duplex format, and its registry value.
+#include "model/scanner_family.h"
+
+#include <algorithm>
+#include <numeric>
+
+#include "log/debug_log.h"
+#include "model/inquiry_view.h"
+#include "platform/registry/key.h"
+#include "platform/win_error.h"
+
+namespace pw::engine {
+
+CScannerFamily::CScannerFamily(std::initializer_list<std::uint32_t> capabilities) : CScanner(capabilities) {
+  transfer_size_ = kFamilyTransferSize;
+  speed_flag_ = false;
+  duplex_option_ = false;
+  registry::Key key;
+  if (key.Open(registry::HKEY_LOCAL_MACHINE, kTransferSizeKey, registry::KEY_READ) == win::ERROR_SUCCESS) {
+    std::uint32_t value = 0;
+    if (key.GetDword(kTransferSizeValue, value) == win::ERROR_SUCCESS) registry_transfer_size_ = value;
+  }
+}
+
+std::uint64_t CScannerFamily::ClampedRegistryTransferSize() const {
+  const ScanParameter& p = device_parameter_;
+  // One line at the depth the scaling below starts from (24 bits), or at the
+  // scan's own depth when that is deeper, so that every branch of
+  // GetTransferSize gives at least one whole line.
+  const std::uint64_t depth = std::max<std::uint64_t>(p.BitPerPixel, 24);
+  const std::uint64_t one_line = std::max<std::uint64_t>((std::uint64_t{p.PixelNum} * depth + 7) / 8, 1);
+  return std::clamp<std::uint64_t>(registry_transfer_size_, one_line, kMaxRegistryTransferSize);
+}
+
+std::uint32_t CScannerFamily::GetTransferSize() const {
+  const ScanParameter& p = device_parameter_;
+  const std::uint64_t t = registry_transfer_size_ != 0 ? ClampedRegistryTransferSize() : transfer_size_;
+  if (p.ScanMode >= 7 && p.ScanMode <= 11) return static_cast<std::uint32_t>(t);
+  const bool feeder = p.ScanMethod == 1 || p.ScanMethod == 4 || p.ScanMethod == 5;
+  const bool batch = p.EnableBatchScan != 0;
+  const bool continuous = HasCapability(23) || (HasCapability(24) && duplex_option_ && batch) ||
+                          ((p.ExtScanParam & 0x2000) && batch && !HasCapability(12));
+  if (!HasCapability(32) && feeder && continuous) {
+    // At most one inch of lines per read.
+    const std::uint64_t line = std::uint64_t{p.PixelNum} * p.BitPerPixel / 8;
+    return static_cast<std::uint32_t>(std::min(t, line * p.YRes));
+  }
+  return static_cast<std::uint32_t>(t * p.BitPerPixel / 24);
+}
+
+std::uint32_t CScannerFamily::GetLineAlignment() const {
+  const ScanParameter& p = device_parameter_;
+  std::uint32_t a = 4;
+  const bool interleaved_mode = p.ScanMode <= 4 || p.ScanMode == 6 || p.ScanMode == 12;
+  if (p.ScanMethod == 4 && interleaved_mode) {
+    a = InquiryWord(142);
+    if (a == 0) a = 4;
+    a = std::gcd(a, 4u);
+  }
+  const auto halves = [](std::uint8_t mode) { return mode == 6 || mode == 12; };
+  if (halves(application_parameter_.ScanMode) || halves(p.ScanMode)) return std::gcd(a, 2u);
+  return a;
+}
+
+void CScannerFamily::GetDeMuxBlock(bool* interleaved, std::uint32_t* size) const {
+  std::uint32_t block = InquiryWord(142);
+  if (block == 0) block = 1;
+  if (application_parameter_.ScanMode == 6 || device_parameter_.ScanMode == 6) block = std::gcd(block, 2u);
+  if (interleaved) *interleaved = true;
+  if (size) *size = block;
+}
+
+std::uint8_t CScannerFamily::GetDuplexFormat(const ScanParameter& p) const {
+  return p.ScanMode >= 7 && p.ScanMode <= 11 ? 5 : 3;
+}
+
+std::uint8_t CScannerFamily::GetFlashReadType() const { return 3; }
+
+// The device scan parameter and the image-process plans come with the scan
+// job's model work; until then a job cannot be prepared.
+bool CScannerFamily::GetImagePlan(std::uint32_t list, std::uint32_t* count, const ImageStage** stages) {
+  LogMessage(1, "CScannerFamily::GetImagePlan(%u): no image-process plans in this build", list);
+  if (count) *count = 0;
+  if (stages) *stages = nullptr;
+  return false;
+}
+
+bool CScannerFamily::MakeDeviceScanParameter() {
+  LogMessage(1, "CScannerFamily::MakeDeviceScanParameter: not available in this build");
+  return false;
+}
+
+bool CScannerFamily::MakeImagePlans(std::uint32_t* count) {
+  LogMessage(1, "CScannerFamily::MakeImagePlans: not available in this build");
+  if (count) *count = 0;
+  return false;
+}
+
+bool CScannerFamily::MakeBackgroundPlan() {
+  LogMessage(1, "CScannerFamily::MakeBackgroundPlan: not available in this build");
+  return false;
+}
+
+}  // namespace pw::engine

@@ -1,0 +1,77 @@
+// The simulated scanners of the device-list tests and the recording frame hooks.
+#include "sim_devices_fixture.h"
+
+#include "devices/engine_devices.h"
+#include "devices/scanner_list.h"
+#include "platform/registry/key.h"
+#include "platform/stillimage/class_key.h"
+#include "platform/stillimage/device_path.h"
+#include "platform/win_error.h"
+#include "simscanner/device_options.h"
+#include "transport/io_object.h"
+
+namespace pw::engine::testing {
+
+namespace {
+
+void RecordStatus(std::uint32_t status, std::uint32_t error) {
+  Recorded().status = status;
+  Recorded().error = error;
+}
+
+std::string InquiryVendor() {
+  IoObject* io = CurrentTransport();
+  if (!io) return "<no transport>";
+  std::uint8_t inquiry[96] = {};
+  if (!io->Inquiry(inquiry, sizeof inquiry)) return "<inquiry failed>";
+  return std::string(reinterpret_cast<const char*>(inquiry + 8), 8);
+}
+
+bool RecordLoad() {
+  ++Recorded().loads;
+  Recorded().loaded_vendor = InquiryVendor();
+  return true;
+}
+
+}  // namespace
+
+FrameRecord& Recorded() {
+  static FrameRecord record;
+  return record;
+}
+
+void SimDevicesTest::SetUp() {
+  Recorded() = FrameRecord{};
+  InstallDeviceFrameHooks({&RecordStatus, &RecordLoad});
+}
+
+void SimDevicesTest::TearDown() {
+  DestroyEngineDeviceList();
+  servers_.clear();
+}
+
+simscanner::SimServer& SimDevicesTest::Attach(const std::string& serial, const std::string& instance) {
+  simscanner::DeviceOptions options;
+  options.serial = serial;
+  auto& server = servers_[serial];
+  server = std::make_unique<simscanner::SimServer>(options);
+  registry::Key key;
+  EXPECT_EQ(key.Create(registry::HKEY_LOCAL_MACHINE, stillimage::InstanceKeyPath(instance)), win::ERROR_SUCCESS);
+  const std::string path = stillimage::BuildDevicePath({simscanner::kVendorId, simscanner::kProductId, serial});
+  EXPECT_EQ(key.SetString(stillimage::kSymbolicNameValue, path), win::ERROR_SUCCESS);
+  EXPECT_EQ(key.SetString(stillimage::kBackendValue, "simulator"), win::ERROR_SUCCESS);
+  return *server;
+}
+
+std::string SimDevicesTest::CurrentVendor() { return InquiryVendor(); }
+
+std::string SimDevicesTest::CurrentSerial() {
+  ScannerList* list = EngineDeviceList();
+  if (!list || !CurrentTransport()) return "<no transport>";
+  for (std::size_t i = 0; i < list->count(); ++i) {
+    if (list->pair(i).transport == CurrentTransport()) return std::string(list->record(i).SerialText());
+  }
+  return "<not in the list>";
+}
+
+}  // namespace pw::engine::testing
