@@ -1,0 +1,90 @@
+// The simulated scanner of the NVM and tag tests, opened through the engine's life-cycle exports.
+#include "engine_sim_fixture.h"
+
+#include <cstring>
+
+#include "frame/frame_exports.h"
+#include "platform/registry/key.h"
+#include "platform/stillimage/class_key.h"
+#include "platform/stillimage/device_path.h"
+#include "platform/win_error.h"
+#include "simscanner/device_options.h"
+#include "transport/data_types.h"
+
+namespace pw::engine::testing {
+
+bool RecordingUsbIO::DoIo(const std::uint8_t* block, std::uint8_t* buffer, std::uint32_t read_length,
+                          std::uint32_t write_length) {
+  Exchange exchange{};
+  std::memcpy(exchange.block.data(), block, kCommandBlockSize);
+  if (write_length > 0) exchange.sent.assign(buffer, buffer + write_length);
+  exchange.read_length = read_length;
+  exchanges.push_back(exchange);
+  const bool ok = CUsbIO::DoIo(block, buffer, read_length, write_length);
+  if (ok && read_length > 0 && after_read) after_read(exchange.block, buffer, read_length);
+  return ok;
+}
+
+bool RecordingUsbIO::EndorserCommand(const std::uint8_t* block, std::uint8_t* buffer, std::uint32_t read_length,
+                                     std::uint32_t write_length) {
+  Exchange exchange{};
+  std::memcpy(exchange.block.data(), block, kCommandBlockSize);
+  if (write_length > 0) exchange.sent.assign(buffer, buffer + write_length);
+  exchange.read_length = read_length;
+  endorser.push_back(exchange);
+  if (read_length > 0) {
+    std::memset(buffer, 0, read_length);
+    std::memcpy(buffer, endorser_reply.data(), std::min<std::size_t>(endorser_reply.size(), read_length));
+  }
+  return true;
+}
+
+std::vector<RecordingUsbIO::Exchange> RecordingUsbIO::Of(std::uint8_t opcode, int data_type) const {
+  std::vector<Exchange> found;
+  for (const Exchange& e : exchanges) {
+    if (e.block[0] == opcode && (data_type < 0 || e.block[2] == data_type)) found.push_back(e);
+  }
+  return found;
+}
+
+void EngineSimTest::SetUp() {
+  simscanner::DeviceOptions options;
+  options.serial = kSerial;
+  server_ = std::make_unique<simscanner::SimServer>(options);
+  registry::Key key;
+  ASSERT_EQ(key.Create(registry::HKEY_LOCAL_MACHINE, stillimage::InstanceKeyPath("0000")), win::ERROR_SUCCESS);
+  const std::string path = stillimage::BuildDevicePath({simscanner::kVendorId, simscanner::kProductId, kSerial});
+  ASSERT_EQ(key.SetString(stillimage::kSymbolicNameValue, path), win::ERROR_SUCCESS);
+  ASSERT_EQ(key.SetString(stillimage::kBackendValue, "simulator"), win::ERROR_SUCCESS);
+  ASSERT_EQ(InitializeDriver(), 1);
+  ASSERT_EQ(InitializeScanner(), 1);
+}
+
+void EngineSimTest::TearDown() {
+  recorder_.reset();
+  TerminateDriver();
+  server_.reset();
+}
+
+RecordingUsbIO& EngineSimTest::recorder() {
+  if (!recorder_) {
+    recorder_ = std::make_unique<RecordingUsbIO>();
+    DeviceRecord found{};
+    for (const DeviceRecord& record : CUsbIO::GetDeviceList()) {
+      if (record.SerialText() == kSerial) found = record;
+    }
+    EXPECT_TRUE(recorder_->InitializeDevice(found)) << recorder_->error();
+    recorder_->exchanges.clear();
+  }
+  return *recorder_;
+}
+
+std::vector<std::uint8_t> EngineSimTest::WireNvm() {
+  std::vector<std::uint8_t> nvm(128);
+  RecordingUsbIO& io = recorder();
+  EXPECT_TRUE(io.Read(nvm.data(), 128, data_type::kNvmData, data_type::kDefaultQualifier, 0)) << io.error();
+  io.exchanges.pop_back();
+  return nvm;
+}
+
+}  // namespace pw::engine::testing

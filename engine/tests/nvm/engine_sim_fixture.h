@@ -1,0 +1,74 @@
+// An engine opened on a simulated scanner, and a recording transport beside it for the exact command blocks.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <functional>
+#include <initializer_list>
+#include <memory>
+#include <vector>
+
+#include "model/scanner_family.h"
+#include "simscanner/sim_server.h"
+#include "transport/command_block.h"
+#include "transport/usb_io.h"
+
+namespace pw::engine::testing {
+
+// The real USB transport on the simulated scanner, keeping a copy of every
+// exchange. The endorser channel, which this transport lacks, is answered here.
+class RecordingUsbIO : public CUsbIO {
+ public:
+  struct Exchange {
+    CommandBlock block;
+    std::vector<std::uint8_t> sent;  // the data phase of a write
+    std::uint32_t read_length;
+  };
+
+  bool DoIo(const std::uint8_t* block, std::uint8_t* buffer, std::uint32_t read_length,
+            std::uint32_t write_length) override;
+  bool EndorserCommand(const std::uint8_t* block, std::uint8_t* buffer, std::uint32_t read_length,
+                       std::uint32_t write_length) override;
+
+  // The exchanges of one opcode (and data type, for READ(10)/SEND(10)).
+  std::vector<Exchange> Of(std::uint8_t opcode, int data_type = -1) const;
+
+  std::vector<Exchange> exchanges;
+  std::vector<Exchange> endorser;
+  std::vector<std::uint8_t> endorser_reply;  // what an endorser read answers
+  // Changes what a read brought before the caller sees it.
+  std::function<void(const CommandBlock&, std::uint8_t*, std::uint32_t)> after_read;
+};
+
+// A model with the capabilities a test names.
+class TestModel : public CScannerFamily {
+ public:
+  explicit TestModel(std::initializer_list<std::uint32_t> capabilities) : CScannerFamily(capabilities) {}
+};
+
+class EngineSimTest : public ::testing::Test {
+ protected:
+  static constexpr const char* kSerial = "NVM0001";
+
+  void SetUp() override;
+  void TearDown() override;
+
+  simscanner::SimServer& server() { return *server_; }
+  std::uint32_t Commands() const { return server_->Status().commands; }
+  // A second transport to the same scanner that records what it sends.
+  RecordingUsbIO& recorder();
+  // NVMData as the scanner holds it (wire order).
+  std::vector<std::uint8_t> WireNvm();
+
+ private:
+  std::unique_ptr<simscanner::SimServer> server_;
+  std::unique_ptr<RecordingUsbIO> recorder_;
+};
+
+// The 16-bit qualifier of a READ(10)/SEND(10) block.
+inline std::uint16_t QualifierOf(const CommandBlock& block) {
+  return static_cast<std::uint16_t>(block[4] << 8 | block[5]);
+}
+
+}  // namespace pw::engine::testing
