@@ -1,0 +1,92 @@
+// Stage 23 "Line Difference": red, green and blue rows of a sensor brought onto one document line.
+#include "line_difference.h"
+
+#include <algorithm>
+#include <new>
+#include <stdexcept>
+
+#include "block_lines.h"
+
+namespace pw::engine::geometry {
+
+StageFault LineDifference::Prepare(const LineDifferenceBlock& block) {
+  pixels_ = block.Pixel;
+  if (!OutputBytes(3, pixels_)) return kParameterFault;
+  const std::uint64_t most = *std::max_element(block.dwSkipLines, block.dwSkipLines + 3);
+  try {
+    for (int c = 0; c < 3; ++c) {
+      skips_[c] = block.dwSkipLines[c];
+      const auto bytes = OutputBytes(most - skips_[c], pixels_);
+      if (!bytes) return kAllocationFault;
+      ring_lines_[c] = static_cast<std::size_t>(most - skips_[c]);
+      rings_[c].assign(*bytes, 0);
+    }
+  } catch (const std::bad_alloc&) {
+    return kAllocationFault;
+  } catch (const std::length_error&) {
+    return kAllocationFault;
+  }
+  Reset();
+  return kNoFault;
+}
+
+void LineDifference::Reset() {
+  for (int c = 0; c < 3; ++c) {
+    counters_[c] = skips_[c];
+    ring_position_[c] = 0;
+  }
+  // Without any skip there is nothing to wait for: the page's first line is
+  // already aligned and must come out, not be spent on starting.
+  started_ = skips_[0] == 0 && skips_[1] == 0 && skips_[2] == 0;
+}
+
+StageFault LineDifference::Process(const std::uint8_t* input, std::size_t size, OutputSink& sink,
+                                   std::size_t& produced) {
+  produced = 0;
+  const std::size_t line = 3 * pixels_;
+  const std::uint64_t n = WholeLines(size, line);
+  // Before the start, every channel counts down in step; the line on which
+  // the last counter reaches 0 is the last one without output.
+  const std::uint64_t waiting = started_ ? 0 : *std::max_element(counters_, counters_ + 3);
+  const std::uint64_t out_lines = n > waiting ? n - waiting : 0;
+  const auto out_size = OutputBytes(out_lines, line);
+  if (!out_size) return kAllocationFault;
+  std::uint8_t* out = sink.Reserve(*out_size);
+  if (out == nullptr) return kAllocationFault;
+
+  for (std::uint64_t i = 0; i < n; ++i) {
+    const std::uint8_t* source = input + i * line;
+    if (!started_) {
+      for (int c = 0; c < 3; ++c) {
+        if (counters_[c] != 0) {
+          --counters_[c];
+          continue;
+        }
+        if (ring_lines_[c] == 0) continue;
+        std::uint8_t* slot = rings_[c].data() + ring_position_[c] * pixels_;
+        for (std::size_t p = 0; p < pixels_; ++p) slot[p] = source[3 * p + c];
+        ring_position_[c] = ring_position_[c] + 1 == ring_lines_[c] ? 0 : ring_position_[c] + 1;
+      }
+      started_ = counters_[0] == 0 && counters_[1] == 0 && counters_[2] == 0;
+      continue;
+    }
+    for (int c = 0; c < 3; ++c) {
+      if (ring_lines_[c] == 0) {
+        for (std::size_t p = 0; p < pixels_; ++p) out[3 * p + c] = source[3 * p + c];
+        continue;
+      }
+      // The oldest line of the ring goes out and the new samples take its place.
+      std::uint8_t* slot = rings_[c].data() + ring_position_[c] * pixels_;
+      for (std::size_t p = 0; p < pixels_; ++p) {
+        out[3 * p + c] = slot[p];
+        slot[p] = source[3 * p + c];
+      }
+      ring_position_[c] = ring_position_[c] + 1 == ring_lines_[c] ? 0 : ring_position_[c] + 1;
+    }
+    out += line;
+  }
+  produced = *out_size;
+  return kNoFault;
+}
+
+}  // namespace pw::engine::geometry

@@ -1,0 +1,39 @@
+// Fixed-point YCC coefficients from the luma weights.
+#include "imaging/pixel/ycc_coefficients.h"
+
+#include <algorithm>
+
+#include "imaging/pixel/pixel_math.h"
+
+namespace pw::engine {
+
+namespace {
+
+// Real weights give coefficients within ±4000 (±2000 × 2 × (1 − K)); bounding
+// absurd ones keeps 2000 × 255 + 2 × bound × 128 inside int32 arithmetic.
+constexpr std::int32_t kCoefficientBound = 4000000;
+
+std::int32_t Coefficient(double value) {
+  return std::clamp(TruncateToInt32(AsDouble(value * YccCoefficients::kScale)), -kCoefficientBound,
+                    kCoefficientBound);
+}
+
+// -2 × (K − K²) / Kg, each step in doubles.
+double GreenPart(double k, double kg) {
+  const double square = AsDouble(k * k);
+  const double difference = AsDouble(k - square);
+  return AsDouble(AsDouble(-2 * difference) / kg);
+}
+
+}  // namespace
+
+YccCoefficients MakeYccCoefficients(double kr, double kg, double kb) {
+  YccCoefficients c;
+  c.cr_to_r = Coefficient(AsDouble(2 - AsDouble(2 * kr)));
+  c.cr_to_g = Coefficient(GreenPart(kr, kg));
+  c.cb_to_g = Coefficient(GreenPart(kb, kg));
+  c.cb_to_b = Coefficient(AsDouble(2 - AsDouble(2 * kb)));
+  return c;
+}
+
+}  // namespace pw::engine
