@@ -9,6 +9,7 @@
 #include "frame/scanner_data.h"
 #include "frame/status_pair.h"
 #include "log/debug_log.h"
+#include "tags/endorser_page_settings.h"
 #include "platform/export.h"
 
 namespace pw::engine {
@@ -73,6 +74,7 @@ PW_EXPORT int PW_STDCALL TerminateDriver() {
   e.concern_areas.clear();
   e.concern_area_count = 0;
   DestroyEngineDeviceList();
+  tags::ReleaseEndorserPageSettings();
   if (jobs.release_job_resources) jobs.release_job_resources();
   ReleaseJobObjects(e);
   LogMessage(1, "<= TerminateDriver ret=%d", 1);

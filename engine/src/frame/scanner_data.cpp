@@ -1,5 +1,6 @@
 // LoadScannerData and the hooks through which the device list reaches the frame.
 #include "frame/scanner_data.h"
+#include "tags/endorser_inquiry.h"
 
 #include <new>
 
@@ -59,6 +60,9 @@ bool LoadWithLock(IoObject& io, const CScanner& model, EngineState& e) {
   PrepareConcernAreas(e);
   e.endorser_active = io.IsEndorserActive();
   e.has_endorser = io.HasEndorser();
+  tags::EndorserInquiry& endorser = tags::KeptEndorserInquiry();
+  endorser.fill(0);
+  if (e.has_endorser) io.EndorserInquiry(endorser.data(), static_cast<std::uint32_t>(endorser.size()));
   e.stored_parameter = ScanParameter{};
   e.parameter_flags.fill(false);
   return true;

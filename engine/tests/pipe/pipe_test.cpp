@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <future>
 #include <random>
 #include <thread>
 #include <vector>
@@ -99,7 +102,29 @@ TEST(Pipe, HighUsageFollowsSizesAndPageCap) {
   EXPECT_TRUE(pipe.IsBufferFull(4 * MiB));
 }
 
+// A pipe that deadlocks must fail the test, not hang the suite.
+class Watchdog {
+ public:
+  explicit Watchdog(std::chrono::seconds limit)
+      : thread_([this, limit] {
+          if (done_.get_future().wait_for(limit) == std::future_status::timeout) {
+            std::fprintf(stderr, "watchdog: the pipe made no progress for %lld s\n",
+                         static_cast<long long>(limit.count()));
+            std::abort();
+          }
+        }) {}
+  ~Watchdog() {
+    done_.set_value();
+    thread_.join();
+  }
+
+ private:
+  std::promise<void> done_;
+  std::thread thread_;
+};
+
 TEST(Pipe, StreamsEveryByteInOrderWhileItGrows) {
+  const Watchdog watchdog(std::chrono::seconds(240));
   Pipe pipe(0, 24 * MiB, kBudget, kPlenty);
   constexpr std::int64_t kTotal = 96 * MiB;
   const auto byte_at = [](std::int64_t i) { return static_cast<std::uint8_t>((i * 131) ^ (i >> 13)); };
