@@ -5,6 +5,7 @@
 
 #include "platform/registry/key.h"
 #include "platform/root.h"
+#include "testing/child_process.h"
 
 #include <gtest/gtest.h>
 
@@ -104,6 +105,34 @@ TEST(DebugLog, DumpFilesStayInTheLogFolder) {
   in >> content;
   EXPECT_EQ(content, "abcd");
   EXPECT_FALSE(std::filesystem::exists(LogFolder().parent_path() / "escaped.raw"));
+}
+
+TEST(DebugLog, ProcessesSharingOneLogLoseNoLines) {
+  for (std::uint32_t buffered : {0u, 1u}) {
+    std::filesystem::remove_all(LogFolder());
+    WriteSettings(1, buffered);
+    constexpr int kLines = 400;
+    std::vector<testing::ChildProcess> children;
+    for (const char* name : {"first", "second", "third"}) {
+      children.push_back(testing::ChildProcess::Fork([name] {
+        StartDebugLog();
+        for (int i = 0; i < kLines; ++i) LogMessage(1, "%s process line %d", name, i);
+        StopDebugLog();
+        return 0;
+      }));
+    }
+    for (auto& child : children) ASSERT_EQ(child.Wait(std::chrono::seconds(120)), 0);
+
+    const std::string log = ReadLog();
+    for (const std::string name : {"first", "second", "third"}) {
+      int count = 0;
+      for (std::size_t at = log.find(name + " process line "); at != std::string::npos;
+           at = log.find(name + " process line ", at + 1)) {
+        ++count;
+      }
+      EXPECT_EQ(count, kLines) << name << " buffered=" << buffered;
+    }
+  }
 }
 
 TEST(LogFileAge, DeletesFromTheGivenNumberOfDays) {
