@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "engine_binding.h"
+#include "engine_report.h"
 #include "platform/root.h"
 #include "platform/stillimage/device_enumerator.h"
 #include "platform/stillimage/device_file.h"
@@ -25,7 +27,7 @@ const char* SpeedName(pw::stillimage::UsbSpeed speed) {
   return "unknown speed";
 }
 
-// Opens the device the way the engine will and prints what the device layer sees.
+// Opens the device through the device layer alone and prints what that layer sees.
 int Report(const std::string& path) {
   std::unique_ptr<pw::stillimage::DeviceFile> file;
   if (const std::uint32_t error = pw::stillimage::OpenDeviceFile(path, file); error != pw::win::ERROR_SUCCESS) {
@@ -74,7 +76,10 @@ int main(int argc, char** argv) {
       std::cerr << "pw5150-scan: the device layer finds no scanner\n";
       return 1;
     }
-    std::cout << "\nThe engine driver cannot scan pages yet: this run stops after finding the scanner.\n";
+    std::cout.flush();
+    const pw::scan::EngineBinding engine(PW5150_ENGINE_LIBRARY);
+    if (pw::scan::ReportThroughEngine(engine.calls(), options->serial) != 0) return 1;
+    std::cout << "\nThe engine driver cannot scan pages yet: this run stops after reading the scanner's counters.\n";
   } catch (const std::exception& failure) {
     std::cerr << "pw5150-scan: " << failure.what() << "\n";
     return 1;

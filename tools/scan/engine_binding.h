@@ -1,0 +1,48 @@
+// EngineBinding: libPW5150 loaded by absolute path and the exports the scan client calls, bound by name.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+
+#include "platform/dylib/library.h"
+#include "platform/export.h"
+#include "pw5150/pw5150.h"
+
+namespace pw::scan {
+
+// The life-cycle and device-list exports, which the public headers leave to their callers.
+using InitializeDriverFn = int(PW_STDCALL*)();
+using InitializeScannerFn = int(PW_STDCALL*)();
+using TerminateDriverFn = int(PW_STDCALL*)();
+using GetDeviceListFn = int(PW_STDCALL*)(pw5150::DeviceListEntry** list, std::uint32_t* count, std::uint32_t mode);
+using DestroyDeviceListFn = int(PW_STDCALL*)(pw5150::DeviceListEntry* list);
+using SelectDeviceFn = int(PW_STDCALL*)(const char* address);
+
+struct EngineExports {
+  InitializeDriverFn InitializeDriver = nullptr;
+  GetDeviceListFn GetDeviceList = nullptr;
+  DestroyDeviceListFn DestroyDeviceList = nullptr;
+  SelectDeviceFn SelectDevice = nullptr;
+  InitializeScannerFn InitializeScanner = nullptr;
+  pw5150::GetScannerAbilityExFn GetScannerAbilityEx = nullptr;
+  pw5150::GetScannerStatusFn GetScannerStatus = nullptr;
+  pw5150::GetScannerStatusExFn GetScannerStatusEx = nullptr;
+  pw5150::ReadNVMDataFn ReadNVMData = nullptr;
+  TerminateDriverFn TerminateDriver = nullptr;
+};
+
+// Keeps the library loaded while the bound pointers are in use.
+class EngineBinding {
+ public:
+  // Throws std::runtime_error naming the library when it does not load, or the
+  // first export it lacks.
+  explicit EngineBinding(const std::filesystem::path& library_path);
+
+  const EngineExports& calls() const { return calls_; }
+
+ private:
+  dylib::Library library_;
+  EngineExports calls_;
+};
+
+}  // namespace pw::scan
