@@ -1,5 +1,6 @@
 // Time stamps and text formatting of log entries.
 #include "support/log/log_text.h"
+#include "support/util/strings.h"
 
 #include <chrono>
 #include <cstdio>
@@ -20,17 +21,7 @@ std::string FormatTimestamp() {
   return text;
 }
 
-std::string FormatLogTextV(const char* format, va_list args) {
-  if (format == nullptr) return {};
-  va_list measure;
-  va_copy(measure, args);
-  const int length = std::vsnprintf(nullptr, 0, format, measure);
-  va_end(measure);
-  if (length < 0) return {};
-  std::string text(static_cast<std::size_t>(length), '\0');
-  std::vsnprintf(text.data(), text.size() + 1, format, args);
-  return text;
-}
+std::string FormatLogTextV(const char* format, va_list args) { return support::VFormat(format, args); }
 
 std::string FormatLogText(const char* format, ...) {
   va_list args;

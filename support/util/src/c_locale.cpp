@@ -1,5 +1,6 @@
 // Formatting and parsing in the "C" locale.
 #include "support/util/c_locale.h"
+#include "support/util/strings.h"
 
 #include <cstdarg>
 #include <cstdio>
@@ -14,16 +15,8 @@ namespace pw::support {
 namespace {
 
 std::string FormatV(const char* format, va_list args) {
-  if (format == nullptr) return {};
   CLocaleScope c_locale;
-  va_list measure;
-  va_copy(measure, args);
-  const int length = std::vsnprintf(nullptr, 0, format, measure);
-  va_end(measure);
-  if (length < 0) return {};
-  std::string text(static_cast<std::size_t>(length), '\0');
-  std::vsnprintf(text.data(), text.size() + 1, format, args);
-  return text;
+  return VFormat(format, args);
 }
 
 }  // namespace

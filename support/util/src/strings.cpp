@@ -1,6 +1,8 @@
 // Small string helpers shared by the support library and the low-level driver.
 #include "support/util/strings.h"
 
+#include <cstdio>
+
 #include <algorithm>
 
 #include "platform/text.h"
@@ -32,5 +34,17 @@ std::string ToUpperCopy(std::string_view s) { return UpperAsciiCopy(s); }
 std::u16string ToUpperCopy(std::u16string_view s) { return UpperAsciiCopy(s); }
 
 std::optional<std::string> ToNarrow(std::u16string_view s) { return platform::Utf16ToUtf8(s); }
+
+std::string VFormat(const char* format, va_list args) {
+  if (format == nullptr) return {};
+  va_list measure;
+  va_copy(measure, args);
+  const int length = std::vsnprintf(nullptr, 0, format, measure);
+  va_end(measure);
+  if (length < 0) return {};
+  std::string text(static_cast<std::size_t>(length), '\0');
+  std::vsnprintf(text.data(), text.size() + 1, format, args);
+  return text;
+}
 
 }  // namespace pw::support
