@@ -19,6 +19,7 @@
 #include "platform/stillimage/device_path.h"
 #include "platform/win_error.h"
 #include "simscanner/sim_server.h"
+#include "simulated_scanner_root.h"
 #include "transport/usb_io.h"
 
 namespace {
@@ -61,23 +62,10 @@ std::vector<std::uint8_t> Window() {
   return data;
 }
 
-// A private root with one installed, running simulated scanner and a transport on it.
+// The simulated scanner and a transport on it.
 class Bench {
  public:
   Bench() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "pw5150-bench-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-    root_ = pattern;
-    setenv("PW5150_ROOT", root_.c_str(), 1);
-    server_ = std::make_unique<simscanner::SimServer>();
-    const std::string path = stillimage::BuildDevicePath(
-        {simscanner::kVendorId, simscanner::kProductId, server_->options().serial});
-    registry::Key key;
-    if (key.Create(registry::HKEY_LOCAL_MACHINE, stillimage::InstanceKeyPath("0000")) != win::ERROR_SUCCESS ||
-        key.SetString(stillimage::kSymbolicNameValue, path) != win::ERROR_SUCCESS ||
-        key.SetString(stillimage::kBackendValue, "simulator") != win::ERROR_SUCCESS) {
-      throw std::runtime_error("cannot install the simulated scanner");
-    }
     const std::vector<engine::DeviceRecord> records = engine::CUsbIO::GetDeviceList();
     if (records.empty() || !io_.InitializeDevice(records.front())) {
       throw std::runtime_error("cannot open the simulated scanner");
@@ -87,26 +75,20 @@ class Bench {
     io_.Send(&on, 1, engine::data_type::kLamp, 0);
     for (int i = 0; i < 10 && lamp != 1; ++i) io_.Read(&lamp, 1, engine::data_type::kLamp, 0);
   }
-  ~Bench() {
-    server_.reset();
-    std::error_code ignored;
-    std::filesystem::remove_all(root_, ignored);
-  }
 
   engine::CUsbIO& io() { return io_; }
-  simscanner::SimServer& server() { return *server_; }
+  simscanner::SimServer& server() { return scanner_.server(); }
 
   // Loads a sheet and starts a scan of one window (not timed).
   bool StartPage() {
-    server_->LoadSheets({simscanner::SheetSpec{}});  // 11 inches: more than kLines
+    scanner_.server().LoadSheets({simscanner::SheetSpec{}});  // 11 inches: more than kLines
     const std::vector<std::uint8_t> window = Window();
     return io_.SetWindow(window.data(), static_cast<std::uint32_t>(window.size())) && io_.ReserveUnit() &&
            io_.Scan(true, false);
   }
 
  private:
-  std::string root_;
-  std::unique_ptr<simscanner::SimServer> server_;
+  bench::SimulatedScannerRoot scanner_;  // first in, last out: the transport closes before the simulator stops
   engine::CUsbIO io_;
 };
 

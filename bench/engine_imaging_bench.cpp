@@ -42,16 +42,6 @@ void RunChain(benchmark::State& state, const std::vector<StageListEntry>& list, 
   ReportRates(state, block_bytes);
 }
 
-void BM_Memcpy(benchmark::State& state) {
-  const std::size_t bytes = std::size_t{kA4Pixels} * 3 * kBlockLines;
-  std::vector<std::uint8_t> from = Content(bytes), to(bytes);
-  for (auto _ : state) {
-    std::memcpy(to.data(), from.data(), bytes);
-    benchmark::DoNotOptimize(to.data());
-    benchmark::ClobberMemory();
-  }
-  ReportRates(state, bytes);
-}
 BENCHMARK(BM_Memcpy);
 
 template <class Block>

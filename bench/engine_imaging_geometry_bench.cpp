@@ -54,16 +54,6 @@ void RunStage(benchmark::State& state, std::uint32_t id, const Block& block, std
   ReportRates(state, input.size());
 }
 
-void BM_Memcpy(benchmark::State& state) {
-  const std::size_t bytes = std::size_t{kA4Pixels} * 3 * kBlockLines;
-  std::vector<std::uint8_t> from = Content(bytes), to(bytes);
-  for (auto _ : state) {
-    std::memcpy(to.data(), from.data(), bytes);
-    benchmark::DoNotOptimize(to.data());
-    benchmark::ClobberMemory();
-  }
-  ReportRates(state, bytes);
-}
 BENCHMARK(BM_Memcpy);
 
 // An A4 page at 300 dpi scaled to `dest_dpi`.

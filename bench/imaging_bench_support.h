@@ -52,4 +52,16 @@ inline void ReportRates(benchmark::State& state, std::size_t bytes_per_iteration
   state.counters["x_usb"] = benchmark::Counter(total / kUsbBytesPerSecond, benchmark::Counter::kIsRate);
 }
 
+// A copy of one colour block of an A4 line strip: the baseline row of each report.
+inline void BM_Memcpy(benchmark::State& state) {
+  const std::size_t bytes = std::size_t{kA4Pixels} * 3 * kBlockLines;
+  std::vector<std::uint8_t> from = Content(bytes), to(bytes);
+  for (auto _ : state) {
+    std::memcpy(to.data(), from.data(), bytes);
+    benchmark::DoNotOptimize(to.data());
+    benchmark::ClobberMemory();
+  }
+  ReportRates(state, bytes);
+}
+
 }  // namespace pw::bench

@@ -21,6 +21,7 @@
 #include "platform/stillimage/device_path.h"
 #include "platform/win_error.h"
 #include "simscanner/sim_server.h"
+#include "simulated_scanner_root.h"
 
 namespace {
 
@@ -28,36 +29,16 @@ using namespace pw;
 
 constexpr double kUsb2HighSpeedBytesPerSecond = 53e6;
 
-// A private root with one installed, running simulated scanner.
+// The simulated scanner and one device file opened on it.
 class Bench {
  public:
   Bench() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "pw5150-bench-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-    root_ = pattern;
-    setenv("PW5150_ROOT", root_.c_str(), 1);
-
-    server_ = std::make_unique<simscanner::SimServer>();
-    const stillimage::UsbAddress address{simscanner::kVendorId, simscanner::kProductId, server_->options().serial};
-    path_ = stillimage::BuildDevicePath(address);
-    registry::Key key;
-    if (key.Create(registry::HKEY_LOCAL_MACHINE, stillimage::InstanceKeyPath("0000")) != win::ERROR_SUCCESS ||
-        key.SetString(stillimage::kSymbolicNameValue, path_) != win::ERROR_SUCCESS ||
-        key.SetString(stillimage::kBackendValue, stillimage::BackendName(stillimage::Backend::Simulator)) !=
-            win::ERROR_SUCCESS) {
-      throw std::runtime_error("cannot install the simulated scanner");
-    }
-    if (const std::uint32_t error = stillimage::OpenDeviceFile(path_, file_)) {
+    if (const std::uint32_t error = stillimage::OpenDeviceFile(scanner_.path(), file_)) {
       throw std::runtime_error("cannot open the simulated scanner: error " + std::to_string(error));
     }
     file_->SetTimeouts({30000, 30000});
   }
-  ~Bench() {
-    file_.reset();
-    server_.reset();
-    std::error_code ignored;
-    std::filesystem::remove_all(root_, ignored);
-  }
+  ~Bench() { file_.reset(); }
 
   // READ(10) of raw image data: block, data phase, status byte.
   bool Read(std::vector<std::uint8_t>& buffer) {
@@ -73,12 +54,10 @@ class Bench {
     return file_->Read({&status, 1}, count) == win::ERROR_SUCCESS && count == 1 && status == 0;
   }
 
-  const std::string& path() const { return path_; }
+  const std::string& path() const { return scanner_.path(); }
 
  private:
-  std::filesystem::path root_;
-  std::unique_ptr<simscanner::SimServer> server_;
-  std::string path_;
+  bench::SimulatedScannerRoot scanner_;  // first in, last out: the file closes before the simulator stops
   std::unique_ptr<stillimage::DeviceFile> file_;
 };
 
