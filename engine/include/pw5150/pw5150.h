@@ -4,5 +4,7 @@
 #include "pw5150/ability.h"
 #include "pw5150/device_list_entry.h"
 #include "pw5150/general_operation.h"
+#include "pw5150/io_status2.h"
 #include "pw5150/nvm_data.h"
+#include "pw5150/scan_parameter.h"
 #include "pw5150/status.h"

@@ -1,70 +1,14 @@
-// ScanParameter: the 69-byte record that describes one scan, as the application and the device see it.
+// ScanParameter inside the engine: the public record and the long counts its 16-bit halves make.
 #pragma once
 
-#include <cstddef>
 #include <cstdint>
+
+#include "pw5150/scan_parameter.h"
 
 namespace pw::engine {
 
-// Byte-packed, host (little-endian) order, no pointers: the same in both widths.
-// Lengths in 1/300 inch, resolutions in dots per inch.
-#pragma pack(push, 1)
-struct ScanParameter {
-  std::uint16_t Left;
-  std::uint16_t Top;
-  std::uint16_t Width;
-  std::uint16_t Length;        // low 16 bits; high 16 in HiWordLength
-  std::uint16_t PixelNum;
-  std::uint16_t LineNum;       // low 16 bits; high 16 in HiWordLineNum
-  std::uint8_t ScanMode;       // 0 line art, 1 halftone, 2 gray, 3/4 colour, 6 YCC, 7..10 colour JPEG, 11 gray JPEG
-  std::uint8_t ScanMethod;     // 0 flatbed, 1 feeder front, 4 feeder duplex, 5 feeder rear
-  std::uint8_t BitPerPixel;
-  std::uint8_t ScanSpeed;
-  std::int8_t Contrast;
-  std::int8_t Brightness;
-  std::uint8_t HTPatternNo;
-  std::uint8_t Highlight;
-  std::uint8_t Shadow;
-  std::uint8_t ColorFilter;    // 0 none, 1 red, 2 green, 3 blue
-  std::uint8_t Invert;
-  std::uint8_t IntelligentMultiFeedStyle;
-  std::uint16_t ExtScanParam;
-  std::uint16_t RExposure;
-  std::uint16_t GExposure;
-  std::uint16_t BExposure;
-  std::uint16_t XRes;
-  std::uint16_t YRes;
-  std::uint16_t RGain;
-  std::uint16_t GGain;
-  std::uint16_t BGain;
-  std::int16_t lensPosition;
-  std::uint8_t byBackgroundLines;
-  std::uint8_t byPagesThisJob;
-  std::uint8_t CompressionArgument;
-  std::uint16_t HiWordLength;
-  std::uint16_t HiWordLineNum;
-  std::uint8_t UltraSonicIntension;
-  std::uint32_t ExtScanParam2;
-  std::uint8_t reserved[6];
-  std::uint8_t EnableBatchScan;
-  std::uint16_t wPaperLength;
-  std::uint16_t ExtIndex;
-  std::uint16_t ExtSize;
-};
-#pragma pack(pop)
-static_assert(sizeof(ScanParameter) == 69);
-static_assert(offsetof(ScanParameter, ScanMode) == 12);
-static_assert(offsetof(ScanParameter, ExtScanParam) == 24);
-static_assert(offsetof(ScanParameter, XRes) == 32);
-static_assert(offsetof(ScanParameter, lensPosition) == 42);
-static_assert(offsetof(ScanParameter, byBackgroundLines) == 44);
-static_assert(offsetof(ScanParameter, HiWordLength) == 47);
-static_assert(offsetof(ScanParameter, HiWordLineNum) == 49);
-static_assert(offsetof(ScanParameter, UltraSonicIntension) == 51);
-static_assert(offsetof(ScanParameter, ExtScanParam2) == 52);
-static_assert(offsetof(ScanParameter, EnableBatchScan) == 62);
-static_assert(offsetof(ScanParameter, wPaperLength) == 63);
-static_assert(offsetof(ScanParameter, ExtSize) == 67);
+using pw5150::BatchScanParameter;
+using pw5150::ScanParameter;
 
 // The 32-bit line count and length that the two 16-bit halves make.
 inline std::uint32_t LongLineNum(const ScanParameter& p) {
@@ -72,6 +16,10 @@ inline std::uint32_t LongLineNum(const ScanParameter& p) {
 }
 inline std::uint32_t LongLength(const ScanParameter& p) {
   return (static_cast<std::uint32_t>(p.HiWordLength) << 16) | p.Length;
+}
+// Both line-count halves 0xFFFF: the page length is not known.
+inline bool IsLengthUnknown(const ScanParameter& p) {
+  return p.LineNum == pw5150::kUnknownLineWord && p.HiWordLineNum == pw5150::kUnknownLineWord;
 }
 
 }  // namespace pw::engine

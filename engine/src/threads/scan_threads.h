@@ -1,0 +1,16 @@
+// The bodies of the scan job's worker threads; StartJob starts them, EndJob waits for them.
+//
+// Each reads the job state (job/scan_job_state.h) that StartJob filled and meets
+// the others only through the pipes, JobLock and the background lock.
+#pragma once
+
+namespace pw::engine {
+
+// Drives the scanner and writes packets and image bytes into FrontIOPipe (and RearIOPipe).
+void IOThread();
+// Splits interleaved front/rear blocks of FrontIOPipe into the two de-duplex pipes.
+void DeMuxThread();
+// Runs every image block through the front (and rear) image-process chain.
+void ImageProcessThread();
+
+}  // namespace pw::engine
