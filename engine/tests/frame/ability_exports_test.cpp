@@ -7,7 +7,7 @@
 
 #include "frame/frame_exports.h"
 #include "frame/status_pair.h"
-#include "sim_engine_fixture.h"
+#include "support/sim_engine_fixture.h"
 
 namespace pw::engine::testing {
 namespace {

@@ -7,7 +7,7 @@
 #include "frame/scanner_data.h"
 #include "frame/status_pair.h"
 #include "simscanner/command_fault.h"
-#include "sim_engine_fixture.h"
+#include "support/sim_engine_fixture.h"
 #include "transport/io_object.h"
 
 namespace pw::engine::testing {

@@ -9,7 +9,7 @@
 #include "frame/status_pair.h"
 #include "pw5150/status.h"
 #include "simscanner/command_fault.h"
-#include "sim_engine_fixture.h"
+#include "support/sim_engine_fixture.h"
 #include "transport/data_types.h"
 #include "transport/io_object.h"
 

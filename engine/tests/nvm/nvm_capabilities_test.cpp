@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "engine_sim_fixture.h"
+#include "support/engine_sim_fixture.h"
 #include "frame/engine_state.h"
 #include "frame/status_pair.h"
 #include "nvm/edge_data.h"

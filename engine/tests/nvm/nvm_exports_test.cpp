@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "engine_sim_fixture.h"
+#include "support/engine_sim_fixture.h"
 #include "frame/engine_state.h"
 #include "frame/frame_exports.h"
 #include "frame/status_pair.h"

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "../nvm/engine_sim_fixture.h"
+#include "support/engine_sim_fixture.h"
 #include "frame/engine_state.h"
 #include "pw5150/general_operation.h"
 #include "tags/general_operation_export.h"

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <vector>
 
-#include "../nvm/engine_sim_fixture.h"
+#include "support/engine_sim_fixture.h"
 #include "frame/engine_state.h"
 #include "frame/status_pair.h"
 #include "pw5150/general_operation.h"

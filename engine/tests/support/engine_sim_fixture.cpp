@@ -1,5 +1,5 @@
-// The simulated scanner of the NVM and tag tests, opened through the engine's life-cycle exports.
-#include "engine_sim_fixture.h"
+// The simulated scanner opened through the engine's life-cycle exports, and a recording transport beside it.
+#include "support/engine_sim_fixture.h"
 
 #include <cstring>
 

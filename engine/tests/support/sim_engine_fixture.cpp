@@ -1,5 +1,5 @@
-// The simulated scanner of the frame tests.
-#include "sim_engine_fixture.h"
+// A simulated scanner installed in the test's registry, before the engine opens it.
+#include "support/sim_engine_fixture.h"
 
 #include "frame/frame_exports.h"
 #include "frame/status_pair.h"
