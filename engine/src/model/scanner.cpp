@@ -35,32 +35,33 @@ void CScanner::AdjustToneTable(ToneTable&, std::uint32_t, const ScanParameter&) 
 
 bool CScanner::PrepareJob(const ScanParameter& application) {
   application_parameter_ = application;
-  if (!MakeDeviceScanParameter()) return false;
-  std::uint32_t count = 0;
-  if (!MakeImagePlans(&count)) return false;
-  return MakeBackgroundPlan();
+  MakeDeviceScanParameter();
+  MakeImagePlans();
+  MakeBackgroundPlan();
+  return true;
 }
 
 std::uint32_t CScanner::GetPixelAlignment(const ScanParameter& p) const {
+  if (!HasCapability(29)) return InquiryPixelAlignment(p);
+  switch (p.ScanMode) {
+    case 0:
+    case 1: return 8;
+    case 2: return p.BitPerPixel == 4 ? 2 : 1;
+    case 6: return 2;
+    default: return 1;
+  }
+}
+
+std::uint32_t CScanner::InquiryPixelAlignment(const ScanParameter& p) {
   std::uint32_t alignment = 1;
-  if (HasCapability(29)) {
-    switch (p.ScanMode) {
-      case 0:
-      case 1: alignment = 8; break;
-      case 2: alignment = p.BitPerPixel == 4 ? 2 : 1; break;
-      case 6: alignment = 2; break;
-      default: alignment = 1; break;
-    }
-  } else {
-    switch (p.ScanMode) {
-      case 0: alignment = InquiryByte(57); break;
-      case 1: alignment = p.HTPatternNo == InquiryByte(64) ? InquiryByte(59) : InquiryByte(58); break;
-      case 2: alignment = p.BitPerPixel == 4 ? InquiryByte(56) : InquiryByte(55); break;
-      case 3:
-      case 4: alignment = InquiryByte(54); break;
-      case 6: alignment = 2; break;
-      default: alignment = 1; break;
-    }
+  switch (p.ScanMode) {
+    case 0: alignment = InquiryByte(57); break;
+    case 1: alignment = p.HTPatternNo == InquiryByte(64) ? InquiryByte(59) : InquiryByte(58); break;
+    case 2: alignment = p.BitPerPixel == 4 ? InquiryByte(56) : InquiryByte(55); break;
+    case 3:
+    case 4: alignment = InquiryByte(54); break;
+    case 6: alignment = 2; break;
+    default: alignment = 1; break;
   }
   // A device that reports no multiple (0) puts no constraint on the pixel
   // count; callers divide by this value.

@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <numeric>
 
-#include "log/debug_log.h"
 #include "model/inquiry_view.h"
 #include "platform/registry/key.h"
 #include "platform/win_error.h"
@@ -75,30 +74,5 @@ std::uint8_t CScannerFamily::GetDuplexFormat(const ScanParameter& p) const {
 }
 
 std::uint8_t CScannerFamily::GetFlashReadType() const { return 3; }
-
-// The device scan parameter and the image-process plans come with the scan
-// job's model work; until then a job cannot be prepared.
-bool CScannerFamily::GetImagePlan(std::uint32_t list, std::uint32_t* count, const ImageStage** stages) {
-  LogMessage(1, "CScannerFamily::GetImagePlan(%u): no image-process plans in this build", list);
-  if (count) *count = 0;
-  if (stages) *stages = nullptr;
-  return false;
-}
-
-bool CScannerFamily::MakeDeviceScanParameter() {
-  LogMessage(1, "CScannerFamily::MakeDeviceScanParameter: not available in this build");
-  return false;
-}
-
-bool CScannerFamily::MakeImagePlans(std::uint32_t* count) {
-  LogMessage(1, "CScannerFamily::MakeImagePlans: not available in this build");
-  if (count) *count = 0;
-  return false;
-}
-
-bool CScannerFamily::MakeBackgroundPlan() {
-  LogMessage(1, "CScannerFamily::MakeBackgroundPlan: not available in this build");
-  return false;
-}
 
 }  // namespace pw::engine

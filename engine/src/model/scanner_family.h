@@ -4,7 +4,10 @@
 #include <cstdint>
 #include <initializer_list>
 
+#include "model/device_geometry.h"
+#include "model/plan_blocks.h"
 #include "model/scanner.h"
+#include "model/stage_plan.h"
 
 namespace pw::engine {
 
@@ -27,19 +30,46 @@ class CScannerFamily : public CScanner {
   void GetDeMuxBlock(bool* interleaved, std::uint32_t* size) const override;
   std::uint8_t GetDuplexFormat(const ScanParameter& p) const override;
   std::uint8_t GetFlashReadType() const override;
-  bool MakeDeviceScanParameter() override;
-  bool MakeImagePlans(std::uint32_t* count) override;
-  bool MakeBackgroundPlan() override;
+  void MakeDeviceScanParameter() override;
+  std::uint32_t MakeImagePlans() override;
+  void MakeBackgroundPlan() override;
 
   // "QB316TransferSize" as read at construction (0 = none).
   std::uint32_t registry_transfer_size() const { return registry_transfer_size_; }
+  // The cuts, paddings and edge offsets of the last derivation.
+  const DeviceGeometry& geometry() const { return geometry_; }
 
  private:
+  // Steps of MakeDeviceScanParameter, in their order.
+  void ResetBackgroundLines();
+  void TakeEdgeOffsets();
+  bool MapResolution();
+  void RecomputeWidthAndLines(std::uint32_t alignment);
+  void CompensateLeadingEdge();
+  void ApplyColorTransferType();
+  void ResetWidthToSensor();
+  void SimulateContinuousScan();
+  void AlignLineCount();
+  void AddExtraLines(std::uint32_t lines);
+  void StoreLongCounts();
+
+  // Steps of MakeImagePlans.
+  void PlanCut(StagePlan& plan, geometry::CutImageBlock& block, std::uint32_t& width, const SideWindow& cuts,
+               bool colour, bool delay);
+  void PlanScale(std::uint32_t front_width, bool colour);
+
   // The registry transfer size, kept between one line of the device
   // parameters and kMaxRegistryTransferSize.
   std::uint64_t ClampedRegistryTransferSize() const;
 
   std::uint32_t registry_transfer_size_ = 0;
+  DeviceGeometry geometry_;
+  StagePlan front_plan_;
+  StagePlan rear_plan_;
+  ImagePlanBlocks image_blocks_;
+  StagePlan front_background_plan_;
+  StagePlan rear_background_plan_;
+  BackgroundPlanBlocks background_blocks_;
 };
 
 }  // namespace pw::engine

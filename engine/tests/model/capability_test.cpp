@@ -47,19 +47,6 @@ TEST(CapabilityTest, FamilyDefaults) {
   EXPECT_TRUE(model.GetScanStartFlag());
 }
 
-TEST(CapabilityTest, PlansAreNotYetAvailable) {
-  CPW5150 model;
-  ScanParameter p{};
-  p.ScanMode = 4;
-  EXPECT_FALSE(model.PrepareJob(p));
-  EXPECT_EQ(model.application_parameter().ScanMode, 4);
-  std::uint32_t count = 7;
-  const ImageStage* stages = reinterpret_cast<const ImageStage*>(&model);
-  EXPECT_FALSE(model.GetImagePlan(0, &count, &stages));
-  EXPECT_EQ(count, 0u);
-  EXPECT_EQ(stages, nullptr);
-}
-
 TEST(CapabilityTest, NvmCopyIsKept) {
   CPW5150 model;
   std::uint8_t nvm[128];
