@@ -20,6 +20,7 @@ bool RecordingUsbIO::DoIo(const std::uint8_t* block, std::uint8_t* buffer, std::
   if (write_length > 0) exchange.sent.assign(buffer, buffer + write_length);
   exchange.read_length = read_length;
   exchanges.push_back(exchange);
+  if (answer_locally && answer_locally(exchange.block)) return true;
   const bool ok = CUsbIO::DoIo(block, buffer, read_length, write_length);
   if (ok && read_length > 0 && after_read) after_read(exchange.block, buffer, read_length);
   return ok;

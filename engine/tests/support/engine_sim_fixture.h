@@ -39,6 +39,9 @@ class RecordingUsbIO : public CUsbIO {
   std::vector<std::uint8_t> endorser_reply;  // what an endorser read answers
   // Changes what a read brought before the caller sees it.
   std::function<void(const CommandBlock&, std::uint8_t*, std::uint32_t)> after_read;
+  // Answers a command here, as a unit the simulator does not model would
+  // (true: recorded and taken as successful, never sent).
+  std::function<bool(const CommandBlock&)> answer_locally;
 };
 
 // A model with the capabilities a test names.
