@@ -10,6 +10,7 @@
 #include "devices/device_address.h"
 #include "devices/model_table.h"
 #include "devices/scanner_list.h"
+#include "frame/status_pair.h"
 #include "log/debug_log.h"
 
 namespace pw::engine {
@@ -84,7 +85,7 @@ bool RefreshEngineDeviceList() {
     if (!state.list) state.list = std::make_unique<ScannerList>();
     state.list->RefreshList();
   } catch (const std::bad_alloc&) {
-    SetStatus(kStatusNoMemory, kErrorNoMemory);
+    SetStatus(kPairNoMemory.status, kPairNoMemory.error);
     return false;
   }
   return true;
@@ -151,13 +152,13 @@ bool ExportDeviceList(std::uint32_t mode, pw5150::DeviceListEntry** list, std::u
       return true;
     }
   } catch (const std::bad_alloc&) {
-    SetStatus(kStatusNoMemory, kErrorNoMemory);
+    SetStatus(kPairNoMemory.status, kPairNoMemory.error);
     return false;
   }
   if (entries.empty()) return true;
   void* array = State().allocator(entries.size(), sizeof(pw5150::DeviceListEntry));
   if (!array) {
-    SetStatus(kStatusNoMemory, kErrorNoMemory);
+    SetStatus(kPairNoMemory.status, kPairNoMemory.error);
     return false;
   }
   std::memcpy(array, entries.data(), entries.size() * sizeof(pw5150::DeviceListEntry));

@@ -22,8 +22,6 @@ inline constexpr std::uint32_t kStatusNoScanner = 129;
 inline constexpr std::uint32_t kErrorNoScanner = 2019;
 inline constexpr std::uint32_t kStatusParameter = 151;
 inline constexpr std::uint32_t kErrorParameter = 2005;
-inline constexpr std::uint32_t kStatusNoMemory = 152;
-inline constexpr std::uint32_t kErrorNoMemory = 2006;
 inline constexpr std::uint32_t kStatusNotConnected = 155;
 inline constexpr std::uint32_t kErrorNotConnected = 2004;
 

@@ -47,9 +47,7 @@ struct EngineState {
 
   std::array<GammaTable, kGammaTableCount> gamma_tables{};
 
-  // The scan parameters last stored by the caller, and the two flags kept beside them.
-  ScanParameter stored_parameter{};
-  std::array<bool, 2> parameter_flags{};
+  // The scan parameters the caller stored live in the scan job's state (job/scan_job_state.h).
 
   // Scan-job synchronisation, made by InitializeDriver and gone after TerminateDriver.
   std::unique_ptr<os::AutoEvent> job_event;

@@ -7,6 +7,7 @@
 #include "devices/engine_devices.h"
 #include "frame/engine_state.h"
 #include "frame/status_pair.h"
+#include "job/job_control.h"
 #include "log/debug_log.h"
 #include "model/scanner.h"
 #include "nvm/nvm_record_io.h"
@@ -63,8 +64,7 @@ bool LoadWithLock(IoObject& io, const CScanner& model, EngineState& e) {
   tags::EndorserInquiry& endorser = tags::KeptEndorserInquiry();
   endorser.fill(0);
   if (e.has_endorser) io.EndorserInquiry(endorser.data(), static_cast<std::uint32_t>(endorser.size()));
-  e.stored_parameter = ScanParameter{};
-  e.parameter_flags.fill(false);
+  ClearApplicationScanParameter();
   return true;
 }
 

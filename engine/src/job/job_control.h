@@ -21,4 +21,10 @@ int EndPage();
 // Undoes StartJob: ends the threads, then frees what they used, releases the lock.
 int EndJob();
 
+// LoadScannerData: the application's stored record is gone with the old scanner.
+void ClearApplicationScanParameter();
+
+// Hands the engine's life cycle the job's reset, end and release steps.
+void InstallScanJobHooks();
+
 }  // namespace pw::engine

@@ -29,7 +29,14 @@ struct ReaderState {
   std::uint32_t message_status = 0;   // pending message for the caller
   std::uint32_t message_error = 0;
   std::uint64_t front_page_bytes = 0; // length of the separate rear page
-  std::uint64_t page_bytes = 0;       // bytes of the current page delivered
+  std::uint64_t page_bytes = 0;       // bytes of the current page delivered in this call
+  bool rear_page = false;             // the separate rear page of a sheet is being delivered
+  bool continuous = false;            // the packet steps of a continuous-scan job
+  // What the model says, taken when the page or job is set up, so that the
+  // packet steps never reach for the device list mid-page.
+  std::uint32_t duplex_multifeed_policy = 0;
+  bool next_page_after_one_read = false;  // continuous scan: capability 13
+  std::uint32_t dump_number = 0;      // number of the raw dump files of the page (debug level 3)
 
   // A front multifeed forwarded to the rear page.
   bool forward_pending = false;

@@ -63,6 +63,8 @@ struct ScanJobState {
   int RearOnly = 0;
   int DuplexFormat = 0;
   int DeMuxOption = 0;
+  // The model's duplex multifeed policy, taken at job start for EndPage.
+  std::uint32_t DuplexMultifeedPolicy = 0;
 
   int IOLineBytes = 0;   // BitPerPixel x PixelNum / 8 of IOScanParameter
   int APLineBytes = 0;   // the same of APScanParameter
@@ -114,6 +116,11 @@ struct ScanJobState {
   Pipe* RearReadPipe = nullptr;
   std::array<std::unique_ptr<Pipe>, kOwnedPipeSlots> OwnedPipes;
 
+  // StartJob marked the image read (PrepareReadImage) and took the device
+  // access lock for the whole job; EndJob undoes what was done.
+  bool ReadImagePrepared = false;
+  bool JobHoldsLock = false;
+
   os::ThreadHandle IOThreadHandle;
   os::ThreadHandle DeMuxThreadHandle;
   os::ThreadHandle ChainThreadHandle;
@@ -124,5 +131,12 @@ struct ScanJobState {
 
 // The process's one job.
 ScanJobState& Job();
+
+// CancelRequested as read and written under JobLock.
+bool IsCancelRequested();
+void SetCancelRequested(bool requested);
+
+// InitializeDriver: forget the job's parameters, counters and page state (no job may be open).
+void ResetScanJobState();
 
 }  // namespace pw::engine

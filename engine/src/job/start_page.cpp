@@ -1,0 +1,47 @@
+// StartPage: the reader's state for the page StartScan begins.
+#include <cstdio>
+#include <mutex>
+#include <string>
+
+#include "job/job_control.h"
+#include "job/scan_job_state.h"
+#include "log/debug_log.h"
+#include "reader/reader.h"
+
+namespace pw::engine {
+
+namespace {
+
+constexpr std::uint32_t kRawDumpLevel = 3;
+
+std::string DumpName(const char* side, int number) {
+  char name[32];
+  std::snprintf(name, sizeof name, "APRaw%s%03d.raw", side, number);
+  return name;
+}
+
+}  // namespace
+
+int StartPage() {
+  ScanJobState& job = Job();
+  if (job.ContinuousScan) {
+    LogMessage(1, "Start Page Do nothing in continous mode");
+  } else if (job.RearPagePending) {
+    LogMessage(1, "StartPage rear page do nothing");
+    SetReaderForRearPage(job.LastADFStatus);
+  } else {
+    LogMessage(1, " StartPage (1) Reset variable");
+    ResetReaderForFrontPage(job.FrontReadPipe, job.RearReadPipe, job.LastADFStatus);
+    job.ForwardPending = 0;
+    std::lock_guard lock(job.JobLock);
+    job.CancelRequested = 0;
+  }
+  if (DebugLevel() >= kRawDumpLevel) {
+    // A fresh file per page; the reader appends what it delivers.
+    DeleteDumpFile(DumpName("Front", job.PageCount + 1));
+    if (job.PairedSides) DeleteDumpFile(DumpName("Rear", job.PageCount + 1));
+  }
+  return 1;
+}
+
+}  // namespace pw::engine
