@@ -4,6 +4,8 @@
 // the others only through the pipes, JobLock and the background lock.
 #pragma once
 
+#include <cstdint>
+
 namespace pw::engine {
 
 // Drives the scanner and writes packets and image bytes into FrontIOPipe (and RearIOPipe).
@@ -12,5 +14,9 @@ void IOThread();
 void DeMuxThread();
 // Runs every image block through the front (and rear) image-process chain.
 void ImageProcessThread();
+
+// Nanoseconds the I/O thread of the current (or last) job spent waiting for
+// room in its pipes: how far the consumers held the scanner back.
+std::uint64_t IOThreadBlockedNanoseconds();
 
 }  // namespace pw::engine

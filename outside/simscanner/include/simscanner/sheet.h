@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 namespace pw::simscanner {
 
@@ -14,6 +15,12 @@ struct SheetSpec {
   std::optional<std::uint32_t> skew_at;      // the skew sensor trips here
   std::uint32_t odd_end_bytes = 0;           // the page end reports this many bytes of a partial line
   bool misfeed = false;                      // the pick roller misses: SCAN answers "no paper"
+  // Page ends inside the sheet's image stream (documents fed as one), in bytes
+  // of the stream, increasing. With `marks_with_starts` the marks alternate
+  // page end and page start. A read whose block holds a mark reports them all
+  // through the status word (see SIMULATOR.md).
+  std::vector<std::uint32_t> page_marks;
+  bool marks_with_starts = false;
 };
 
 }  // namespace pw::simscanner

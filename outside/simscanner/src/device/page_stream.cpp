@@ -6,6 +6,14 @@
 
 namespace pw::simscanner {
 
+namespace {
+
+// Page ends inside one block: "multiple SOP and EOP" [64002] and "multiple EOP" [64003].
+constexpr Condition kPageStartsAndEnds{0x0, 0x800B};
+constexpr Condition kPageEnds{0x0, 0x800C};
+
+}  // namespace
+
 PageStream::PageStream(const ScanWindow& window, const LoadedSheet& sheet)
     : window_(window), sheet_(sheet) {
   sides_ = window.sides == SideLayout::Duplex ? 2 : 1;
@@ -77,6 +85,16 @@ PageStream::Chunk PageStream::Read(std::uint8_t* out, std::uint32_t size) {
     return chunk;
   }
   const bool multifeed_here = multifeed_at_ && !multifeed_reported_ && *multifeed_at_ < end;
+  const std::uint64_t start = position_ - valid;
+  status_words_.clear();
+  for (const std::uint32_t mark : sheet_.spec.page_marks) {
+    if (mark > start && mark <= end) status_words_.push_back(static_cast<std::uint32_t>(mark - start));
+  }
+  if (!status_words_.empty()) {
+    chunk.condition = sheet_.spec.marks_with_starts ? kPageStartsAndEnds : kPageEnds;
+    if (valid < size) ended_ = true;
+    return chunk;
+  }
   if (valid < size) {
     ended_ = true;
     chunk.condition = multifeed_here ? conditions::kEndOfPageMultifeed : conditions::kEndOfPage;
@@ -93,6 +111,13 @@ PageStream::Chunk PageStream::Read(std::uint8_t* out, std::uint32_t size) {
     chunk.condition = conditions::kSkew;
   }
   return chunk;
+}
+
+std::uint32_t PageStream::TakeStatusWord() {
+  if (status_words_.empty()) return 0;
+  const std::uint32_t word = status_words_.front();
+  status_words_.pop_front();
+  return word;
 }
 
 }  // namespace pw::simscanner

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <optional>
 #include <vector>
 
@@ -28,6 +29,10 @@ class PageStream {
   // Fills `out` (`size` bytes) from the current position.
   Chunk Read(std::uint8_t* out, std::uint32_t size);
 
+  // The status word of READ(10) data type 0x42: the next page mark of the last
+  // block that held marks, as an offset into that block; 0 when none is left.
+  std::uint32_t TakeStatusWord();
+
   std::uint32_t sheet_id() const { return sheet_.id; }
   bool ended() const { return ended_; }
   bool skewed() const { return skew_reported_; }
@@ -47,6 +52,7 @@ class PageStream {
   bool skew_reported_ = false;
   bool ended_ = false;
   bool jammed_ = false;
+  std::deque<std::uint32_t> status_words_;
   std::int64_t cached_unit_ = -1;
   std::vector<std::uint8_t> line_;
 };

@@ -133,6 +133,10 @@ void ScannerDevice::StartCommand(const std::uint8_t* cdb) {
     outcome.failure = forced_failure_;
   } else {
     outcome = Dispatch(cdb_.data(), data_.data(), length);
+    if (!outcome.failure && cdb_[0] == 0x28 && cdb_[2] == 0x42 && stream_ && length >= 4) {
+      // During a scan the status word reports the page marks of the last block.
+      PutBe32(data_.data(), stream_->TakeStatusWord());
+    }
     if (outcome.failure && kind == PhaseKind::In && cdb_[0] == 0x28 && cdb_[2] != 0x00) {
       if (length > 0) std::memset(data_.data(), 0, length);  // a refused read sends zeros
     }

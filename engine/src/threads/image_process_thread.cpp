@@ -1,0 +1,108 @@
+// The image-process thread: its entry, and the one-sided loop through the front chain.
+#include <mutex>
+
+#include "imaging/chain/image_process_chain.h"
+#include "job/scan_job_state.h"
+#include "log/debug_log.h"
+#include "pipe/pipe.h"
+#include "threads/image_process_loops.h"
+#include "threads/packet_flow.h"
+#include "threads/scan_threads.h"
+#include "threads/stage_dumps.h"
+
+namespace pw::engine {
+
+namespace {
+
+// The job buffer's image area: the 8 blocks from ImageBuffer to the end.
+constexpr std::uint32_t kImageAreaBlocks = 8;
+constexpr std::uint32_t kNoMemoryStatus = 127;
+constexpr std::uint32_t kNoMemoryError = 2006;
+
+}  // namespace
+
+void RunOneSidedImageProcess(ScanJobState& job) {
+  PacketFlow flow(*job.FrontChainInPipe);
+  Pipe& output = *job.FrontChainOutPipe;
+  ImageProcessChain& chain = *job.FrontChain;
+  std::uint8_t* work = job.ImageBuffer;
+  const std::uint32_t room = kImageAreaBlocks * job.IOBlockSize;
+  StageDumps dumps("IPRaw%02d-%03d.raw");
+  bool failed = false;
+  bool cancel_seen = false;
+  int page = 0;
+  for (;;) {
+    bool boundary = false;
+    JobPacket packet = flow.Next(boundary);
+    // The page moves on before its page end does (see the demultiplexer).
+    if (boundary) {
+      flow.input().DecreasePageCount();
+      output.IncreasePageCount();
+    }
+    if (!HasImageData(packet)) {
+      LogMessage(1, "ImageProcessThread: Forward Packet (Type=%d)", static_cast<int>(packet.type));
+      output.Write(kPacketSize, &packet);
+      flow.Copy(packet.dwSize, output, work, room);
+      if (IsType(packet, PacketType::kReleaseUnit)) {
+        {
+          std::lock_guard lock(job.JobLock);
+          cancel_seen = job.CancelRequested != 0;
+        }
+        if (packet.bLast != 0) return;
+      }
+    } else {
+      if (!flow.PreviousWasImage()) {
+        chain.ResetChain();
+        ++page;
+        dumps.Start(chain, page);
+      }
+      LogMessage(1, "ImageProcessThread : Get Image Packet size=%d", static_cast<int>(packet.dwSize));
+      if (failed || cancel_seen) {
+        flow.Drop(packet.dwSize);
+      } else if (packet.dwSize > room) {
+        // Never larger than a read block; refuse rather than overrun the buffer.
+        flow.Drop(packet.dwSize);
+        packet.dwSize = 0;
+        packet.dwStatus = kNoMemoryStatus;
+        packet.dwStatusLong = kNoMemoryError;
+        output.Write(kPacketSize, &packet);
+        failed = true;
+      } else {
+        flow.input().Read(packet.dwSize, work);
+        LogMessage(1, "ImageProcessThread : Process start");
+        ChainBlock result;
+        const bool ok = chain.ProcessBlock(work, packet.dwSize, result);
+        LogMessage(1, "ImageProcessThread : Process end");
+        if (ok) {
+          dumps.Append(chain);
+          packet.dwSize = static_cast<std::uint32_t>(result.size);
+          output.Write(kPacketSize, &packet);
+          if (result.size > 0) output.Write(packet.dwSize, result.data);
+        } else {
+          packet.dwSize = 0;
+          packet.dwStatus = chain.Status();
+          packet.dwStatusLong = chain.Error();
+          output.Write(kPacketSize, &packet);
+          failed = true;
+        }
+      }
+    }
+  }
+}
+
+void ImageProcessThread() {
+  const std::uint64_t thread_id = CurrentLogThreadId();
+  RegisterLogThread(thread_id);
+  ScanJobState& job = Job();
+  if (job.FrontChain == nullptr || job.FrontChainInPipe == nullptr || job.FrontChainOutPipe == nullptr) {
+    LogMessage(1, "ImageProcessThread: no chain or pipes to run on");
+  } else if (job.TwoSided != 0 && job.RearChain != nullptr && job.RearChainInPipe != nullptr &&
+             job.RearChainOutPipe != nullptr) {
+    RunTwoSidedImageProcess(job);
+  } else {
+    RunOneSidedImageProcess(job);
+  }
+  UnregisterLogThread(thread_id);
+}
+
+}  // namespace pw::engine
