@@ -1,0 +1,52 @@
+// GetBackgroundRaster: the raster of the current settings, starting the job and waiting for it when none runs.
+#include "background/background_export.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "background/background_signal.h"
+#include "background/background_state.h"
+#include "frame/status_pair.h"
+#include "job/job_control.h"
+#include "job/scan_job_state.h"
+#include "log/debug_log.h"
+
+using pw::engine::LogMessage;
+
+PW_EXPORT int PW_STDCALL GetBackgroundRaster(std::uint8_t* buffer, std::uint32_t size) {
+  using namespace pw::engine;
+  LogMessage(1, "=> GetBackgroundRaster");
+  ScanJobState& job = Job();
+  int result = 1;
+  if (job.APJobWorking == 0) {
+    result = StartJob();
+    if (result == 0) {
+      LogMessage(1, "<= GetBackgroundRaster Ret=%d", 0);
+      return 0;
+    }
+    // The I/O thread signals at the end of its set-up, whatever way it leaves
+    // it; the time-out only guards against a thread that never gets there.
+    if (!WaitBackgroundReady(BackgroundWaitTimeout())) {
+      LogMessage(1, "GetBackgroundRaster: no background within %u ms", BackgroundWaitTimeout());
+      SetStatusPair({kStatusBackgroundTimeout, kErrorBackgroundTimeout});
+      LogMessage(1, "<= GetBackgroundRaster Ret=%d", 0);
+      return 0;
+    }
+  }
+  BackgroundState& bg = Background();
+  const std::uint8_t* source = nullptr;
+  std::size_t length = 0;
+  if (job.RearPagePending != 0) {
+    source = bg.rear();
+    length = bg.per_side_size;
+  } else {
+    source = bg.front();
+    length = job.APScanParameter.ScanMethod == 4 ? 2 * static_cast<std::size_t>(bg.per_side_size) : bg.per_side_size;
+  }
+  // Never past the raster actually held, whatever the settings say now.
+  const std::size_t held = source == nullptr ? 0 : bg.buffer.size() - static_cast<std::size_t>(source - bg.buffer.data());
+  length = std::min({length, held, static_cast<std::size_t>(size)});
+  if (source != nullptr && buffer != nullptr && length > 0) std::memcpy(buffer, source, length);
+  LogMessage(1, "<= GetBackgroundRaster Ret=%d", result);
+  return result;
+}

@@ -1,0 +1,22 @@
+// The background raster's process-wide state and its reset.
+#include "background/background_state.h"
+
+#include "job/scan_job_state.h"
+
+namespace pw::engine {
+
+BackgroundState& Background() {
+  static BackgroundState state;
+  return state;
+}
+
+void ResetBackground() {
+  BackgroundState& bg = Background();
+  bg.buffer = {};
+  bg.per_side_size = 0;
+  bg.key = BackgroundKey{};
+  bg.has_rear = false;
+  Job().GammaChanged = 1;
+}
+
+}  // namespace pw::engine

@@ -1,0 +1,16 @@
+// The common part of taking a packet: read it from FrontReadPipe and update the reader's view of the stream.
+#pragma once
+
+#include "job/job_packet.h"
+
+namespace pw::engine {
+
+struct ScanJobState;
+
+// Reads the next packet, logs it, records its message as the pending one and
+// moves the reader's packet types, pending count and ADF status on. A JPEG
+// information packet's data is consumed here. False when the pipe failed (the
+// pair is set); the packet's own status is left to the caller.
+bool TakePacket(ScanJobState& job, JobPacket& packet);
+
+}  // namespace pw::engine
