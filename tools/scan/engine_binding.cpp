@@ -31,8 +31,17 @@ EngineBinding::EngineBinding(const std::filesystem::path& library_path)
   Bind(library_, "GetScannerAbilityEx", calls_.GetScannerAbilityEx);
   Bind(library_, "GetScannerStatus", calls_.GetScannerStatus);
   Bind(library_, "GetScannerStatusEx", calls_.GetScannerStatusEx);
+  Bind(library_, "GetLastStatusCode", calls_.GetLastStatusCode);
   Bind(library_, "ReadNVMData", calls_.ReadNVMData);
   Bind(library_, "TerminateDriver", calls_.TerminateDriver);
+  Bind(library_, "StartScanJob", calls_.StartScanJob);
+  Bind(library_, "GetADFStatus", calls_.GetADFStatus);
+  Bind(library_, "SetScanParameter", calls_.SetScanParameter);
+  Bind(library_, "StartScan", calls_.StartScan);
+  Bind(library_, "ReadScanEx2", calls_.ReadScanEx2);
+  Bind(library_, "StopScan", calls_.StopScan);
+  Bind(library_, "DoCancel", calls_.DoCancel);
+  Bind(library_, "EndScanJob", calls_.EndScanJob);
 }
 
 }  // namespace pw::scan

@@ -7,6 +7,7 @@
 #include "platform/dylib/library.h"
 #include "platform/export.h"
 #include "pw5150/pw5150.h"
+#include "scan_exports.h"
 
 namespace pw::scan {
 
@@ -27,8 +28,18 @@ struct EngineExports {
   pw5150::GetScannerAbilityExFn GetScannerAbilityEx = nullptr;
   pw5150::GetScannerStatusFn GetScannerStatus = nullptr;
   pw5150::GetScannerStatusExFn GetScannerStatusEx = nullptr;
+  pw5150::GetLastStatusCodeFn GetLastStatusCode = nullptr;  // advances the lamp's warm-up
   pw5150::ReadNVMDataFn ReadNVMData = nullptr;
   TerminateDriverFn TerminateDriver = nullptr;
+  // The scan job, in the order a caller drives a sheet.
+  StartScanJobFn StartScanJob = nullptr;
+  GetADFStatusFn GetADFStatus = nullptr;
+  SetScanParameterFn SetScanParameter = nullptr;
+  StartScanFn StartScan = nullptr;
+  ReadScanEx2Fn ReadScanEx2 = nullptr;
+  StopScanFn StopScan = nullptr;
+  DoCancelFn DoCancel = nullptr;
+  EndScanJobFn EndScanJob = nullptr;
 };
 
 // Keeps the library loaded while the bound pointers are in use.

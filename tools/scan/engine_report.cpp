@@ -1,4 +1,4 @@
-// The scan client's conversation with the engine driver: what it asks, in the callers' order, and what it prints.
+// What the scan client prints of the engine's view of the scanner: the device list, identity, counters and status.
 #include "engine_report.h"
 
 #include <cinttypes>
@@ -6,7 +6,8 @@
 #include <cstring>
 #include <memory>
 
-#include "simscanner/device_options.h"
+#include "driver_session.h"
+#include "engine_status.h"
 
 namespace pw::scan {
 
@@ -22,39 +23,12 @@ std::string Field(const char (&text)[N]) {
   return out;
 }
 
-int Failed(const EngineExports& engine, const char* call) {
-  std::uint8_t unused = 0;
-  std::uint8_t status = 0;
-  std::uint32_t error = 0;
-  engine.GetScannerStatus(&unused, &unused, &unused, &status);
-  engine.GetScannerStatusEx(&unused, &unused, &unused, &error);
-  std::fprintf(stderr, "pw5150-scan: %s failed (status %u, error %" PRIu32 ")\n", call, status, error);
-  return 1;
-}
+}  // namespace
 
-// Ends the driver session on every path, as a caller that initialised it must.
-class DriverSession {
- public:
-  explicit DriverSession(const EngineExports& engine) : engine_(engine) {}
-  DriverSession(const DriverSession&) = delete;
-  DriverSession& operator=(const DriverSession&) = delete;
-  ~DriverSession() {
-    if (open_) engine_.TerminateDriver();
-  }
-  bool Terminate() {
-    open_ = false;
-    return engine_.TerminateDriver() != 0;
-  }
-
- private:
-  const EngineExports& engine_;
-  bool open_ = true;
-};
-
-bool ListDevices(const EngineExports& engine) {
+void PrintDeviceList(const EngineExports& engine) {
   pw5150::DeviceListEntry* raw = nullptr;
   std::uint32_t count = 0;
-  if (engine.GetDeviceList(&raw, &count, pw5150::kDeviceListAttached) == 0) return false;
+  if (engine.GetDeviceList(&raw, &count, pw5150::kDeviceListAttached) == 0) throw EngineCallError(engine, "GetDeviceList");
   const auto destroy = [&engine](pw5150::DeviceListEntry* list) { engine.DestroyDeviceList(list); };
   const std::unique_ptr<pw5150::DeviceListEntry, decltype(destroy)> list(raw, destroy);
   std::printf("\nScanners the engine lists:\n");
@@ -64,8 +38,9 @@ bool ListDevices(const EngineExports& engine) {
     std::printf("  %s  vendor \"%s\"  model \"%s\"  serial \"%s\"\n", Field(entry.address).c_str(),
                 Field(entry.vendor).c_str(), Field(entry.model).c_str(), Field(entry.serial).c_str());
   }
-  return true;
 }
+
+namespace {
 
 void PrintAbility(const pw5150::ScannerAbilityEx& ability) {
   std::printf("\nIdentity:\n");
@@ -96,39 +71,15 @@ void PrintNvm(const pw5150::NVMData& nvm) {
 
 }  // namespace
 
-int ReportThroughEngine(const EngineExports& engine, const std::string& serial) {
-  // The address the low-level driver hands to SelectDevice.
-  char address[pw5150::kDeviceAddressMaxLength + 1];
-  const int length = std::snprintf(address, sizeof address, "usb:0x%3x:0x%3x:%s", simscanner::kVendorId,
-                                   simscanner::kProductId, serial.c_str());
-  if (length < 0 || static_cast<std::size_t>(length) > pw5150::kDeviceAddressMaxLength) {
-    std::fprintf(stderr, "pw5150-scan: the serial is too long for a device address\n");
-    return 1;
-  }
-
-  if (engine.InitializeDriver() == 0) return Failed(engine, "InitializeDriver");
-  DriverSession session(engine);
-  if (!ListDevices(engine)) return Failed(engine, "GetDeviceList");
-  std::printf("\nSelecting %s through the engine.\n", address);
-  if (engine.SelectDevice(address) == 0) return Failed(engine, "SelectDevice");
-  if (engine.InitializeScanner() == 0) return Failed(engine, "InitializeScanner");
-
+void PrintScannerReport(const EngineExports& engine) {
   pw5150::ScannerAbilityEx ability{};
-  if (engine.GetScannerAbilityEx(&ability) == 0) return Failed(engine, "GetScannerAbilityEx");
+  if (engine.GetScannerAbilityEx(&ability) == 0) throw EngineCallError(engine, "GetScannerAbilityEx");
   PrintAbility(ability);
   pw5150::NVMData nvm{};
-  if (engine.ReadNVMData(&nvm) == 0) return Failed(engine, "ReadNVMData");
+  if (engine.ReadNVMData(&nvm) == 0) throw EngineCallError(engine, "ReadNVMData");
   PrintNvm(nvm);
-
-  std::uint8_t unused = 0;
-  std::uint32_t error = 0;
-  std::uint8_t status = 0;
-  if (engine.GetScannerStatus(&unused, &unused, &unused, &status) == 0) return Failed(engine, "GetScannerStatus");
-  if (engine.GetScannerStatusEx(&unused, &unused, &unused, &error) == 0) return Failed(engine, "GetScannerStatusEx");
-  std::printf("\nStatus:\n  status byte %u, error %" PRIu32 "\n", status, error);
-
-  if (!session.Terminate()) return Failed(engine, "TerminateDriver");
-  return 0;
+  const EngineStatus status = ReadEngineStatus(engine);
+  std::printf("\nStatus:\n  status byte %u, error %" PRIu32 "\n", status.status, status.error);
 }
 
 }  // namespace pw::scan

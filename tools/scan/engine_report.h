@@ -1,15 +1,13 @@
-// The scan client's conversation with the engine driver: what it asks, in the callers' order, and what it prints.
+// What the scan client prints of the engine's view of the scanner: the device list, identity, counters and status.
 #pragma once
-
-#include <string>
 
 #include "engine_binding.h"
 
 namespace pw::scan {
 
-// Lists the attached scanners, selects the one with `serial`, and prints its
-// identity, status and counters. Returns the exit code: 0, or 1 after printing
-// the failed call's name and the status pair.
-int ReportThroughEngine(const EngineExports& engine, const std::string& serial);
+// The scanners the engine lists (after InitializeDriver); throws EngineCallError.
+void PrintDeviceList(const EngineExports& engine);
+// Identity, NVRAM counters and the status pair of the open scanner; throws EngineCallError.
+void PrintScannerReport(const EngineExports& engine);
 
 }  // namespace pw::scan

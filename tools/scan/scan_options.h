@@ -2,15 +2,20 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "scan_settings.h"
 
 namespace pw::scan {
 
 struct ScanOptions {
   std::string serial = "SIM0001";
   std::uint32_t sheets = 3;
+  ScanSettings settings;
+  std::filesystem::path output;  // empty: a new folder under the scan root
   bool help = false;
 };
 

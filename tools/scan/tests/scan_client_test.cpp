@@ -1,16 +1,23 @@
-// pw5150-scan end to end: the simulated scanner listed, selected and read through the engine driver.
+// pw5150-scan end to end, run as a user runs it: the scanner found through the stack, the feeder scanned, the pages on disk.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <sys/wait.h>
+#include <vector>
+
+#include "png_read.h"
 
 namespace {
 
 using ::testing::ContainsRegex;
 using ::testing::HasSubstr;
+using ::testing::Not;
 
 struct ScanRun {
   int exit_code = -1;
@@ -30,23 +37,84 @@ ScanRun RunScan(const std::string& args) {
   return run;
 }
 
+std::filesystem::path Root() { return std::getenv("PW5150_ROOT"); }
+
+std::vector<std::string> PagesIn(const std::filesystem::path& folder) {
+  std::vector<std::string> names;
+  if (!std::filesystem::is_directory(folder)) return names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) names.push_back(entry.path().filename());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+void ExpectPages(const std::filesystem::path& folder, const std::vector<std::string>& names, std::uint32_t width,
+                 std::uint32_t height, int color_type) {
+  ASSERT_EQ(PagesIn(folder), names);
+  for (const std::string& name : names) {
+    const auto png = pw::scan::testing::ReadPng(folder / name);
+    ASSERT_TRUE(png.has_value()) << name << " does not decode";
+    EXPECT_EQ(png->width, width) << name;
+    EXPECT_EQ(png->height, height) << name;
+    EXPECT_EQ(png->color_type, color_type) << name;
+  }
+}
+
 // A serial other than the default shows that the engine selects the device
 // that was asked for, not merely the first one it finds.
 class ScanClient : public ::testing::TestWithParam<const char*> {};
 
-TEST_P(ScanClient, ReportsTheSimulatedScannerThroughTheEngine) {
+TEST_P(ScanClient, FindsTheScannerThroughTheEngineAndWritesEveryPage) {
   const std::string serial = GetParam();
-  const ScanRun run = RunScan("--serial " + serial);
+  const std::filesystem::path out = Root() / "pages";
+  const ScanRun run = RunScan("--serial " + serial + " --sheets 2 --output '" + out.string() + "'");
   ASSERT_EQ(run.exit_code, 0) << run.output;
-  EXPECT_THAT(run.output, HasSubstr("Scanners the engine lists:")) << run.output;
-  EXPECT_THAT(run.output, HasSubstr("serial \"" + serial + "\"")) << run.output;
-  EXPECT_THAT(run.output, HasSubstr("Selecting usb:0xf0e5:0x5150:" + serial)) << run.output;
-  EXPECT_THAT(run.output, ContainsRegex("\n  serial +" + serial + "\n")) << run.output;
-  EXPECT_THAT(run.output, ContainsRegex("\n  ADF simplex scans +[0-9]+\n")) << run.output;
-  EXPECT_THAT(run.output, ContainsRegex("status byte [0-9]+, error [0-9]+")) << run.output;
-  EXPECT_THAT(run.output, HasSubstr("cannot scan pages yet")) << run.output;
+  EXPECT_THAT(run.output, HasSubstr("Scanners the engine lists:"));
+  EXPECT_THAT(run.output, HasSubstr("serial \"" + serial + "\""));
+  EXPECT_THAT(run.output, HasSubstr("Selecting usb:0xf0e5:0x5150:" + serial));
+  EXPECT_THAT(run.output, ContainsRegex("\n  serial +" + serial + "\n"));
+  EXPECT_THAT(run.output, ContainsRegex("\n  ADF simplex scans +[0-9]+\n"));
+  EXPECT_THAT(run.output, HasSubstr("page-002-rear.png  2548 x 3300 pixels"));
+  EXPECT_THAT(run.output, HasSubstr("4 page(s) of 2 sheet(s) written to " + out.string()));
+  ExpectPages(out, {"page-001-front.png", "page-001-rear.png", "page-002-front.png", "page-002-rear.png"}, 2548,
+              3300, PNG_COLOR_TYPE_RGB);
 }
 
 INSTANTIATE_TEST_SUITE_P(Serials, ScanClient, ::testing::Values("SIM0001", "PW42Q"));
+
+TEST(ScanClientPages, GrayAt200DpiGoesToANewFolderUnderTheScanRoot) {
+  const ScanRun run = RunScan("--sheets 1 --mode gray --resolution 200");
+  ASSERT_EQ(run.exit_code, 0) << run.output;
+  const std::vector<std::string> runs = PagesIn(Root() / "scans");
+  ASSERT_EQ(runs.size(), 1u) << run.output;
+  EXPECT_THAT(runs.front(), ::testing::StartsWith("scan-"));
+  EXPECT_THAT(run.output, HasSubstr((Root() / "scans" / runs.front()).string()));
+  ExpectPages(Root() / "scans" / runs.front(), {"page-001-front.png", "page-001-rear.png"}, 1700, 2200,
+              PNG_COLOR_TYPE_GRAY);
+}
+
+TEST(ScanClientFailures, AnEmptyFeederEndsWithAClearMessageAndNoFolder) {
+  const ScanRun run = RunScan("--sheets 0");
+  EXPECT_EQ(run.exit_code, 1) << run.output;
+  EXPECT_THAT(run.output, HasSubstr("the scan stopped: the feeder is empty"));
+  EXPECT_TRUE(PagesIn(Root() / "scans").empty()) << "an empty run folder was left behind";
+}
+
+TEST(ScanClientFailures, AFolderWithEarlierPagesIsRefusedBeforeScanning) {
+  const std::filesystem::path out = Root() / "pages";
+  std::filesystem::create_directories(out);
+  std::fclose(std::fopen((out / "page-001-front.png").c_str(), "w"));
+  const ScanRun run = RunScan("--sheets 1 --output '" + out.string() + "'");
+  EXPECT_EQ(run.exit_code, 1) << run.output;
+  EXPECT_THAT(run.output, HasSubstr("already holds scanned pages"));
+  EXPECT_THAT(run.output, Not(HasSubstr("Scanning the feeder")));
+  EXPECT_EQ(PagesIn(out), std::vector<std::string>{"page-001-front.png"});
+}
+
+TEST(ScanClientFailures, AnUnknownOptionShowsTheUsage) {
+  const ScanRun run = RunScan("--colour");
+  EXPECT_EQ(run.exit_code, 2);
+  EXPECT_THAT(run.output, HasSubstr("unknown or incomplete option '--colour'"));
+  EXPECT_THAT(run.output, HasSubstr("usage: pw5150-scan"));
+}
 
 }  // namespace

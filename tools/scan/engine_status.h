@@ -1,0 +1,24 @@
+// The engine's status pair as the scan client reads it after a failed call, and how it tells the user.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "engine_binding.h"
+
+namespace pw::scan {
+
+struct EngineStatus {
+  std::uint8_t status = 0;  // the exported status byte
+  std::uint32_t error = 0;  // the engine error number
+};
+
+// GetScannerStatus and GetScannerStatusEx: the last failure, or the message the
+// read side forwarded when no failure is recorded.
+EngineStatus ReadEngineStatus(const EngineExports& engine);
+
+// "paper jam (status 103, error 2013)"; numbers alone for errors a feeder scan
+// does not expect.
+std::string DescribeStatus(const EngineStatus& status);
+
+}  // namespace pw::scan

@@ -1,0 +1,24 @@
+// The folder one scan's pages go to, and the page file names that keep their order.
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+#include "scanned_page.h"
+
+namespace pw::scan {
+
+// "page-001-front.png", "page-001-rear.png", ...: sorted by name they are in feeding order.
+std::string PageFileName(std::uint32_t sheet, PageSide side);
+
+// A new folder "scan-YYYYMMDD-HHMMSS" (with "-2", "-3" ... when taken) under
+// $PW5150_ROOT/scans, or ./scans when PW5150_ROOT is unset. Throws
+// std::filesystem::filesystem_error when it cannot be made.
+std::filesystem::path MakeRunFolder();
+
+// Makes `folder` (and its parents) when missing. Returns an empty text when
+// pages may go there, else why not: it is not a folder, cannot be made, or
+// already holds scanned pages that this scan would mix with.
+std::string PrepareFolder(const std::filesystem::path& folder);
+
+}  // namespace pw::scan

@@ -1,0 +1,53 @@
+// What one batch scan asks of the scanner, and the ScanParameter and page geometry that follow from it.
+#include "scan_settings.h"
+
+#include <cstring>
+
+namespace pw::scan {
+
+namespace {
+
+// Letter, in the 1/300 inch the record counts lengths in.
+constexpr std::uint32_t kLetterWidth = 2550;
+constexpr std::uint32_t kLetterLength = 3300;
+// The scanner takes colour and grey lines in multiples of 4 pixels.
+constexpr std::uint32_t kPixelMultiple = 4;
+
+// ScanMode, ScanMethod and the nominal exposure of the record.
+constexpr std::uint8_t kModeGray = 2;
+constexpr std::uint8_t kModeColor = 4;
+constexpr std::uint8_t kMethodFeederDuplex = 4;
+constexpr std::uint16_t kNominal = 100;
+
+}  // namespace
+
+pw5150::ScanParameter MakeScanParameter(const ScanSettings& settings) {
+  pw5150::ScanParameter p;
+  std::memset(&p, 0, sizeof p);
+  p.Width = kLetterWidth;
+  p.Length = kLetterLength;
+  p.PixelNum = static_cast<std::uint16_t>(settings.dpi * kLetterWidth / 300 / kPixelMultiple * kPixelMultiple);
+  const std::uint32_t lines = settings.dpi * kLetterLength / 300;
+  p.LineNum = static_cast<std::uint16_t>(lines & 0xFFFF);
+  p.HiWordLineNum = static_cast<std::uint16_t>(lines >> 16);
+  p.ScanMode = settings.mode == ColorMode::Color ? kModeColor : kModeGray;
+  p.BitPerPixel = settings.mode == ColorMode::Color ? 24 : 8;
+  p.ScanMethod = kMethodFeederDuplex;
+  p.Highlight = 255;
+  p.RExposure = p.GExposure = p.BExposure = kNominal;
+  p.RGain = p.GGain = p.BGain = kNominal;
+  p.XRes = p.YRes = settings.dpi;
+  p.wPaperLength = static_cast<std::uint16_t>(kLetterLength);
+  p.EnableBatchScan = 1;
+  return p;
+}
+
+PageGeometry GeometryOf(const pw5150::ScanParameter& parameter) {
+  PageGeometry g;
+  g.pixels = parameter.PixelNum;
+  g.lines = static_cast<std::uint32_t>(parameter.HiWordLineNum) << 16 | parameter.LineNum;
+  g.bytes_per_pixel = parameter.BitPerPixel / 8;
+  return g;
+}
+
+}  // namespace pw::scan
