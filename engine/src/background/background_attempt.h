@@ -35,10 +35,11 @@ struct BackgroundAttempt {
   std::vector<std::uint8_t> data;
 };
 
-// The steps both routines share before device I/O. False when the routine is
-// already finished (a reused raster, nothing to capture, no memory); it has then
-// signalled the waiter itself.
-bool PrepareBackground(BackgroundAttempt& attempt);
+// The steps both routines share before device I/O, from the job's records and
+// the open scanner. False when the routine is already finished (no scanner, a
+// reused raster, nothing to capture, no memory); it has then signalled the
+// waiter itself.
+bool PrepareBackground(BackgroundRoutine routine, BackgroundAttempt& attempt);
 // The model's background chains (ids 2 and 3); false when one fails to build.
 bool BuildBackgroundChains(BackgroundAttempt& attempt);
 // De-interleaves, runs the chains into the raster, records the outcome and

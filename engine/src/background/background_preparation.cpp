@@ -4,6 +4,7 @@
 #include "background/background_attempt.h"
 #include "background/background_signal.h"
 #include "background/background_state.h"
+#include "devices/engine_devices.h"
 #include "job/scan_job_state.h"
 #include "log/debug_log.h"
 #include "model/inquiry_view.h"
@@ -51,9 +52,19 @@ std::uint64_t SideBytes(std::uint64_t pixels, std::uint64_t bits, std::uint64_t 
   return pixels * bits / 8 * lines;
 }
 
-bool PrepareBackground(BackgroundAttempt& a) {
+bool PrepareBackground(BackgroundRoutine routine, BackgroundAttempt& a) {
   BackgroundState& bg = Background();
   ScanJobState& job = Job();
+  a.routine = routine;
+  a.user = job.APScanParameter;
+  a.scan = job.IOScanParameter;
+  a.model = CurrentModel();
+  a.io = CurrentTransport();
+  if (a.model == nullptr || a.io == nullptr) {
+    // No scanner to read from: the waiter must not wait for one.
+    MarkBackgroundReady();
+    return false;
+  }
   a.width = WindowWidth(a);
   a.read_size = SideBytes(a.width, a.scan.BitPerPixel, a.scan.byBackgroundLines);
   const std::uint64_t per_side = SideBytes(a.user.PixelNum, a.user.BitPerPixel, a.scan.byBackgroundLines);

@@ -5,8 +5,6 @@
 #include "background/background_attempt.h"
 #include "background/background_raster.h"
 #include "background/background_signal.h"
-#include "devices/engine_devices.h"
-#include "job/scan_job_state.h"
 #include "log/debug_log.h"
 #include "model/scanner.h"
 #include "transport/data_types.h"
@@ -58,19 +56,8 @@ bool ReadLines(BackgroundAttempt& a) {
 }  // namespace
 
 int ReadBackground() {
-  ScanJobState& job = Job();
   BackgroundAttempt a;
-  a.routine = BackgroundRoutine::kRead;
-  a.user = job.APScanParameter;
-  a.scan = job.IOScanParameter;
-  a.model = CurrentModel();
-  a.io = CurrentTransport();
-  if (a.model == nullptr || a.io == nullptr) {
-    // No scanner to read from: the waiter must not wait for one.
-    MarkBackgroundReady();
-    return 1;
-  }
-  if (!PrepareBackground(a)) return 1;
+  if (!PrepareBackground(BackgroundRoutine::kRead, a)) return 1;
   const bool ok = BuildBackgroundChains(a) && ReadLines(a);
   CompleteBackground(a, ok);
   return 1;

@@ -7,7 +7,6 @@
 #include "background/background_raster.h"
 #include "background/background_signal.h"
 #include "calibration/calibration.h"
-#include "devices/engine_devices.h"
 #include "job/scan_job_state.h"
 #include "log/debug_log.h"
 #include "model/inquiry_view.h"
@@ -134,18 +133,8 @@ void DebugText(const BackgroundAttempt& a) {
 }  // namespace
 
 int ScanBackground() {
-  ScanJobState& job = Job();
   BackgroundAttempt a;
-  a.routine = BackgroundRoutine::kScan;
-  a.user = job.APScanParameter;
-  a.scan = job.IOScanParameter;
-  a.model = CurrentModel();
-  a.io = CurrentTransport();
-  if (a.model == nullptr || a.io == nullptr) {
-    MarkBackgroundReady();
-    return 1;
-  }
-  if (!PrepareBackground(a)) return 1;
+  if (!PrepareBackground(BackgroundRoutine::kScan, a)) return 1;
   bool ok = BuildBackgroundChains(a);
   if (ok) {
     const ScanParameter window = BackgroundWindow(a);

@@ -74,6 +74,33 @@ void IoThreadRunner::ReadPage() {
   }
 }
 
+const IoThreadRunner::ReadFault IoThreadRunner::kMultifeedFault{
+    &IoThreadConfig::continue_on_multifeed, &IoThreadConfig::multifeed_forwarding, &IoThreadRunner::multifeed_flag_,
+    kMultifeedMessage, "IOThread: Foward multifeed to release uit", "IOThread: set multi feed message",
+    "IOThread: Foward multifeed status and virtual set EOP"};
+const IoThreadRunner::ReadFault IoThreadRunner::kSkewFault{
+    &IoThreadConfig::continue_on_skew, &IoThreadConfig::skew_forwarding, &IoThreadRunner::skew_flag_, kSkewMessage,
+    "IOThread: Foward skewerror to release uit", "IOThread: set skew error message",
+    "IOThread: Foward skew error status and virtual set EOP"};
+
+bool IoThreadRunner::TakeReadFault(const ReadFault& fault, std::optional<StatusPair>* deferred, bool* page_end) {
+  if (config_.*fault.continues) {
+    if (config_.*fault.forwarding) {
+      this->*fault.flag = true;
+      LogMessage(1, "%s", fault.forward_log);
+    } else {
+      *deferred = fault.message;
+      LogMessage(1, "%s", fault.message_log);
+    }
+    return true;
+  }
+  if (!(config_.*fault.forwarding)) return false;
+  this->*fault.flag = true;
+  LogMessage(1, "%s", fault.virtual_end_log);
+  *page_end = true;
+  return true;
+}
+
 IoThreadRunner::ReadResult IoThreadRunner::ReadOneBlock(std::uint32_t block) {
   std::uint32_t got = 0;
   bool ok = false;
@@ -130,42 +157,20 @@ IoThreadRunner::ReadResult IoThreadRunner::ReadOneBlock(std::uint32_t block) {
         break;
       case kErrorSkew:
         LogMessage(1, "IOThread: Get skew error in read image");
-        if (config_.continue_on_skew) {
-          if (config_.skew_forwarding) {
-            skew_flag_ = true;
-            LogMessage(1, "IOThread: Foward skewerror to release uit");
-          } else {
-            deferred = kSkewMessage;
-            LogMessage(1, "IOThread: set skew error message");
-          }
-          ok = true;
-          got = block;
-        } else {
-          if (!config_.skew_forwarding) return {true, error};
-          skew_flag_ = true;
-          LogMessage(1, "IOThread: Foward skew error status and virtual set EOP");
-          page_end = true;
+        if (!TakeReadFault(kSkewFault, &deferred, &page_end)) return {true, error};
+        if (page_end) {
           end_size = 0;
+        } else {
+          got = block;
         }
         break;
       case kErrorMultifeed:
         LogMessage(1, "IOThread: Get multi feed in read image");
-        if (config_.continue_on_multifeed) {
-          if (config_.multifeed_forwarding) {
-            multifeed_flag_ = true;
-            LogMessage(1, "IOThread: Foward multifeed to release uit");
-          } else {
-            deferred = kMultifeedMessage;
-            LogMessage(1, "IOThread: set multi feed message");
-          }
-          ok = true;
-          got = block;
-        } else {
-          if (!config_.multifeed_forwarding) return {true, error};
-          multifeed_flag_ = true;
-          LogMessage(1, "IOThread: Foward multifeed status and virtual set EOP");
-          page_end = true;
+        if (!TakeReadFault(kMultifeedFault, &deferred, &page_end)) return {true, error};
+        if (page_end) {
           end_size = 0;
+        } else {
+          got = block;
         }
         break;
       case kErrorRecorded1:

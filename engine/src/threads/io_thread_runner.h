@@ -35,6 +35,18 @@ class IoThreadRunner {
     bool failed = false;
     std::uint32_t error = 0;
   };
+  // How the job takes a multifeed or skew that an image read reported.
+  struct ReadFault {
+    bool IoThreadConfig::*continues;   // the job goes on through it
+    bool IoThreadConfig::*forwarding;  // it travels to the release step
+    bool IoThreadRunner::*flag;        // the sheet's multifeed or skew flag
+    StatusPair message;
+    const char* forward_log;
+    const char* message_log;
+    const char* virtual_end_log;
+  };
+  static const ReadFault kMultifeedFault;
+  static const ReadFault kSkewFault;
   // A page of a block with several page ends: bytes [start, end) of the block.
   struct Segment {
     std::uint32_t start = 0;
@@ -63,6 +75,10 @@ class IoThreadRunner {
   // Reading (io_thread_read.cpp).
   void ReadPage();
   ReadResult ReadOneBlock(std::uint32_t block);
+  // False: the fault fails the read. Otherwise either the whole block is good
+  // (a message may follow with the next packet) or, with forwarding, the page
+  // ends here with no bytes (`page_end`).
+  bool TakeReadFault(const ReadFault& fault, std::optional<StatusPair>* deferred, bool* page_end);
   // The page end of a block: `size` bytes from the shift offset; the next
   // page's bytes begin at `tail` (default: right after the cut page).
   void PageEnd(std::uint32_t block, std::uint32_t size, std::optional<std::uint32_t> tail = std::nullopt);
