@@ -142,16 +142,7 @@ void BM_JobChain(benchmark::State& state, JobKind kind) {
   state.SetLabel(StageLabel(count, stages));
   const ScanParameter& device = model.device_parameter();
   const std::size_t block_bytes = std::size_t{device.PixelNum} * device.BitPerPixel / 8 * kBlockLines;
-  const std::vector<std::uint8_t> block = Content(block_bytes);
-  for (auto _ : state) {
-    ChainBlock out;
-    if (!chain.ProcessBlock(block.data(), block.size(), out)) {
-      state.SkipWithError("the chain failed");
-      return;
-    }
-    benchmark::DoNotOptimize(out.data);
-  }
-  ReportRates(state, block_bytes);
+  TimeChainBlocks(state, chain, block_bytes);
 }
 
 BENCHMARK(BM_Memcpy);

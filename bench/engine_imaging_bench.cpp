@@ -30,16 +30,7 @@ void RunChain(benchmark::State& state, const std::vector<StageListEntry>& list, 
     state.SkipWithError("the chain could not be created");
     return;
   }
-  const std::vector<std::uint8_t> block = Content(block_bytes);
-  for (auto _ : state) {
-    ChainBlock out;
-    if (!chain.ProcessBlock(block.data(), block.size(), out)) {
-      state.SkipWithError("the chain failed");
-      return;
-    }
-    benchmark::DoNotOptimize(out.data);
-  }
-  ReportRates(state, block_bytes);
+  TimeChainBlocks(state, chain, block_bytes);
 }
 
 BENCHMARK(BM_Memcpy);

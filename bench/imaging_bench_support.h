@@ -9,6 +9,8 @@
 #include <cstring>
 #include <vector>
 
+#include "imaging/chain/image_process_chain.h"
+
 namespace pw::bench {
 
 inline constexpr std::uint32_t kA4Pixels = 2480;  // 300 dpi
@@ -50,6 +52,20 @@ inline void ReportRates(benchmark::State& state, std::size_t bytes_per_iteration
   state.SetBytesProcessed(static_cast<std::int64_t>(total));
   state.counters["x_memcpy"] = benchmark::Counter(total / MemcpyBytesPerSecond(), benchmark::Counter::kIsRate);
   state.counters["x_usb"] = benchmark::Counter(total / kUsbBytesPerSecond, benchmark::Counter::kIsRate);
+}
+
+// Runs one block of content of `block_bytes` through `chain` per iteration and reports the rates.
+inline void TimeChainBlocks(benchmark::State& state, pw::engine::ImageProcessChain& chain, std::size_t block_bytes) {
+  const std::vector<std::uint8_t> block = Content(block_bytes);
+  for (auto _ : state) {
+    pw::engine::ChainBlock out;
+    if (!chain.ProcessBlock(block.data(), block.size(), out)) {
+      state.SkipWithError("the chain failed");
+      return;
+    }
+    benchmark::DoNotOptimize(out.data);
+  }
+  ReportRates(state, block_bytes);
 }
 
 // A copy of one colour block of an A4 line strip: the baseline row of each report.

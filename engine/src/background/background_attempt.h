@@ -40,6 +40,9 @@ struct BackgroundAttempt {
 // reused raster, nothing to capture, no memory); it has then signalled the
 // waiter itself.
 bool PrepareBackground(BackgroundRoutine routine, BackgroundAttempt& attempt);
+// Room for what the device will send (both sides when two are read); false
+// when the size is 0, cannot be one transfer, or memory runs out.
+bool AllocateReadData(BackgroundAttempt& attempt);
 // The model's background chains (ids 2 and 3); false when one fails to build.
 bool BuildBackgroundChains(BackgroundAttempt& attempt);
 // De-interleaves, runs the chains into the raster, records the outcome and

@@ -100,4 +100,15 @@ bool PrepareBackground(BackgroundRoutine routine, BackgroundAttempt& a) {
   return true;
 }
 
+bool AllocateReadData(BackgroundAttempt& a) {
+  const std::uint64_t total = a.two_sides ? 2 * a.read_size : a.read_size;
+  if (a.read_size == 0 || total > 0xFFFFFFFFu) return false;
+  try {
+    a.data.assign(total, 0);
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  return true;
+}
+
 }  // namespace pw::engine

@@ -1,6 +1,5 @@
 // ReadBackground: the background lines the device collected with the page (READ data type 0x9B).
 #include <cstdio>
-#include <new>
 
 #include "background/background_attempt.h"
 #include "background/background_raster.h"
@@ -31,15 +30,9 @@ void DumpRead(const BackgroundAttempt& a) {
 }
 
 bool ReadLines(BackgroundAttempt& a) {
-  const std::uint64_t total = a.two_sides ? 2 * a.read_size : a.read_size;
-  if (a.read_size == 0 || total > 0xFFFFFFFFu) return false;
-  try {
-    a.data.assign(total, 0);
-  } catch (const std::bad_alloc&) {
-    return false;
-  }
+  if (!AllocateReadData(a)) return false;
   const bool separate_reads = a.two_sides && (a.duplex_format == 0 || a.duplex_format == 4);
-  const auto first = static_cast<std::uint32_t>(separate_reads ? a.read_size : total);
+  const auto first = static_cast<std::uint32_t>(separate_reads ? a.read_size : a.data.size());
   if (!a.io->Read(a.data.data(), first, data_type::kBackgroundRaster, 0)) {
     LogMessage(1, "ReadBackground: read failed (%u)", a.io->error());
     return false;

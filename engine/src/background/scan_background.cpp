@@ -1,7 +1,6 @@
 // ScanBackground: a short scan of the empty paper path with a window of its own, before the page.
 #include <cstdio>
 #include <cstring>
-#include <new>
 
 #include "background/background_attempt.h"
 #include "background/background_raster.h"
@@ -79,13 +78,7 @@ bool SendTables(BackgroundAttempt& a, const ScanParameter& window) {
 
 // RESERVE UNIT, SCAN, the image, RELEASE UNIT; a reserved unit is released on every path.
 bool ScanLines(BackgroundAttempt& a) {
-  const std::uint64_t total = a.two_sides ? 2 * a.read_size : a.read_size;
-  if (a.read_size == 0 || total > 0xFFFFFFFFu) return false;
-  try {
-    a.data.assign(total, 0);
-  } catch (const std::bad_alloc&) {
-    return false;
-  }
+  if (!AllocateReadData(a)) return false;
   LogMessage(1, "Scan background: Reserve Unit");
   if (!a.io->ReserveUnit()) return false;
   bool ok = true;
@@ -98,7 +91,7 @@ bool ScanLines(BackgroundAttempt& a) {
     if (a.two_sides && (a.duplex_format == 0 || a.duplex_format == 4)) {
       ok = a.io->ReadImage(base, base + side, side, data_type::kImage, &got);
     } else if (a.two_sides) {
-      ok = a.io->ReadImage(base, nullptr, static_cast<std::uint32_t>(total), data_type::kImage, &got);
+      ok = a.io->ReadImage(base, nullptr, static_cast<std::uint32_t>(a.data.size()), data_type::kImage, &got);
     } else if (a.rear_only) {
       ok = a.io->ReadImage(nullptr, base, side, data_type::kImage, &got);
     } else {

@@ -1,21 +1,19 @@
 // Reading the calibration format and the image layout it announces.
 #include "calibration/calibration_format.h"
 
-namespace pw::engine {
+#include "base/wire_words.h"
 
-namespace {
-std::uint16_t Be16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] << 8 | p[1]); }
-}  // namespace
+namespace pw::engine {
 
 CalibrationFormat CalibrationFormat::Parse(const std::uint8_t* bytes) {
   namespace f = calibration_format;
   CalibrationFormat format;
-  format.width = Be16(bytes + f::kWidth);
+  format.width = GetBe16(bytes + f::kWidth);
   format.bytes_per_sample = bytes[f::kBytesPerSample];
   format.lines = bytes[f::kLines];
   format.state = bytes[f::kState];
   format.flags = bytes[f::kFlags];
-  for (std::size_t c = 0; c < format.targets.size(); ++c) format.targets[c] = Be16(bytes + f::kTargets + 2 * c);
+  for (std::size_t c = 0; c < format.targets.size(); ++c) format.targets[c] = GetBe16(bytes + f::kTargets + 2 * c);
   return format;
 }
 

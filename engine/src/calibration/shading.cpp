@@ -17,8 +17,6 @@ namespace pw::engine {
 
 namespace {
 
-// The shading's own answer to running out of memory.
-constexpr StatusPair kPairCalibrationNoMemory{127, 2006};
 // A format whose image the host cannot take apart counts as a failed calibration.
 constexpr std::uint32_t kErrorCalibrationFailed = 2020;
 
@@ -59,7 +57,7 @@ bool CalibrateFromImage(IoObject& io, const CScanner& model, const CalibrationFo
   try {
     image.resize(layout.image_bytes);
   } catch (const std::bad_alloc&) {
-    SetStatusPair(kPairCalibrationNoMemory);
+    SetStatusPair(kPairAllocationFailed);
     return false;
   }
   LogMessage(1, "Calibration data");
@@ -72,7 +70,7 @@ bool CalibrateFromImage(IoObject& io, const CScanner& model, const CalibrationFo
   try {
     table = LittleEndianBytes(ComputeShadingGains(layout, format, job.APScanParameter.ColorFilter, image.data()));
   } catch (const std::bad_alloc&) {
-    SetStatusPair(kPairCalibrationNoMemory);
+    SetStatusPair(kPairAllocationFailed);
     return false;
   }
   image = {};

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstring>
 
+#include "base/wire_words.h"
 #include "devicefn/raw_data.h"
 #include "devicefn/raw_data_state.h"
 #include "log/debug_log.h"
@@ -71,7 +72,7 @@ bool ReadFlashInfo(IoObject& io, pw5150::FlashRAMInfo& info) {
       !io.Read(format.data(), kCalibrationFormatSize, data_type::kFlashInfo2, data_type::kDefaultQualifier, 0)) {
     return RecordTransportFailure(io);
   }
-  const std::uint32_t pixels = static_cast<std::uint32_t>(format[0] << 8 | format[1]);
+  const std::uint32_t pixels = GetBe16(format.data());
   const std::uint8_t per_channel = format[kFormatBytesPerChannel];
   info.BytesPerChannel = per_channel;
   info.Flags |= kFlashInfoFlag;

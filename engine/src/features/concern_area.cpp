@@ -3,21 +3,12 @@
 
 #include <new>
 
+#include "base/wire_words.h"
 #include "log/debug_log.h"
 
 namespace pw::engine {
 
 namespace {
-
-void PutBe16(std::uint8_t* p, std::uint32_t v) {
-  p[0] = static_cast<std::uint8_t>(v >> 8);
-  p[1] = static_cast<std::uint8_t>(v);
-}
-
-void PutBe32(std::uint8_t* p, std::uint32_t v) {
-  PutBe16(p, v >> 16);
-  PutBe16(p + 2, v);
-}
 
 std::size_t RecordSize(std::uint32_t count) { return count == 0 ? 0 : 4 + 8 * static_cast<std::size_t>(count); }
 

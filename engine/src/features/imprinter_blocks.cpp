@@ -6,6 +6,8 @@
 #include <iterator>
 #include <numeric>
 
+#include "base/wire_words.h"
+
 namespace pw::engine {
 
 namespace {
@@ -15,8 +17,8 @@ constexpr std::size_t kDateBlockHeader = 2 + 2 * pw5150::kImprinterDateLines;  /
 
 // The value whose bytes in memory are `v` big-endian, as the device takes it.
 std::uint32_t WireWord(std::uint32_t v) {
-  const std::uint8_t bytes[4] = {static_cast<std::uint8_t>(v >> 24), static_cast<std::uint8_t>(v >> 16),
-                                 static_cast<std::uint8_t>(v >> 8), static_cast<std::uint8_t>(v)};
+  std::uint8_t bytes[4];
+  PutBe32(bytes, v);
   std::uint32_t wire = 0;
   std::memcpy(&wire, bytes, sizeof wire);
   return wire;

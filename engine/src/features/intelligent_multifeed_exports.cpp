@@ -6,6 +6,7 @@
 #include <new>
 #include <vector>
 
+#include "base/wire_words.h"
 #include "features/feature_exports.h"
 #include "frame/export_frame.h"
 #include "frame/status_pair.h"
@@ -34,24 +35,12 @@ int RunReportingExport(ExportFrame& frame, Body&& body) {
   return frame.Finish();
 }
 
-std::uint32_t LoadBe32(const std::uint8_t* p) {
-  return static_cast<std::uint32_t>(p[0]) << 24 | static_cast<std::uint32_t>(p[1]) << 16 |
-         static_cast<std::uint32_t>(p[2]) << 8 | p[3];
-}
-
-void StoreBe32(std::uint8_t* p, std::uint32_t v) {
-  p[0] = static_cast<std::uint8_t>(v >> 24);
-  p[1] = static_cast<std::uint8_t>(v >> 16);
-  p[2] = static_cast<std::uint8_t>(v >> 8);
-  p[3] = static_cast<std::uint8_t>(v);
-}
-
 bool ReadLearnedData(IoObject& io, std::uint32_t size, std::uint8_t* data) {
   if (size > 0) std::memset(data, 0, size);
   std::vector<std::uint8_t> copy(size);
   if (!io.Read(copy.data(), size, data_type::kIntelligentMultifeed, 0)) return false;
   if (size >= 4) {
-    std::uint32_t announced = LoadBe32(copy.data());
+    std::uint32_t announced = GetBe32(copy.data());
     if (announced <= kEmptyDataSize) announced = 0;
     LogMessage(1, "Read Size = %d", static_cast<int>(announced));
     std::memcpy(copy.data(), &announced, sizeof announced);
@@ -66,7 +55,7 @@ bool SendLearnedData(IoObject& io, std::uint32_t size, const std::uint8_t* data)
   if (size >= 4) {
     std::uint32_t value = 0;
     std::memcpy(&value, data, sizeof value);
-    StoreBe32(copy.data(), value);
+    PutBe32(copy.data(), value);
   }
   return io.Send(copy.data(), size, data_type::kIntelligentMultifeed, 0);
 }

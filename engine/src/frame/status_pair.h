@@ -16,6 +16,8 @@ struct StatusPair {
 
 // Pairs that some paths set directly instead of through the status table.
 inline constexpr StatusPair kPairNoMemory{152, 2006};
+// A scan job's buffers, pipes or image steps could not be had ("Allocate Memory Failed").
+inline constexpr StatusPair kPairAllocationFailed{127, 2006};
 inline constexpr StatusPair kPairNoScanner{129, 2019};
 inline constexpr StatusPair kPairParameter{151, 2005};
 inline constexpr StatusPair kPairNotConnected{155, 2004};

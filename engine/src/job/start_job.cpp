@@ -33,7 +33,6 @@ constexpr std::uint32_t kCapabilityNoPairedSides = 45;
 constexpr std::uint32_t kCapabilityWholeDeMuxReads = 50;
 constexpr std::uint32_t kJobBufferBlocks = 16;
 constexpr StatusPair kPairNoPaper{105, 2015};
-constexpr StatusPair kPairAllocation{127, 2006};
 constexpr StatusPair kPairDiskFull{186, 186};
 
 // A step that failed with the pair it leaves.
@@ -322,7 +321,7 @@ void RecordAllocationFailure(const char* text) {
     LogMessage(1, "Maybe Disk full for allocation");
     SetStatusPair(kPairDiskFull);
   } else {
-    SetStatusPair(kPairAllocation);
+    SetStatusPair(kPairAllocationFailed);
   }
 }
 

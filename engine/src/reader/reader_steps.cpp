@@ -15,21 +15,26 @@ namespace {
 
 constexpr auto kPageEndType = static_cast<std::uint32_t>(PacketType::kPageEnd);
 
-// Everything of the page goes; the MICR and JPEG results of the last page stay
-// for their exports.
-void ResetPage(ReaderState& reader, Pipe* front, Pipe* rear, std::uint8_t adf_status) {
-  reader.front = front;
-  reader.rear = rear;
+// What every page starts from: no packet taken yet, nothing pending, no message.
+void StartPacketStream(ReaderState& reader, std::uint8_t adf_status) {
   reader.pending = 0;
-  reader.page_state = 0;
   reader.previous_type = kPageEndType;
   reader.current_type = kPageEndType;
   reader.adf_status = adf_status;
   reader.page_ended = false;
   reader.message_status = 0;
   reader.message_error = 0;
-  reader.front_page_bytes = 0;
   reader.page_bytes = 0;
+}
+
+// Everything of the page goes; the MICR and JPEG results of the last page stay
+// for their exports.
+void ResetPage(ReaderState& reader, Pipe* front, Pipe* rear, std::uint8_t adf_status) {
+  StartPacketStream(reader, adf_status);
+  reader.front = front;
+  reader.rear = rear;
+  reader.page_state = 0;
+  reader.front_page_bytes = 0;
   reader.forward_pending = false;
   reader.forward_as_message = false;
   reader.forward_position = 0;
@@ -54,15 +59,8 @@ void SetReaderForRearPage(std::uint8_t adf_status) {
   ReaderState& reader = job.reader;
   // The pipes and the front page's total and forward stay: the next step
   // turns to RearReadPipe for the bytes the front page announced.
+  StartPacketStream(reader, adf_status);
   reader.page_state = 4;
-  reader.pending = 0;
-  reader.previous_type = kPageEndType;
-  reader.current_type = kPageEndType;
-  reader.adf_status = adf_status;
-  reader.page_ended = false;
-  reader.message_status = 0;
-  reader.message_error = 0;
-  reader.page_bytes = 0;
   reader.rear_page = true;
   reader.dump_number = static_cast<std::uint32_t>(job.PageCount) + 1;
 }

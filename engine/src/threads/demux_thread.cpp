@@ -3,6 +3,7 @@
 #include <mutex>
 #include <vector>
 
+#include "frame/status_pair.h"
 #include "frame/engine_state.h"
 #include "job/scan_job_state.h"
 #include "log/debug_log.h"
@@ -18,8 +19,6 @@ namespace {
 
 // The job buffer's rear area, between the rear IO buffer and the image buffer.
 constexpr std::uint32_t kRearAreaBlocks = 4;
-constexpr std::uint32_t kNoMemoryStatus = 127;
-constexpr std::uint32_t kNoMemoryError = 2006;
 
 class DeMuxRunner {
  public:
@@ -118,8 +117,8 @@ class DeMuxRunner {
   void FailRear(JobPacket packet) {
     packet.dwSize = 0;
     packet.dwEffectiveSize = 0;
-    packet.dwStatus = kNoMemoryStatus;
-    packet.dwStatusLong = kNoMemoryError;
+    packet.dwStatus = kPairAllocationFailed.status;
+    packet.dwStatusLong = kPairAllocationFailed.error;
     front_out_.Write(kPacketSize, &packet);
     rear_failed_ = true;
   }

@@ -2,6 +2,7 @@
 #include <mutex>
 
 #include "imaging/chain/image_process_chain.h"
+#include "frame/status_pair.h"
 #include "job/scan_job_state.h"
 #include "log/debug_log.h"
 #include "pipe/pipe.h"
@@ -16,8 +17,6 @@ namespace {
 
 // The job buffer's image area: the 8 blocks from ImageBuffer to the end.
 constexpr std::uint32_t kImageAreaBlocks = 8;
-constexpr std::uint32_t kNoMemoryStatus = 127;
-constexpr std::uint32_t kNoMemoryError = 2006;
 
 }  // namespace
 
@@ -63,8 +62,8 @@ void RunOneSidedImageProcess(ScanJobState& job) {
         // Never larger than a read block; refuse rather than overrun the buffer.
         flow.Drop(packet.dwSize);
         packet.dwSize = 0;
-        packet.dwStatus = kNoMemoryStatus;
-        packet.dwStatusLong = kNoMemoryError;
+        packet.dwStatus = kPairAllocationFailed.status;
+        packet.dwStatusLong = kPairAllocationFailed.error;
         output.Write(kPacketSize, &packet);
         failed = true;
       } else {

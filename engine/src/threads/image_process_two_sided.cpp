@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "imaging/chain/image_process_chain.h"
+#include "frame/status_pair.h"
 #include "job/scan_job_state.h"
 #include "log/debug_log.h"
 #include "pipe/pipe.h"
@@ -16,8 +17,6 @@ namespace {
 
 // The image area of the job buffer holds a front and a rear input block.
 constexpr std::uint32_t kSideAreaBlocks = 4;
-constexpr std::uint32_t kNoMemoryStatus = 127;
-constexpr std::uint32_t kNoMemoryError = 2006;
 
 class TwoSidedLoop {
  public:
@@ -71,7 +70,7 @@ class TwoSidedLoop {
     if (failed_ || size > room_) {
       flow_.Drop(size);
       rear_in_.Read(size, nullptr);
-      if (!failed_) Fail(packet, {kNoMemoryStatus, kNoMemoryError});
+      if (!failed_) Fail(packet, kPairAllocationFailed);
       return;
     }
     rear_in_.Read(size, rear_work_);
@@ -113,11 +112,7 @@ class TwoSidedLoop {
     rear_total_ += rear_padding;
   }
 
-  struct Failure {
-    std::uint32_t status;
-    std::uint32_t error;
-  };
-  void Fail(JobPacket packet, Failure failure) {
+  void Fail(JobPacket packet, StatusPair failure) {
     packet.dwSize = 0;
     packet.dwStatus = failure.status;
     packet.dwStatusLong = failure.error;

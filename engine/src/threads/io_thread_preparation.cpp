@@ -8,7 +8,7 @@
 #include "model/scanner.h"
 #include "tags/jpeg_tables.h"
 #include "threads/io_thread_runner.h"
-#include "threads/wire_words.h"
+#include "base/wire_words.h"
 #include "transport/data_types.h"
 #include "transport/io_object.h"
 

@@ -7,7 +7,7 @@
 #include "log/debug_log.h"
 #include "model/scanner.h"
 #include "threads/io_thread_runner.h"
-#include "threads/wire_words.h"
+#include "base/wire_words.h"
 #include "transport/data_types.h"
 #include "transport/io_object.h"
 

@@ -17,40 +17,15 @@ namespace {
 constexpr std::uint16_t kPixels = 2480;  // 8.27 inches at 300 dpi
 constexpr std::uint16_t kLines = 600;    // 2 inches
 
-ScanParameter GreyWindow(std::uint16_t lines) {
-  ScanParameter p{};
-  p.Width = kPixels;
-  p.Length = lines;
-  p.PixelNum = kPixels;
-  p.LineNum = lines;
-  p.ScanMode = 2;
-  p.ScanMethod = 1;
-  p.BitPerPixel = 8;
-  p.XRes = p.YRes = 300;
-  p.RExposure = p.GExposure = p.BExposure = 100;
-  return p;
-}
+ScanParameter GreyWindow(std::uint16_t lines) { return testing::GrayWindow(kPixels, lines, 1); }
 
-class JobOnSimulator : public testing::EngineSimTest {
- protected:
-  // The lamp warms up over the first polls: the caller repeats the call while
-  // GetLastStatusCode reports the warm-up.
-  int SetParameterAfterWarmUp(const ScanParameter& p) {
-    for (int attempt = 0; attempt < 10; ++attempt) {
-      if (SetScanParameter(&p) == 1) return 1;
-      if (LastError() != 2009) return 0;
-      std::int32_t code = 0;
-      GetLastStatusCode(0, &code);
-    }
-    return 0;
-  }
-};
+using JobOnSimulator = testing::EngineSimTest;
 
 TEST_F(JobOnSimulator, RefusedParametersNeverStartAJob) {
   server().LoadSheets({simscanner::SheetSpec{}});
   ScanParameter p = GreyWindow(kLines);
   p.ScanMode = 5;
-  EXPECT_EQ(SetParameterAfterWarmUp(p), 0);
+  EXPECT_EQ(SetScanParameterWhenWarm(p), 0);
   EXPECT_EQ(LastStatus(), 151u);
   EXPECT_EQ(LastError(), 2005u);
 
@@ -78,7 +53,7 @@ TEST_F(JobOnSimulator, FeederStatus) {
 }
 
 TEST_F(JobOnSimulator, NoPaperFailsTheStart) {
-  ASSERT_EQ(SetParameterAfterWarmUp(GreyWindow(kLines)), 1);
+  ASSERT_EQ(SetScanParameterWhenWarm(GreyWindow(kLines)), 1);
   EXPECT_EQ(StartScan(), 0);
   EXPECT_EQ(LastStatus(), 105u);
   EXPECT_EQ(LastError(), 2015u);
@@ -88,7 +63,7 @@ TEST_F(JobOnSimulator, NoPaperFailsTheStart) {
 TEST_F(JobOnSimulator, SimplexPageByteForByte) {
   const std::vector<std::uint32_t> sheets = server().LoadSheets({simscanner::SheetSpec{}});
   ASSERT_EQ(StartScanJob(), 1);
-  ASSERT_EQ(SetParameterAfterWarmUp(GreyWindow(kLines)), 1);
+  ASSERT_EQ(SetScanParameterWhenWarm(GreyWindow(kLines)), 1);
   ASSERT_EQ(StartScan(), 1) << LastError();
   EXPECT_EQ(Job().APJobWorking, 1);
 
@@ -118,7 +93,7 @@ TEST_F(JobOnSimulator, DuplexSidesAsSeparatePages) {
   const std::vector<std::uint32_t> sheets = server().LoadSheets({simscanner::SheetSpec{}});
   ScanParameter p = GreyWindow(kLines);
   p.ScanMethod = 4;
-  ASSERT_EQ(SetParameterAfterWarmUp(p), 1);
+  ASSERT_EQ(SetScanParameterWhenWarm(p), 1);
   const simscanner::LineFormat format{.kind = simscanner::PixelKind::Gray8, .pixels = kPixels};
   for (const simscanner::Side side : {simscanner::Side::Front, simscanner::Side::Rear}) {
     SCOPED_TRACE(side == simscanner::Side::Front ? "front" : "rear");
@@ -147,7 +122,7 @@ TEST_F(JobOnSimulator, EndScanJobInTheMiddleOfAPageEnds) {
   server().LoadSheets({simscanner::SheetSpec{}, simscanner::SheetSpec{}});
   ScanParameter p = GreyWindow(3000);
   p.EnableBatchScan = 1;
-  ASSERT_EQ(SetParameterAfterWarmUp(p), 1);
+  ASSERT_EQ(SetScanParameterWhenWarm(p), 1);
   ASSERT_EQ(StartScan(), 1) << LastError();
   std::vector<std::uint8_t> some(kPixels * 10);
   ASSERT_EQ(ReadScan(nullptr, some.data(), static_cast<std::uint32_t>(some.size())), 1);
@@ -159,7 +134,7 @@ TEST_F(JobOnSimulator, EndScanJobInTheMiddleOfAPageEnds) {
   // The device is free for the next job.
   ClearStatusPairs();
   server().LoadSheets({simscanner::SheetSpec{}});
-  ASSERT_EQ(SetParameterAfterWarmUp(GreyWindow(kLines)), 1);
+  ASSERT_EQ(SetScanParameterWhenWarm(GreyWindow(kLines)), 1);
   EXPECT_EQ(StartScan(), 1) << LastError();
   EndScanJob();
 }
@@ -167,7 +142,7 @@ TEST_F(JobOnSimulator, EndScanJobInTheMiddleOfAPageEnds) {
 // Unloading the engine with a job open ends the job first.
 TEST_F(JobOnSimulator, TerminateDriverEndsAnOpenJob) {
   server().LoadSheets({simscanner::SheetSpec{}});
-  ASSERT_EQ(SetParameterAfterWarmUp(GreyWindow(3000)), 1);
+  ASSERT_EQ(SetScanParameterWhenWarm(GreyWindow(3000)), 1);
   ASSERT_EQ(StartScan(), 1) << LastError();
   EXPECT_EQ(TerminateDriver(), 1);
   EXPECT_EQ(Job().APJobWorking, 0);

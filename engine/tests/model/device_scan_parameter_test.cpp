@@ -167,13 +167,7 @@ TEST_P(DeviceScanParameterTest, Derivation) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, DeviceScanParameterTest, ::testing::ValuesIn(kCases),
-                         [](const ::testing::TestParamInfo<Case>& info) {
-                           std::string name;
-                           for (const char* s = info.param.name; *s; ++s) {
-                             name += std::isalnum(static_cast<unsigned char>(*s)) ? *s : '_';
-                           }
-                           return name;
-                         });
+                         testing::CaseName<Case>);
 
 TEST(DeviceScanParameterEdgeTest, DuplexLeadingEdgeGrowsTheWindowAndGivesTheDirection) {
   Pw5150Inquiry inquiry;

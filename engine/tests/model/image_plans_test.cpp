@@ -133,13 +133,7 @@ TEST_P(ImagePlanTest, StageLists) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, ImagePlanTest, ::testing::ValuesIn(kCases),
-                         [](const ::testing::TestParamInfo<Case>& info) {
-                           std::string name;
-                           for (const char* s = info.param.name; *s; ++s) {
-                             name += std::isalnum(static_cast<unsigned char>(*s)) ? *s : '_';
-                           }
-                           return name;
-                         });
+                         testing::CaseName<Case>);
 
 TEST(ImagePlanBlockTest, LeadingEdgeDelaysTheSideThatIsAhead) {
   for (const bool rear_later : {true, false}) {

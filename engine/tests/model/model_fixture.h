@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cctype>
 #include <cstdint>
 #include <cstring>
+#include <string>
 
 #include "model/color_transfer_type.h"
 #include "model/inquiry_view.h"
@@ -78,6 +80,14 @@ inline ScanParameter Job(std::uint8_t mode, std::uint8_t bits, std::uint8_t meth
   p.LineNum = static_cast<std::uint16_t>(lines);
   p.HiWordLineNum = static_cast<std::uint16_t>(lines >> 16);
   return p;
+}
+
+// A table case's `name` as a test name: letters and digits, the rest '_'.
+template <typename Case>
+std::string CaseName(const ::testing::TestParamInfo<Case>& info) {
+  std::string name;
+  for (const char* s = info.param.name; *s; ++s) name += std::isalnum(static_cast<unsigned char>(*s)) ? *s : '_';
+  return name;
 }
 
 inline void SetLengthUnknown(ScanParameter& p) {

@@ -93,13 +93,7 @@ TEST_P(PlanChainTest, ApplicationLinesComeOut) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, PlanChainTest, ::testing::ValuesIn(kCases),
-                         [](const ::testing::TestParamInfo<Case>& info) {
-                           std::string name;
-                           for (const char* s = info.param.name; *s; ++s) {
-                             name += std::isalnum(static_cast<unsigned char>(*s)) ? *s : '_';
-                           }
-                           return name;
-                         });
+                         testing::CaseName<Case>);
 
 TEST(PlanChainContentTest, LaterRearEdgeDropsTheFrontsLastLinesAndTheRearsFirst) {
   Pw5150Inquiry inquiry;

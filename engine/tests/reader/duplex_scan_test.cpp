@@ -18,31 +18,10 @@ namespace {
 constexpr std::uint16_t kPixels = 160;  // a multiple of the device's pixel unit
 constexpr std::uint16_t kLines = 120;
 
-pw5150::ScanParameter DuplexGray() {
-  pw5150::ScanParameter p{};
-  p.Width = kPixels;  // 1/300 inch at 300 dpi: the device scans it as it is
-  p.Length = kLines;
-  p.PixelNum = kPixels;
-  p.LineNum = kLines;
-  p.ScanMode = 2;
-  p.BitPerPixel = 8;
-  p.ScanMethod = 4;
-  p.XRes = p.YRes = 300;
-  p.RExposure = p.GExposure = p.BExposure = 100;
-  return p;
-}
+pw5150::ScanParameter DuplexGray() { return GrayWindow(kPixels, kLines, 4); }
 
 class DuplexScanTest : public EngineSimTest {
  protected:
-  bool SetParameterWhenWarm(const pw5150::ScanParameter& p) {
-    for (int attempt = 0; attempt < 20; ++attempt) {
-      if (SetScanParameter(&p) == 1) return true;
-      std::int32_t code = 0;
-      GetLastStatusCode(0, &code);
-    }
-    return false;
-  }
-
   // ReadScan in uneven strips until the page-end bit, as a caller does.
   std::vector<std::uint8_t> ReadPage(std::uint8_t& bits) {
     std::vector<std::uint8_t> page;
@@ -81,7 +60,7 @@ class DuplexScanTest : public EngineSimTest {
 TEST_F(DuplexScanTest, TheRearPageFollowsTheWholeFrontPageByteForByte) {
   const std::vector<std::uint32_t> sheets = server().LoadSheets({simscanner::SheetSpec{}});
   ASSERT_EQ(StartScanJob(), 1);
-  ASSERT_TRUE(SetParameterWhenWarm(DuplexGray())) << LastStatus() << "/" << LastError();
+  ASSERT_TRUE(SetScanParameterWhenWarm(DuplexGray())) << LastStatus() << "/" << LastError();
 
   ASSERT_EQ(StartScan(), 1) << LastStatus() << "/" << LastError();
   std::uint8_t bits = 0;
@@ -112,7 +91,7 @@ TEST_F(DuplexScanTest, ALongColourRearPageArrivesAfterTheWholeFrontPage) {
   p.PixelNum = 4800;
   p.Length = 3300;
   p.LineNum = 6600;
-  ASSERT_TRUE(SetParameterWhenWarm(p)) << LastStatus() << "/" << LastError();
+  ASSERT_TRUE(SetScanParameterWhenWarm(p)) << LastStatus() << "/" << LastError();
   simscanner::LineFormat format;
   format.kind = simscanner::PixelKind::Rgb24;
   format.pixels = p.PixelNum;

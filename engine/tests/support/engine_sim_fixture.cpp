@@ -4,6 +4,8 @@
 #include <cstring>
 
 #include "frame/frame_exports.h"
+#include "job/job_exports.h"
+#include "frame/status_pair.h"
 #include "platform/registry/key.h"
 #include "platform/stillimage/class_key.h"
 #include "platform/stillimage/device_path.h"
@@ -86,6 +88,30 @@ std::vector<std::uint8_t> EngineSimTest::WireNvm() {
   EXPECT_TRUE(io.Read(nvm.data(), 128, data_type::kNvmData, data_type::kDefaultQualifier, 0)) << io.error();
   io.exchanges.pop_back();
   return nvm;
+}
+
+int EngineSimTest::SetScanParameterWhenWarm(const pw5150::ScanParameter& p) {
+  for (int attempt = 0; attempt < 20; ++attempt) {
+    if (SetScanParameter(&p) == 1) return 1;
+    if (LastError() != kErrorWarmingUp) return 0;
+    std::int32_t code = 0;
+    GetLastStatusCode(0, &code);
+  }
+  return 0;
+}
+
+pw5150::ScanParameter GrayWindow(std::uint16_t pixels, std::uint16_t lines, std::uint8_t method) {
+  pw5150::ScanParameter p{};
+  p.Width = pixels;  // 1/300 inch: at 300 dpi the device scans it as it is
+  p.Length = lines;
+  p.PixelNum = pixels;
+  p.LineNum = lines;
+  p.ScanMode = 2;
+  p.ScanMethod = method;
+  p.BitPerPixel = 8;
+  p.XRes = p.YRes = 300;
+  p.RExposure = p.GExposure = p.BExposure = 100;
+  return p;
 }
 
 }  // namespace pw::engine::testing

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "model/scanner_family.h"
+#include "pw5150/scan_parameter.h"
 #include "simscanner/sim_server.h"
 #include "transport/command_block.h"
 #include "transport/usb_io.h"
@@ -44,6 +45,9 @@ class RecordingUsbIO : public CUsbIO {
   std::function<bool(const CommandBlock&)> answer_locally;
 };
 
+// An 8-bit grey window at 300 dpi of `pixels` x `lines` from `method` (0 flatbed, 1 feeder, 4 duplex).
+pw5150::ScanParameter GrayWindow(std::uint16_t pixels, std::uint16_t lines, std::uint8_t method);
+
 // A model with the capabilities a test names.
 class TestModel : public CScannerFamily {
  public:
@@ -63,6 +67,9 @@ class EngineSimTest : public ::testing::Test {
   RecordingUsbIO& recorder();
   // NVMData as the scanner holds it (wire order).
   std::vector<std::uint8_t> WireNvm();
+  // SetScanParameter as a caller repeats it while the lamp warms up (each
+  // 2009 answer is followed by a GetLastStatusCode poll); 0 on any other failure.
+  int SetScanParameterWhenWarm(const pw5150::ScanParameter& p);
 
  private:
   std::unique_ptr<simscanner::SimServer> server_;
