@@ -11,26 +11,18 @@
 
 namespace pw::scan {
 
-// The life-cycle and device-list exports, which the public headers leave to their callers.
-using InitializeDriverFn = int(PW_STDCALL*)();
-using InitializeScannerFn = int(PW_STDCALL*)();
-using TerminateDriverFn = int(PW_STDCALL*)();
-using GetDeviceListFn = int(PW_STDCALL*)(pw5150::DeviceListEntry** list, std::uint32_t* count, std::uint32_t mode);
-using DestroyDeviceListFn = int(PW_STDCALL*)(pw5150::DeviceListEntry* list);
-using SelectDeviceFn = int(PW_STDCALL*)(const char* address);
-
 struct EngineExports {
-  InitializeDriverFn InitializeDriver = nullptr;
-  GetDeviceListFn GetDeviceList = nullptr;
-  DestroyDeviceListFn DestroyDeviceList = nullptr;
-  SelectDeviceFn SelectDevice = nullptr;
-  InitializeScannerFn InitializeScanner = nullptr;
+  pw5150::InitializeDriverFn InitializeDriver = nullptr;
+  pw5150::GetDeviceListFn GetDeviceList = nullptr;
+  pw5150::DestroyDeviceListFn DestroyDeviceList = nullptr;
+  pw5150::SelectDeviceFn SelectDevice = nullptr;
+  pw5150::InitializeScannerFn InitializeScanner = nullptr;
   pw5150::GetScannerAbilityExFn GetScannerAbilityEx = nullptr;
   pw5150::GetScannerStatusFn GetScannerStatus = nullptr;
   pw5150::GetScannerStatusExFn GetScannerStatusEx = nullptr;
   pw5150::GetLastStatusCodeFn GetLastStatusCode = nullptr;  // advances the lamp's warm-up
   pw5150::ReadNVMDataFn ReadNVMData = nullptr;
-  TerminateDriverFn TerminateDriver = nullptr;
+  pw5150::TerminateDriverFn TerminateDriver = nullptr;
   // The scan job, in the order a caller drives a sheet.
   StartScanJobFn StartScanJob = nullptr;
   GetADFStatusFn GetADFStatus = nullptr;

@@ -9,6 +9,7 @@
 #include "pw5150/general_operation.h"
 #include "pw5150/imprinter.h"
 #include "pw5150/io_status2.h"
+#include "pw5150/life_cycle.h"
 #include "pw5150/multifeed.h"
 #include "pw5150/nvm_data.h"
 #include "pw5150/scan_job.h"
