@@ -30,10 +30,6 @@ std::int64_t PixelBound(const pw5150::ScanParameter& scan, const pw5150::Scanner
 bool CScannerSettings_CV_OEM::AddDeviceOverscan(WindowDescription& window) {
   const pw5150::ScannerAbilityEx ability = GetAbility();
   const std::int64_t yres = window.ScanParameter.YRes;
-  if (ability.OpticalRes == 0) {
-    LogError("AddDeviceOverscan failed because OpticalRes = 0");
-    return false;
-  }
   const std::int64_t maxLines = std::int64_t{m_lLengthLimit} * yres / 1000;
   const std::int64_t topLines = std::int64_t{window.ScanParameter.Top} * yres / 1000;
   std::int64_t estimate = window.EstimateLength;
@@ -45,6 +41,10 @@ bool CScannerSettings_CV_OEM::AddDeviceOverscan(WindowDescription& window) {
                {kWindowBottomOverscan, m_ulBottomOverscan, window.BottomOverscanLines}};
   for (const auto& side : sides) {
     if ((window.WindowFlags & side.flag) == 0) continue;
+    if (ability.OpticalRes == 0) {
+      LogError("AddDeviceOverscan failed because OpticalRes = 0");
+      return false;
+    }
     const std::int64_t n = std::int64_t{side.amount} * yres / ability.OpticalRes;
     estimate += n;
     if (!FitsUnsigned(n, 32)) return false;

@@ -51,6 +51,9 @@ class CScannerSettings_CV_OEM : public CKELScannerSettingsBase {
   bool TwoWindows() const { return m_bTwoWindows; }
   bool AdfAndFlatbed() const { return m_bAdfAndFlatbed; }
   bool UseSecondWindow() const { return m_bUseSecondWindow; }
+  // The scan path answers from the second window description while it scans
+  // the second document source.
+  void SetUseSecondWindow(bool use) { m_bUseSecondWindow = use; }
 
  private:
   // Lines, pixels, bytes and the frame in 1/300 inch (conversion step 18); false
