@@ -307,7 +307,7 @@ bool CScannerSettings_CV_OEM::ConvertXmlToSettingsForSource(SettingsStore& store
                                         static_cast<std::uint8_t>(Clamp255(t.contrast)), t.gamma);
         if (v < blackLevel) v = 0;
         if (v > whiteLevel) v = 255;
-        entry = static_cast<std::uint8_t>(v);
+        entry = static_cast<std::uint8_t>(std::clamp(v, 0, 255));
       }
     }
   };

@@ -1,4 +1,5 @@
 // ToneCurvePoint: brightness, contrast and gamma applied to one level.
+#include <algorithm>
 #include <cmath>
 
 #include "lld/settings/scanner_settings_base.h"
@@ -17,9 +18,9 @@ std::int32_t ToneCurvePoint(std::uint8_t level, std::uint8_t brightness, std::ui
   const double g = std::pow(2 * f, k);
   const double h = e > 0.5 ? 1 - g / 2 : g / 2;
   const double point = std::pow(h, 1 / gamma) * 255;
-  // A gamma of 0 or below has no curve; never hand an undefined number on.
-  if (!std::isfinite(point) || point < 0) return 0;
-  return point > 255 ? 255 : static_cast<std::int32_t>(point);
+  // Never an undefined conversion: a gamma that makes no number gives 0.
+  if (!std::isfinite(point)) return 0;
+  return static_cast<std::int32_t>(std::clamp(point, -2147483648.0, 2147483647.0));
 }
 
 }  // namespace pw::lld

@@ -47,12 +47,23 @@ pw5150::NVMData TestNvm() {
   return nvm;
 }
 
+namespace {
+
+class ExposedSettings : public CScannerSettings_CV_OEM {
+ public:
+  SettingsStore& Held() { return m_xmlSettings; }
+};
+
+}  // namespace
+
+SettingsStore& SettingsTest::Held() { return static_cast<ExposedSettings&>(*model_).Held(); }
+
 void SettingsTest::SetUp() {
   DeviceData::Instance().Clear();
   // The limits the device object takes from the resource and the registry.
   DeviceData::Instance().SetSleepRange({1, 240, 15});
   DeviceData::Instance().SetOffRange({0, 4320, 0});
-  model_ = std::make_unique<CScannerSettings_CV_OEM>();
+  model_ = std::make_unique<ExposedSettings>();
   model_->m_strProductName = u"Quillon Pagewell 5150";
   model_->m_strVendorName = u"Quillon Incorporated";
   model_->m_strScannerModel = u"PW5150";
@@ -97,6 +108,28 @@ std::string TextAt(SettingsStore& store, const std::string& xpath) {
 bool Exists(SettingsStore& store, const std::string& xpath) {
   store.SeekRootNode();
   return store.SetContext(U(xpath).c_str());
+}
+
+}  // namespace pw::lld::testing
+
+namespace pw::lld::testing {
+
+std::u16string Edited(std::u16string_view xml, const std::vector<Edit>& edits) {
+  auto doc = Parse(xml);
+  for (const Edit& edit : edits) {
+    doc->SeekRootNode();
+    EXPECT_TRUE(doc->SetContext(U(edit.path).c_str())) << edit.path;
+    if (edit.attribute == nullptr) {
+      doc->SetContextText(edit.value);
+    } else if (edit.value == nullptr) {
+      doc->RemoveAttribute(edit.attribute);
+    } else {
+      doc->SetAttribute(edit.attribute, edit.value);
+    }
+  }
+  com::Bstr text;
+  EXPECT_TRUE(doc->GetDocumentXml(text));
+  return text.ToU16String();
 }
 
 }  // namespace pw::lld::testing

@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "lld/settings/scanner_settings_cv_oem.h"
 
@@ -35,6 +36,8 @@ class SettingsTest : public ::testing::Test {
     bool operator==(const Snapshot&) const = default;
   };
   Snapshot Take();
+  // The held settings document itself, for faults a client cannot cause.
+  SettingsStore& Held();
 
   std::unique_ptr<CScannerSettings_CV_OEM> model_;
 };
@@ -44,5 +47,15 @@ std::unique_ptr<SettingsStore> Parse(std::u16string_view xml);
 // The text at an absolute XPath, or "<none>".
 std::string TextAt(SettingsStore& store, const std::string& xpath);
 bool Exists(SettingsStore& store, const std::string& xpath);
+
+// One change to a settings document: an attribute set or removed (value null),
+// or the element's text when no attribute is named.
+struct Edit {
+  const char* path;
+  const char16_t* attribute;
+  const char16_t* value;
+};
+// The document with the changes made; the test fails when a path finds nothing.
+std::u16string Edited(std::u16string_view xml, const std::vector<Edit>& edits);
 
 }  // namespace pw::lld::testing

@@ -9,32 +9,6 @@
 namespace pw::lld::testing {
 namespace {
 
-// One change to a settings document: an attribute set or removed (value null),
-// or the element's text when no attribute is named.
-struct Edit {
-  const char* path;
-  const char16_t* attribute;
-  const char16_t* value;
-};
-
-std::u16string Edited(std::u16string_view xml, const std::vector<Edit>& edits) {
-  auto doc = Parse(xml);
-  for (const Edit& edit : edits) {
-    doc->SeekRootNode();
-    EXPECT_TRUE(doc->SetContext(U(edit.path).c_str())) << edit.path;
-    if (edit.attribute == nullptr) {
-      doc->SetContextText(edit.value);
-    } else if (edit.value == nullptr) {
-      doc->RemoveAttribute(edit.attribute);
-    } else {
-      doc->SetAttribute(edit.attribute, edit.value);
-    }
-  }
-  com::Bstr text;
-  EXPECT_TRUE(doc->GetDocumentXml(text));
-  return text.ToU16String();
-}
-
 // The fields that matter, lengths in 1/300 inch.
 struct Window {
   int scanMode, scanMethod, bitPerPixel, htPattern, res;
