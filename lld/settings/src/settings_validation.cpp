@@ -190,7 +190,7 @@ void SettingsValidation::Range(const std::u16string& path) {
     owner_.LogError("SetCurrent failed because of bad Range (value out of range)- %s", LogText(path).c_str());
     Adjusted();
     std::int64_t adjusted;
-    if (below || V < MIN) {
+    if (below || (!above && V < MIN)) {
       adjusted = MIN;
     } else if (!above && V <= MAX) {
       adjusted = MIN + STEP * ((V - MIN) / STEP);
