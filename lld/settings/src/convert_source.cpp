@@ -58,7 +58,9 @@ bool CScannerSettings_CV_OEM::ConvertXmlToSettingsForSource(SettingsStore& store
   scan.ExtIndex = 1;
   scan.ExtSize = 2;
   scan.ExtScanParam = 0x9000;
-  scan.RExposure = scan.GExposure = scan.BExposure = 100;
+  scan.RExposure = 100;
+  scan.GExposure = 100;
+  scan.BExposure = 100;
   scan.HTPatternNo = 1;
   scan.Highlight = 255;
 
@@ -179,7 +181,8 @@ bool CScannerSettings_CV_OEM::ConvertXmlToSettingsForSource(SettingsStore& store
   const std::int32_t dpi = store.GetInt(u".//Resolutions/Enum/Value[@IsCurrent=\"true\"]", -1);
   if (dpi < 1) return fail("ConvertXmlToSettings cannot find current resolution");
   if (!FitsUnsigned(dpi, 16)) return fail("ConvertXmlToSettings failed because the resolution is out of range");
-  scan.XRes = scan.YRes = static_cast<std::uint16_t>(dpi);
+  scan.XRes = static_cast<std::uint16_t>(dpi);
+  scan.YRes = static_cast<std::uint16_t>(dpi);
   geometry.xres = geometry.yres = dpi;
 
   // 9. Gamma tables of one side, from the stream item at `stream`.
@@ -260,20 +263,22 @@ bool CScannerSettings_CV_OEM::ConvertXmlToSettingsForSource(SettingsStore& store
   const std::int64_t blackLevel = store.GetInt(u".//BlackLevel/Range/Value", 0);
   const struct {
     const char16_t* path;
-    std::uint16_t& field;
     const char* failure;
   } exposures[] = {
-      {u".//Exposure/Red/Range/Value", scan.RExposure, "ConvertXmlToSettings failed to find current Exposure Red value"},
-      {u".//Exposure/Green/Range/Value", scan.GExposure,
-       "ConvertXmlToSettings failed to find current Exposure Green value"},
-      {u".//Exposure/Blue/Range/Value", scan.BExposure,
-       "ConvertXmlToSettings failed to find current Exposure Blue value"},
+      {u".//Exposure/Red/Range/Value", "ConvertXmlToSettings failed to find current Exposure Red value"},
+      {u".//Exposure/Green/Range/Value", "ConvertXmlToSettings failed to find current Exposure Green value"},
+      {u".//Exposure/Blue/Range/Value", "ConvertXmlToSettings failed to find current Exposure Blue value"},
   };
-  for (const auto& exposure : exposures) {
-    const std::int32_t value = store.GetInt(exposure.path, -1);
-    if (!FitsUnsigned(value, 16)) return fail(exposure.failure);
-    exposure.field = static_cast<std::uint16_t>(value);
+  std::uint16_t exposure[3];
+  for (int i = 0; i < 3; ++i) {
+    const std::int32_t value = store.GetInt(exposures[i].path, -1);
+    if (!FitsUnsigned(value, 16)) return fail(exposures[i].failure);
+    exposure[i] = static_cast<std::uint16_t>(value);
   }
+  // The record is packed: its fields are written by value, never through references.
+  scan.RExposure = exposure[0];
+  scan.GExposure = exposure[1];
+  scan.BExposure = exposure[2];
   const std::int32_t highlight = store.GetInt(u".//Highlight/Range/Value", -1);
   if (!FitsUnsigned(highlight, 8)) return fail("ConvertXmlToSettings failed to find current Highlight value");
   scan.Highlight = static_cast<std::uint8_t>(highlight);

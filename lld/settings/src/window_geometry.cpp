@@ -7,10 +7,9 @@ namespace pw::lld {
 
 namespace {
 
-void StoreLow(std::uint16_t& low, std::uint16_t& high, std::int64_t value) {
-  low = static_cast<std::uint16_t>(value & 0xFFFF);
-  high = static_cast<std::uint16_t>((value >> 16) & 0xFFFF);
-}
+// The record is packed: its fields are written by value, never through references.
+std::uint16_t Low(std::int64_t value) { return static_cast<std::uint16_t>(value & 0xFFFF); }
+std::uint16_t High(std::int64_t value) { return static_cast<std::uint16_t>((value >> 16) & 0xFFFF); }
 
 std::int64_t PixelBound(const pw5150::ScanParameter& scan, const pw5150::ScannerAbilityEx& ability) {
   switch (scan.ScanMode) {
@@ -36,9 +35,8 @@ bool CScannerSettings_CV_OEM::AddDeviceOverscan(WindowDescription& window) {
   const struct {
     std::uint32_t flag;
     std::uint32_t amount;
-    std::uint32_t& lines;
-  } sides[] = {{kWindowTopOverscan, m_ulTopOverscan, window.TopOverscanLines},
-               {kWindowBottomOverscan, m_ulBottomOverscan, window.BottomOverscanLines}};
+    bool top;
+  } sides[] = {{kWindowTopOverscan, m_ulTopOverscan, true}, {kWindowBottomOverscan, m_ulBottomOverscan, false}};
   for (const auto& side : sides) {
     if ((window.WindowFlags & side.flag) == 0) continue;
     if (ability.OpticalRes == 0) {
@@ -48,7 +46,11 @@ bool CScannerSettings_CV_OEM::AddDeviceOverscan(WindowDescription& window) {
     const std::int64_t n = std::int64_t{side.amount} * yres / ability.OpticalRes;
     estimate += n;
     if (!FitsUnsigned(n, 32)) return false;
-    side.lines = static_cast<std::uint32_t>(n);
+    if (side.top) {
+      window.TopOverscanLines = static_cast<std::uint32_t>(n);
+    } else {
+      window.BottomOverscanLines = static_cast<std::uint32_t>(n);
+    }
     if (topLines + estimate > maxLines) estimate = maxLines - topLines;
   }
   if (!FitsUnsigned(estimate, 32)) {
@@ -136,8 +138,10 @@ bool CScannerSettings_CV_OEM::ComputeGeometry(const WindowGeometryInput& in, con
   scan.Top = static_cast<std::uint16_t>(top300);
   scan.Width = static_cast<std::uint16_t>(width300);
   scan.PixelNum = static_cast<std::uint16_t>(pixels);
-  StoreLow(scan.Length, scan.HiWordLength, length300);
-  StoreLow(scan.LineNum, scan.HiWordLineNum, estimate);
+  scan.Length = Low(length300);
+  scan.HiWordLength = High(length300);
+  scan.LineNum = Low(estimate);
+  scan.HiWordLineNum = High(estimate);
   window.EstimateLength = static_cast<std::uint32_t>(estimate);
   window.BytesPerLine = static_cast<std::uint32_t>(bytes);
   return true;

@@ -1,4 +1,5 @@
 // Device data in the settings document, and the process-wide copies behind it.
+// (Fields of the packed records are compared by value, with a unary +.)
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -98,13 +99,13 @@ TEST_F(DeviceDataInDocument, TimersLandInTheNvramCopy) {
   ASSERT_TRUE(InitModel(TestAbility(), TestNvm()));
   model_->SetSleepTimeout(45);
   model_->SetOffTimeout(90);
-  EXPECT_EQ(model_->GetNvData().PowerSavingTime, 45);
+  EXPECT_EQ(+model_->GetNvData().PowerSavingTime, 45);
   EXPECT_EQ(model_->GetOffTimeout(), 90);
   pw5150::NVMData nvm = model_->GetNvData();
   nvm.JamCount = 9;
   model_->SetNvData(nvm);
-  EXPECT_EQ(model_->GetNvData().JamCount, 9u);
-  EXPECT_EQ(model_->GetAbility().OpticalRes, 600);
+  EXPECT_EQ(+model_->GetNvData().JamCount, 9u);
+  EXPECT_EQ(+model_->GetAbility().OpticalRes, 600);
 }
 
 }  // namespace

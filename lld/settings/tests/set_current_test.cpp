@@ -289,11 +289,11 @@ TEST_F(SetCurrent, FailedCompletionKeepsTheSettingsAndTimers) {
                                      {"//SleepTimeout/Range/Value", nullptr, u"60"}});
   EXPECT_EQ(model_->SetCurrent(xml.c_str()), kUnexpected);
   EXPECT_TRUE(Take() == before);
-  EXPECT_EQ(model_->GetNvData().PowerSavingTime, 15);
+  EXPECT_EQ(+model_->GetNvData().PowerSavingTime, 15);
   // And the model still takes settings that do convert.
   const std::u16string sleep60 = Edited(model_->GetCurrent().View(), {{"//SleepTimeout/Range/Value", nullptr, u"60"}});
   EXPECT_EQ(model_->SetCurrent(sleep60.c_str()), kOk);
-  EXPECT_EQ(model_->GetNvData().PowerSavingTime, 60);
+  EXPECT_EQ(+model_->GetNvData().PowerSavingTime, 60);
 }
 
 TEST_F(SetCurrent, TimersTakeEffectWithTheNewSettings) {
@@ -302,8 +302,8 @@ TEST_F(SetCurrent, TimersTakeEffectWithTheNewSettings) {
                                     {{"//SleepTimeout/Range/Value", nullptr, u"30"},
                                      {"//OffTimeout/Range/Value", nullptr, u"5"}});
   EXPECT_EQ(model_->SetCurrent(xml.c_str()), kOk);
-  EXPECT_EQ(model_->GetNvData().PowerSavingTime, 30);
-  EXPECT_EQ(model_->GetNvData().PowerOffTime, 30);
+  EXPECT_EQ(+model_->GetNvData().PowerSavingTime, 30);
+  EXPECT_EQ(+model_->GetNvData().PowerOffTime, 30);
 }
 
 }  // namespace
