@@ -19,6 +19,20 @@ struct ConvertedSource {
 
 bool CScannerSettings_CV_OEM::ConvertXmlToSettings(std::u16string_view currentXml) {
   support::CFuncTraceHolder trace(*this, "ConvertXmlToSettings");
+  // A conversion that fails leaves the model as it was, its source flags included.
+  struct FlagsGuard {
+    CScannerSettings_CV_OEM& model;
+    bool twoWindows = model.m_bTwoWindows;
+    bool autoFeedOff = model.m_bAutoFeedOff;
+    bool useSecondWindow = model.m_bUseSecondWindow;
+    bool committed = false;
+    ~FlagsGuard() {
+      if (committed) return;
+      model.m_bTwoWindows = twoWindows;
+      model.m_bAutoFeedOff = autoFeedOff;
+      model.m_bUseSecondWindow = useSecondWindow;
+    }
+  } flags{*this};
   m_bUseSecondWindow = false;
   SettingsStore store;
   if (!store.Initialize()) {
@@ -81,6 +95,7 @@ bool CScannerSettings_CV_OEM::ConvertXmlToSettings(std::u16string_view currentXm
   m_window1 = main.tables;
   m_strWindowSource1 = main.id;
   if (m_bAutoFeedOff && m_bAdfAndFlatbed) m_bTwoWindows = false;
+  flags.committed = true;
   return true;
 }
 

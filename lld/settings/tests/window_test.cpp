@@ -245,11 +245,16 @@ TEST_F(WindowConversion, RefusedSettingsLeaveTheWindowsAlone) {
     ability.OpticalRes = c.opticalRes;
     ability.DriverFunctionSupport2 = c.driverFunctionSupport2;
     ASSERT_TRUE(InitModel(ability, TestNvm())) << c.name;
+    model_->SetUseSecondWindow(true);
     WindowDescription before;
     std::memcpy(&before, model_->GetWindowDescription(), sizeof(before));
     const std::u16string xml = Edited(model_->GetSupported().View(), c.edits);
     EXPECT_FALSE(model_->ConvertXmlToSettings(xml)) << c.name;
+    EXPECT_TRUE(model_->TwoWindows()) << c.name;
+    EXPECT_TRUE(model_->UseSecondWindow()) << c.name;
     EXPECT_EQ(std::memcmp(&before, model_->GetWindowDescription(), sizeof(before)), 0) << c.name;
+    model_->SetUseSecondWindow(false);
+    EXPECT_EQ(N(model_->GetWindowSourceString()), "ADF") << c.name;
     TearDown();
   }
 }
