@@ -4,6 +4,7 @@
 
 #include "lld/control_codes.h"
 #include "lld/deviceless_codes.h"
+#include "lld/export_functions.h"
 #include "lld/device_list.h"
 #include "lld/lld_errors.h"
 #include "lld/lld_exports.h"

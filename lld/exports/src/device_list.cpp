@@ -1,14 +1,19 @@
 // The process-wide list of open devices and its in-use flags.
 #include "lld/device_list.h"
 
+#include <new>
+
 #include "lld/lld_errors.h"
 #include "lld/lld_log_block.h"
 
 namespace pw::lld {
 
 DeviceList& Devices() {
-  static DeviceList list;
-  return list;
+  // Never destroyed: at process exit the list must not destroy the objects
+  // that the detach left in it or handed out.
+  alignas(DeviceList) static unsigned char storage[sizeof(DeviceList)];
+  static DeviceList* const list = ::new (storage) DeviceList();
+  return *list;
 }
 
 std::uint32_t DeviceList::Lock(void* handle, CKELBaseLLD** device) {
@@ -64,13 +69,15 @@ std::uint32_t DeviceList::Close(CKELBaseLLD* device, bool* now_empty) {
   return LLD_E_INVALID_HANDLE;
 }
 
-void DeviceList::DetachAll() {
+std::vector<std::unique_ptr<CKELBaseLLD>> DeviceList::DetachAll() {
   std::lock_guard lock(lock_);
+  std::vector<std::unique_ptr<CKELBaseLLD>> detached;
   for (Entry& entry : entries_) {
     entry.device->ReleaseAtProcessDetach();
-    static_cast<void>(entry.device.release());
+    detached.push_back(std::move(entry.device));
   }
   entries_.clear();
+  return detached;
 }
 
 std::size_t DeviceList::Count() {

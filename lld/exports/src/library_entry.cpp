@@ -14,7 +14,7 @@ __attribute__((constructor)) void OnProcessAttach() {
 // library. Device semaphores are released, the diagnostic thread stops and the
 // list is freed.
 __attribute__((destructor)) void OnProcessDetach() {
-  pw::lld::Devices().DetachAll();
+  for (auto& device : pw::lld::Devices().DetachAll()) static_cast<void>(device.release());
   pw::support::StopDiagThread();
 }
 

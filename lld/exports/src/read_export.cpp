@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "lld/device_list.h"
+#include "lld/export_functions.h"
 #include "lld/lld_errors.h"
 #include "lld/lld_log_block.h"
 #include "lld/result_xml.h"

@@ -5,6 +5,7 @@
 #include <list>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 #include "lld/kel_base_lld.h"
 
@@ -26,10 +27,11 @@ class DeviceList {
   // 0x8003 when the object is not listed. `now_empty` tells whether the list
   // became empty.
   std::uint32_t Close(CKELBaseLLD* device, bool* now_empty);
-  // Process detach: every object releases its cross-process objects, the
-  // entries go. The objects are left undestroyed: their destructors may wait
-  // on what the ending process has already torn down.
-  void DetachAll();
+  // Process detach: every object releases its cross-process objects and the
+  // entries go; the objects are handed to the caller, which at process exit
+  // leaves them undestroyed (their destructors may wait on what the ending
+  // process has already torn down).
+  std::vector<std::unique_ptr<CKELBaseLLD>> DetachAll();
   std::size_t Count();
 
  private:
