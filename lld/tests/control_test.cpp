@@ -62,7 +62,7 @@ TEST_P(ControlTableTest, ResultAndOutputs) {
       break;
     case Handle::InUse:
       handle = Open(OnlineDevice(u"INUSE01"));
-      ASSERT_EQ(Devices().Lock(handle, &held), LLD_OK);
+      ASSERT_EQ(Devices().LockScannerClass(handle, &held), LLD_OK);
       break;
     case Handle::Open:
       handle = Open(OnlineDevice(u"OPEN01"));
@@ -84,7 +84,7 @@ TEST_P(ControlTableTest, ResultAndOutputs) {
   EXPECT_EQ(DeviceScript().codes.size(), c.reaches_device ? 1u : 0u) << c.what;
 
   if (held != nullptr) {
-    Devices().Unlock(held);
+    Devices().UnlockScannerClass(held);
     // Once the other call is done the handle works again.
     EXPECT_TRUE(Call(handle, LLD_CC_GET_FIRMWARE_VERSION).ok) << c.what;
   }

@@ -22,6 +22,8 @@ void ExportsTest::SetUp() {
 
 void ExportsTest::TearDown() {
   SetDeviceFactory(nullptr);
+  // Devices a test left open go with it.
+  Devices().DetachAll();
   // An open starts the diagnostic thread and only the last close (or the
   // library's unload) stops it.
   support::StopDiagThread();

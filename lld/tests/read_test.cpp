@@ -43,7 +43,7 @@ TEST_P(ReadTableTest, ResultAndMetadata) {
   ASSERT_NE(handle, nullptr);
   CKELBaseLLD* held = nullptr;
   if (c.missing & kInUse) {
-    ASSERT_EQ(Devices().Lock(handle, &held), LLD_OK);
+    ASSERT_EQ(Devices().LockScannerClass(handle, &held), LLD_OK);
   }
   if (c.missing & kNoHandle) handle = nullptr;
   if (c.missing & kUnknownHandle) handle = reinterpret_cast<void*>(std::uintptr_t{0x5150});
@@ -61,7 +61,7 @@ TEST_P(ReadTableTest, ResultAndMetadata) {
   if (c.meta_written) {
     EXPECT_EQ(owned, std::u16string_view(ResultDocument(c.result, TextOf(c.result)))) << c.what;
   }
-  if (held != nullptr) Devices().Unlock(held);
+  if (held != nullptr) Devices().UnlockScannerClass(held);
 }
 
 INSTANTIATE_TEST_SUITE_P(

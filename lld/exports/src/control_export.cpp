@@ -83,7 +83,7 @@ std::int32_t ControlCall(void* pvDevHandle, std::uint32_t code, const char16_t* 
     result = DispatchDeviceLess(code, strIn, pstrOut, pOut, pstOutBuffSize);
   }
 
-  *pstrResult = com::Bstr(std::u16string_view(ResultXml(device, result))).Detach();
+  *pstrResult = com::Bstr(std::u16string_view(GetLastError(device, result))).Detach();
   return result == LLD_OK ? 1 : 0;
 }
 
@@ -97,7 +97,7 @@ PW_EXPORT std::int32_t Control(void* pvDevHandle, std::uint32_t dwControlCode, c
   // Hardware reset is refused before anything is read: its only caller expects a refusal.
   if (dwControlCode == LLD_CC_RESET_HARDWARE) {
     if (pstrResult != nullptr) {
-      *pstrResult = pw::com::SysAllocString(ResultXml(nullptr, LLD_E_NOT_IMPLEMENTED).c_str());
+      *pstrResult = pw::com::SysAllocString(GetLastError(nullptr, LLD_E_NOT_IMPLEMENTED).c_str());
     }
     return 0;
   }
@@ -106,7 +106,7 @@ PW_EXPORT std::int32_t Control(void* pvDevHandle, std::uint32_t dwControlCode, c
     return ControlCall(pvDevHandle, dwControlCode, strIn, pstrOut, pIn, stSizeIn, pOut, pstOutBuffSize, pstrResult);
   } catch (...) {
     // Nothing may leave a C export; the caller still gets a document when memory allows.
-    *pstrResult = pw::com::SysAllocString(ResultXml(nullptr, LLD_E_OUT_OF_MEMORY).c_str());
+    *pstrResult = pw::com::SysAllocString(GetLastError(nullptr, LLD_E_OUT_OF_MEMORY).c_str());
     return 0;
   }
 }

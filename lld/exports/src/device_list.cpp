@@ -16,7 +16,7 @@ DeviceList& Devices() {
   return *list;
 }
 
-std::uint32_t DeviceList::Lock(void* handle, CKELBaseLLD** device) {
+std::uint32_t DeviceList::LockScannerClass(void* handle, CKELBaseLLD** device) {
   *device = nullptr;
   if (handle == nullptr) {
     ApiLogError("LockScannerClass failed because pvDevHandle or  g_lst_Devices is empty= NULL");
@@ -37,7 +37,7 @@ std::uint32_t DeviceList::Lock(void* handle, CKELBaseLLD** device) {
   return LLD_E_INVALID_HANDLE;
 }
 
-std::uint32_t DeviceList::Unlock(const CKELBaseLLD* device) {
+std::uint32_t DeviceList::UnlockScannerClass(const CKELBaseLLD* device) {
   std::lock_guard lock(lock_);
   for (Entry& entry : entries_) {
     if (entry.device.get() == device) {

@@ -6,6 +6,7 @@
 
 #include "lld/device_list.h"
 #include "lld/lld_errors.h"
+#include "lld/process_detach.h"
 #include "support/diag/diag_thread.h"
 #include "support/log/api_logger.h"
 #include "support/util/device_on.h"
@@ -14,6 +15,7 @@ namespace pw::lld {
 
 std::uint32_t OpenDevice(const char16_t* strIn, void* pOut, std::size_t* pstOutBuffSize) {
   support::StartDiagThread();
+  RegisterProcessDetach();
   support::ResetApiLogger();
 
   const std::size_t capacity = *pstOutBuffSize;

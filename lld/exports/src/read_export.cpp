@@ -9,6 +9,8 @@
 #include "lld/result_xml.h"
 #include "platform/com/com_error.h"
 #include "platform/export.h"
+#include "support/log/api_logger.h"
+#include "support/log/func_trace_holder.h"
 #include "support/util/strings.h"
 
 namespace pw::lld {
@@ -45,6 +47,14 @@ std::uint32_t CheckArguments(void* pvDevHandle, std::uint8_t* pbyBufferOut, std:
 
 std::int32_t ReadCall(void* pvDevHandle, std::uint8_t* pbyBufferOut, std::size_t* pstActualSizeOut,
                       com::BSTR* pstrMetaOut, std::uint32_t* pdwBoundary) {
+  support::CFuncTraceHolder trace(support::ApiLogBlock(), "Read");
+  if (trace) {
+    trace->TraceMsg("pvDevHandle = 0x%lX, pbyBufferOut = 0x%lX, pstActualSizeOut = 0x%lX, pstrMetaOut = 0x%lX, "
+                    "pdwBoundary = 0x%lX",
+                    reinterpret_cast<unsigned long>(pvDevHandle), reinterpret_cast<unsigned long>(pbyBufferOut),
+                    reinterpret_cast<unsigned long>(pstActualSizeOut), reinterpret_cast<unsigned long>(pstrMetaOut),
+                    reinterpret_cast<unsigned long>(pdwBoundary));
+  }
   std::uint32_t result = CheckArguments(pvDevHandle, pbyBufferOut, pstActualSizeOut, pstrMetaOut, pdwBoundary);
   std::optional<DeviceLease> lease;
   CKELBaseLLD* device = nullptr;
@@ -70,7 +80,7 @@ std::int32_t ReadCall(void* pvDevHandle, std::uint8_t* pbyBufferOut, std::size_t
     // A failed read may still have made a metadata document (results 68, 69):
     // it is freed before the result document takes its place.
     if (lease) com::SysFreeString(*pstrMetaOut);
-    const std::u16string document = ResultXml(device, result);
+    const std::u16string document = GetLastError(device, result);
     *pstrMetaOut = com::Bstr(std::u16string_view(document)).Detach();
     ApiLogError("Read failed with err = %d, error string = %s", static_cast<int>(result),
                 support::ToNarrow(document).value_or("").c_str());

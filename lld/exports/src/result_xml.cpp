@@ -7,7 +7,7 @@
 
 namespace pw::lld {
 
-std::u16string ResultXml(CKELBaseLLD* device, std::uint32_t code) {
+std::u16string GetLastError(CKELBaseLLD* device, std::uint32_t code) {
   std::u16string description;
   if (const char* own = OwnErrorDescription(code)) {
     description = Widen(own);

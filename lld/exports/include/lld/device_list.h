@@ -18,9 +18,9 @@ class DeviceList {
  public:
   // LockScannerClass: the object of an open handle, marked in use (0), or
   // 0x8003 (no such handle), 0x8008 (in use by another call).
-  std::uint32_t Lock(void* handle, CKELBaseLLD** device);
+  std::uint32_t LockScannerClass(void* handle, CKELBaseLLD** device);
   // UnlockScannerClass: 0, or 0x8003 when the object is not listed.
-  std::uint32_t Unlock(const CKELBaseLLD* device);
+  std::uint32_t UnlockScannerClass(const CKELBaseLLD* device);
   // Appends an opened object; answers its new handle.
   void* Append(std::unique_ptr<CKELBaseLLD> device);
   // The close: CloseScanner, destruction and removal under the list's lock;
@@ -57,9 +57,9 @@ namespace pw::lld {
 // UnlockScannerClass when the call ends however it ends.
 class DeviceLease {
  public:
-  explicit DeviceLease(void* handle) : result_(Devices().Lock(handle, &device_)) {}
+  explicit DeviceLease(void* handle) : result_(Devices().LockScannerClass(handle, &device_)) {}
   ~DeviceLease() {
-    if (device_ != nullptr) Devices().Unlock(device_);
+    if (device_ != nullptr) Devices().UnlockScannerClass(device_);
   }
   DeviceLease(const DeviceLease&) = delete;
   DeviceLease& operator=(const DeviceLease&) = delete;

@@ -8,9 +8,9 @@
 
 namespace pw::lld {
 
-// "<Result><ErrorCode>code</ErrorCode><Description>text</Description></Result>".
+// The builder of ResultXml: "<Result><ErrorCode>code</ErrorCode><Description>text</Description></Result>".
 // The text: the driver's own code's text; else, with a device object, the
 // device's text for the code; else "Unknown Error Code".
-std::u16string ResultXml(CKELBaseLLD* device, std::uint32_t code);
+std::u16string GetLastError(CKELBaseLLD* device, std::uint32_t code);
 
 }  // namespace pw::lld
