@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "binding_fixture.h"
+#include "lld/engine_device_name.h"
 #include "lld/lld_errors.h"
 
 namespace pw::lld::testing {
@@ -250,6 +251,25 @@ TEST_F(BindingTest, InitializeAndReleaseCountNeverBelowZero) {
   binding_->ReleaseInit();
   binding_->ReleaseInit();
   EXPECT_EQ(binding_->InitCount(), 0);
+}
+
+}  // namespace
+}  // namespace pw::lld::testing
+
+namespace pw::lld::testing {
+namespace {
+
+TEST_F(BindingTest, UsbSerialWithAColonIsStillUsb) {
+  const std::u16string path = UsbPath(u"AB:CD01");
+  Install(path);
+  Bind();
+  ASSERT_TRUE(Load(path));
+  EXPECT_THAT(script().CallsOf("SelectDevice"), ::testing::ElementsAre("usb:0xf0e5:0x5150:AB:CD01"));
+  EXPECT_TRUE(binding_->InitButtons());
+  EXPECT_EQ(script().Count("InitialButton"), 1);
+  EXPECT_TRUE(binding_->ButtonsReady());
+  EXPECT_FALSE(IsNetworkDevicePath(path));
+  EXPECT_TRUE(IsNetworkDevicePath(u"tcpip#10.0.0.7:5150"));
 }
 
 }  // namespace
