@@ -132,14 +132,8 @@ bool CCorVaneOEM::MediaCheck(std::uint8_t* status) {
 
 bool CCorVaneOEM::ReadPaperSensor(std::uint8_t* paper) {
   std::lock_guard lock(engine_lock_);
-  EngineUse use(gate_);
-  if (!use) return NotLoaded();
-  std::uint8_t byte = 0xFF;
-  if (exports_.GetADFStatus == nullptr) {
-    byte = 1;
-  } else if (exports_.GetADFStatus(&byte) == 0) {
-    return Fail();
-  }
+  std::uint8_t byte = 0;
+  if (!MediaCheck(&byte)) return false;
   if (paper != nullptr) *paper = (byte & 0x01) != 0 ? 1 : 0;
   return true;
 }
