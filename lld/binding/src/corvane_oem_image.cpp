@@ -73,7 +73,7 @@ bool CCorVaneOEM::ReadImageData(std::uint8_t* buffer, std::uint32_t bytes_to_rea
     lines = estimate > lines_read_ ? estimate - lines_read_ : 0;
     bytes = lines * bytes_per_line;
     if (!page_ended && request != 0 && !DrainImage(request, lines_through)) {
-      LogError("ReadImageData: DrainImage failed with %u", last_error_);
+      LogError("ReadImageData: DrainImage failed with %u", last_error_.load());
     }
     page_ended = true;
   }

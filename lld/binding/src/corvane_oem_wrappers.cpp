@@ -85,6 +85,8 @@ bool CCorVaneOEM::LampControl(bool on) {
 }
 
 bool CCorVaneOEM::SetWindow(const WindowDescription& window) {
+  // The image reads use the copy under the same lock.
+  std::lock_guard lock(engine_lock_);
   EngineUse use(gate_);
   if (!use) return NotLoaded();
   window_ = window;

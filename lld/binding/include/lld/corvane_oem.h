@@ -1,6 +1,7 @@
 // CCorVaneOEM: the process-wide binding of the engine library, its open sequence, counts, wrappers and last error.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <mutex>
@@ -115,7 +116,7 @@ class CCorVaneOEM : public LldLogBlock {
   // engine it answers 0x8000.
   bool NotLoaded();
   // A failure as the driver code it left.
-  std::uint32_t Coded(bool ok) const { return ok ? 0u : last_error_; }
+  std::uint32_t Coded(bool ok) const { return ok ? 0u : last_error_.load(); }
 
   const std::filesystem::path driver_folder_;
   mutable std::recursive_mutex engine_lock_;
@@ -125,11 +126,13 @@ class CCorVaneOEM : public LldLogBlock {
 
   std::int32_t users_ = 0;
   std::int32_t init_count_ = 0;
-  bool reload_requested_ = false;
-  bool scan_started_ = false;
-  bool buttons_ready_ = false;
-  std::int32_t last_engine_error_ = 0;
-  std::uint32_t last_error_ = 0;
+  // Shared by every device object of the process and read by wrappers that
+  // run without the engine lock.
+  std::atomic<bool> reload_requested_{false};
+  std::atomic<bool> scan_started_{false};
+  std::atomic<bool> buttons_ready_{false};
+  std::atomic<std::int32_t> last_engine_error_{0};
+  std::atomic<std::uint32_t> last_error_{0};
 
   std::u16string engine_file_;
   std::uint32_t vendor_id_ = 0;
