@@ -16,7 +16,9 @@ int Answer(const char* name, const std::string& detail = {}) { return Script::Ge
 // The call's answer, with its scripted out-record copied into `record`.
 int AnswerInto(const char* name, void* record, std::size_t size, const std::string& detail = {}) {
   const Step step = Script::Get().Enter(name, detail);
-  if (record != nullptr) std::memcpy(record, step.out.data(), std::min(size, step.out.size()));
+  if (record != nullptr && !step.out.empty()) {
+    std::memcpy(record, step.out.data(), std::min(size, step.out.size()));
+  }
   return step.result;
 }
 

@@ -129,7 +129,7 @@ std::uint32_t Script::ReadPage(std::uint8_t* buffer, std::uint32_t count, std::u
   if (page_) {
     per_line = std::max<std::uint32_t>(page_->bytes_per_line, 1);
     copied = static_cast<std::uint32_t>(std::min<std::size_t>(count, page_->bytes.size() - page_offset_));
-    if (buffer != nullptr) std::memcpy(buffer, page_->bytes.data() + page_offset_, copied);
+    if (buffer != nullptr && copied > 0) std::memcpy(buffer, page_->bytes.data() + page_offset_, copied);
     page_offset_ += copied;
   }
   if (lines != nullptr) *lines = copied / per_line;
