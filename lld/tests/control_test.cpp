@@ -2,7 +2,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <condition_variable>
 #include <cstring>
+#include <mutex>
+#include <thread>
 
 #include "exports_fixture.h"
 #include "lld/device_list.h"
@@ -244,6 +247,46 @@ TEST_F(ExportsTest, DetachReleasesWithoutClosing) {
   EXPECT_EQ(DeviceScript().detached, 1);
   EXPECT_EQ(DeviceScript().closes, 0);
   EXPECT_EQ(Devices().Count(), 0u);
+}
+
+}  // namespace
+}  // namespace pw::lld::testing
+
+namespace pw::lld::testing {
+namespace {
+
+TEST_F(ExportsTest, ABusyHandleIsRefusedAtOnceAndOthersGoOn) {
+  void* busy = Open(OnlineDevice(u"BUSY02"));
+  void* other = Open(OnlineDevice(u"OTHER02"));
+  std::mutex mutex;
+  std::condition_variable changed;
+  bool inside = false;
+  bool release = false;
+  DeviceScript().control_hook = [&] {
+    std::unique_lock lock(mutex);
+    if (inside) return;  // only the first call waits
+    inside = true;
+    changed.notify_all();
+    changed.wait(lock, [&] { return release; });
+  };
+  std::thread first([&] { EXPECT_TRUE(Call(busy, LLD_CC_GET_CURRENT).ok); });
+  {
+    std::unique_lock lock(mutex);
+    changed.wait(lock, [&] { return inside; });
+  }
+  EXPECT_EQ(Call(busy, LLD_CC_GET_FIRMWARE_VERSION).result,
+            ResultDocument(LLD_E_IN_USE, "The scanner is in use by another application."));
+  EXPECT_EQ(Call(busy, LLD_CC_CLOSE_DEVICE).result,
+            ResultDocument(LLD_E_IN_USE, "The scanner is in use by another application."));
+  EXPECT_TRUE(Call(other, LLD_CC_GET_FIRMWARE_VERSION).ok);
+  {
+    std::lock_guard lock(mutex);
+    release = true;
+  }
+  changed.notify_all();
+  first.join();
+  Close(busy);
+  Close(other);
 }
 
 }  // namespace

@@ -17,6 +17,7 @@ TestDevice::~TestDevice() { --DeviceScript().live; }
 std::uint32_t TestDevice::DoControlCode(std::uint32_t code, const char16_t*, com::BSTR* pstrOut, void*, std::size_t,
                                         void*, std::size_t*) {
   DeviceScript().codes.push_back(code);
+  if (DeviceScript().control_hook) DeviceScript().control_hook();
   if ((code & LLD_CC_XML_OUT) != 0 && pstrOut != nullptr) *pstrOut = com::SysAllocString(u"<FromDevice/>");
   return DeviceScript().control_result;
 }

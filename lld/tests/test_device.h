@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -17,6 +18,7 @@ struct TestDeviceScript {
   // A metadata document that Read leaves even when it fails (results 68, 69).
   std::optional<std::u16string> read_metadata;
   std::vector<std::uint32_t> codes;  // what reached DoControlCode
+  std::function<void()> control_hook;  // runs inside DoControlCode
   int opens = 0;
   int closes = 0;
   int detached = 0;
