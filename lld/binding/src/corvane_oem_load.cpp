@@ -69,6 +69,7 @@ bool CCorVaneOEM::LoadCorvaneDLL(const std::filesystem::path& path) {
     return false;
   }
   gate_.SetOpen(true);
+  buttons_ready_ = false;
   return true;
 }
 

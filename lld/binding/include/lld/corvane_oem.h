@@ -69,6 +69,12 @@ class CCorVaneOEM : public LldLogBlock {
                      std::uint32_t* lines_so_far, bool* end_of_image, bool* end_by_cancel);
   bool DrainImage(std::uint32_t size, std::uint32_t lines_so_far);
   bool InitButtons();
+  // One button poll: button (-1 none), long press (0/1; left as given without
+  // an event), event (the record's sequence byte). `seq` is the caller's last
+  // seen sequence number, which the sequence hold compares with.
+  bool PollButtons(std::int32_t* button, std::int32_t* long_press, std::int32_t* event, std::int32_t seq);
+  // 0 switches the sequence hold off.
+  void SetButtonMode(std::uint32_t mode);
   // Driver codes: 0, the last error, or 0x8009.
   std::uint32_t ReadProfileList(std::u16string* text);
   std::uint32_t WriteProfileList(std::u16string_view text);
@@ -141,6 +147,17 @@ class CCorVaneOEM : public LldLogBlock {
   std::u16string last_device_path_;
   std::u16string serial_;
   std::u16string friendly_name_;
+
+  // The sequence hold of the button polls.
+  struct HeldButton {
+    bool pending = false;
+    std::int32_t button = -1;
+    std::int32_t long_press = -1;
+    std::int32_t event = -1;
+  };
+  std::mutex button_lock_;
+  std::uint32_t button_mode_ = 0;
+  HeldButton held_;
 
   WindowDescription window_{};
   bool window_set_ = false;
