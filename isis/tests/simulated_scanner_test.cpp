@@ -2,11 +2,20 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstring>
 #include <ctime>
 #include <memory>
 
+#include <unistd.h>
+
+#include <chrono>
+#include <thread>
+
 #include "isishost/isis_host.h"
+#include "platform/sync/named_event.h"
+#include "platform/sync/wait.h"
+#include "testing/child_process.h"
 #include "isishost/messages.h"
 #include "platform/registry/registry.h"
 #include "platform/stillimage/class_key.h"
@@ -96,6 +105,63 @@ TEST_F(SimulatedScanner, LoadsStartsAndEnds) {
   EXPECT_LT((*host.tags().RangeOf(256))[1], (*width)[1]);
 
   EXPECT_EQ(host.EndDriver(), 0);
+}
+
+TEST_F(SimulatedScanner, TwoScannersGiveTwoEntriesOnce) {
+  simscanner::DeviceOptions options;
+  options.serial = "ISIS0002";
+  simscanner::SimServer second(options);
+  registry::Key device;
+  ASSERT_EQ(device.Create(registry::HKEY_LOCAL_MACHINE, stillimage::InstanceKeyPath("0000")), win::ERROR_SUCCESS);
+  device.SetString(stillimage::kSymbolicNameValue,
+                   stillimage::BuildDevicePath({simscanner::kVendorId, simscanner::kProductId, "ISIS0002"}));
+  device.SetString(stillimage::kBackendValue, stillimage::BackendName(stillimage::Backend::Simulator));
+  device.SetString(stillimage::kFriendlyNameValue, "PW5150");
+  ASSERT_EQ(host_->Load(), 0);
+  auto devices = host_->tags().ListOf(1537);
+  ASSERT_EQ(devices.size(), 2u);
+  EXPECT_THAT(devices[0], StartsWith("USB  ID#0 - "));
+  EXPECT_THAT(devices[1], StartsWith("USB  ID#3 - "));
+  std::int32_t present = 0;
+  ASSERT_EQ(host_->Send(kMsgGetNumber, 5928, reinterpret_cast<std::intptr_t>(&present)), 0);
+  EXPECT_EQ(present, 1);
+  EXPECT_EQ(host_->tags().ListOf(1537), devices);  // listed again from the first entry, not doubled
+  host_->EndDriver();
+}
+
+// Another engine client holds the scanner's access event: the driver's first
+// contact waits for it and goes on once it is given back.
+TEST_F(SimulatedScanner, AnotherClientOfTheEngineExcludesTheDriver) {
+  std::string name = "Global\\CVDrv2006ACCESS";
+  for (char c : stillimage::BuildDevicePath({simscanner::kVendorId, simscanner::kProductId, kSerial})) {
+    if (std::isalnum(static_cast<unsigned char>(c))) name += c;
+  }
+  const auto released = trace_.parent_path() / "released";
+  int held[2];
+  ASSERT_EQ(pipe(held), 0);
+  auto holder = pw::testing::ChildProcess::Fork([&] {
+    platform::sync::EventOptions options;
+    options.reset = platform::sync::ResetMode::Auto;
+    options.initially_set = true;
+    options.rights = platform::sync::SignalRights::Everyone;
+    options.lock_like = true;
+    const auto event = platform::sync::NamedEvent::Create(name, options);
+    if (platform::sync::WaitForSingleObject(event, 5000) != 0) return 1;
+    const char byte = 1;
+    if (write(held[1], &byte, 1) != 1) return 2;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    WriteFile(released, "yes");
+    return event.Set() ? 0 : 3;
+  });
+  char byte = 0;
+  ASSERT_EQ(read(held[0], &byte, 1), 1);
+  ASSERT_EQ(host_->Load(), 0);
+  EXPECT_TRUE(std::filesystem::exists(released));  // not before the other client let go
+  EXPECT_EQ(host_->StartDriver(), 0);
+  EXPECT_EQ(holder.Wait(std::chrono::seconds(10)), 0);
+  host_->EndDriver();
+  close(held[0]);
+  close(held[1]);
 }
 
 }  // namespace
