@@ -6,6 +6,7 @@
 #include <numeric>
 
 #include "engine/engine_binding.h"
+#include "engine/device_parameter.h"
 #include "engine/engine_calls.h"
 #include "isishost/messages.h"
 #include "state/driver_state.h"
@@ -89,6 +90,74 @@ TEST_F(DriverTest, MissingExportsAnswerForThemselves) {
   // A second binding only counts.
   EXPECT_EQ(LoadDrvDll(&host().record()), 1);
   EXPECT_EQ(State().Engine.EngineLoads, 2);
+}
+
+}  // namespace
+}  // namespace pw::isis::testing
+
+namespace pw::isis::testing {
+namespace {
+
+CvAbilityRecord VariantAbility() {
+  CvAbilityRecord a{};
+  a.FlatbedMaxWidth = 2550;
+  a.FlatbedMaxLength = 3508;
+  a.ADFMaxWidth = 2550;
+  a.ADFMaxLength = 4200;
+  a.OpticalRes = 300;
+  a.LineartPixelBound = 32;
+  a.HalftonePixelBound = 16;
+  a.GrayPixelBound = 8;
+  a.ColorPixelBound = 8;
+  return a;
+}
+
+TEST(DeviceParameterRecord, GreyColourAndLineArtPages) {
+  struct Case {
+    std::uint8_t kind;
+    std::uint16_t xres;
+    std::uint32_t pixels, bytes;
+    std::uint8_t mode, bits;
+    std::uint16_t record_xres;
+  };
+  for (const Case& c : {Case{2, 300, 2544, 2544, 2, 8, 300}, Case{3, 150, 1272, 3816, 4, 24, 150},
+                        Case{0, 300, 2528, 316, 0, 1, 300}}) {
+    SCOPED_TRACE(static_cast<int>(c.kind));
+    ScanSettings s;
+    s.ImageType = c.kind;
+    s.XRes = s.YRes = c.xres;
+    s.WindowWidth = 2548;  // clamped pixels round down to the kind's bound
+    s.WindowLength = 3300;
+    s.ScanSource = 1;
+    DeviceParameter r{};
+    ASSERT_EQ(SetDeviceParameter(s, VariantAbility(), r), kPageOk);
+    EXPECT_EQ(r.Version, 200);
+    EXPECT_EQ(r.Size, 116);
+    EXPECT_EQ(r.Byte73, 128);
+    EXPECT_EQ(r.PixelNum, c.pixels);
+    EXPECT_EQ(r.BytesPerLine, c.bytes);
+    EXPECT_EQ(r.ScanMode, c.mode);
+    EXPECT_EQ(r.BitsPerPixel, c.bits);
+    EXPECT_EQ(r.XRes, c.record_xres);
+    EXPECT_EQ(s.Functions & 0x600, 0x600u);
+  }
+}
+
+TEST(DeviceParameterRecord, ATinyWindowIsRefusedAndTheWindowIsClamped) {
+  ScanSettings s;
+  s.ImageType = 2;
+  s.WindowWidth = 40;  // 40 pixels at 300 dpi
+  s.WindowLength = 3000;
+  DeviceParameter r{};
+  EXPECT_EQ(SetDeviceParameter(s, VariantAbility(), r), -710);
+  s.WindowWidth = 9000;
+  s.WindowLeft = 500;
+  s.WindowLength = 9000;
+  s.ScanSource = 2;
+  EXPECT_EQ(SetDeviceParameter(s, VariantAbility(), r), kPageOk);
+  EXPECT_EQ(r.Width, 2550u);
+  EXPECT_EQ(r.Left, 0u);
+  EXPECT_EQ(r.Length, 3508u);
 }
 
 }  // namespace
