@@ -134,8 +134,8 @@ TEST(DeviceParameterRecord, GreyColourAndLineArtPages) {
     EXPECT_EQ(r.Version, 200);
     EXPECT_EQ(r.Size, 116);
     EXPECT_EQ(r.Byte73, 128);
-    EXPECT_EQ(r.PixelNum, c.pixels);
-    EXPECT_EQ(r.BytesPerLine, c.bytes);
+    EXPECT_EQ(+r.PixelNum, c.pixels);
+    EXPECT_EQ(+r.BytesPerLine, c.bytes);
     EXPECT_EQ(r.ScanMode, c.mode);
     EXPECT_EQ(r.BitsPerPixel, c.bits);
     EXPECT_EQ(r.XRes, c.record_xres);
@@ -155,9 +155,9 @@ TEST(DeviceParameterRecord, ATinyWindowIsRefusedAndTheWindowIsClamped) {
   s.WindowLength = 9000;
   s.ScanSource = 2;
   EXPECT_EQ(SetDeviceParameter(s, VariantAbility(), r), kPageOk);
-  EXPECT_EQ(r.Width, 2550u);
-  EXPECT_EQ(r.Left, 0u);
-  EXPECT_EQ(r.Length, 3508u);
+  EXPECT_EQ(+r.Width, 2550u);
+  EXPECT_EQ(+r.Left, 0u);
+  EXPECT_EQ(+r.Length, 3508u);
 }
 
 }  // namespace
