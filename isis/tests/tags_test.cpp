@@ -8,6 +8,7 @@
 #include "settings/ini_files.h"
 #include "state/driver_state.h"
 #include "state/error_map.h"
+#include "state/host_helpers.h"
 #include "support/driver_fixture.h"
 #include "support/util/search_path.h"
 #include "tags/zone_filter.h"
@@ -120,6 +121,15 @@ TEST_F(StartedDriver, TheDefaultPaperSizeIsStoredWithTheHostAndInSetscan) {
   host().Send(kMsgReset, 0);
   EXPECT_EQ(host().tags().Text(1294), "A4 - 210 x 297 mm");
   EXPECT_EQ(State().Settings.MasterGamma, 180);
+}
+
+TEST_F(StartedDriver, TheCancelPollIsTheHostsOnceGiven) {
+  EXPECT_EQ(PollCancel(), 0);
+  ASSERT_EQ(host().GiveCancelPoll(), 0);
+  EXPECT_EQ(PollCancel(), 0);
+  host().RequestCancel(true);
+  EXPECT_NE(PollCancel(), 0);
+  host().RequestCancel(false);
 }
 
 }  // namespace

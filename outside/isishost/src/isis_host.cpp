@@ -48,6 +48,8 @@ std::int32_t IsisHost::Send(std::uint32_t message, std::uint32_t wparam, std::in
 }
 
 std::int32_t IsisHost::GiveCancelPoll() {
+  // The host's own tag: drivers do not register it.
+  tags_.Handle(kMsgRegisterTag, 0, (static_cast<std::intptr_t>(kTypeLong) << 16) | 1299);
   return Send(kMsgSetNumber, 1299, reinterpret_cast<std::intptr_t>(&IsisHost::CancelPoll));
 }
 
