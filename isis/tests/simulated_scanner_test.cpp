@@ -51,6 +51,15 @@ class SimulatedScanner : public ::testing::Test {
     for (std::size_t i = 0; i < 10; ++i) text += "PAPERSIZE" + std::to_string(i) + "=" + table[i].Name + "\n";
     WriteFile(DriverFolder() / "advui.ini", text);
     trace_ = EnableTrace(2);
+    // The trace of this day is kept when the scanner's first-scan date is set.
+    const std::time_t now = std::time(nullptr);
+    std::tm utc{};
+    gmtime_r(&now, &utc);
+    const std::string today =
+        std::to_string(utc.tm_mon + 1) + std::to_string(utc.tm_mday) + std::to_string(utc.tm_year + 1900);
+    registry::Key values;
+    ASSERT_EQ(values.Create(registry::HKEY_LOCAL_MACHINE, u"Software\\TavroData\\TWAIN"), win::ERROR_SUCCESS);
+    values.SetString(u"LOGTIME", today, registry::REG_EXPAND_SZ);
     InstallEngine(PW5150_ENGINE_LIBRARY);
     FindDefaultDriver();
     host_ = std::make_unique<IsisHost>(CORVANE_LIBRARY);
@@ -73,15 +82,6 @@ TEST_F(SimulatedScanner, LoadsStartsAndEnds) {
   ASSERT_EQ(devices.size(), 1u);
   EXPECT_THAT(devices[0], StartsWith("USB  ID#3 - "));
   EXPECT_EQ(host.tags().ListOf(1538).size(), 9u);  // A3 is longer than the feeder and the flatbed
-  // The trace of this day is kept when the scanner's first-scan date is set.
-  const std::time_t now = std::time(nullptr);
-  std::tm utc{};
-  gmtime_r(&now, &utc);
-  const std::string today =
-      std::to_string(utc.tm_mon + 1) + std::to_string(utc.tm_mday) + std::to_string(utc.tm_year + 1900);
-  registry::Key values;
-  ASSERT_EQ(values.Create(registry::HKEY_LOCAL_MACHINE, u"Software\\TavroData\\TWAIN"), win::ERROR_SUCCESS);
-  values.SetString(u"LOGTIME", today, registry::REG_EXPAND_SZ);
 
   ASSERT_EQ(host.StartDriver(), 0) << ReadFile(trace_);
   // Tags, the zone and the feeder's values as the scanner reported them.
@@ -105,6 +105,16 @@ TEST_F(SimulatedScanner, LoadsStartsAndEnds) {
   EXPECT_LT((*host.tags().RangeOf(256))[1], (*width)[1]);
 
   EXPECT_EQ(host.EndDriver(), 0);
+}
+
+TEST_F(SimulatedScanner, AStartAfterAnEndBindsAndStartsTheEngineAgain) {
+  ASSERT_EQ(host_->Load(), 0);
+  ASSERT_EQ(host_->EndDriver(), 0);
+  server_->ForceLampWarmup(3);
+  EXPECT_EQ(host_->StartDriver(), 0) << ReadFile(trace_);
+  EXPECT_THAT(ReadFile(trace_), ::testing::HasSubstr("LoadDrvDll - DriverLoad : 1 "));
+  EXPECT_EQ(host_->EndDriver(), 0);
+  EXPECT_THAT(ReadFile(trace_), ::testing::HasSubstr("FreeDrvDll"));
 }
 
 TEST_F(SimulatedScanner, TwoScannersGiveTwoEntriesOnce) {
