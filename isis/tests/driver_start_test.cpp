@@ -161,6 +161,25 @@ TEST_F(DriverStart, EveryLoadNeedsItsEndBeforeTheEngineIsUnloaded) {
   EXPECT_EQ(State().Engine.EngineLoads, 0);  // never below 0
 }
 
+TEST_F(DriverStart, AStopScanOwedOnAnOddPageIsSentBeforeTheEngineGoes) {
+  FakeEngineControl& engine = UseFakeEngine(FAKE_PLAIN_ENGINE);
+  ASSERT_EQ(host().Load(), 0);
+  ASSERT_EQ(host().StartDriver(), 0);
+  State().Engine.StopScanPending = 1;
+  State().Settings.PageCounter = 2;
+  host().Send(kMsgOwnerWindow, 0);  // an even page owes nothing
+  EXPECT_EQ(engine.stop_scan_calls, 0u);
+  State().Settings.PageCounter = 3;
+  host().Send(kMsgOwnerWindow, 0x1234);
+  EXPECT_EQ(engine.stop_scan_calls, 1u);
+  EXPECT_EQ(State().OwnerWindow, 0x1234u);
+  EXPECT_EQ(State().Settings.PageCounter, 0);
+  State().Engine.StopScanPending = 1;
+  State().Settings.PageCounter = 1;
+  host().EndDriver();
+  EXPECT_EQ(engine.stop_scan_calls, 2u);
+}
+
 TEST_F(DriverStart, AnEngineThatDoesNotLoadIsNeverReportedBound) {
   ASSERT_EQ(host().Load(), 0);
   EXPECT_EQ(State().ScannerFound, 0u);

@@ -7,6 +7,7 @@
 #include "devices/device_list.h"
 #include "driver/default_settings.h"
 #include "driver/driver_messages.h"
+#include "driver/pixmain.h"
 #include "engine/engine_binding.h"
 #include "engine/engine_calls.h"
 #include "host/host_calls.h"
@@ -44,7 +45,7 @@ void ReadSettings() {
     std::error_code ignored;
     if (!savepath.empty()) std::filesystem::create_directories(savepath, ignored);
   }
-  TraceLine(1, "  ", 1, "PIX_DRV_LOADED");
+  TraceLine(1, "  ", 1, MessageLogName(kMsgLoaded));
   std::string folder = FetchStringOr(4750, "\\VEVEVEZ\\SCANDRV\\PW5150\\PW5150.dll");
   folder = folder.substr(0, folder.find_last_of('\\') == std::string::npos ? 0 : folder.find_last_of('\\'));
   const std::filesystem::path windows = support::WindowsFolder();

@@ -9,9 +9,11 @@
 #include "dialogs/wait_dialog.h"
 #include "driver/default_settings.h"
 #include "driver/driver_messages.h"
+#include "driver/pixmain.h"
 #include "engine/engine_binding.h"
 #include "engine/engine_calls.h"
 #include "host/host_calls.h"
+#include "isishost/messages.h"
 #include "settings/ini_files.h"
 #include "settings/trace_file.h"
 #include "settings/twain_values.h"
@@ -135,7 +137,7 @@ void SetFirstScanDate() {
 
 std::int32_t DriverStart(HostRecord* host) {
   DriverState& state = State();
-  TraceLine(1, "  ", 1, "PIX_DRV_SDRIVER");
+  TraceLine(1, "  ", 1, MessageLogName(kMsgStartDriver));
   state.CancelRequested = 0;
   WriteTwainValue("TESTNTFS", "OK", kValueText, 3);
   if (state.Engine.EngineLoads == 0) {

@@ -7,6 +7,7 @@
 #include "driver/driver_messages.h"
 #include "engine/engine_calls.h"
 #include "isishost/messages.h"
+#include "page/stop_engine_scan.h"
 #include "platform/dylib/module.h"
 #include "settings/trace_file.h"
 #include "state/driver_state.h"
@@ -70,12 +71,14 @@ std::int32_t DispatchMessage(HostRecord* host, std::uint32_t message, std::uint3
       }
       return ZoneFilter(host, message, wparam, lparam);
     case kMsgOwnerWindow:
+      // An odd page still owes its StopScan.
+      if (state.Engine.StopScanPending != 0 && (state.Settings.PageCounter & 1) != 0) StopEngineScan();
       state.CenterOffset = 0;
       state.Settings.PageCounter = 0;
       state.OwnerWindow = wparam;
       return ZoneFilter(host, message, wparam, lparam);
     case kMsgSetMore:
-      TraceLine(1, "  ", 1, "PIX_DRV_SET_MORE");
+      TraceLine(1, "  ", 1, MessageLogName(kMsgSetMore));
       ShowMoreSettingDialog(wparam);
       return 0;
     case kMsgStartDriver:

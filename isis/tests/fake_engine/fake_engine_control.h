@@ -32,6 +32,7 @@ struct FakeEngineControl {
   std::uint32_t set_nvram_tag = 0;
   std::uint32_t write_nvm_calls = 0;
   std::uint32_t general_reads = 0;
+  std::uint32_t stop_scan_calls = 0;
   // Alternative interface.
   CvAbilityRecord cv_ability{};
   std::uint32_t cv_ability_extra = 0;

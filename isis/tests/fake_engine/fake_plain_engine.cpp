@@ -87,3 +87,7 @@ PW_EXPORT int PW_STDCALL IsCalibrationDataFileExist(std::uint8_t* exists) {
 }
 PW_EXPORT int PW_STDCALL StartScanJob() { return 1; }
 PW_EXPORT int PW_STDCALL EndScanJob() { return 1; }
+PW_EXPORT int PW_STDCALL StopScan() {
+  ++C().stop_scan_calls;
+  return 1;
+}
