@@ -7,6 +7,7 @@
 #include <ctime>
 
 #include "dialogs/modal_dialog.h"
+#include "engine/engine_calls.h"
 #include "isishost/messages.h"
 #include "platform/registry/registry.h"
 #include "platform/win_error.h"
@@ -141,6 +142,9 @@ TEST_F(DriverStart, SimulationStartsOnlyOnTheTestSwitch) {
   EXPECT_EQ(State().Simulate, 1u);
   EXPECT_THAT(host().tags().ListOf(1537), ElementsAre("QUILLON Pagewell 5150 on None"));
   EXPECT_EQ(host().StartDriver(), 0);
+  std::uint8_t paper = 0;
+  EXPECT_EQ(eng::GetADFStatus(&paper), 1);
+  EXPECT_EQ(paper, 1);  // paper, without asking the engine
   std::string stored;
   registry::Key user;
   ASSERT_EQ(user.Open(registry::HKEY_CURRENT_USER, u"Software\\TavroData\\ISIS"), win::ERROR_SUCCESS);
