@@ -114,9 +114,13 @@ TEST_F(DriverStart, AWarmUpThatSucceedsGoesOnAndOneThatDoesNotAnswersNotReady) {
 
 TEST_F(DriverStart, AModelOfAnotherNameIsRefused) {
   FakeEngineControl& engine = UseFakeEngine(FAKE_PLAIN_ENGINE);
-  std::memcpy(engine.ability.Model, "XX5150", 6);
   ASSERT_EQ(host().Load(), 0);
-  EXPECT_EQ(host().StartDriver(), Error(kIsisNotReady));
+  // Other makers' engine models (the page set-up has rules for two of them) are not this driver's.
+  for (const char* model : {"XX5150", "CV845C  ", "CV245CS", "P"}) {
+    std::memset(engine.ability.Model, 0, sizeof engine.ability.Model);
+    std::memcpy(engine.ability.Model, model, std::strlen(model));
+    EXPECT_EQ(host().StartDriver(), Error(kIsisNotReady)) << model;
+  }
   std::memcpy(engine.ability.Model, "pagewell 5150 Plus", 18);  // prefix, letter case ignored
   EXPECT_EQ(host().StartDriver(), 0);
 }
