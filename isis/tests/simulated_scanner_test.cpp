@@ -13,9 +13,9 @@
 #include <thread>
 
 #include "isishost/isis_host.h"
-#include "platform/sync/named_event.h"
-#include "platform/sync/wait.h"
-#include "testing/child_process.h"
+#include <sys/wait.h>
+
+#include <optional>
 #include "isishost/messages.h"
 #include "platform/registry/registry.h"
 #include "platform/stillimage/class_key.h"
@@ -139,39 +139,44 @@ TEST_F(SimulatedScanner, TwoScannersGiveTwoEntriesOnce) {
   host_->EndDriver();
 }
 
-// Another engine client holds the scanner's access event: the driver's first
-// contact waits for it and goes on once it is given back.
-TEST_F(SimulatedScanner, AnotherClientOfTheEngineExcludesTheDriver) {
+// The 64-bit holder program of this build or, for the 32-bit build, of a 64-bit build beside it.
+std::optional<std::filesystem::path> AccessHolder() {
+  for (const char* candidate : {ACCESS_HOLDER, PW5150_SOURCE_DIR "/build/default/isis/tests/isis_access_holder",
+                                PW5150_SOURCE_DIR "/build/asan/isis/tests/isis_access_holder"}) {
+    if (*candidate != '\0' && std::filesystem::exists(candidate)) return candidate;
+  }
+  return std::nullopt;
+}
+
+// A 64-bit engine client holds the scanner's access event: the driver's first
+// contact waits for it and goes on once it is given back, in either width.
+TEST_F(SimulatedScanner, A64BitEngineClientExcludesTheDriver) {
+  const auto holder = AccessHolder();
+  if (!holder) GTEST_SKIP() << "no 64-bit build with the access holder";
   std::string name = "Global\\CVDrv2006ACCESS";
   for (char c : stillimage::BuildDevicePath({simscanner::kVendorId, simscanner::kProductId, kSerial})) {
     if (std::isalnum(static_cast<unsigned char>(c))) name += c;
   }
-  const auto released = trace_.parent_path() / "released";
-  int held[2];
-  ASSERT_EQ(pipe(held), 0);
-  auto holder = pw::testing::ChildProcess::Fork([&] {
-    platform::sync::EventOptions options;
-    options.reset = platform::sync::ResetMode::Auto;
-    options.initially_set = true;
-    options.rights = platform::sync::SignalRights::Everyone;
-    options.lock_like = true;
-    const auto event = platform::sync::NamedEvent::Create(name, options);
-    if (platform::sync::WaitForSingleObject(event, 5000) != 0) return 1;
-    const char byte = 1;
-    if (write(held[1], &byte, 1) != 1) return 2;
-    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
-    WriteFile(released, "yes");
-    return event.Set() ? 0 : 3;
-  });
-  char byte = 0;
-  ASSERT_EQ(read(held[0], &byte, 1), 1);
+  const auto folder = trace_.parent_path();
+  std::filesystem::create_directories(folder);
+  // Started directly: the kernel runs a 64-bit program from either width.
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    execl(holder->c_str(), holder->c_str(), name.c_str(), folder.c_str(), "1500", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  for (int i = 0; i < 200 && !std::filesystem::exists(folder / "held"); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  ASSERT_TRUE(std::filesystem::exists(folder / "held"));
   ASSERT_EQ(host_->Load(), 0);
-  EXPECT_TRUE(std::filesystem::exists(released));  // not before the other client let go
+  EXPECT_TRUE(std::filesystem::exists(folder / "released"));  // not before the other client let go
   EXPECT_EQ(host_->StartDriver(), 0);
-  EXPECT_EQ(holder.Wait(std::chrono::seconds(10)), 0);
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
   host_->EndDriver();
-  close(held[0]);
-  close(held[1]);
 }
 
 }  // namespace
