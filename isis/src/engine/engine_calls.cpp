@@ -24,15 +24,22 @@ std::int32_t Wrapped(const char* name, bool timing, bool call, std::int32_t fall
   return result;
 }
 
+// An alternative-interface call: 0 from the library is success (1 here); an
+// unbound entry answers 0.
+template <typename Fn, typename... Args>
+std::int32_t CvCall(const char* name, Fn fn, Args... args) {
+  TraceIn(name);
+  const std::int32_t result = fn != nullptr && fn(args...) == 0 ? 1 : 0;
+  TraceOut(name, result);
+  return result;
+}
+
 }  // namespace
 
 std::int32_t InitializeDriver() {
   EngineBindingState& e = Engine();
   if (e.CvInterface != 0 && e.Cv.CVInitializeDriver != nullptr) {
-    TraceIn("CVInitializeDriver");
-    const std::int32_t result = e.Cv.CVInitializeDriver(e.CvSessionId) == 0 ? 1 : 0;
-    TraceOut("CVInitializeDriver", result);
-    return result;
+    return CvCall("CVInitializeDriver", e.Cv.CVInitializeDriver, e.CvSessionId);
   }
   const auto fn = Entries().InitializeDriver;
   const std::int32_t result = Wrapped("InitializeDriver", true, fn != nullptr, 1, [&] { return fn(); });
@@ -43,10 +50,8 @@ std::int32_t InitializeDriver() {
 std::int32_t InitializeScanner() {
   EngineBindingState& e = Engine();
   if (e.CvInterface != 0 && e.Cv.CVInitializeDevice != nullptr) {
-    TraceIn("CVInitializeDevice");
-    const std::int32_t result = e.Cv.CVInitializeDevice(e.CvSessionId, 0, Device()) == 0 ? 1 : 0;
+    const std::int32_t result = CvCall("CVInitializeDevice", e.Cv.CVInitializeDevice, e.CvSessionId, 0u, Device());
     e.ScannerReady = static_cast<std::uint32_t>(result);
-    TraceOut("CVInitializeDevice", result);
     return result;
   }
   const auto fn = Entries().InitializeScanner;
@@ -227,13 +232,7 @@ std::int32_t DoCalibrationData() {
 
 std::int32_t StartScanJob() {
   EngineBindingState& e = Engine();
-  if (e.CvInterface != 0) {
-    TraceIn("CVStartJob");
-    const std::int32_t result =
-        e.Cv.CVStartJob != nullptr && e.Cv.CVStartJob(e.CvSessionId, Device()) == 0 ? 1 : 0;
-    TraceOut("CVStartJob", result);
-    return result;
-  }
+  if (e.CvInterface != 0) return CvCall("CVStartJob", e.Cv.CVStartJob, e.CvSessionId, Device());
   const auto fn = Entries().StartScanJob;
   const std::int32_t result = Wrapped("StartScanJob", false, fn != nullptr, 0, [&] { return fn(); });
   TraceOut("StartScanJob", result);
@@ -243,12 +242,9 @@ std::int32_t StartScanJob() {
 std::int32_t EndScanJob() {
   EngineBindingState& e = Engine();
   if (e.CvInterface != 0) {
-    TraceIn("CVStopJob");
     e.CvPageBuffer.clear();
     e.CvPageBuffer.shrink_to_fit();
-    const std::int32_t result = e.Cv.CVStopJob != nullptr && e.Cv.CVStopJob(e.CvSessionId, Device()) == 0 ? 1 : 0;
-    TraceOut("CVStopJob", result);
-    return result;
+    return CvCall("CVStopJob", e.Cv.CVStopJob, e.CvSessionId, Device());
   }
   const auto fn = Entries().EndScanJob;
   const std::int32_t result = Wrapped("EndScanJob", false, fn != nullptr, 0, [&] { return fn(); });
@@ -288,11 +284,11 @@ std::int32_t SetGammaTable(const std::uint8_t* table, std::uint8_t channel, std:
   EngineBindingState& e = Engine();
   std::int32_t result = 1;
   if (e.CvInterface != 0) {
-    TraceIn("CVSetGamma");
-    result = e.Cv.CVSetGamma != nullptr && e.Cv.CVSetGamma(e.CvSessionId, Device(), table, 256, 8, channel, 0) != 0
-                 ? 0
-                 : 1;
-    TraceOut("CVSetGamma", result);
+    // An unbound entry changes nothing and is no failure.
+    result = e.Cv.CVSetGamma == nullptr
+                 ? 1
+                 : CvCall("CVSetGamma", e.Cv.CVSetGamma, e.CvSessionId, Device(), table, 256u, 8u,
+                          static_cast<std::uint32_t>(channel), 0u);
   } else {
     const auto fn = Entries().SetGammaTable;
     // This engine's export takes the table, the channel and one unused argument.
@@ -325,11 +321,9 @@ std::int32_t StopScan() {
   EngineBindingState& e = Engine();
   if (e.StopScanPending == 0) return 1;
   if (e.CvInterface != 0) {
-    TraceIn("CVStopScan");
     const std::int32_t result =
-        e.Cv.CVStopScan != nullptr && e.Cv.CVStopScan(e.CvSessionId, Device(), 0) != 0 ? 0 : 1;
+        e.Cv.CVStopScan == nullptr ? 1 : CvCall("CVStopScan", e.Cv.CVStopScan, e.CvSessionId, Device(), 0u);
     e.StopScanPending = 0;
-    TraceOut("CVStopScan", result);
     return result;
   }
   const auto fn = e.Entries.StopScan;
