@@ -153,7 +153,7 @@ PW_EXPORT std::int32_t Control(void* device, std::uint32_t code, const char16_t*
     if (answer.text_out.has_value()) Write(text_out, *answer.text_out);
     if (bytes_out != nullptr && size_out != nullptr) {
       const std::size_t n = std::min(*size_out, answer.bytes_out.size());
-      std::memcpy(bytes_out, answer.bytes_out.data(), n);
+      if (n != 0) std::memcpy(bytes_out, answer.bytes_out.data(), n);
       *size_out = answer.reported_size.value_or(n);
     }
   } else {
