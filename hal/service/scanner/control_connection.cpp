@@ -27,34 +27,6 @@ HRESULT CKELHALScannerBase::ControlOpen() {
   return hr;
 }
 
-HRESULT CKELHALScannerBase::ControlClose() {
-  HRESULT hr = com::S_OK;
-  com::Bstr result;
-  if (locked_) {
-    locked_ = false;
-    ReadingFlag::ClearIfOwner(this);
-    if ((_getFeatureFlag() & support::kLogInfo) && GetLogObject()) {
-      _LogFmtInfo("Attempting to close the scanner: %s", LogText(device_path_).c_str());
-    }
-    if (!CallLld(device_, LLD_CC_UNLOCK_SCANNER, nullptr, nullptr, nullptr, 0, nullptr, nullptr, result) &&
-        (_getFeatureFlag() & support::kLogError) && GetLogObject()) {
-      _LogFmtError("Failed to unlock scanner");
-    }
-  }
-  if (connected_) {
-    connected_ = false;
-    if ((_getFeatureFlag() & support::kLogInfo) && GetLogObject()) {
-      _LogFmtInfo("Attempting to close the scanner: %s", LogText(device_path_).c_str());
-    }
-    std::lock_guard lock(critical_section_);
-    const bool closed = CallLld(device_, LLD_CC_CLOSE_DEVICE, nullptr, nullptr, nullptr, 0, nullptr, nullptr, result);
-    device_ = nullptr;
-    if (!closed) {
-      hr = com::E_FAIL;
-      if ((_getFeatureFlag() & support::kLogError) && GetLogObject()) _LogFmtError("Failed to disconnect scanner");
-    }
-  }
-  return hr;
-}
+HRESULT CKELHALScannerBase::ControlClose() { return UnlockAndClose() ? com::S_OK : com::E_FAIL; }
 
 }  // namespace pw::hal

@@ -69,14 +69,16 @@ CKELHALScannerBase::~CKELHALScannerBase() {
   allocator_ = nullptr;
   meta_store_.reset();
   result_store_.reset();
-  CloseOnRelease("destructor");
+  UnlockAndClose();
   control_ = nullptr;
   read_ = nullptr;
   lld_.Close();
 }
 
-// The final unlock and close of the destructor and of control code 15's steps.
-void CKELHALScannerBase::CloseOnRelease(const char* /*what*/) {
+// The final unlock and close of the destructor and of control code 15: both
+// flags are cleared before the LLD is asked, whatever it answers. False when
+// the close failed.
+bool CKELHALScannerBase::UnlockAndClose() {
   com::Bstr result;
   if (locked_) {
     locked_ = false;
@@ -89,17 +91,16 @@ void CKELHALScannerBase::CloseOnRelease(const char* /*what*/) {
       _LogFmtError("Failed to unlock scanner");
     }
   }
-  if (connected_) {
-    connected_ = false;
-    if ((_getFeatureFlag() & support::kLogInfo) && GetLogObject()) {
-      _LogFmtInfo("Attempting to close the scanner: %s", LogText(device_path_).c_str());
-    }
-    if (!CallLld(device_, LLD_CC_CLOSE_DEVICE, nullptr, nullptr, nullptr, 0, nullptr, nullptr, result) &&
-        (_getFeatureFlag() & support::kLogError) && GetLogObject()) {
-      _LogFmtError("Failed to disconnect scanner");
-    }
-    device_ = nullptr;
+  if (!connected_) return true;
+  connected_ = false;
+  if ((_getFeatureFlag() & support::kLogInfo) && GetLogObject()) {
+    _LogFmtInfo("Attempting to close the scanner: %s", LogText(device_path_).c_str());
   }
+  std::lock_guard lock(critical_section_);
+  const bool closed = CallLld(device_, LLD_CC_CLOSE_DEVICE, nullptr, nullptr, nullptr, 0, nullptr, nullptr, result);
+  device_ = nullptr;
+  if (!closed && (_getFeatureFlag() & support::kLogError) && GetLogObject()) _LogFmtError("Failed to disconnect scanner");
+  return closed;
 }
 
 bool CKELHALScannerBase::CallLld(void* device, std::uint32_t code, const char16_t* text_in, BSTR* text_out,

@@ -72,7 +72,7 @@ class CKELHALScannerBase : public support::LogBlock {
                std::size_t size_in, void* bytes_out, std::size_t* size_out, com::Bstr& result);
   // Whether a result document carries the LLD's "in use" error.
   bool ResultSaysInUse(const com::Bstr& result);
-  void CloseOnRelease(const char* what);
+  bool UnlockAndClose();
 
   // Control codes with rules of their own.
   HRESULT ControlLldFamily(std::uint32_t cc, BSTR strXMLIn, BSTR* strXMLOut, VARIANT* pvBufIn, VARIANT* pvBufOut);
