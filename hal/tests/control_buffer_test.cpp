@@ -41,6 +41,21 @@ TEST_F(ScannerTest, AllocateMakesWholeBlocksAndNamesTheirBuffer) {
   EXPECT_EQ(Control(*scanner, 17), com::S_OK);
 }
 
+TEST_F(ScannerTest, AllocatedBlocksAreFiledAmongTheClientsOwnBuffersForItsRead) {
+  auto scanner = MakeScanner();
+  scanner->SetClientBufferSpace(9);
+  ConnectAndLock(*scanner);
+  ASSERT_EQ(Control(*scanner, 16, u"<Allocate><MemSize>8192</MemSize><BlockSize>4096</BlockSize></Allocate>"),
+            com::S_OK);
+  const std::u16string answer(out_.View());
+  const com::Bstr name(std::u16string_view(answer).substr(14, answer.size() - 14 - 16));
+  com::ComPtr<vbuffer::IVBuffer> process_own;
+  ASSERT_EQ(process_own.CreateInstance(vbuffer::kClsidVBuffer), com::S_OK);
+  EXPECT_EQ(process_own->OpenBuffer(name.Get()), KELHAL_E_VBUFFER_NOT_FOUND);
+  Lld().reads.push_back(GoodRead(100, 6, Meta{}.Document()));
+  EXPECT_EQ(scanner->raw_Read(name.Get(), com::Bstr(u"None").Get(), 6), com::S_OK);
+}
+
 TEST_F(ScannerTest, VirtualBuffersOpenOnceByNameAmongTheClientsOwn) {
   auto scanner = MakeScanner();
   com::ComPtr<vbuffer::IVBuffer> mine;

@@ -22,6 +22,9 @@ HRESULT CKELHALScannerBase::ControlAllocateBlocks(BSTR strXMLIn, BSTR* strXMLOut
   allocator_ = nullptr;
   HRESULT hr = allocator_.CreateInstance(vbuffer::kClsidRasterBlocks, nullptr, com::CLSCTX_ALL);
   if (com::FAILED(hr)) return hr;
+  // The blocks' buffer is filed among the client's own, where its Read looks.
+  com::ComPtr<vbuffer::IVBufferSpace> space;
+  if (com::SUCCEEDED(space.QueryFrom(allocator_.Get()))) space->SetClientSpace(client_space_);
   support::MSXML6StoreSTL store;
   if (!ParseRoot(store, strXMLIn)) {
     if ((_getFeatureFlag() & support::kLogError) && GetLogObject()) {

@@ -20,12 +20,7 @@ HRESULT RasterBlocksObject::Allocate(std::int64_t block_size, std::int32_t block
   auto* header = reinterpret_cast<RasterHeader*>(made->Range(0, sizeof(RasterHeader)));
   *header = RasterHeader{kRasterMagic, kRasterVersion, count, 0, size, data_offset};
   com::ComPtr<VBufferObject> vbuffer = com::MakeObject<VBufferObject>();
-  std::uint64_t space = 0;
-  if (vbuffer_ != nullptr) {
-    com::ComPtr<IVBufferInternal> old;
-    if (com::SUCCEEDED(old.QueryFrom(vbuffer_.Get()))) space = old->Space();
-  }
-  vbuffer->SetClientSpace(space);
+  vbuffer->SetClientSpace(space_);
   vbuffer->Adopt(made, u"RasterBlocks");
   return AttachBuffer(vbuffer.Get());
 }
@@ -184,5 +179,18 @@ HRESULT RasterBlocksObject::GetHeaderValue(LONG* value) {
   *value = header == nullptr ? 0 : header->header_value;
   return header == nullptr ? com::E_UNEXPECTED : com::S_OK;
 }
+
+HRESULT RasterBlocksObject::SetClientSpace(std::uint64_t space) {
+  space_ = space;
+  return com::S_OK;
+}
+
+HRESULT RasterBlocksObject::GetFileDescriptor(int* fd) {
+  if (fd == nullptr) return com::E_POINTER;
+  *fd = shared_ == nullptr ? -1 : shared_->fd();
+  return shared_ == nullptr ? com::E_UNEXPECTED : com::S_OK;
+}
+
+HRESULT RasterBlocksObject::ImportBuffer(BSTR /*name*/, int /*fd*/) { return com::E_NOTIMPL; }
 
 }  // namespace pw::vbuffer

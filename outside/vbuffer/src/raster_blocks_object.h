@@ -14,7 +14,7 @@ namespace pw::vbuffer {
 
 class RasterBlocksObject final
     : public com::ComObject<com::DispatchNotImplemented<IRasterBlocks>, DescriptorImpl,
-                            com::DispatchNotImplemented<IRasterBlockHeader>> {
+                            com::DispatchNotImplemented<IRasterBlockHeader>, IVBufferSpace> {
  public:
   HRESULT Allocate(std::int64_t block_size, std::int32_t block_count) override;
   HRESULT GetBlockCount(std::uint32_t* count) override;
@@ -34,6 +34,10 @@ class RasterBlocksObject final
   HRESULT SetBackBackground(const void* data, std::uint32_t size) override;
   HRESULT PutHeaderValue(LONG value) override;
   HRESULT GetHeaderValue(LONG* value) override;
+  // The space Allocate files its buffer in; the blocks have no file of their own.
+  HRESULT SetClientSpace(std::uint64_t space) override;
+  HRESULT GetFileDescriptor(int* fd) override;
+  HRESULT ImportBuffer(BSTR name, int fd) override;
 
  protected:
   DescriptorRecord* Record() override;
@@ -51,6 +55,7 @@ class RasterBlocksObject final
   std::uint64_t block_size_ = 0;
   std::uint64_t data_offset_ = 0;
   std::int64_t current_ = -1;
+  std::uint64_t space_ = 0;
   std::vector<std::uint8_t> front_background_;
   std::vector<std::uint8_t> back_background_;
 };
