@@ -3,7 +3,6 @@
 
 #include <cstdlib>
 #include <mutex>
-#include <thread>
 
 #include "lld/device_list.h"
 #include "support/diag/diag_thread.h"
@@ -12,9 +11,7 @@ namespace pw::lld {
 
 void OnProcessDetach() {
   for (auto& device : Devices().DetachAll()) static_cast<void>(device.release());
-  // On a thread of its own: at exit the calling thread's message queue, which
-  // the stop waits with, has already been torn down.
-  std::thread([] { support::StopDiagThread(); }).join();
+  support::StopDiagThreadAtDetach();
 }
 
 void RegisterProcessDetach() {
