@@ -11,7 +11,7 @@
 #include "lld/engine_exports.h"
 #include "lld/engine_use_gate.h"
 #include "lld/lld_log_block.h"
-#include "lld/window_description.h"
+#include "lld/settings/window_description.h"
 #include "platform/dylib/library.h"
 #include "pw5150/pw5150.h"
 

@@ -27,9 +27,4 @@ std::optional<std::u16string> NodeName(SettingsStore& store);
 // from outside never changes what a path selects.
 std::u16string XPathLiteral(std::u16string_view value);
 
-// Text taken from a device record for a settings document: cut at its first NUL
-// and at `width` bytes, each byte widened to one character, and characters that
-// XML 1.0 cannot carry replaced by '?'.
-std::u16string DeviceText(const char* bytes, std::size_t width);
-
 }  // namespace pw::lld
