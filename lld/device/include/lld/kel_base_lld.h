@@ -53,6 +53,12 @@ class CKELBaseLLD : public LldLogBlock {
   const char* FeatureLiteral() const override { return "KEL Base LLD"; }
 
   std::u16string m_strDevicePath;
+  // From the device's class key and the module files (empty, or "X, X, X, X"
+  // for a version, when missing).
+  std::u16string m_strFriendlyName;
+  std::u16string m_strModelFolder;
+  std::u16string m_strDataSourceVersion = u"X, X, X, X";
+  std::u16string m_strLLDVersion = u"X, X, X, X";
 };
 
 // How Control makes the device object of a path at the open code. The model's
