@@ -162,3 +162,78 @@ TEST_F(ScannerReadTest, SimplexGreyOverTwoSheets) {
 
 }  // namespace
 }  // namespace pw::lld::testing
+
+namespace pw::lld::testing {
+namespace {
+
+class ScannerJobTest : public ScannerReadTest {};
+
+TEST_F(ScannerJobTest, DuplexColourSheetReportsFrontThenBack) {
+  StartScanner("LLDRD002");
+  tags_ = server_->LoadSheets({simscanner::SheetSpec{}});
+  void* handle = OpenLocked(true, true);
+  const std::vector<Block> blocks = ReadJob(handle, true);
+  std::vector<std::pair<std::uint32_t, std::string>> ends;
+  for (const Block& block : blocks) {
+    EXPECT_EQ(block.code, 0u);
+    EXPECT_EQ(block.page, "1");
+    if (block.boundary != 1) ends.emplace_back(block.boundary, block.side + "/" + block.image);
+  }
+  EXPECT_EQ(ends, (std::vector<std::pair<std::uint32_t, std::string>>{{2, "Front/1"}, {6, "Back/2"}}));
+  Close(handle);
+}
+
+TEST_F(ScannerJobTest, EmptyFeederEndsTheJobWithItsCode) {
+  StartScanner("LLDRD003");
+  void* handle = OpenLocked(false, false);
+  ReadAnswer read;
+  for (int i = 0; i < 100; ++i) {
+    read = Read(handle, 65536);
+    if (read.code != 0x800B) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  EXPECT_FALSE(read.ok);
+  EXPECT_EQ(read.code, 7u);
+  EXPECT_EQ(read.boundary, 6u);
+  EXPECT_TRUE(read.bytes.empty());
+  // No job ran: no background data is handed out.
+  std::vector<std::uint8_t> background(1 << 20);
+  std::size_t size = background.size();
+  EXPECT_EQ(Control(handle, LLD_CC_GET_BACKGROUND_DATA, nullptr, nullptr, 0, background.data(), &size).code,
+            0x8007u);
+  Close(handle);
+}
+
+// A jam mid-sheet ends the job with its code; the engine's job is closed, so
+// the next job starts clean and scans its own sheets.
+TEST_F(ScannerJobTest, JamEndsTheJobAndTheNextOneStartsClean) {
+  StartScanner("LLDRD004");
+  simscanner::SheetSpec jammed;
+  jammed.jam_at = 1200;
+  server_->LoadSheets({jammed});
+  void* handle = OpenLocked(false, false);
+  const std::vector<Block> first = ReadJob(handle, false);
+  ASSERT_FALSE(first.empty());
+  EXPECT_EQ(first.back().code, 2u);
+  EXPECT_EQ(first.back().boundary, 6u);
+
+  server_->ClearJam();
+  server_->ClearFeeder();
+  tags_ = server_->LoadSheets({simscanner::SheetSpec{}});
+  const std::vector<Block> second = ReadJob(handle, false);
+  ASSERT_FALSE(second.empty());
+  EXPECT_EQ(second.back().code, 0u);
+  EXPECT_EQ(second.back().boundary, 6u);
+  EXPECT_EQ(second.back().page, "1");
+
+  // This job's background raster and its last metadata are handed out.
+  std::size_t size = 0;
+  std::vector<std::uint8_t> background(1);
+  const ControlAnswer probe =
+      Control(handle, LLD_CC_GET_BACKGROUND_DATA, nullptr, nullptr, 0, background.data(), &size);
+  EXPECT_EQ(probe.code, 0x8005u);
+  Close(handle);
+}
+
+}  // namespace
+}  // namespace pw::lld::testing
