@@ -11,7 +11,7 @@
 #include "platform/text.h"
 #include "platform/win_error.h"
 #include "support/util/device_on.h"
-#include "support/xml/msxml6_store_bstr.h"
+#include "lld_feeder_settings.h"
 
 namespace pw::lld::testing {
 
@@ -106,49 +106,9 @@ void ScannerFixture::Close(void* handle) { Control(handle, LLD_CC_CLOSE_DEVICE);
 std::u16string ScannerFixture::FeederSettings(void* handle, bool duplex, bool color, int dpi) {
   const ControlAnswer supported = Control(handle, LLD_CC_GET_SUPPORTED);
   EXPECT_TRUE(supported.ok && supported.out);
-  support::MSXML6StoreBSTR store;
-  store.Initialize();
-  EXPECT_TRUE(store.ParseXML(supported.out->c_str()));
-  // The flatbed is no document source of this job.
-  store.SeekRootNode();
-  if (store.SetContext(u"//Item[@Name=\"DocumentSource\"][@ID=\"Flatbed\"]")) store.RemoveAttribute(u"IsSet");
-  store.SeekRootNode();
-  if (store.SetContext(u"//Item[@Name=\"DocumentSource\"][@ID=\"ADF\"]//Item[@Name=\"ImageSource\"][@Type=\"Back\"]")) {
-    if (duplex) store.SetAttribute(u"IsSet", u"true");
-    else store.RemoveAttribute(u"IsSet");
-  }
-  const char16_t* sides[] = {u"Front", u"Back"};
-  for (const char16_t* side : sides) {
-    store.SeekRootNode();
-    const std::u16string source = std::u16string(u"//Item[@Name=\"DocumentSource\"][@ID=\"ADF\"]//Item[@Name=\"ImageSource\"][@Type=\"") + side + u"\"]";
-    if (!store.SetContext(source.c_str())) continue;
-    auto saved = store.SaveContext();
-    for (const char16_t* type : {u"Color", u"Gray", u"Mono"}) {
-      store.RestoreContext(saved.get());
-      const std::u16string stream = std::u16string(u".//Item[@Name=\"Stream\"][@Type=\"") + type + u"\"]";
-      if (!store.SetContext(stream.c_str())) continue;
-      const bool chosen = std::u16string_view(type) == (color ? u"Color" : u"Gray");
-      if (chosen) store.SetAttribute(u"IsSet", u"true");
-      else store.RemoveAttribute(u"IsSet");
-      if (!chosen) continue;
-      if (store.SetContext(u"Resolutions/Enum")) {
-        auto enumeration = store.SaveContext();
-        store.SetContext(u"Value[@IsCurrent]");
-        do store.RemoveAttribute(u"IsCurrent");
-        while (store.SeekNextSelected());
-        store.RestoreContext(enumeration.get());
-        const std::u16string value = u"Value[.='" + *platform::Utf8ToUtf16(std::to_string(dpi)) + u"']";
-        if (store.SetContext(value.c_str())) store.SetAttribute(u"IsCurrent", u"true");
-        store.FreeSavedContext(std::move(enumeration));
-      }
-    }
-    store.FreeSavedContext(std::move(saved));
-  }
-  com::Bstr document;
-  store.SeekRootNode();
-  EXPECT_TRUE(store.GetDocumentXml(document));
-  store.Uninitialize();
-  return document.ToU16String();
+  const auto current = scan::FeederOnlySettings(supported.out.value_or(u""), duplex, color, dpi);
+  EXPECT_TRUE(current);
+  return current.value_or(u"");
 }
 
 }  // namespace pw::lld::testing
