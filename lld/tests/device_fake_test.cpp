@@ -1,0 +1,131 @@
+// The PW5150 device object's Read over the fake engine: the background lines of consecutive jobs, a failure mid-page, metadata and background data.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "fake_device.h"
+#include "lld/control_codes.h"
+#include "platform/com/bstr_holder.h"
+
+namespace pw::lld::testing {
+namespace {
+
+struct Block {
+  std::uint32_t result = 0;
+  std::uint32_t boundary = 0;
+  std::size_t bytes = 0;
+  std::u16string meta;
+};
+
+class DeviceFakeTest : public ::testing::Test {
+ protected:
+  Block ReadOne(FakeDevice& fake, std::size_t capacity = 0x8000) {
+    std::vector<std::uint8_t> buffer(capacity);
+    Block block;
+    block.bytes = capacity;
+    com::Bstr meta;
+    block.result = fake.device().Read(buffer.data(), &block.bytes, meta.Put(), &block.boundary);
+    block.meta = meta.ToU16String();
+    return block;
+  }
+  // One job to level 6.
+  std::vector<Block> Job(FakeDevice& fake) {
+    std::vector<Block> blocks;
+    for (int i = 0; i < 1000; ++i) {
+      blocks.push_back(ReadOne(fake));
+      if (blocks.back().boundary == 6) break;
+    }
+    return blocks;
+  }
+  static std::size_t Count(const std::vector<std::string>& calls, const std::string& prefix) {
+    return static_cast<std::size_t>(std::count_if(calls.begin(), calls.end(), [&](const std::string& call) {
+      return call.rfind(prefix, 0) == 0;
+    }));
+  }
+};
+
+TEST_F(DeviceFakeTest, ConsecutiveJobsAlternateTheirBackgroundLines) {
+  FakeDevice fake("FAKE0001");
+  ASSERT_EQ(fake.OpenAndLock(), 0u);
+  std::vector<std::size_t> sizes;
+  for (int job = 0; job < 3; ++job) {
+    fake.FeederChecks(1);
+    fake.AddImage(1000);
+    const std::vector<Block> blocks = Job(fake);
+    ASSERT_EQ(blocks.back().result, 0u);
+    ASSERT_EQ(blocks.back().boundary, 6u);
+    std::size_t size = 0;
+    com::Bstr meta;
+    EXPECT_EQ(fake.device().GetBackgroundData(nullptr, &size, meta.Put()), 0x8005u);
+    std::vector<std::uint8_t> background(size);
+    EXPECT_EQ(fake.device().GetBackgroundData(background.data(), &size, meta.Put()), 0u);
+    EXPECT_EQ(meta.View(), blocks.back().meta);
+    sizes.push_back(size);
+  }
+  ASSERT_EQ(sizes.size(), 3u);
+  // 20, 10, 20 lines of the same window.
+  EXPECT_EQ(sizes[0], sizes[2]);
+  EXPECT_EQ(sizes[0], 2 * sizes[1]);
+  const auto raster = fake.script().CallsOf("GetBackgroundRaster");
+  EXPECT_EQ(raster.size(), 3u);
+}
+
+// A failure mid-page stops the page and the engine's job; the next job sets
+// its own window and runs clean.
+TEST_F(DeviceFakeTest, AFailureClosesTheEngineJob) {
+  FakeDevice fake("FAKE0002");
+  ASSERT_EQ(fake.OpenAndLock(), 0u);
+  fake.FeederChecks(1);
+  fake.AddImage(1000);
+  fake.script().Push("ReadScanEx", fake::Step{});
+  fake.script().Push("ReadScanEx", fake::Step{0, 0x02, 2013, {}});
+  const Block first = ReadOne(fake);
+  EXPECT_EQ(first.result, 0u);
+  EXPECT_EQ(first.boundary, 1u);
+  const Block failed = ReadOne(fake);
+  EXPECT_NE(failed.result, 0u);
+  EXPECT_EQ(failed.boundary, 6u);
+  EXPECT_EQ(failed.bytes, 0u);
+  EXPECT_TRUE(failed.meta.empty());
+  const auto calls = fake.script().Calls();
+  EXPECT_GE(Count(calls, "StopScan"), 1u);
+  EXPECT_GE(Count(calls, "EndScanJob"), 1u);
+  EXPECT_EQ(fake.device().Status(), 2u);
+
+  const std::size_t windows = Count(fake.script().Calls(), "SetScanParameter");
+  fake.FeederChecks(1);
+  fake.AddImage(10);
+  const std::vector<Block> next = Job(fake);
+  EXPECT_EQ(next.back().result, 0u);
+  EXPECT_EQ(Count(fake.script().Calls(), "SetScanParameter"), windows + 1);
+}
+
+}  // namespace
+}  // namespace pw::lld::testing
+
+namespace pw::lld::testing {
+namespace {
+
+// An image without a line: 68 while the job goes on, 69 when it ends with it;
+// its metadata says so and stays available as the last metadata.
+TEST_F(DeviceFakeTest, BlankImages) {
+  FakeDevice fake("FAKE0003");
+  ASSERT_EQ(fake.OpenAndLock(), 0u);
+  fake.FeederChecks(1);
+  fake.AddImage(0);
+  const Block blank = ReadOne(fake);
+  EXPECT_EQ(blank.result, 69u);
+  EXPECT_EQ(blank.boundary, 6u);
+  EXPECT_NE(blank.meta.find(u"<PageWasBlank/>"), std::u16string::npos);
+  EXPECT_NE(blank.meta.find(u"<Length>0</Length>"), std::u16string::npos);
+  std::size_t size = 1 << 20;
+  std::vector<std::uint8_t> background(size);
+  com::Bstr meta;
+  EXPECT_EQ(fake.device().GetBackgroundData(background.data(), &size, meta.Put()), 0u);
+  EXPECT_EQ(meta.View(), blank.meta);
+}
+
+}  // namespace
+}  // namespace pw::lld::testing
