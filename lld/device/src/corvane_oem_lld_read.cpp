@@ -212,6 +212,7 @@ std::uint32_t CKELCorVaneOEMLLD::Read(std::uint8_t* pbyBufferOut, std::size_t* p
     // Nothing of an earlier job may be handed out as this job's background.
     m_bBackgroundValid = false;
     m_bstrLastMetaData.Clear();
+    m_streamFormats.clear();
     const std::uint32_t prepared = PrepareScan();
     if (prepared != LLD_OK) {
       LogError("Read failed because PrepareScan() failed");

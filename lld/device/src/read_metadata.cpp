@@ -11,19 +11,6 @@ namespace {
 constexpr std::uint8_t kScanMethodFlatbed = 0;
 constexpr std::uint8_t kScanMethodDuplex = 4;
 
-// The ID after `marker` and a double quote in a node path, up to the next quote.
-// nullopt: no marker; empty: no closing quote or an empty ID.
-std::optional<std::u16string> IdAfter(const std::u16string& path, std::u16string_view marker) {
-  const std::u16string full = std::u16string(marker) + u"\"";
-  const std::size_t at = path.find(full);
-  if (at == std::u16string::npos) return std::nullopt;
-  const std::size_t start = at + full.size();
-  const std::size_t end = path.find(u'"', start);
-  if (end == std::u16string::npos) return std::u16string();
-  return path.substr(start, end - start);
-}
-
-// Both stores are initialised for one document and torn down whatever happens.
 struct Store {
   Store() { store.Initialize(); }
   ~Store() { store.Uninitialize(); }
@@ -40,7 +27,6 @@ bool CKELCorVaneOEMLLD::GenerateMetaData(const WindowDescription& window, std::u
                     bEndOfImage ? 1 : 0, reinterpret_cast<unsigned long>(pstrMetaData));
   }
   *pstrMetaData = nullptr;
-  (void)documentSource;
 
   com::Bstr template_text;
   if (!GetXMLfromResources(IDR_XML_METADATA, template_text)) {
@@ -53,18 +39,6 @@ bool CKELCorVaneOEMLLD::GenerateMetaData(const WindowDescription& window, std::u
     LogError("GenerateMetaData failed because ParseXML(strMetaData) failed");
     return false;
   }
-  const com::Bstr current = m_pSettings->GetCurrent();
-  if (current.IsNull()) {
-    LogError("GenerateMetaData failed because GetCurrent() failed");
-    return false;
-  }
-  Store settings_holder;
-  SettingsStore& settings = settings_holder.store;
-  if (!settings.ParseXML(current.Get())) {
-    LogError("GenerateMetaData failed because ParseXML(strCurrenSet) failed");
-    return false;
-  }
-
   const pw5150::ScanParameter& scan = window.ScanParameter;
   const std::uint32_t side_lines = m_bBackSide ? m_ulBackLines : m_ulFrontLines;
   const std::u16string side = m_bBackSide ? u"Back" : u"Front";
@@ -132,136 +106,27 @@ bool CKELCorVaneOEMLLD::GenerateMetaData(const WindowDescription& window, std::u
     }
   }
 
-  if (!settings.SeekRootNode()) {
-    LogError("GenerateMetaData failed because SeekRootNode() failed");
-    return false;
-  }
-  const std::u16string source_path = u"//Item[@Name=\"DocumentSource\"][@ID=" + XPathLiteral(documentSource) + u"]";
-  const std::u16string image_path = u".//Item[@Name=\"ImageSource\"][@Type=\"" + side + u"\"][@IsSet=\"true\"]";
-  const std::u16string stream_path = u".//Item[@Name=\"Stream\"][@IsSet=\"true\"]";
-  const std::pair<const std::u16string*, const char*> contexts[] = {
-      {&source_path, nullptr},
-      {&image_path, ".//Item[@Name=\"ImageSource\"][@IsSet=\"true\"]"},
-      {&stream_path, nullptr},
-  };
-  for (const auto& [path, shown] : contexts) {
-    if (!settings.SetContext(path->c_str())) {
-      LogError("GenerateMetaData failed because SetContext(%s) failed",
-               shown != nullptr ? shown : LogText(*path).c_str());
-      return false;
-    }
-  }
-
-  const std::u16string node_path = GetContextPath(settings).ToU16String();
-  const struct {
-    const char16_t* marker;
-    const char16_t* element;
-    const char* name;
-  } ids[] = {
-      {u"DocumentSources/List/Item[@ID=", u"/Result/Address/DocumentSource", "DocumentSource"},
-      {u"ImageSources/List/Item[@ID=", u"/Result/Address/ImageSource", "ImageSource"},
-      {u"Streams/List/Item[@ID=", u"/Result/Address/Stream", "Stream"},
-  };
-  for (const auto& id : ids) {
-    const auto value = IdAfter(node_path, id.marker);
-    if (!value) {
-      LogError("GenerateMetaData failed because strTemp.find(%ss) failed", id.name);
-      return false;
-    }
-    if (value->empty()) {
-      LogError("GenerateMetaData failed because strTemp.find(%ss ID) failed", id.name);
-      return false;
-    }
-    if (!meta.SetString(id.element, value->c_str())) {
-      LogError("GenerateMetaData failed because SetString(%s) failed", id.name);
+  const StreamFormat* format = StreamFormatOf(documentSource, side);
+  if (format == nullptr) return false;
+  for (const auto& [element, value] : format->texts) {
+    if (!meta.SetString(element.c_str(), value.c_str())) {
+      LogError("GenerateMetaData failed because SetString(%s) failed", LogText(element).c_str());
       return false;
     }
   }
   // The sheet's number in the job: both sides of a sheet carry the same one.
-  if (!meta.SetInt(u"/Result/Address/ImageFromTheStream", as_int(m_ulPageCount))) {
-    LogError("GenerateMetaData failed because SetInt(ImageInTheStream) failed");
-    return false;
-  }
-
-  if (!settings.SetContext(u"Format")) {
-    LogError("GenerateMetaData failed because SetContext(Format) failed");
-    return false;
-  }
-  const struct {
-    const char16_t* source;
-    const char16_t* element;
-    const char* name;
-  } formats[] = {
-      {u"Pixels/Enum/Value[@IsCurrent=\"true\"]", u"/Result/Format/Pixels", "Pixels"},
-      {u"Interleaves/Enum/Value[@IsCurrent=\"true\"]", u"/Result/Format/Interleave", "Interleave"},
-      {nullptr, u"/Result/Format/Alignment", "Alignment"},
-      {u"Compressions/Enum/Value[@IsCurrent=\"true\"]", u"/Result/Format/Compression", "Compression"},
-      {u"LineOrders/Enum/Value[@IsCurrent=\"true\"]", u"/Result/Format/LineOrder", "LineOrder"},
-      {u"PixelOrders/Enum/Value[@IsCurrent=\"true\"]", u"/Result/Format/PixelOrder", "PixelOrder"},
-      {u"PixelGenders/Enum/Value[@IsCurrent=\"true\"]", u"/Result/Format/PixelGender", "PixelGender"},
-      {u"BitOrders/Enum/Value[@IsCurrent=\"true\"]", u"/Result/Format/BitOrder", "BitOrder"},
-  };
-  bool single_channel = false;
-  for (const auto& format : formats) {
-    if (format.source == nullptr) {
-      const std::int32_t alignment = settings.GetInt(u"Alignments/Range/Value", -1);
-      if (alignment <= 0) {
-        LogError("GenerateMetaData failed because GetInt(%s) failed", "Alignments/Range/Value");
-        return false;
-      }
-      if (!meta.SetInt(format.element, alignment)) {
-        LogError("GenerateMetaData failed because SetInt(Alignment) failed");
-        return false;
-      }
-      continue;
-    }
-    if (single_channel && std::u16string_view(format.element) == u"/Result/Format/Interleave") continue;
-    com::Bstr value;
-    if (!settings.GetString(format.source, value)) {
-      LogError("GenerateMetaData failed because GetString(%s) failed", LogText(format.source).c_str());
-      return false;
-    }
-    if (std::u16string_view(format.element) == u"/Result/Format/Pixels") {
-      single_channel = value.View() == u"SingleChannel";
-    }
-    if (!meta.SetString(format.element, value.Get())) {
-      LogError("GenerateMetaData failed because SetString(%s) failed", format.name);
-      return false;
-    }
-  }
-
-  if (!settings.SeekParent()) {
-    LogError("GenerateMetaData failed because SeekParent() failed");
-    return false;
-  }
-  const std::int32_t depth = settings.GetAttributeInt(u"BitDepth", -1);
-  // A depth of 0 would divide the width by zero.
-  if (depth <= 0) {
-    LogError("GenerateMetaData failed because GetAttributeInt(kBITDEPTH) failed");
-    return false;
-  }
-  if (!meta.SetInt(u"/Result/Format/BitsPerPixel", depth)) {
-    LogError("GenerateMetaData failed because SetInt(BitsPerPixel) failed");
-    return false;
-  }
-  const auto width = static_cast<std::int32_t>(static_cast<std::uint64_t>(window.BytesPerLine) * 8 / depth);
-  if (!meta.SetInt(u"/Result/ImageDimensions/Width", width)) {
-    LogError("GenerateMetaData failed because SetInt(Width) failed");
-    return false;
-  }
-  const std::int32_t left = settings.GetInt(u"Frame/Left", -1);
-  const std::int32_t top = settings.GetInt(u"Frame/Top", -1);
-  if (left < 0 || top < 0) {
-    LogError("GenerateMetaData failed because GetInt(%s) failed", left < 0 ? "Frame/Left" : "Frame/Top");
-    return false;
-  }
-  const IntField frame[] = {
+  const auto width = static_cast<std::int32_t>(static_cast<std::uint64_t>(window.BytesPerLine) * 8 / format->depth);
+  const IntField numbers[] = {
+      {u"/Result/Address/ImageFromTheStream", as_int(m_ulPageCount), "SetInt(ImageInTheStream)"},
+      {u"/Result/Format/Alignment", format->alignment, "SetInt(Alignment)"},
+      {u"/Result/Format/BitsPerPixel", format->depth, "SetInt(BitsPerPixel)"},
+      {u"/Result/ImageDimensions/Width", width, "SetInt(Width)"},
       {u"/Result/ImageDimensions/Left",
-       static_cast<std::int32_t>(static_cast<std::int64_t>(left) * scan.XRes / 1000), "SetInt(Left)"},
+       static_cast<std::int32_t>(static_cast<std::int64_t>(format->left) * scan.XRes / 1000), "SetInt(Left)"},
       {u"/Result/ImageDimensions/Top",
-       static_cast<std::int32_t>(static_cast<std::int64_t>(top) * scan.YRes / 1000), "SetInt(Top)"},
+       static_cast<std::int32_t>(static_cast<std::int64_t>(format->top) * scan.YRes / 1000), "SetInt(Top)"},
   };
-  for (const IntField& field : frame) {
+  for (const IntField& field : numbers) {
     if (!meta.SetInt(field.path, field.value)) {
       LogError("GenerateMetaData failed because %s failed", field.failure);
       return false;
@@ -274,18 +139,9 @@ bool CKELCorVaneOEMLLD::GenerateMetaData(const WindowDescription& window, std::u
       return false;
     }
   }
-  if (!settings.SeekRootNode()) {
-    LogError("GenerateMetaData failed because SeekRootNode() failed");
-    return false;
-  }
-  if (settings.SetContext(u"./UseVRSGammaTable/Enum/Value[.='On'][@IsCurrent='true']")) {
+  if (format->gamma_applied) {
     // The template carries no GammaApplied element: it is added when the setting asks for it.
-    if (!meta.SetContext(u"/Result/GammaApplied") &&
-        !(meta.SeekRootNode() && meta.CreateNode(u"GammaApplied"))) {
-      LogError("GenerateMetaData failed because SetContext GammaApplied failed  ");
-      return false;
-    }
-    if (!meta.SetInt(u"/Result/GammaApplied", 1)) {
+    if (!(meta.SeekRootNode() && meta.CreateNode(u"GammaApplied")) || !meta.SetInt(u"/Result/GammaApplied", 1)) {
       LogError("GenerateMetaData failed because SetContext GammaApplied failed  ");
       return false;
     }

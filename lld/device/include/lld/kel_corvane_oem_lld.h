@@ -2,6 +2,7 @@
 #pragma once
 
 #include <atomic>
+#include <map>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -97,6 +98,19 @@ class CKELCorVaneOEMLLD : public CKELBaseLLD {
   bool GenerateMetaData(const WindowDescription& window, std::uint32_t dwLines, bool bEndOfImage,
                         com::BSTR* pstrMetaData, const std::u16string& documentSource);
 
+  // What the metadata takes from the current settings for one document source
+  // and side: element and text pairs in document order, and the numbers.
+  struct StreamFormat {
+    std::vector<std::pair<std::u16string, std::u16string>> texts;
+    std::int32_t alignment = -1;
+    std::int32_t depth = -1;
+    std::int32_t left = -1;
+    std::int32_t top = -1;
+    bool gamma_applied = false;
+  };
+  // Read once per job; null (with the failure logged) when the settings lack it.
+  const StreamFormat* StreamFormatOf(const std::u16string& documentSource, const std::u16string& side);
+
   // Power timers: bit 0 off limits found, bit 1 sleep limits found.
   virtual std::uint32_t ReadPowerTimeLimits();
   virtual bool SupportsPowerOff(const pw5150::ScannerAbilityEx& ability) const;
@@ -164,6 +178,7 @@ class CKELCorVaneOEMLLD : public CKELBaseLLD {
   std::vector<std::uint8_t> m_pbyBackground;
   bool m_bBackgroundValid = false;
   com::Bstr m_bstrLastMetaData;
+  std::map<std::u16string, StreamFormat> m_streamFormats;
 
   // Calibration: written by the worker, read by the status query.
   std::atomic<std::uint32_t> m_ulCalibrationState{kCalibrationNotCalibrated};
