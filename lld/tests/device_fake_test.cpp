@@ -2,12 +2,16 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "fake_device.h"
 #include "lld/control_codes.h"
 #include "platform/com/bstr_holder.h"
+#include "platform/registry/key.h"
+#include "platform/win_error.h"
 
 namespace pw::lld::testing {
 namespace {
@@ -125,6 +129,55 @@ TEST_F(DeviceFakeTest, BlankImages) {
   com::Bstr meta;
   EXPECT_EQ(fake.device().GetBackgroundData(background.data(), &size, meta.Put()), 0u);
   EXPECT_EQ(meta.View(), blank.meta);
+}
+
+}  // namespace
+}  // namespace pw::lld::testing
+
+namespace pw::lld::testing {
+namespace {
+
+// The power timers' limits: the supported settings, the model's SleepTime key
+// (32-bit view) when it holds a sound range, and the system's location.
+TEST(PowerTimeLimits, FromSettingsRegistryAndLocation) {
+  FakeDevice fake("FAKE0004");
+  struct Case {
+    const char* locale;
+    std::optional<std::pair<std::uint32_t, std::uint32_t>> sleep_key;  // Min, Max
+    std::uint16_t off_minimum, off_default, sleep_minimum, sleep_maximum;
+  } cases[] = {
+      {"en_US.UTF-8", std::nullopt, 0, 0, 1, 240},
+      {"fr_CA.UTF-8", std::nullopt, 0, 0, 1, 240},
+      {"es_MX.UTF-8", std::nullopt, 0, 0, 1, 240},
+      {"C", std::nullopt, 0, 0, 1, 240},
+      {"de_DE.UTF-8", std::nullopt, 30, 240, 1, 240},
+      {"en_US.UTF-8", std::pair{5u, 3u}, 0, 0, 1, 240},
+      {"en_US.UTF-8", std::pair{20u, 60u}, 0, 0, 20, 60},
+  };
+  for (const Case& c : cases) {
+    setenv("PW5150_SYSTEM_LOCALE", c.locale, 1);
+    registry::Key key;
+    ASSERT_EQ(key.Create(registry::HKEY_LOCAL_MACHINE, u"Software\\Lumora\\PW5150\\SleepTime",
+                         registry::KEY_READ | registry::KEY_WRITE | registry::KEY_WOW64_32KEY),
+              win::ERROR_SUCCESS);
+    key.DeleteValue(u"Min");
+    key.DeleteValue(u"Max");
+    if (c.sleep_key) {
+      key.SetDword(u"Min", c.sleep_key->first);
+      key.SetDword(u"Max", c.sleep_key->second);
+    }
+    EXPECT_EQ(fake.device().ReadPowerTimeLimits(), 3u) << c.locale;
+    const TimeoutRange off = DeviceData::Instance().OffRange();
+    const TimeoutRange sleep = DeviceData::Instance().SleepRange();
+    EXPECT_EQ(off.minimum, c.off_minimum) << c.locale;
+    EXPECT_EQ(off.defaultValue, c.off_default) << c.locale;
+    EXPECT_EQ(off.maximum, 4320) << c.locale;
+    EXPECT_EQ(sleep.minimum, c.sleep_minimum) << c.locale;
+    EXPECT_EQ(sleep.maximum, c.sleep_maximum) << c.locale;
+    EXPECT_GE(sleep.defaultValue, sleep.minimum);
+    EXPECT_LE(sleep.defaultValue, sleep.maximum);
+  }
+  unsetenv("PW5150_SYSTEM_LOCALE");
 }
 
 }  // namespace

@@ -32,7 +32,8 @@ FakeDevice::FakeDevice(const std::string& serial) {
   path_ = *platform::Utf8ToUtf16(path);
   registry::Key key;
   if (key.Create(registry::HKEY_LOCAL_MACHINE, stillimage::InstanceKeyPath("0000")) != win::ERROR_SUCCESS ||
-      key.SetString(stillimage::kSymbolicNameValue, path) != win::ERROR_SUCCESS) {
+      key.SetString(stillimage::kSymbolicNameValue, path) != win::ERROR_SUCCESS ||
+      key.SetString("HAL_MODEL", "PW5150") != win::ERROR_SUCCESS) {
     throw std::runtime_error("cannot install the fake device");
   }
   platform::sync::EventOptions options;
