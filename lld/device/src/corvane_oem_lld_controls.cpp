@@ -35,11 +35,6 @@ constexpr CounterField kCounters[] = {
 constexpr std::uint32_t kTagPageCounters = 8;
 constexpr std::uint32_t kTagFeederCounters = 9;
 
-struct Store {
-  Store() { store.Initialize(); }
-  ~Store() { store.Uninitialize(); }
-  SettingsStore store;
-};
 
 std::uint32_t ValueOf(const void* pIn) {
   std::uint32_t value = 0;
@@ -79,7 +74,7 @@ std::uint32_t CKELCorVaneOEMLLD::ResetScannerCounter(const char16_t* strIn, cons
     LogError("ResetScannerCounter failed because GetScannerInfoString failed");
     return built;
   }
-  Store holder;
+  ScopedSettingsStore holder;
   SettingsStore& store = holder.store;
   if (!store.ParseXML(info.Get())) {
     LogError("ResetScannerCounter failed because ParseXML failed");
@@ -131,7 +126,7 @@ std::uint32_t CKELCorVaneOEMLLD::ExecControl(const char16_t* strIn, const void* 
     LogError("ExecControl failed because GetSupported failed");
     return LLD_E_UNEXPECTED;
   }
-  Store holder;
+  ScopedSettingsStore holder;
   SettingsStore& store = holder.store;
   if (!store.ParseXML(supported.Get())) {
     LogError("ExecControl failed because ParseXML failed");
@@ -188,7 +183,7 @@ std::uint32_t CKELCorVaneOEMLLD::PollSensor(const char16_t* strIn, std::uint32_t
     LogError("PollSensor failed because GetSupported failed");
     return LLD_E_UNEXPECTED;
   }
-  Store holder;
+  ScopedSettingsStore holder;
   SettingsStore& store = holder.store;
   bool recognised = store.ParseXML(supported.Get());
   if (!recognised) LogError("PollSensor failed because ParseXML failed");

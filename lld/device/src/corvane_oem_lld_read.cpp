@@ -10,9 +10,6 @@
 namespace pw::lld {
 namespace {
 
-constexpr std::uint8_t kScanMethodFlatbed = 0;
-constexpr std::uint8_t kScanMethodDuplex = 4;
-constexpr std::uint8_t kScanMethodBackOnly = 5;
 constexpr std::uint32_t kResultBlankImage = 68;
 constexpr std::uint32_t kResultBlankImageJobEnd = 69;
 constexpr std::uint32_t kFeederEmpty = 7;

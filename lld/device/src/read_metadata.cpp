@@ -6,19 +6,6 @@
 #include "support/log/func_trace_holder.h"
 
 namespace pw::lld {
-namespace {
-
-constexpr std::uint8_t kScanMethodFlatbed = 0;
-constexpr std::uint8_t kScanMethodDuplex = 4;
-
-struct Store {
-  Store() { store.Initialize(); }
-  ~Store() { store.Uninitialize(); }
-  SettingsStore store;
-};
-
-}  // namespace
-
 bool CKELCorVaneOEMLLD::GenerateMetaData(const WindowDescription& window, std::uint32_t dwLines, bool bEndOfImage,
                                          com::BSTR* pstrMetaData, const std::u16string& documentSource) {
   support::CFuncTraceHolder trace(*this, "GenerateMetaData");
@@ -33,7 +20,7 @@ bool CKELCorVaneOEMLLD::GenerateMetaData(const WindowDescription& window, std::u
     LogError("GenerateMetaData failed because GetXMLfromResources() failed");
     return false;
   }
-  Store meta_holder;
+  ScopedSettingsStore meta_holder;
   SettingsStore& meta = meta_holder.store;
   if (!meta.ParseXML(template_text.Get())) {
     LogError("GenerateMetaData failed because ParseXML(strMetaData) failed");

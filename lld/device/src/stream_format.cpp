@@ -19,11 +19,6 @@ std::optional<std::u16string> IdAfter(const std::u16string& path, std::u16string
   return path.substr(start, end - start);
 }
 
-struct Store {
-  Store() { store.Initialize(); }
-  ~Store() { store.Uninitialize(); }
-  SettingsStore store;
-};
 
 }  // namespace
 
@@ -39,7 +34,7 @@ const CKELCorVaneOEMLLD::StreamFormat* CKELCorVaneOEMLLD::StreamFormatOf(const s
     LogError("GenerateMetaData failed because GetCurrent() failed");
     return nullptr;
   }
-  Store holder;
+  ScopedSettingsStore holder;
   SettingsStore& settings = holder.store;
   if (!settings.ParseXML(current.Get())) {
     LogError("GenerateMetaData failed because ParseXML(strCurrenSet) failed");

@@ -36,6 +36,11 @@ enum : std::uint32_t {
   kBoundaryEndOfJob = 6,
 };
 
+// ScanMethod values of a window.
+inline constexpr std::uint8_t kScanMethodFlatbed = 0;
+inline constexpr std::uint8_t kScanMethodDuplex = 4;
+inline constexpr std::uint8_t kScanMethodBackOnly = 5;
+
 // Maintenance state codes of a calibration.
 enum : std::uint32_t {
   kCalibrationNotCalibrated = 0,

@@ -12,6 +12,15 @@ namespace pw::lld {
 
 using SettingsStore = support::MSXML6StoreBSTR;
 
+// A store initialised for one document and torn down however the scope ends.
+struct ScopedSettingsStore {
+  ScopedSettingsStore() { store.Initialize(); }
+  ~ScopedSettingsStore() { store.Uninitialize(); }
+  ScopedSettingsStore(const ScopedSettingsStore&) = delete;
+  ScopedSettingsStore& operator=(const ScopedSettingsStore&) = delete;
+  SettingsStore store;
+};
+
 // Text for log lines (UTF-8; characters that do not convert become '?').
 std::string LogText(std::u16string_view text);
 
