@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <thread>
 #include <cstdlib>
 #include <optional>
 #include <string>
@@ -178,6 +180,54 @@ TEST(PowerTimeLimits, FromSettingsRegistryAndLocation) {
     EXPECT_LE(sleep.defaultValue, sleep.maximum);
   }
   unsetenv("PW5150_SYSTEM_LOCALE");
+}
+
+}  // namespace
+}  // namespace pw::lld::testing
+
+namespace pw::lld::testing {
+namespace {
+
+std::vector<std::uint8_t> Passes(std::uint16_t count) {
+  return {static_cast<std::uint8_t>(count & 0xFF), static_cast<std::uint8_t>(count >> 8)};
+}
+
+// The calibration states as the worker moves them, and a failed pass that
+// ends in state 6 with its code.
+TEST(CalibrationWorker, ProgressAndAFailedPass) {
+  FakeDevice fake("FAKE0005");
+  ASSERT_EQ(fake.OpenAndLock(), 0u);
+  CScannerLLD& device = fake.device();
+  const struct {
+    std::uint16_t passes;
+    int fail_at;  // -1: every pass completes
+    std::uint32_t end_state;
+  } cases[] = {{4, -1, 5}, {0, -1, 5}, {3, 1, 6}};
+  for (const auto& c : cases) {
+    fake.script().Push("ResetCalibrationData", fake::Step{1, std::nullopt, std::nullopt, Passes(c.passes)});
+    for (int i = 0; i < c.passes; ++i) {
+      fake.script().Push("DoCalibrationData",
+                         i == c.fail_at ? fake::Step{0, 0x02, 2015, {}} : fake::Step{1, std::nullopt, std::nullopt, {}});
+    }
+    com::Bstr started;
+    ASSERT_EQ(device.StartCalibration(started.Put()), 0u);
+    EXPECT_EQ(device.Status(), 5u);
+    std::uint32_t state = 0;
+    com::Bstr document;
+    for (int i = 0; i < 500 && state != c.end_state; ++i) {
+      ASSERT_EQ(device.GetCalibrationStatus(&state, 4, document.Put()), 0u);
+      if (state != c.end_state) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    EXPECT_EQ(state, c.end_state) << c.passes;
+    if (c.end_state == 6) {
+      EXPECT_NE(document.View().find(u"<ErrorCode>"), std::u16string::npos);
+      EXPECT_NE(document.View().find(u"<ErrorDescription>"), std::u16string::npos);
+    }
+    EXPECT_EQ(device.Status(), 2u);
+    // The next query reports the engine's stored calibration again.
+    ASSERT_EQ(device.GetCalibrationStatus(&state, 4, document.Put()), 0u);
+    EXPECT_LE(state, 1u);
+  }
 }
 
 }  // namespace

@@ -206,6 +206,36 @@ TEST_F(ScannerJobTest, EmptyFeederEndsTheJobWithItsCode) {
 
 // A jam mid-sheet ends the job with its code; the engine's job is closed, so
 // the next job starts clean and scans its own sheets.
+// A fault ends the job at level 6 with its code and no bytes.
+TEST_F(ScannerJobTest, FaultsEndTheJobWithTheirCodes) {
+  const struct {
+    const char* what;
+    bool jam, multifeed, cover;
+    std::uint32_t code;
+  } cases[] = {
+      {"jam", true, false, false, 2},
+      {"multifeed", false, true, false, 10},
+      {"cover open", false, false, true, 4},
+  };
+  int serial = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    server_.reset();
+    StartScanner("LLDRF00" + std::to_string(serial++));
+    simscanner::SheetSpec sheet;
+    if (c.jam) sheet.jam_at = 1200;
+    if (c.multifeed) sheet.multifeed_at = 1200;
+    tags_ = server_->LoadSheets({sheet});
+    if (c.cover) server_->SetCoverOpen(true);
+    void* handle = OpenLocked(false, false);
+    const std::vector<Block> blocks = ReadJob(handle, false);
+    ASSERT_FALSE(blocks.empty());
+    EXPECT_EQ(blocks.back().code, c.code);
+    EXPECT_EQ(blocks.back().boundary, 6u);
+    Close(handle);
+  }
+}
+
 TEST_F(ScannerJobTest, JamEndsTheJobAndTheNextOneStartsClean) {
   StartScanner("LLDRD004");
   simscanner::SheetSpec jammed;
