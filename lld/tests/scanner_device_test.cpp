@@ -87,6 +87,21 @@ TEST_F(ScannerDeviceTest, AHolderThatDiesGivesTheDeviceBack) {
   Close(handle);
 }
 
+// Before the HAL disconnects the device the engine goes; the next device code
+// brings it back while the device is online.
+TEST_F(ScannerDeviceTest, SessionEventsUnloadAndReloadTheEngine) {
+  StartScanner("LLDDV011");
+  void* handle = Open();
+  const std::uint16_t short_input = 0x8024;
+  EXPECT_EQ(Control(handle, LLD_CC_SESSION_STATE_CHANGED, nullptr, &short_input, sizeof short_input).code, 0x8005u);
+  const std::uint32_t disconnect = 0x8024;
+  EXPECT_EQ(Control(handle, LLD_CC_SESSION_STATE_CHANGED, nullptr, &disconnect, sizeof disconnect).code, 0u);
+  EXPECT_EQ(Lock(handle), 0u);
+  EXPECT_EQ(Status(handle), 2u);  // the engine is loaded again
+  EXPECT_FALSE(ElementText(Control(handle, LLD_CC_GET_SCANNER_INFO).out.value_or(u""), "SerialNumber").empty());
+  Close(handle);
+}
+
 TEST_F(ScannerDeviceTest, APathWithoutASerialIsRefused) {
   StartScanner("LLDDV003");
   const std::u16string path = u"\\\\?\\usb#vid_f0e5&pid_5150";
