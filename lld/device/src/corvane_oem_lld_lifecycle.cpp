@@ -175,8 +175,8 @@ std::uint32_t CKELCorVaneOEMLLD::UnlockScanner() {
   }
   // A calibration worker may be inside the engine: it ends before the lock goes.
   CollectCalibrationThread();
+  // A scan still running ends with its engine job (CancelOperation).
   CancelOperation();
-  EndEngineJob();
   ReleaseDeviceSemaphore();
   m_ulStatus = kStateOpen;
   return LLD_OK;
