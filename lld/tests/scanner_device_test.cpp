@@ -210,6 +210,19 @@ TEST_F(ScannerDeviceTest, TimersFromNewCurrentSettings) {
   EXPECT_EQ(server_->Status().power_saving_minutes, 42u);
   EXPECT_EQ(Info(handle, "PowerSaveTimeout"), "42");
 
+  // An adjusted document stays, its timer goes out, and the answer says it was adjusted.
+  const std::u16string above =
+      u"<Scanner><HardwareSettings><SleepTimeout><Range><Value>241</Value></Range></SleepTimeout>"
+      u"</HardwareSettings></Scanner>";
+  const ControlAnswer adjusted = Control(handle, LLD_CC_SET_CURRENT, &above);
+  EXPECT_EQ(adjusted.code, 0x800Cu);
+  ASSERT_TRUE(adjusted.out);
+  EXPECT_NE(adjusted.out->find(u">240<"), std::u16string::npos);
+  EXPECT_EQ(server_->Status().power_saving_minutes, 240u);
+  document.replace(value, 2, u"42");
+  ASSERT_TRUE(Control(handle, LLD_CC_SET_CURRENT, &document).ok);
+  EXPECT_EQ(server_->Status().power_saving_minutes, 42u);
+
   // A failed send leaves the scanner and the driver's copy as they were.
   document.replace(value, 2, u"43");
   server_->Unplug();
