@@ -7,6 +7,7 @@
 #include "lld/lld_errors.h"
 #include "lld/xml_text.h"
 #include "support/log/func_trace_holder.h"
+#include "support/util/wait_with_messages.h"
 
 namespace pw::lld {
 
@@ -78,7 +79,11 @@ void CKELCorVaneOEMLLD::StampFirstUse() {
     return;
   }
   if (DeviceData::Instance().Nvm().FirstScanYear != 0) return;
-  if (CreateDeviceSemaphore() != LLD_OK || ReserveDeviceSemaphore(m_ulOpenWait) != LLD_OK) return;
+  // Only while no other handle holds the device: a busy device is stamped at a
+  // later open.
+  if (!m_hSemaphore && CreateDeviceSemaphore() != LLD_OK) return;
+  if (support::WaitWithMessages(m_hSemaphore, 0) != 0) return;
+  m_bSemaphoreHeld = true;
   pw5150::NVMData fresh{};
   if (engine.ReadNVRAM(&fresh) && fresh.FirstScanYear == 0) {
     const std::time_t now = std::time(nullptr);
