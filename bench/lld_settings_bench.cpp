@@ -7,29 +7,13 @@
 #include <string>
 
 #include "lld/settings/scanner_settings_cv_oem.h"
+#include "temporary_root.h"
 
 namespace {
 
 using pw::lld::CScannerSettings_CV_OEM;
 
-// A private $PW5150_ROOT for the run, so the registry look-up touches no system folder.
-class TemporaryRoot {
- public:
-  TemporaryRoot() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "pw5150-bench-XXXXXX").string();
-    if (mkdtemp(pattern.data()) != nullptr) {
-      root_ = pattern;
-      setenv("PW5150_ROOT", root_.c_str(), 1);
-    }
-  }
-  ~TemporaryRoot() {
-    std::error_code ignored;
-    if (!root_.empty()) std::filesystem::remove_all(root_, ignored);
-  }
-
- private:
-  std::string root_;
-};
+using pw::bench::TemporaryRoot;
 
 bool InitModel(CScannerSettings_CV_OEM& model) {
   pw5150::ScannerAbilityEx ability{};

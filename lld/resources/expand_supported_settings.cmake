@@ -140,14 +140,5 @@ if(left)
   message(FATAL_ERROR "supported settings: marker ${left} was not expanded")
 endif()
 
-# U+FEFF in UTF-8 ahead of the text, so that the conversion writes the mark.
-string(ASCII 239 187 191 bom)
-file(WRITE "${OUT}.utf8" "${bom}${text}")
-execute_process(
-  COMMAND iconv -f UTF-8 -t UTF-16LE "${OUT}.utf8"
-  OUTPUT_FILE "${OUT}.tmp"
-  RESULT_VARIABLE status)
-if(NOT status EQUAL 0)
-  message(FATAL_ERROR "supported settings: iconv failed (${status})")
-endif()
-file(RENAME "${OUT}.tmp" "${OUT}")
+include("${CMAKE_CURRENT_LIST_DIR}/utf16_resource_text.cmake")
+pw_write_utf16_resource("${text}" "${OUT}")

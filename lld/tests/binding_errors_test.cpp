@@ -1,6 +1,8 @@
 // The binding's failure chain end to end where it does something special: status bytes 254 and 253, numbers below 2000, a status that maps to success.
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "binding_fixture.h"
 #include "lld/engine_error_map.h"
 #include "lld/lld_errors.h"
@@ -60,16 +62,34 @@ INSTANTIATE_TEST_SUITE_P(
         ChainCase{"status 0 still fails the call", "full", FailWith(std::nullopt, 0), {}, 0, LLD_E_UNEXPECTED,
                   "Unknown Error"}));
 
-TEST_F(BindingTest, CalibrationStepReadsMappedSuccessAsDone) {
+// The engine completes a pass only while its status code is polled: the step
+// polls while the code says "calibrating", then asks again.
+TEST_F(BindingTest, CalibrationStepPollsTheEngineUntilThePassEnds) {
   const std::u16string path = UsbPath(u"CAL0001");
   Install(path);
   Bind();
   ASSERT_TRUE(Load(path));
-  script().Push("DoCalibrationData", fake::Step{0, std::nullopt, 0, {}});
-  EXPECT_TRUE(binding_->DoCalibrationStep());
+  const auto code = [](std::int32_t value) {
+    std::vector<std::uint8_t> out(4);
+    std::memcpy(out.data(), &value, 4);
+    return out;
+  };
   script().Push("DoCalibrationData", fake::Step{0, std::nullopt, 3011, {}});
+  script().Push("GetLastStatusCode", fake::Step{1, std::nullopt, std::nullopt, code(-2002)});
+  script().Push("GetLastStatusCode", fake::Step{1, std::nullopt, std::nullopt, code(-2002)});
+  script().Push("GetLastStatusCode", fake::Step{1, std::nullopt, std::nullopt, code(0)});
+  script().Push("DoCalibrationData", fake::Step{1, std::nullopt, std::nullopt, {}});
+  EXPECT_TRUE(binding_->DoCalibrationStep());
+  EXPECT_EQ(script().Count("GetLastStatusCode"), 3);
+
+  // A failure that is not "in progress" ends the step with its mapped code;
+  // a status that maps to success is still a failed pass.
+  script().Push("DoCalibrationData", fake::Step{0, std::nullopt, 2015, {}});
   EXPECT_FALSE(binding_->DoCalibrationStep());
-  EXPECT_EQ(binding_->LastError(), 1u);
+  EXPECT_NE(binding_->LastError(), LLD_OK);
+  script().Push("DoCalibrationData", fake::Step{0, std::nullopt, 0, {}});
+  EXPECT_FALSE(binding_->DoCalibrationStep());
+  EXPECT_EQ(binding_->LastError(), LLD_E_UNEXPECTED);
 }
 
 TEST_F(BindingTest, ProfileListRoundTrip) {

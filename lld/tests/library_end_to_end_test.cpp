@@ -101,22 +101,25 @@ TEST_F(LibraryTest, NamespaceList) {
   EXPECT_NE(list.out->find(u"/xmlschemas/1.0/KELTypes</Namespace>"), std::u16string::npos);
 }
 
+// Without a device (no handle, an unknown one) the supported settings come from
+// the library's own resource 110.
 TEST_F(LibraryTest, SupportedSettingsWithoutADevice) {
   void* handle = dlopen(PW_LLD_LIBRARY, RTLD_NOW | RTLD_NOLOAD);
   ASSERT_NE(handle, nullptr);
   const auto module = platform::ResourceModule::FromHandle(handle);
-  const bool carried = module && module->Find(platform::kXmlResource, 110).has_value();
+  ASSERT_TRUE(module);
+  ASSERT_TRUE(module->Find(platform::kXmlResource, 110).has_value());
   dlclose(handle);
 
-  const Answer supported = Call(nullptr, LLD_CC_GET_SUPPORTED);
-  EXPECT_EQ(supported.ok, carried);
-  if (carried) {
+  int unknown = 0;
+  for (void* device : {static_cast<void*>(nullptr), static_cast<void*>(&unknown)}) {
+    const Answer supported = Call(device, LLD_CC_GET_SUPPORTED);
+    EXPECT_TRUE(supported.ok);
     EXPECT_EQ(supported.result, Result(0, "Unknown Error Code"));
     ASSERT_TRUE(supported.out);
-    EXPECT_FALSE(supported.out->empty());
-  } else {
-    EXPECT_EQ(supported.result, Result(0x8003, "An invalid device handle has been passed to the LLD."));
-    EXPECT_FALSE(supported.out);
+    EXPECT_EQ(supported.out->rfind(u"<", 0), 0u);
+    EXPECT_NE(supported.out->find(u"HardwareSettings"), std::u16string::npos);
+    EXPECT_NE(supported.out->find(u"PW5150"), std::u16string::npos);
   }
 }
 

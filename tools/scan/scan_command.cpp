@@ -13,6 +13,7 @@
 #include "driver_session.h"
 #include "engine_binding.h"
 #include "engine_report.h"
+#include "lld_session.h"
 #include "page_folder.h"
 #include "platform/root.h"
 #include "png_writer.h"
@@ -66,7 +67,10 @@ int Scan(const ScanOptions& options, StallWatchdog& watchdog) {
   PrintScannerReport(engine);
   watchdog.Feed();
 
-  std::printf("\nScanning the feeder, both sides, %s, %u dpi, letter, into %s\n", ModeName(options.settings.mode),
+  // The low-level driver opens an engine session of its own.
+  session.Terminate();
+  std::printf("\nScanning the feeder through the low-level driver's Control and Read, both sides, %s, %u dpi, "
+              "letter, into %s\n", ModeName(options.settings.mode),
               static_cast<unsigned>(options.settings.dpi), folder.c_str());
   std::fflush(stdout);
   const PageSink write_page = [&folder, &watchdog](ScannedPage&& page) -> std::string {
@@ -77,10 +81,9 @@ int Scan(const ScanOptions& options, StallWatchdog& watchdog) {
     watchdog.Feed();
     return {};
   };
-  const BatchResult result =
-      ScanBatch(engine, options.settings, write_page, [&watchdog](std::uint64_t) { watchdog.Feed(); });
+  const BatchResult result = ScanBatchThroughLld(PW5150_LLD_LIBRARY, device.path(), options.settings, write_page,
+                                                 [&watchdog](std::uint64_t) { watchdog.Feed(); });
   for (const std::string& notice : result.notices) std::printf("  note: %s\n", notice.c_str());
-  session.Terminate();
 
   if (own_folder) DropIfEmpty(folder);
   if (!result.ok) {

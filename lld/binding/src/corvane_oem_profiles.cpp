@@ -9,6 +9,9 @@
 namespace pw::lld {
 namespace {
 
+// The largest list a scanner's answer may make the driver read.
+constexpr std::uint64_t kMaxProfileListBytes = 1u << 20;
+
 // One part of the block, read as a NUL-ended string within its fixed length.
 std::u16string PartText(const std::uint8_t* part, std::size_t length) {
   std::u16string text;
@@ -38,8 +41,12 @@ std::uint32_t CCorVaneOEM::ReadProfileList(std::u16string* text) {
   const std::uint64_t header = info.Value[0];
   const std::uint64_t item = info.Value[1];
   const std::uint64_t count = info.Value[2];
+  // The sizes come from the scanner: checked before they are multiplied.
+  if (header > kMaxProfileListBytes || item > kMaxProfileListBytes || count > kMaxProfileListBytes ||
+      header + item * count > kMaxProfileListBytes) {
+    return LLD_E_OUT_OF_MEMORY;
+  }
   const std::uint64_t size = header + item * count;
-  if (size > 0xFFFFFFFFull) return LLD_E_OUT_OF_MEMORY;
   try {
     std::vector<std::uint8_t> block(size);
     if (exports_.ReadScanProfileList(block.data(), static_cast<std::uint32_t>(size)) == 0) return Coded(Fail());

@@ -1,4 +1,4 @@
-// The engine binding's thin wrappers: ability, calibration step, cancel, NVRAM, timers, lamp, window, gamma, background, feeder and buttons.
+// The engine binding's thin wrappers: ability, cancel, NVRAM, timers, lamp, window, gamma, background, feeder and buttons.
 #include <cstring>
 
 #include "lld/corvane_oem.h"
@@ -15,16 +15,6 @@ bool CCorVaneOEM::Inquiry(pw5150::ScannerAbilityEx* ability) {
   ability_ = record;
   if (ability != nullptr) *ability = record;
   return true;
-}
-
-bool CCorVaneOEM::DoCalibrationStep() {
-  EngineUse use(gate_);
-  if (!use) return NotLoaded();
-  if (exports_.DoCalibrationData == nullptr) return Missing();
-  if (exports_.DoCalibrationData() != 0) return true;
-  // A status that maps to success means the step completed.
-  UpdateLastError();
-  return last_error_ == LLD_OK;
 }
 
 bool CCorVaneOEM::ReleaseUnit() {

@@ -37,6 +37,14 @@ std::u16string XmlSafeText(std::u16string_view text, std::size_t width) {
   return out;
 }
 
+std::u16string DeviceText(const char* bytes, std::size_t width) {
+  std::u16string text;
+  for (std::size_t i = 0; i < width && bytes[i] != '\0'; ++i) {
+    text.push_back(static_cast<char16_t>(static_cast<unsigned char>(bytes[i])));
+  }
+  return XmlSafeText(text);
+}
+
 std::u16string CdataSection(std::u16string_view text) {
   const std::u16string safe = XmlSafeText(text);
   std::u16string out = u"<![CDATA[";

@@ -57,16 +57,23 @@ void* DeviceList::Append(std::unique_ptr<CKELBaseLLD> device) {
 }
 
 std::uint32_t DeviceList::Close(CKELBaseLLD* device, bool* now_empty) {
-  std::lock_guard lock(lock_);
-  for (auto it = entries_.begin(); it != entries_.end(); ++it) {
-    if (it->device.get() != device) continue;
-    it->device->CloseScanner();
-    entries_.erase(it);
+  std::unique_ptr<CKELBaseLLD> closing;
+  {
+    std::lock_guard lock(lock_);
+    for (auto it = entries_.begin(); it != entries_.end(); ++it) {
+      if (it->device.get() != device) continue;
+      closing = std::move(it->device);
+      entries_.erase(it);
+      break;
+    }
     *now_empty = entries_.empty();
-    return LLD_OK;
   }
-  *now_empty = entries_.empty();
-  return LLD_E_INVALID_HANDLE;
+  if (!closing) return LLD_E_INVALID_HANDLE;
+  // The close may wait for a calibration worker inside the engine: other
+  // handles go on meanwhile, and the object is destroyed outside the lock.
+  closing->CloseScanner();
+  closing.reset();
+  return LLD_OK;
 }
 
 std::vector<std::unique_ptr<CKELBaseLLD>> DeviceList::DetachAll() {

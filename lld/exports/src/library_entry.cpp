@@ -1,5 +1,6 @@
 // The driver library's entry: the search-path set-up and the device list when it is loaded.
 #include "lld/device_list.h"
+#include "lld/scanner_lld.h"
 #include "support/util/search_path.h"
 
 namespace {
@@ -8,6 +9,7 @@ namespace {
 __attribute__((constructor)) void OnProcessAttach() {
   pw::support::SetupCommonFilesPath("Lumora2010");
   pw::lld::Devices();
+  pw::lld::SetDeviceFactory(&pw::lld::CScannerLLD::Create);
 }
 
 }  // namespace

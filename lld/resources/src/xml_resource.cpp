@@ -1,15 +1,13 @@
-// The loader of the driver's XML resources from the module's own resource table.
+// The loader of the driver's XML resources from a module's resource table.
 #include "lld/resources/xml_resource.h"
 
 #include <cstring>
 #include <string>
 
-#include "platform/resources/resource_module.h"
-
 namespace pw::lld {
 
-bool LoadXmlResource(std::uint32_t id, com::Bstr& out) {
-  const auto bytes = platform::ResourceModule::Self().Find(platform::kXmlResource, id);
+bool LoadXmlResource(const platform::ResourceModule& module, std::uint32_t id, com::Bstr& out) {
+  const auto bytes = module.Find(platform::kXmlResource, id);
   if (!bytes || bytes->size() < 2 || bytes->size() % 2 != 0) return false;
   const auto* data = reinterpret_cast<const unsigned char*>(bytes->data());
   if (data[0] != 0xFF || data[1] != 0xFE) return false;
@@ -17,8 +15,14 @@ bool LoadXmlResource(std::uint32_t id, com::Bstr& out) {
   // any assumption about the table's layout.
   std::u16string text((bytes->size() - 2) / 2, u'\0');
   std::memcpy(text.data(), data + 2, bytes->size() - 2);
+  const std::size_t nul = text.find(u'\0');
+  if (nul != std::u16string::npos) text.resize(nul);
   out = com::Bstr(std::u16string_view(text));
   return true;
+}
+
+bool LoadXmlResource(std::uint32_t id, com::Bstr& out) {
+  return LoadXmlResource(platform::ResourceModule::Self(), id, out);
 }
 
 }  // namespace pw::lld

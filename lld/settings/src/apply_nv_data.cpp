@@ -4,6 +4,7 @@
 
 #include "lld/settings/context_guard.h"
 #include "lld/settings/scanner_settings_cv_oem.h"
+#include "lld/xml_text.h"
 #include "support/log/func_trace_holder.h"
 #include "support/util/c_locale.h"
 

@@ -1,7 +1,17 @@
 // The scanner's device data that every settings object of the process shares.
 #include "lld/settings/device_data.h"
 
+#include "lld/settings/network_block.h"
+#include "support/log/secret_redactor.h"
+
 namespace pw::lld {
+
+void DeviceData::HoldNetwork(const NetworkBlock& network) {
+  // The block's secrets are masked in every log line for as long as it holds them.
+  for (const std::string& secret : NetworkSecrets(network)) support::RegisterSecret(secret);
+  for (const std::string& secret : NetworkSecrets(network_)) support::ForgetSecret(secret);
+  network_ = network;
+}
 
 DeviceData& DeviceData::Instance() {
   static DeviceData data;
@@ -13,7 +23,7 @@ void DeviceData::Store(const pw5150::ScannerAbilityEx& ability, const pw5150::NV
   std::lock_guard lock(mutex_);
   ability_ = ability;
   nvm_ = nvm;
-  network_ = network;
+  HoldNetwork(network);
 }
 
 DeviceData::Snapshot DeviceData::Take() const {
@@ -53,7 +63,7 @@ NetworkBlock DeviceData::Network() const {
 
 void DeviceData::SetNetwork(const NetworkBlock& network) {
   std::lock_guard lock(mutex_);
-  network_ = network;
+  HoldNetwork(network);
 }
 
 bool DeviceData::Initialized() const {
@@ -90,7 +100,7 @@ void DeviceData::Clear() {
   std::lock_guard lock(mutex_);
   ability_ = {};
   nvm_ = {};
-  network_ = {};
+  HoldNetwork({});
   initialized_ = false;
   sleep_ = {0, 240, 15};
   off_ = {0, 4320, 0};

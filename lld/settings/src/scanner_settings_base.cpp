@@ -1,8 +1,6 @@
 // CKELScannerSettingsBase: construction, Reset, UpdateCurrent and the accessors.
 #include "lld/settings/scanner_settings_base.h"
 
-#include <cstdarg>
-
 #include "lld/resources/xml_resource.h"
 #include "support/log/func_trace_holder.h"
 
@@ -11,22 +9,6 @@ namespace pw::lld {
 CKELScannerSettingsBase::CKELScannerSettingsBase() { m_xmlSettings.Initialize(); }
 
 CKELScannerSettingsBase::~CKELScannerSettingsBase() { m_xmlSettings.Uninitialize(); }
-
-void CKELScannerSettingsBase::LogError(const char* format, ...) {
-  if ((_getFeatureFlag() & support::kLogError) == 0 || !GetLogObject()) return;
-  va_list args;
-  va_start(args, format);
-  WriteLine(support::kLogError, false, "_LogFmtError", format, args);
-  va_end(args);
-}
-
-void CKELScannerSettingsBase::LogInfo(const char* format, ...) {
-  if ((_getFeatureFlag() & support::kLogInfo) == 0 || !GetLogObject()) return;
-  va_list args;
-  va_start(args, format);
-  WriteLine(support::kLogInfo, false, "_LogFmtInfo", format, args);
-  va_end(args);
-}
 
 bool CKELScannerSettingsBase::SetNetworkData(SettingsStore&) { return false; }
 

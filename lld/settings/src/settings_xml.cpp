@@ -54,14 +54,4 @@ std::u16string XPathLiteral(std::u16string_view value) {
   return out + u")";
 }
 
-std::u16string DeviceText(const char* bytes, std::size_t width) {
-  std::u16string text;
-  for (std::size_t i = 0; i < width && bytes[i] != '\0'; ++i) {
-    const auto c = static_cast<unsigned char>(bytes[i]);
-    const bool allowed = c >= 0x20 || c == 0x09 || c == 0x0A || c == 0x0D;
-    text.push_back(allowed ? static_cast<char16_t>(c) : u'?');
-  }
-  return text;
-}
-
 }  // namespace pw::lld

@@ -61,8 +61,8 @@ TEST_F(DeviceDataInDocument, DeviceTextCannotBreakTheDocument) {
   std::memcpy(ability.FirmwareVersion, "1\x02\x1B\"'>9X", 8);
   ASSERT_TRUE(InitModel(ability, nvm));
   auto doc = Parse(model_->GetSupported().View());
-  EXPECT_EQ(TextAt(*doc, "//HardwareSettings/SerialNumber"), "SN?<&]]>\x7F");
-  EXPECT_EQ(TextAt(*doc, "//HardwareSettings/FirmwareVersion"), "1??\"'>9X");
+  EXPECT_EQ(TextAt(*doc, "//HardwareSettings/SerialNumber"), "SN\xEF\xBF\xBD<&]]>\x7F");
+  EXPECT_EQ(TextAt(*doc, "//HardwareSettings/FirmwareVersion"), "1\xEF\xBF\xBD\xEF\xBF\xBD\"'>9X");
   EXPECT_EQ(model_->SetCurrent(model_->GetSupported().Get()), 0u);
   EXPECT_TRUE(model_->Reset());
 }

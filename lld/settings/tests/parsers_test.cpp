@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "lld/settings/settings_xml.h"
+#include "lld/xml_text.h"
 #include "settings_fixture.h"
 
 namespace pw::lld::testing {
@@ -144,7 +145,7 @@ TEST(DeviceText, CutAtNulAndWidthWithUnsafeCharactersReplaced) {
       {"PW5150SIM0001", 24, "PW5150SIM0001"},
       {"ABCDEFGHIJKLMNOPQRSTUVWX", 24, "ABCDEFGHIJKLMNOPQRSTUVWX"},  // full, no NUL
       {std::string("AB\0CD", 5), 5, "AB"},
-      {"A\x01" "B\x1F\tC", 6, "A?B?\tC"},
+      {"A\x01" "B\x1F\tC", 6, "A\xEF\xBF\xBD" "B\xEF\xBF\xBD\tC"},  // U+FFFD
       {"1.07XYZW", 4, "1.07"},
       {"caf\xE9", 4, "caf\xC3\xA9"},  // Latin-1 bytes widen to their characters
   };

@@ -8,15 +8,13 @@
 #include <vector>
 
 #include "lld/settings/scanner_settings_cv_oem.h"
+#include "test_records.h"
 
 namespace pw::lld::testing {
 
 std::u16string U(const std::string& utf8);
 std::string N(std::u16string_view utf16);
 
-// A scanner as the simulated one reports itself.
-pw5150::ScannerAbilityEx TestAbility();
-pw5150::NVMData TestNvm();
 
 // The model as the device object leaves it after opening the scanner.
 class SettingsTest : public ::testing::Test {

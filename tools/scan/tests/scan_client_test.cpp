@@ -63,7 +63,7 @@ void ExpectPages(const std::filesystem::path& folder, const std::vector<std::str
 // that was asked for, not merely the first one it finds.
 class ScanClient : public ::testing::TestWithParam<const char*> {};
 
-TEST_P(ScanClient, FindsTheScannerThroughTheEngineAndWritesEveryPage) {
+TEST_P(ScanClient, FindsTheScannerThroughTheEngineAndScansThroughTheDriver) {
   const std::string serial = GetParam();
   const std::filesystem::path out = Root() / "pages";
   const ScanRun run = RunScan("--serial " + serial + " --sheets 2 --output '" + out.string() + "'");
@@ -73,9 +73,10 @@ TEST_P(ScanClient, FindsTheScannerThroughTheEngineAndWritesEveryPage) {
   EXPECT_THAT(run.output, HasSubstr("Selecting usb:0xf0e5:0x5150:" + serial));
   EXPECT_THAT(run.output, ContainsRegex("\n  serial +" + serial + "\n"));
   EXPECT_THAT(run.output, ContainsRegex("\n  ADF simplex scans +[0-9]+\n"));
-  EXPECT_THAT(run.output, HasSubstr("page-002-rear.png  2548 x 3300 pixels"));
+  EXPECT_THAT(run.output, HasSubstr("through the low-level driver's Control and Read"));
+  EXPECT_THAT(run.output, HasSubstr("page-002-rear.png  2552 x 3300 pixels"));
   EXPECT_THAT(run.output, HasSubstr("4 page(s) of 2 sheet(s) written to " + out.string()));
-  ExpectPages(out, {"page-001-front.png", "page-001-rear.png", "page-002-front.png", "page-002-rear.png"}, 2548,
+  ExpectPages(out, {"page-001-front.png", "page-001-rear.png", "page-002-front.png", "page-002-rear.png"}, 2552,
               3300, PNG_COLOR_TYPE_RGB);
 }
 

@@ -11,7 +11,7 @@
 #include "lld/engine_exports.h"
 #include "lld/engine_use_gate.h"
 #include "lld/lld_log_block.h"
-#include "lld/window_description.h"
+#include "lld/settings/window_description.h"
 #include "platform/dylib/library.h"
 #include "pw5150/pw5150.h"
 
@@ -50,8 +50,18 @@ class CCorVaneOEM : public LldLogBlock {
 
   // Wrappers.
   bool Inquiry(pw5150::ScannerAbilityEx* ability);
-  bool IsCalibrated() const { return true; }
+  // Whether the engine keeps calibration data (true when it cannot tell).
+  bool IsCalibrated(bool* calibrated);
+  bool ResetCalibrationData(std::uint16_t* passes);
+  // One calibration pass, driven until the engine reports its end.
   bool DoCalibrationStep();
+  // One NVRAM field group by its tag (the engine reads, changes only that
+  // group and writes).
+  bool SendNvramField(const void* buffer, std::uint32_t size, std::uint32_t tag);
+  bool TuneScanLength(std::uint16_t lines, std::uint8_t portion);
+  bool InitializeProfiles();
+  // Ends an engine job: the page when one is open, then the job.
+  void EndJob();
   bool ReleaseUnit();
   bool ReadNVRAM(pw5150::NVMData* record);
   bool SendNVRAM(const pw5150::NVMData& record);

@@ -13,6 +13,10 @@ namespace pw::lld {
 // byte from a device or the registry must not make a whole document unreadable.
 std::u16string XmlSafeText(std::u16string_view text, std::size_t width = std::u16string_view::npos);
 
+// Text from a device record (a fixed-width byte field): cut at its first NUL and
+// at `width` bytes, each byte widened to one character, then XmlSafeText.
+std::u16string DeviceText(const char* bytes, std::size_t width);
+
 // A CDATA section holding XmlSafeText(text); a "]]>" inside is split over two
 // sections so that the text cannot end the section early.
 std::u16string CdataSection(std::u16string_view text);

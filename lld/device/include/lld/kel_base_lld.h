@@ -10,13 +10,9 @@
 #include "lld/lld_log_block.h"
 #include "platform/com/bstr.h"
 #include "platform/com/bstr_holder.h"
-#include "platform/resources/resource_module.h"
+#include "lld/resources/xml_resource.h"
 
 namespace pw::lld {
-
-// Resource numbers of the driver's XML documents.
-inline constexpr std::uint32_t IDR_XML_SUPPORTED_SETTINGS = 110;
-inline constexpr std::uint32_t IDR_XML_METADATA = 120;
 
 // One open device handle. The exports guarantee that one call at a time works
 // on an object; the model class fills in what the base leaves undone.
@@ -47,14 +43,22 @@ class CKELBaseLLD : public LldLogBlock {
   // A UTF-16 XML resource of the module: it must start with the byte-order
   // mark and hold whole UTF-16 units; the text after the mark, up to its first
   // NUL, becomes `out`. False (out unchanged) otherwise.
-  static bool GetXMLfromResources(const platform::ResourceModule& module, std::uint32_t id, com::Bstr& out);
+  static bool GetXMLfromResources(const platform::ResourceModule& module, std::uint32_t id, com::Bstr& out) {
+    return LoadXmlResource(module, id, out);
+  }
   // The same from this module's own resources.
-  static bool GetXMLfromResources(std::uint32_t id, com::Bstr& out);
+  static bool GetXMLfromResources(std::uint32_t id, com::Bstr& out) { return LoadXmlResource(id, out); }
 
  protected:
   const char* FeatureLiteral() const override { return "KEL Base LLD"; }
 
   std::u16string m_strDevicePath;
+  // From the device's class key and the module files (empty, or "X, X, X, X"
+  // for a version, when missing).
+  std::u16string m_strFriendlyName;
+  std::u16string m_strModelFolder;
+  std::u16string m_strDataSourceVersion = u"X, X, X, X";
+  std::u16string m_strLLDVersion = u"X, X, X, X";
 };
 
 // How Control makes the device object of a path at the open code. The model's

@@ -23,8 +23,8 @@ class DeviceList {
   std::uint32_t UnlockScannerClass(const CKELBaseLLD* device);
   // Appends an opened object; answers its new handle.
   void* Append(std::unique_ptr<CKELBaseLLD> device);
-  // The close: CloseScanner, destruction and removal under the list's lock;
-  // 0x8003 when the object is not listed. `now_empty` tells whether the list
+  // The close: the entry leaves the list under its lock, then CloseScanner and
+  // the destruction run outside it; 0x8003 when the object is not listed. `now_empty` tells whether the list
   // became empty.
   std::uint32_t Close(CKELBaseLLD* device, bool* now_empty);
   // Process detach: every object releases its cross-process objects and the

@@ -53,6 +53,8 @@ class DeviceData {
 
  private:
   DeviceData() { Clear(); }
+  // Replaces the block under the lock, moving the secret registrations along.
+  void HoldNetwork(const NetworkBlock& network);
 
   mutable std::mutex mutex_;
   pw5150::ScannerAbilityEx ability_{};

@@ -8,7 +8,7 @@
 #include "lld/settings/settings_xml.h"
 #include "lld/settings/window_tables.h"
 #include "platform/com/bstr_holder.h"
-#include "support/log/log_block.h"
+#include "lld/lld_log_block.h"
 
 namespace pw::lld {
 
@@ -16,7 +16,7 @@ namespace pw::lld {
 // marked in it; the current-settings document is its reduced copy. The model
 // subclass converts the current choices into engine values. Used by one device
 // object, which serialises its calls.
-class CKELScannerSettingsBase : public support::LogBlock {
+class CKELScannerSettingsBase : public LldLogBlock {
  public:
   CKELScannerSettingsBase();
   ~CKELScannerSettingsBase() override;
@@ -81,8 +81,6 @@ class CKELScannerSettingsBase : public support::LogBlock {
 
  protected:
   const char* FeatureLiteral() const override { return "KEL ScannerSettingsBase"; }
-  void LogError(const char* format, ...) __attribute__((format(printf, 2, 3)));
-  void LogInfo(const char* format, ...) __attribute__((format(printf, 2, 3)));
 
   WindowTables m_window1{};
   WindowTables m_window2{};

@@ -22,6 +22,10 @@ class CScannerSettings_CV_OEM : public CKELScannerSettingsBase {
   void SetOffTimeout(int minutes) override;
   bool ApplyNvData() override;
   bool IsGamma16Bit() override { return false; }
+  // The network block into the settings document, and new settings into the
+  // block (false when a value does not fit its field).
+  void ApplyNetworkData() override;
+  bool SetNetworkData(SettingsStore& newSettings) override;
 
   // Hands over what the device object read from the scanner, then Reset.
   virtual bool Init(const pw5150::ScannerAbilityEx& ability, const pw5150::NVMData& nvm,

@@ -12,6 +12,15 @@ namespace pw::lld {
 
 using SettingsStore = support::MSXML6StoreBSTR;
 
+// A store initialised for one document and torn down however the scope ends.
+struct ScopedSettingsStore {
+  ScopedSettingsStore() { store.Initialize(); }
+  ~ScopedSettingsStore() { store.Uninitialize(); }
+  ScopedSettingsStore(const ScopedSettingsStore&) = delete;
+  ScopedSettingsStore& operator=(const ScopedSettingsStore&) = delete;
+  SettingsStore store;
+};
+
 // Text for log lines (UTF-8; characters that do not convert become '?').
 std::string LogText(std::u16string_view text);
 
@@ -26,10 +35,5 @@ std::optional<std::u16string> NodeName(SettingsStore& store);
 // holds a double quote, or built with concat() when it holds both, so that text
 // from outside never changes what a path selects.
 std::u16string XPathLiteral(std::u16string_view value);
-
-// Text taken from a device record for a settings document: cut at its first NUL
-// and at `width` bytes, each byte widened to one character, and characters that
-// XML 1.0 cannot carry replaced by '?'.
-std::u16string DeviceText(const char* bytes, std::size_t width);
 
 }  // namespace pw::lld

@@ -1,0 +1,234 @@
+// The PW5150 device object's Read over the fake engine: the background lines of consecutive jobs, a failure mid-page, metadata and background data.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <thread>
+#include <cstdlib>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "fake_device.h"
+#include "lld/control_codes.h"
+#include "platform/com/bstr_holder.h"
+#include "platform/registry/key.h"
+#include "platform/win_error.h"
+
+namespace pw::lld::testing {
+namespace {
+
+struct Block {
+  std::uint32_t result = 0;
+  std::uint32_t boundary = 0;
+  std::size_t bytes = 0;
+  std::u16string meta;
+};
+
+class DeviceFakeTest : public ::testing::Test {
+ protected:
+  Block ReadOne(FakeDevice& fake, std::size_t capacity = 0x8000) {
+    std::vector<std::uint8_t> buffer(capacity);
+    Block block;
+    block.bytes = capacity;
+    com::Bstr meta;
+    block.result = fake.device().Read(buffer.data(), &block.bytes, meta.Put(), &block.boundary);
+    block.meta = meta.ToU16String();
+    return block;
+  }
+  // One job to level 6.
+  std::vector<Block> Job(FakeDevice& fake) {
+    std::vector<Block> blocks;
+    for (int i = 0; i < 1000; ++i) {
+      blocks.push_back(ReadOne(fake));
+      if (blocks.back().boundary == 6) break;
+    }
+    return blocks;
+  }
+  static std::size_t Count(const std::vector<std::string>& calls, const std::string& prefix) {
+    return static_cast<std::size_t>(std::count_if(calls.begin(), calls.end(), [&](const std::string& call) {
+      return call.rfind(prefix, 0) == 0;
+    }));
+  }
+};
+
+TEST_F(DeviceFakeTest, ConsecutiveJobsAlternateTheirBackgroundLines) {
+  FakeDevice fake("FAKE0001");
+  ASSERT_EQ(fake.OpenAndLock(), 0u);
+  std::vector<std::size_t> sizes;
+  for (int job = 0; job < 3; ++job) {
+    fake.FeederChecks(1);
+    fake.AddImage(1000);
+    const std::vector<Block> blocks = Job(fake);
+    ASSERT_EQ(blocks.back().result, 0u);
+    ASSERT_EQ(blocks.back().boundary, 6u);
+    std::size_t size = 0;
+    com::Bstr meta;
+    EXPECT_EQ(fake.device().GetBackgroundData(nullptr, &size, meta.Put()), 0x8005u);
+    std::vector<std::uint8_t> background(size);
+    EXPECT_EQ(fake.device().GetBackgroundData(background.data(), &size, meta.Put()), 0u);
+    EXPECT_EQ(meta.View(), blocks.back().meta);
+    sizes.push_back(size);
+  }
+  ASSERT_EQ(sizes.size(), 3u);
+  // 20, 10, 20 lines of the same window.
+  EXPECT_EQ(sizes[0], sizes[2]);
+  EXPECT_EQ(sizes[0], 2 * sizes[1]);
+  const auto raster = fake.script().CallsOf("GetBackgroundRaster");
+  EXPECT_EQ(raster.size(), 3u);
+}
+
+// A failure mid-page stops the page and the engine's job; the next job sets
+// its own window and runs clean.
+TEST_F(DeviceFakeTest, AFailureClosesTheEngineJob) {
+  FakeDevice fake("FAKE0002");
+  ASSERT_EQ(fake.OpenAndLock(), 0u);
+  fake.FeederChecks(1);
+  fake.AddImage(1000);
+  fake.script().Push("ReadScanEx", fake::Step{});
+  fake.script().Push("ReadScanEx", fake::Step{0, 0x02, 2013, {}});
+  const Block first = ReadOne(fake);
+  EXPECT_EQ(first.result, 0u);
+  EXPECT_EQ(first.boundary, 1u);
+  const Block failed = ReadOne(fake);
+  EXPECT_NE(failed.result, 0u);
+  EXPECT_EQ(failed.boundary, 6u);
+  EXPECT_EQ(failed.bytes, 0u);
+  EXPECT_TRUE(failed.meta.empty());
+  const auto calls = fake.script().Calls();
+  EXPECT_GE(Count(calls, "StopScan"), 1u);
+  EXPECT_GE(Count(calls, "EndScanJob"), 1u);
+  EXPECT_EQ(fake.device().Status(), 2u);
+
+  const std::size_t windows = Count(fake.script().Calls(), "SetScanParameter");
+  fake.FeederChecks(1);
+  fake.AddImage(10);
+  const std::vector<Block> next = Job(fake);
+  EXPECT_EQ(next.back().result, 0u);
+  EXPECT_EQ(Count(fake.script().Calls(), "SetScanParameter"), windows + 1);
+}
+
+}  // namespace
+}  // namespace pw::lld::testing
+
+namespace pw::lld::testing {
+namespace {
+
+// An image without a line: 68 while the job goes on, 69 when it ends with it;
+// its metadata says so and stays available as the last metadata.
+TEST_F(DeviceFakeTest, BlankImages) {
+  FakeDevice fake("FAKE0003");
+  ASSERT_EQ(fake.OpenAndLock(), 0u);
+  fake.FeederChecks(1);
+  fake.AddImage(0);
+  const Block blank = ReadOne(fake);
+  EXPECT_EQ(blank.result, 69u);
+  EXPECT_EQ(blank.boundary, 6u);
+  EXPECT_NE(blank.meta.find(u"<PageWasBlank/>"), std::u16string::npos);
+  EXPECT_NE(blank.meta.find(u"<Length>0</Length>"), std::u16string::npos);
+  std::size_t size = 1 << 20;
+  std::vector<std::uint8_t> background(size);
+  com::Bstr meta;
+  EXPECT_EQ(fake.device().GetBackgroundData(background.data(), &size, meta.Put()), 0u);
+  EXPECT_EQ(meta.View(), blank.meta);
+}
+
+}  // namespace
+}  // namespace pw::lld::testing
+
+namespace pw::lld::testing {
+namespace {
+
+// The power timers' limits: the supported settings, the model's SleepTime key
+// (32-bit view) when it holds a sound range, and the system's location.
+TEST(PowerTimeLimits, FromSettingsRegistryAndLocation) {
+  FakeDevice fake("FAKE0004");
+  struct Case {
+    const char* locale;
+    std::optional<std::pair<std::uint32_t, std::uint32_t>> sleep_key;  // Min, Max
+    std::uint16_t off_minimum, off_default, sleep_minimum, sleep_maximum;
+  } cases[] = {
+      {"en_US.UTF-8", std::nullopt, 0, 0, 1, 240},
+      {"fr_CA.UTF-8", std::nullopt, 0, 0, 1, 240},
+      {"es_MX.UTF-8", std::nullopt, 0, 0, 1, 240},
+      {"C", std::nullopt, 0, 0, 1, 240},
+      {"de_DE.UTF-8", std::nullopt, 30, 240, 1, 240},
+      {"en_US.UTF-8", std::pair{5u, 3u}, 0, 0, 1, 240},
+      {"en_US.UTF-8", std::pair{20u, 60u}, 0, 0, 20, 60},
+  };
+  for (const Case& c : cases) {
+    setenv("PW5150_SYSTEM_LOCALE", c.locale, 1);
+    registry::Key key;
+    ASSERT_EQ(key.Create(registry::HKEY_LOCAL_MACHINE, u"Software\\Lumora\\PW5150\\SleepTime",
+                         registry::KEY_READ | registry::KEY_WRITE | registry::KEY_WOW64_32KEY),
+              win::ERROR_SUCCESS);
+    key.DeleteValue(u"Min");
+    key.DeleteValue(u"Max");
+    if (c.sleep_key) {
+      key.SetDword(u"Min", c.sleep_key->first);
+      key.SetDword(u"Max", c.sleep_key->second);
+    }
+    EXPECT_EQ(fake.device().ReadPowerTimeLimits(), 3u) << c.locale;
+    const TimeoutRange off = DeviceData::Instance().OffRange();
+    const TimeoutRange sleep = DeviceData::Instance().SleepRange();
+    EXPECT_EQ(off.minimum, c.off_minimum) << c.locale;
+    EXPECT_EQ(off.defaultValue, c.off_default) << c.locale;
+    EXPECT_EQ(off.maximum, 4320) << c.locale;
+    EXPECT_EQ(sleep.minimum, c.sleep_minimum) << c.locale;
+    EXPECT_EQ(sleep.maximum, c.sleep_maximum) << c.locale;
+    EXPECT_GE(sleep.defaultValue, sleep.minimum);
+    EXPECT_LE(sleep.defaultValue, sleep.maximum);
+  }
+  unsetenv("PW5150_SYSTEM_LOCALE");
+}
+
+}  // namespace
+}  // namespace pw::lld::testing
+
+namespace pw::lld::testing {
+namespace {
+
+std::vector<std::uint8_t> Passes(std::uint16_t count) {
+  return {static_cast<std::uint8_t>(count & 0xFF), static_cast<std::uint8_t>(count >> 8)};
+}
+
+// The calibration states as the worker moves them, and a failed pass that
+// ends in state 6 with its code.
+TEST(CalibrationWorker, ProgressAndAFailedPass) {
+  FakeDevice fake("FAKE0005");
+  ASSERT_EQ(fake.OpenAndLock(), 0u);
+  CScannerLLD& device = fake.device();
+  const struct {
+    std::uint16_t passes;
+    int fail_at;  // -1: every pass completes
+    std::uint32_t end_state;
+  } cases[] = {{4, -1, 5}, {0, -1, 5}, {3, 1, 6}};
+  for (const auto& c : cases) {
+    fake.script().Push("ResetCalibrationData", fake::Step{1, std::nullopt, std::nullopt, Passes(c.passes)});
+    for (int i = 0; i < c.passes; ++i) {
+      fake.script().Push("DoCalibrationData",
+                         i == c.fail_at ? fake::Step{0, 0x02, 2015, {}} : fake::Step{1, std::nullopt, std::nullopt, {}});
+    }
+    com::Bstr started;
+    ASSERT_EQ(device.StartCalibration(started.Put()), 0u);
+    EXPECT_EQ(device.Status(), 5u);
+    std::uint32_t state = 0;
+    com::Bstr document;
+    for (int i = 0; i < 500 && state != c.end_state; ++i) {
+      ASSERT_EQ(device.GetCalibrationStatus(&state, 4, document.Put()), 0u);
+      if (state != c.end_state) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    EXPECT_EQ(state, c.end_state) << c.passes;
+    if (c.end_state == 6) {
+      EXPECT_NE(document.View().find(u"<ErrorCode>"), std::u16string::npos);
+      EXPECT_NE(document.View().find(u"<ErrorDescription>"), std::u16string::npos);
+    }
+    EXPECT_EQ(device.Status(), 2u);
+    // The next query reports the engine's stored calibration again.
+    ASSERT_EQ(device.GetCalibrationStatus(&state, 4, document.Put()), 0u);
+    EXPECT_LE(state, 1u);
+  }
+}
+
+}  // namespace
+}  // namespace pw::lld::testing

@@ -1,0 +1,307 @@
+// libPW5150LD.so's device calls against the simulated scanner: lock and open across handles and processes, device writes, sensors, buttons and calibration.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstring>
+#include <thread>
+
+#include "lld/control_codes.h"
+#include "platform/text.h"
+#include "scanner_fixture.h"
+#include "simscanner/sheet.h"
+
+namespace pw::lld::testing {
+namespace {
+
+class ScannerDeviceTest : public ScannerFixture {
+ protected:
+  std::uint32_t Status(void* handle) {
+    std::uint32_t state = 0xFFFF;
+    std::size_t size = sizeof state;
+    const ControlAnswer answer = Control(handle, LLD_CC_GET_STATUS, nullptr, nullptr, 0, &state, &size);
+    EXPECT_TRUE(answer.ok);
+    return state;
+  }
+  std::uint32_t LockWith(void* handle, std::uint32_t timeout, std::uint32_t options) {
+    const std::uint32_t in[2] = {timeout, options};
+    return Control(handle, LLD_CC_LOCK_SCANNER, nullptr, in, sizeof in).code;
+  }
+  std::uint32_t Unlock(void* handle) { return Control(handle, LLD_CC_UNLOCK_SCANNER).code; }
+  std::string Info(void* handle, const char* element) {
+    const ControlAnswer info = Control(handle, LLD_CC_GET_SCANNER_INFO);
+    EXPECT_TRUE(info.ok) << info.code;
+    return ElementText(info.out.value_or(u""), element);
+  }
+};
+
+TEST_F(ScannerDeviceTest, LockAcrossHandlesAndInputs) {
+  StartScanner("LLDDV001");
+  void* first = Open();
+  void* second = Open();
+  EXPECT_EQ(Status(first), 1u);
+  const std::uint8_t three[3] = {};
+  EXPECT_EQ(Control(first, LLD_CC_LOCK_SCANNER, nullptr, three, sizeof three).code, 0x8005u);
+  EXPECT_EQ(Lock(first, 100), 0u);  // 4 bytes: no configuration read
+  EXPECT_EQ(Status(first), 2u);
+  EXPECT_EQ(Lock(second, 100), 0x8008u);
+  EXPECT_EQ(Unlock(first), 0u);
+  EXPECT_EQ(Unlock(first), 0x8007u);
+  EXPECT_EQ(LockWith(second, 100, 0), 0u);  // 8 bytes with the configuration read
+  EXPECT_EQ(Lock(first, 100), 0x8008u);
+  // The HAL says the device left: a locked device reports state 0.
+  SetOnline(false);
+  EXPECT_EQ(Status(second), 0u);
+  SetOnline(true);
+  EXPECT_EQ(Status(second), 2u);
+  Close(second);  // unlocks first
+  EXPECT_EQ(LockWith(first, 100, 1), 0u);
+  Close(first);
+}
+
+// A holder in another process keeps the device; when it dies, its count
+// comes back by itself.
+TEST_F(ScannerDeviceTest, AHolderThatDiesGivesTheDeviceBack) {
+  StartScanner("LLDDV002");
+  void* handle = Open();
+  int ready[2];
+  ASSERT_EQ(pipe(ready), 0);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    close(ready[0]);
+    const int locked = Lock(handle, 1000) == 0 ? 1 : 0;
+    if (write(ready[1], &locked, sizeof locked) != sizeof locked) _exit(2);
+    pause();
+    _exit(0);
+  }
+  close(ready[1]);
+  int locked = 0;
+  ASSERT_EQ(read(ready[0], &locked, sizeof locked), static_cast<ssize_t>(sizeof locked));
+  ASSERT_EQ(locked, 1);
+  EXPECT_EQ(Lock(handle, 200), 0x8008u);
+  kill(child, SIGKILL);
+  waitpid(child, nullptr, 0);
+  EXPECT_EQ(Lock(handle, 2000), 0u);
+  Close(handle);
+}
+
+// Before the HAL disconnects the device the engine goes; the next device code
+// brings it back while the device is online.
+TEST_F(ScannerDeviceTest, SessionEventsUnloadAndReloadTheEngine) {
+  StartScanner("LLDDV011");
+  void* handle = Open();
+  const std::uint16_t short_input = 0x8024;
+  EXPECT_EQ(Control(handle, LLD_CC_SESSION_STATE_CHANGED, nullptr, &short_input, sizeof short_input).code, 0x8005u);
+  const std::uint32_t disconnect = 0x8024;
+  EXPECT_EQ(Control(handle, LLD_CC_SESSION_STATE_CHANGED, nullptr, &disconnect, sizeof disconnect).code, 0u);
+  EXPECT_EQ(Lock(handle), 0u);
+  EXPECT_EQ(Status(handle), 2u);  // the engine is loaded again
+  EXPECT_FALSE(ElementText(Control(handle, LLD_CC_GET_SCANNER_INFO).out.value_or(u""), "SerialNumber").empty());
+  Close(handle);
+}
+
+TEST_F(ScannerDeviceTest, APathWithoutASerialIsRefused) {
+  StartScanner("LLDDV003");
+  const std::u16string path = u"\\\\?\\usb#vid_f0e5&pid_5150";
+  void* handle = nullptr;
+  std::size_t size = sizeof handle;
+  EXPECT_NE(Control(nullptr, LLD_CC_OPEN_DEVICE, &path, nullptr, 0, &handle, &size).code, 0u);
+}
+
+// Each counter reset writes its own group only: the other counters the
+// scanner keeps counting stay, and so do its timers.
+TEST_F(ScannerDeviceTest, CounterResetsTouchOnlyTheirCounter) {
+  StartScanner("LLDDV004");
+  server_->LoadSheets({simscanner::SheetSpec{}, simscanner::SheetSpec{}});
+  void* handle = Open();
+  ASSERT_EQ(Lock(handle), 0u);
+  const std::u16string settings = FeederSettings(handle, true, false, 300);
+  ASSERT_TRUE(Control(handle, LLD_CC_SET_CURRENT, &settings).ok);
+  for (int i = 0; i < 400; ++i) {
+    const ReadAnswer read = Read(handle, 1 << 20);
+    if (read.code == 0x800B) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      continue;
+    }
+    ASSERT_TRUE(read.ok) << read.code;
+    if (read.boundary == 6) break;
+  }
+  const auto before = server_->Status();
+  ASSERT_EQ(before.duplex_count, 2u);
+  const std::uint32_t zero = 0;
+  const std::uint32_t one = 1;
+  const std::u16string duplex = u"/KELScanner/ADFDuplexCount";
+  EXPECT_EQ(Control(handle, LLD_CC_RESET_SCANNER_COUNTER, &duplex, &one, sizeof one).code, 0x8006u);
+  EXPECT_EQ(Control(handle, LLD_CC_RESET_SCANNER_COUNTER, &duplex, &zero, 2).code, 0x8005u);
+  const std::u16string serial = u"/KELScanner/SerialNumber";
+  EXPECT_EQ(Control(handle, LLD_CC_RESET_SCANNER_COUNTER, &serial, &zero, sizeof zero).code, 0x8006u);
+  EXPECT_EQ(Control(handle, LLD_CC_RESET_SCANNER_COUNTER, &duplex, &zero, sizeof zero).code, 0u);
+  const auto after = server_->Status();
+  EXPECT_EQ(after.duplex_count, 0u);
+  EXPECT_EQ(after.roller_count, before.roller_count);
+  EXPECT_EQ(after.simplex_count, before.simplex_count);
+  EXPECT_EQ(after.power_saving_minutes, before.power_saving_minutes);
+  EXPECT_EQ(after.power_off_minutes, before.power_off_minutes);
+  EXPECT_EQ(Info(handle, "ADFDuplexCount"), "0");
+  EXPECT_EQ(Info(handle, "RollerScanCount"), std::to_string(before.roller_count));
+  const std::u16string roller = u"/KELScanner/RollerScanCount";
+  EXPECT_EQ(Control(handle, LLD_CC_RESET_SCANNER_COUNTER, &roller, &zero, sizeof zero).code, 0u);
+  EXPECT_EQ(server_->Status().roller_count, 0u);
+  EXPECT_EQ(server_->Status().duplex_count, 0u);
+  Close(handle);
+}
+
+TEST_F(ScannerDeviceTest, FirstUseIsStampedOnceAtOpen) {
+  StartScanner("LLDDV005");
+  void* handle = Open();
+  const std::string stamped = Info(handle, "DateOfFirstScan");
+  EXPECT_NE(stamped, "<![CDATA[0000 00 00]]>");
+  EXPECT_EQ(stamped.size(), std::string("<![CDATA[2026 01 01]]>").size());
+  Close(handle);
+}
+
+TEST_F(ScannerDeviceTest, LampSensorAndControls) {
+  StartScanner("LLDDV006");
+  void* handle = Open();
+  ASSERT_EQ(Lock(handle), 0u);
+  const std::u16string sensor = u"//Item[@Name=\"DocumentSource\"][@ID=\"ADF\"]//Item[@Name=\"Sensor\"]";
+  std::uint32_t state = 7;
+  std::size_t size = sizeof state;
+  const ControlAnswer empty = Control(handle, LLD_CC_POLL_SENSOR, &sensor, nullptr, 0, &state, &size);
+  EXPECT_TRUE(empty.ok) << empty.code;
+  EXPECT_EQ(state, 0u);
+  server_->LoadSheets({simscanner::SheetSpec{}});
+  size = sizeof state;
+  EXPECT_TRUE(Control(handle, LLD_CC_POLL_SENSOR, &sensor, nullptr, 0, &state, &size).ok);
+  EXPECT_EQ(state, 1u);
+  const std::u16string button = u"//Item[@ID=\"Button2\"]";
+  size = sizeof state;
+  EXPECT_EQ(Control(handle, LLD_CC_POLL_SENSOR, &button, nullptr, 0, &state, &size).code, 0x8006u);
+
+  const std::uint32_t on = 1;
+  const std::uint32_t off = 0;
+  const std::u16string lamp = u"//Item[@Name=\"Control\"][@Type=\"Lamp\"]";
+  EXPECT_EQ(Control(handle, LLD_CC_EXEC_CONTROL, &lamp, &off, sizeof off).code, 0u);
+  EXPECT_EQ(server_->Status().lamp, "off");
+  EXPECT_EQ(Control(handle, LLD_CC_EXEC_CONTROL, &lamp, &on, sizeof on).code, 0u);
+  EXPECT_NE(server_->Status().lamp, "off");
+  Close(handle);
+}
+
+// Timers from new current settings: sent on success, kept but not rolled back
+// on an adjusted document, and rolled back when the send fails.
+TEST_F(ScannerDeviceTest, TimersFromNewCurrentSettings) {
+  StartScanner("LLDDV007");
+  void* handle = Open();
+  const ControlAnswer current = Control(handle, LLD_CC_GET_CURRENT);
+  ASSERT_TRUE(current.ok && current.out);
+  std::u16string document = *current.out;
+  const std::size_t at = document.find(u"<SleepTimeout>");
+  ASSERT_NE(at, std::u16string::npos);
+  const std::size_t value = document.find(u'>', document.find(u"<Value", at)) + 1;
+  const std::size_t end = document.find(u'<', value);
+  document.replace(value, end - value, u"42");
+  const ControlAnswer set = Control(handle, LLD_CC_SET_CURRENT, &document);
+  EXPECT_TRUE(set.ok) << set.code;
+  ASSERT_TRUE(set.out);  // a copy of the current settings comes back
+  EXPECT_NE(set.out->find(u">42<"), std::u16string::npos);
+  EXPECT_EQ(server_->Status().power_saving_minutes, 42u);
+  EXPECT_EQ(Info(handle, "PowerSaveTimeout"), "42");
+
+  // An adjusted document stays, its timer goes out, and the answer says it was adjusted.
+  const std::u16string above =
+      u"<Scanner><HardwareSettings><SleepTimeout><Range><Value>241</Value></Range></SleepTimeout>"
+      u"</HardwareSettings></Scanner>";
+  const ControlAnswer adjusted = Control(handle, LLD_CC_SET_CURRENT, &above);
+  EXPECT_EQ(adjusted.code, 0x800Cu);
+  ASSERT_TRUE(adjusted.out);
+  EXPECT_NE(adjusted.out->find(u">240<"), std::u16string::npos);
+  EXPECT_EQ(server_->Status().power_saving_minutes, 240u);
+  document.replace(value, 2, u"42");
+  ASSERT_TRUE(Control(handle, LLD_CC_SET_CURRENT, &document).ok);
+  EXPECT_EQ(server_->Status().power_saving_minutes, 42u);
+
+  // A failed send leaves the scanner and the driver's copy as they were.
+  document.replace(value, 2, u"43");
+  server_->Unplug();
+  const ControlAnswer failed = Control(handle, LLD_CC_SET_CURRENT, &document);
+  server_->Replug();
+  EXPECT_FALSE(failed.ok);
+  EXPECT_EQ(server_->Status().power_saving_minutes, 42u);
+  const ControlAnswer kept = Control(handle, LLD_CC_GET_CURRENT);
+  ASSERT_TRUE(kept.out);
+  EXPECT_NE(kept.out->find(u">42<"), std::u16string::npos);
+  Close(handle);
+}
+
+TEST_F(ScannerDeviceTest, ButtonsFromThePanel) {
+  StartScanner("LLDDV008");
+  void* handle = Open();
+  const ControlAnswer none = Control(handle, LLD_CC_POLL_BUTTONS);
+  ASSERT_TRUE(none.ok) << none.code;
+  EXPECT_EQ(none.out->find(u"<Button "), std::u16string::npos);
+  ASSERT_TRUE(server_->PressButton(3));
+  const ControlAnswer pressed = Control(handle, LLD_CC_POLL_BUTTONS);
+  ASSERT_TRUE(pressed.ok);
+  EXPECT_NE(pressed.out->find(u"<Button ID=\"3\">"), std::u16string::npos) << platform::Utf16ToUtf8(*pressed.out).value_or("");
+  EXPECT_NE(pressed.out->find(u">Short</Event>"), std::u16string::npos);
+  EXPECT_NE(pressed.out->find(u"[@ID=\"Button3\"]"), std::u16string::npos);
+  ASSERT_TRUE(server_->PressButton(2, true));
+  const ControlAnswer long_press = Control(handle, LLD_CC_POLL_BUTTONS);
+  EXPECT_NE(long_press.out->find(u"<Button ID=\"2\">"), std::u16string::npos);
+  EXPECT_NE(long_press.out->find(u">Long</Event>"), std::u16string::npos);
+  Close(handle);
+}
+
+TEST_F(ScannerDeviceTest, CalibrationRunsThroughItsStates) {
+  StartScanner("LLDDV009");
+  void* handle = Open();
+  std::uint32_t state = 0;
+  std::size_t size = sizeof state;
+  const std::uint32_t unused = 0;
+  EXPECT_EQ(Control(handle, LLD_CC_START_CALIBRATION).code, 0x8007u);  // not locked
+  ASSERT_EQ(Lock(handle), 0u);
+  const ControlAnswer started = Control(handle, LLD_CC_START_CALIBRATION);
+  ASSERT_TRUE(started.ok) << started.code;
+  EXPECT_EQ(started.out->rfind(u"<KELMaintenanceStatus Code=\"2\">", 0), 0u);
+  EXPECT_EQ(Control(handle, LLD_CC_START_CALIBRATION).code, 0x8007u);
+  std::vector<std::uint32_t> states;
+  for (int i = 0; i < 600; ++i) {
+    size = sizeof state;
+    const ControlAnswer status = Control(handle, LLD_CC_GET_CALIBRATION_STATUS, nullptr, &unused, sizeof unused,
+                                         &state, &size);
+    ASSERT_TRUE(status.ok) << status.code;
+    if (states.empty() || states.back() != state) states.push_back(state);
+    if (state == 5 || state == 6) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  ASSERT_FALSE(states.empty());
+  EXPECT_EQ(states.back(), 5u);
+  size = sizeof state;
+  ASSERT_TRUE(Control(handle, LLD_CC_GET_CALIBRATION_STATUS, nullptr, &unused, sizeof unused, &state, &size).ok);
+  EXPECT_EQ(state, 1u);
+  EXPECT_EQ(Status(handle), 2u);
+  Close(handle);
+}
+
+// Unlock and close during a calibration wait for its worker.
+TEST_F(ScannerDeviceTest, CloseDuringCalibrationWaitsForTheWorker) {
+  StartScanner("LLDDV010");
+  void* handle = Open();
+  ASSERT_EQ(Lock(handle), 0u);
+  ASSERT_TRUE(Control(handle, LLD_CC_START_CALIBRATION).ok);
+  EXPECT_EQ(Unlock(handle), 0u);
+  EXPECT_EQ(Status(handle), 1u);
+  ASSERT_EQ(Lock(handle), 0u);
+  ASSERT_TRUE(Control(handle, LLD_CC_START_CALIBRATION).ok);
+  Close(handle);
+  // The device is free and whole for the next open.
+  void* next = Open();
+  EXPECT_EQ(Lock(next), 0u);
+  Close(next);
+}
+
+}  // namespace
+}  // namespace pw::lld::testing

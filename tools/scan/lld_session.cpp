@@ -1,0 +1,208 @@
+// A duplex feeder batch through the low-level driver's Control and Read, as the HAL drives it.
+#include "lld_session.h"
+
+#include <chrono>
+#include <cstring>
+#include <optional>
+#include <thread>
+#include <vector>
+
+#include "lld/control_codes.h"
+#include "lld/lld_exports.h"
+#include "lld_feeder_settings.h"
+#include "platform/com/bstr_holder.h"
+#include "platform/dylib/library.h"
+#include "platform/sync/named_event.h"
+#include "platform/text.h"
+#include "support/util/device_on.h"
+
+namespace pw::scan {
+namespace {
+
+constexpr std::uint32_t kLampWarming = 0x800B;
+constexpr std::uint32_t kFeederEmpty = 7;
+constexpr std::size_t kBlock = 1 << 20;
+constexpr auto kWarmingPause = std::chrono::milliseconds(500);
+
+std::string Utf8(std::u16string_view text) { return platform::Utf16ToUtf8(text).value_or("?"); }
+
+// The text of the first `element` of a document; empty when it has none.
+std::string Element(std::u16string_view document, const std::string& element) {
+  const std::string text = Utf8(document);
+  const std::string open = "<" + element + ">";
+  const std::size_t at = text.find(open);
+  if (at == std::string::npos) return {};
+  const std::size_t start = at + open.size();
+  const std::size_t end = text.find("</" + element + ">", start);
+  return end == std::string::npos ? std::string() : text.substr(start, end - start);
+}
+
+std::uint32_t Number(std::u16string_view document, const std::string& element) {
+  const std::string text = Element(document, element);
+  return text.empty() ? 0 : static_cast<std::uint32_t>(std::stoul(text));
+}
+
+// One call's outcome: the code of its result document and the document itself.
+struct Outcome {
+  bool ok = false;
+  std::uint32_t code = 0;
+  std::string description;
+  std::u16string out;
+};
+
+class LldClient {
+ public:
+  explicit LldClient(const std::filesystem::path& file) : library_(dylib::Library::Open(file)) {
+    if (!library_) throw std::runtime_error("cannot load " + file.string() + ": " + library_.Error());
+    control_ = library_.Function<lld::ControlFn>(lld::kControlExport);
+    read_ = library_.Function<lld::ReadFn>(lld::kReadExport);
+    if (control_ == nullptr || read_ == nullptr) throw std::runtime_error(file.string() + " lacks Control or Read");
+  }
+
+  Outcome Control(void* handle, std::uint32_t code, const std::u16string* in = nullptr, const void* pIn = nullptr,
+                  std::size_t size_in = 0, void* pOut = nullptr, std::size_t* out_size = nullptr) {
+    com::BSTR out = nullptr;
+    com::BSTR result = nullptr;
+    Outcome outcome;
+    outcome.ok = control_(handle, code, in != nullptr ? in->c_str() : nullptr, &out, const_cast<void*>(pIn), size_in,
+                          pOut, out_size, &result) != 0;
+    const com::Bstr document = com::Bstr::TakeOwnership(result);
+    outcome.code = Number(document.View(), "ErrorCode");
+    outcome.description = Element(document.View(), "Description");
+    if (out != nullptr) outcome.out = com::Bstr::TakeOwnership(out).ToU16String();
+    return outcome;
+  }
+
+  // One block: ok with the bytes and metadata, or the failure's code.
+  Outcome Read(void* handle, std::vector<std::uint8_t>& buffer, std::size_t* size, std::uint32_t* boundary) {
+    com::BSTR meta = nullptr;
+    *size = buffer.size();
+    Outcome outcome;
+    outcome.ok = read_(handle, buffer.data(), size, &meta, boundary) != 0;
+    outcome.out = com::Bstr::TakeOwnership(meta).ToU16String();
+    if (!outcome.ok) {
+      outcome.code = Number(outcome.out, "ErrorCode");
+      outcome.description = Element(outcome.out, "Description");
+    }
+    return outcome;
+  }
+
+ private:
+  dylib::Library library_;
+  lld::ControlFn control_ = nullptr;
+  lld::ReadFn read_ = nullptr;
+};
+
+std::string Failed(const char* step, const Outcome& outcome) {
+  return std::string(step) + " failed: " + outcome.description + " (driver code " + std::to_string(outcome.code) + ")";
+}
+
+// The image just ended, as a page.
+std::optional<ScannedPage> PageOf(std::u16string_view meta, std::vector<std::uint8_t>& bytes, std::string& why) {
+  ScannedPage page;
+  page.width = Number(meta, "Width");
+  const std::uint32_t bytes_per_line = Number(meta, "BytesPerLine");
+  page.height = Number(meta, "Length");
+  page.sheet = Number(meta, "Page");
+  page.side = Element(meta, "Side") == "Back" ? PageSide::Rear : PageSide::Front;
+  if (page.width == 0 || bytes_per_line % page.width != 0 ||
+      static_cast<std::uint64_t>(bytes_per_line) * page.height != bytes.size()) {
+    why = "the driver's metadata does not describe the image it delivered";
+    return std::nullopt;
+  }
+  page.bytes_per_pixel = bytes_per_line / page.width;
+  page.pixels = std::make_unique<std::uint8_t[]>(bytes.size());
+  std::memcpy(page.pixels.get(), bytes.data(), bytes.size());
+  bytes.clear();
+  return page;
+}
+
+}  // namespace
+
+BatchResult ScanBatchThroughLld(const std::filesystem::path& lld_library, const std::string& device_path,
+                                const ScanSettings& settings, const PageSink& sink, const ReadProgress& progress) {
+  BatchResult result;
+  const std::u16string path = *platform::Utf8ToUtf16(device_path);
+  // The HAL's device-online event: this process alone may signal it.
+  platform::sync::EventOptions online;
+  online.initially_set = true;
+  online.rights = platform::sync::SignalRights::OwnerOnly;
+  const auto name = support::DeviceOnEventName(path);
+  const platform::sync::NamedEvent event =
+      name ? platform::sync::NamedEvent::Create(*name, online) : platform::sync::NamedEvent();
+  if (!event) {
+    result.failure = "cannot create the device-online event for " + device_path;
+    return result;
+  }
+
+  LldClient lld(lld_library);
+  void* handle = nullptr;
+  std::size_t handle_size = sizeof handle;
+  const Outcome opened = lld.Control(nullptr, lld::LLD_CC_OPEN_DEVICE, &path, nullptr, 0, &handle, &handle_size);
+  if (!opened.ok) {
+    result.failure = Failed("opening the scanner", opened);
+    return result;
+  }
+  const auto done = [&](BatchResult&& batch) {
+    lld.Control(handle, lld::LLD_CC_CLOSE_DEVICE);
+    return std::move(batch);
+  };
+  const std::uint32_t timeout = 10000;
+  if (const Outcome locked = lld.Control(handle, lld::LLD_CC_LOCK_SCANNER, nullptr, &timeout, sizeof timeout);
+      !locked.ok) {
+    result.failure = Failed("locking the scanner", locked);
+    return done(std::move(result));
+  }
+  const Outcome supported = lld.Control(handle, lld::LLD_CC_GET_SUPPORTED);
+  const auto current = supported.ok ? FeederOnlySettings(supported.out, true, settings.mode == ColorMode::Color,
+                                                         settings.dpi)
+                                    : std::nullopt;
+  if (!current) {
+    result.failure = Failed("reading the supported settings", supported);
+    return done(std::move(result));
+  }
+  // 0x800C: the driver adjusted a value and kept the settings.
+  if (const Outcome set = lld.Control(handle, lld::LLD_CC_SET_CURRENT, &*current); !set.ok && set.code != 0x800C) {
+    result.failure = Failed("sending the current settings", set);
+    return done(std::move(result));
+  }
+
+  std::vector<std::uint8_t> buffer(kBlock);
+  std::vector<std::uint8_t> image;
+  for (;;) {
+    std::size_t size = 0;
+    std::uint32_t boundary = 0;
+    const Outcome read = lld.Read(handle, buffer, &size, &boundary);
+    if (!read.ok && read.code == kLampWarming) {
+      if (progress) progress(0);
+      std::this_thread::sleep_for(kWarmingPause);
+      continue;
+    }
+    if (!read.ok) {
+      result.feeder_empty = read.code == kFeederEmpty && result.pages == 0 && image.empty();
+      result.failure = result.feeder_empty ? "the feeder is empty: " + read.description : Failed("reading the scan", read);
+      break;
+    }
+    image.insert(image.end(), buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(size));
+    if (progress) progress(image.size());
+    if (boundary != 1) {
+      std::string why;
+      std::optional<ScannedPage> page = PageOf(read.out, image, why);
+      if (page) why = sink(std::move(*page));
+      if (!why.empty()) {
+        result.failure = why;
+        lld.Control(handle, lld::LLD_CC_CANCEL_OPERATION);
+        break;
+      }
+      ++result.pages;
+    }
+    if (boundary == 6) {
+      result.ok = true;
+      break;
+    }
+  }
+  lld.Control(handle, lld::LLD_CC_UNLOCK_SCANNER);
+  return done(std::move(result));
+}
+
+}  // namespace pw::scan
