@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <optional>
 #include <string>
 
 #include "isishost/batch_scan.h"
@@ -43,10 +44,6 @@ class IsisBatch : public SimulatedScanner {
   }
 };
 
-struct Expectation {
-  simscanner::PixelKind kind;
-};
-
 // Every line of the page is the simulator's line of that sheet and side.
 void ExpectSimulatorLines(const BatchPage& page, simscanner::PixelKind kind, std::uint32_t sheet, Side side) {
   simscanner::LineFormat format;
@@ -60,17 +57,59 @@ void ExpectSimulatorLines(const BatchPage& page, simscanner::PixelKind kind, std
   }
 }
 
-TEST_F(IsisBatch, GreySimplexPagesAreTheScannersLines) {
-  server_->LoadSheets(Sheets(2));
-  BatchOptions options;
-  options.kind = BatchKind::Grey;
-  const BatchResult result = Scan(options);
-  ASSERT_EQ(result.error, 0) << result.failed << "\n" << ReadFile(trace_);
-  ASSERT_EQ(result.pages.size(), 2u);
-  for (std::uint32_t i = 0; i < 2; ++i) {
-    EXPECT_EQ(result.pages[i].pixels, 640u);
-    EXPECT_EQ(result.pages[i].lines, 400u);
-    ExpectSimulatorLines(result.pages[i], simscanner::PixelKind::Gray8, i + 1, Side::Front);
+struct BatchCase {
+  const char* name;
+  BatchKind kind;
+  std::int32_t scan_type;  // 3 simplex, 4 duplex
+  std::optional<simscanner::PixelKind> lines;  // the simulator's lines, where the device makes the image
+  std::uint32_t bytes_per_line;
+};
+
+// Two sheets in every kind the engine offers for this scanner (it reports no
+// colour from the simulator's identity), simplex and duplex: every page whole, in feeding
+// order, and byte for byte the simulator's where nothing changes the lines.
+TEST_F(IsisBatch, EveryKindSimplexAndDuplex) {
+  const BatchCase cases[] = {
+      {"grey simplex", BatchKind::Grey, 3, simscanner::PixelKind::Gray8, 640},
+      {"grey duplex", BatchKind::Grey, 4, simscanner::PixelKind::Gray8, 640},
+      {"line art simplex", BatchKind::LineArt, 3, simscanner::PixelKind::Binary, 80},
+      {"halftone duplex", BatchKind::Halftone, 4, std::nullopt, 80},
+  };
+  for (const BatchCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto sheets = server_->LoadSheets(Sheets(2));
+    BatchOptions options;
+    options.kind = c.kind;
+    options.scan_type = c.scan_type;
+    options.halftone = "Halftone";
+    const BatchResult result = Scan(options);
+    ASSERT_EQ(result.error, 0) << result.failed << "\n" << ReadFile(trace_);
+    const bool duplex = c.scan_type == 4;
+    ASSERT_EQ(result.pages.size(), duplex ? 4u : 2u) << ReadFile(trace_);
+    for (std::uint32_t i = 0; i < result.pages.size(); ++i) {
+      const BatchPage& page = result.pages[i];
+      EXPECT_EQ(page.pixels, 640u);
+      EXPECT_EQ(page.bytes_per_line, c.bytes_per_line);
+      EXPECT_EQ(page.data.size(), std::size_t{c.bytes_per_line} * 400);
+      const std::uint32_t sheet = sheets[duplex ? i / 2 : i];
+      const Side side = duplex && i % 2 == 1 ? Side::Rear : Side::Front;
+      if (c.lines) ExpectSimulatorLines(page, *c.lines, sheet, side);
+    }
+  }
+}
+
+// The host asks for one byte, one line or odd amounts at a time: the pages stay the same bytes.
+TEST_F(IsisBatch, RequestSizesDoNotChangeThePage) {
+  for (std::uint32_t request : {65535u, 640u, 997u, 1u}) {
+    SCOPED_TRACE(request);
+    const auto sheets = server_->LoadSheets(Sheets(1));
+    BatchOptions options;
+    options.request = request;
+    const BatchResult result = Scan(options);
+    ASSERT_EQ(result.error, 0) << result.failed;
+    ASSERT_EQ(result.pages.size(), 1u);
+    ASSERT_EQ(result.pages[0].data.size(), 640u * 400);
+    ExpectSimulatorLines(result.pages[0], simscanner::PixelKind::Gray8, sheets[0], Side::Front);
   }
 }
 

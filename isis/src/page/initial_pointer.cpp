@@ -157,12 +157,15 @@ std::int32_t StartEnginePage(ScanSettings& s, pw5150::ScanParameter& p, PageStat
   std::int32_t result = kPageOk;
   const bool feeder = s.ScanSource == 1 || s.ScanSource == 8;
   p.ScanMethod = s.ScanSource == 2 ? 0 : s.ScanSource == 8 ? 4 : 1;
+  // The back page of a duplex sheet comes from the sheet the front page took
+  // in, which the feeder's sensor no longer sees.
+  const bool back_page = s.ScanSource == 8 && state.Engine.StopScanPending > 0 && s.PageCounter % 2 == 0;
   state.Engine.StopScanPending = s.ScanSource == 8 && state.Engine.StopScanPending == 0 ? 2 : 1;
   if (feeder) {
     std::uint8_t paper = 0;
     if (eng::GetADFStatus(&paper) == 0) {
       result = kPageFeederUnreadable;
-    } else if (!eng::PaperIn(paper)) {
+    } else if (!eng::PaperIn(paper) && !back_page) {
       result = kPageNoPaper;
     }
     p.ExtScanParam = static_cast<std::uint16_t>(p.ExtScanParam & ~0x0080);

@@ -48,6 +48,14 @@ void GiveBackWidth() {
 
 void CloseDump() { State().Page.DumpFile.reset(); }
 
+// The front page of a duplex sheet owes its back page, whatever the feeder's
+// sensor says once the sheet has left it.
+bool BackPageOwed() {
+  const DriverState& state = State();
+  return state.CurrentParameter.ScanMethod == 4 && (state.Settings.PageCounter & 1) != 0 &&
+         state.Engine.StopScanPending > 0 && state.CancelRequested == 0;
+}
+
 void FreePageBuffers() {
   PageState& page = State().Page;
   page.Strip = {};
@@ -278,6 +286,7 @@ std::int32_t EndPage(HostRecord* host, std::uint32_t wparam, std::intptr_t lpara
         failed = 1;
       } else {
         if (state.CancelRequested != 0) paper = 0;
+        if (BackPageOwed()) paper = 1;
         if (!eng::PaperIn(paper)) {
           state.JobDone = 1;
           EndJob();
@@ -330,6 +339,7 @@ std::int32_t StackTest(HostRecord*, std::intptr_t lparam) {
     return HostError(MapEngineError(0));
   }
   if (state.CancelRequested != 0) paper = 0;
+  if (BackPageOwed()) paper = 1;
   if ((state.Ability.ScanMethod & 0xA0) == 0xA0 && !eng::PaperIn(paper) && state.JobDone == 0 && state.AutoSwitch == 1 &&
       scan_type != 0 && scan_type != 2 && state.StackSeen == 0) {
     TraceLine(2, "  ", 1, "Force to scan from flatbed");
