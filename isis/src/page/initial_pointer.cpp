@@ -104,18 +104,23 @@ std::int32_t PreparePageToneTables(ScanSettings& s) {
   return kPageOk;
 }
 
-std::int32_t InitialPointer(ScanSettings& s, pw5150::ScanParameter& p, PageState& page) {
-  TraceLine(1, "  ", 1, "InitialPointer");
-  PageGeometry& g = s.Geometry;
-  if (g.StripLines == 0) return kPageNoStripLines;
-  if (s.DescreenMode == 9) s.DescreenMode = 0;
-  const std::size_t needed = static_cast<std::size_t>(SampleSize(s)) * (g.StripLines + 1) * LargestLineBytes(s);
+std::int32_t PreparePageBuffers(ScanSettings& s, PageState& page) {
+  const std::size_t needed =
+      static_cast<std::size_t>(SampleSize(s)) * (s.Geometry.StripLines + 1) * LargestLineBytes(s);
   try {
     if (page.Strip.size() < needed) page.Strip.assign(needed, 0);
   } catch (const std::bad_alloc&) {
     return kPageNoMemory;
   }
   if (!AllocDescreenBuffers(s, page) || !AllocSharpenBuffers(s, page)) return kPageNoMemory;
+  return kPageOk;
+}
+
+std::int32_t InitialPointer(ScanSettings& s, pw5150::ScanParameter& p, PageState& page) {
+  TraceLine(1, "  ", 1, "InitialPointer");
+  if (s.Geometry.StripLines == 0) return kPageNoStripLines;
+  if (s.DescreenMode == 9) s.DescreenMode = 0;
+  if (const std::int32_t made = PreparePageBuffers(s, page); made != kPageOk) return made;
 
   const bool later = s.PageCounter >= 2 && s.ScanSource == 1;
   const std::uint32_t invert = s.InvertImage;

@@ -12,6 +12,9 @@ namespace pw::isis {
 // Builds the page's four tone tables into the settings' GammaBuffers; -700 or -702.
 std::int32_t PreparePageToneTables(ScanSettings& settings);
 
+// The strip buffer (grown, never shrunk) and the page's filter windows; -700 or -702.
+std::int32_t PreparePageBuffers(ScanSettings& settings, PageState& page);
+
 // Strip buffer, filter windows, tone tables, then StartEnginePage; a page status code.
 std::int32_t InitialPointer(ScanSettings& settings, pw5150::ScanParameter& parameter, PageState& page);
 
