@@ -17,6 +17,7 @@
 
 #include <optional>
 #include "isishost/messages.h"
+#include "isishost/simulated_site.h"
 #include "platform/registry/registry.h"
 #include "platform/stillimage/class_key.h"
 #include "platform/stillimage/device_path.h"
@@ -82,12 +83,7 @@ TEST_F(SimulatedScanner, TwoScannersGiveTwoEntriesOnce) {
   simscanner::DeviceOptions options;
   options.serial = "ISIS0002";
   simscanner::SimServer second(options);
-  registry::Key device;
-  ASSERT_EQ(device.Create(registry::HKEY_LOCAL_MACHINE, stillimage::InstanceKeyPath("0000")), win::ERROR_SUCCESS);
-  device.SetString(stillimage::kSymbolicNameValue,
-                   stillimage::BuildDevicePath({simscanner::kVendorId, simscanner::kProductId, "ISIS0002"}));
-  device.SetString(stillimage::kBackendValue, stillimage::BackendName(stillimage::Backend::Simulator));
-  device.SetString(stillimage::kFriendlyNameValue, "PW5150");
+  InstallSimulatedDevice("ISIS0002", "0000", "PW5150");
   ASSERT_EQ(host_->Load(), 0);
   auto devices = host_->tags().ListOf(1537);
   ASSERT_EQ(devices.size(), 2u);

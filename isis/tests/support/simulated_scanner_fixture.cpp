@@ -5,8 +5,7 @@
 #include <string>
 
 #include "platform/registry/registry.h"
-#include "platform/stillimage/class_key.h"
-#include "platform/stillimage/device_path.h"
+#include "isishost/simulated_site.h"
 #include "platform/win_error.h"
 #include "simscanner/device_options.h"
 #include "state/paper_table.h"
@@ -19,12 +18,7 @@ void SimulatedScanner::SetUp() {
   options.serial = kSimulatedSerial;
   options.warmup_reads = warmup_reads_;
   server_ = std::make_unique<simscanner::SimServer>(options);
-  registry::Key device;
-  ASSERT_EQ(device.Create(registry::HKEY_LOCAL_MACHINE, stillimage::InstanceKeyPath("0003")), win::ERROR_SUCCESS);
-  device.SetString(stillimage::kSymbolicNameValue,
-                   stillimage::BuildDevicePath({simscanner::kVendorId, simscanner::kProductId, kSimulatedSerial}));
-  device.SetString(stillimage::kBackendValue, stillimage::BackendName(stillimage::Backend::Simulator));
-  device.SetString(stillimage::kFriendlyNameValue, "QUILLON Pagewell 5150 #2");
+  InstallSimulatedDevice(kSimulatedSerial, "0003", "QUILLON Pagewell 5150 #2");
   std::string text = "[English]\nPAPERSIZE=10\n";
   const PaperTable table = BuiltInPaperTable();
   for (std::size_t i = 0; i < 10; ++i) text += "PAPERSIZE" + std::to_string(i) + "=" + table[i].Name + "\n";

@@ -34,8 +34,13 @@ bool SetTags(IsisHost& host, const BatchOptions& o, BatchResult& result) {
   if (const std::int32_t r = host.Send(kMsgSetRational, 282, reinterpret_cast<std::intptr_t>(&dpi)); r != 0) {
     return Fail(result, r, "resolution");
   }
-  if (o.width > 0) host.Send(kMsgSetNumber, 256, o.width);
-  if (o.length > 0) host.Send(kMsgSetNumber, 257, o.length);
+  // A size outside the driver's zone (less than an inch, more than the paper) is refused.
+  if (o.width > 0) {
+    if (const std::int32_t r = host.Send(kMsgSetNumber, 256, o.width); r != 0) return Fail(result, r, "width");
+  }
+  if (o.length > 0) {
+    if (const std::int32_t r = host.Send(kMsgSetNumber, 257, o.length); r != 0) return Fail(result, r, "length");
+  }
   return true;
 }
 
