@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <optional>
 #include <string>
 
@@ -111,6 +112,29 @@ TEST_F(IsisBatch, RequestSizesDoNotChangeThePage) {
     ASSERT_EQ(result.pages[0].data.size(), 640u * 400);
     ExpectSimulatorLines(result.pages[0], simscanner::PixelKind::Gray8, sheets[0], Side::Front);
   }
+}
+
+// DEBUGLEVEL 4 dumps each page as read; a next stage that fails makes the data message fail.
+TEST_F(IsisBatch, RawDumpAndAFailingNextStage) {
+  EnableTrace(4);
+  host_->EndDriver();
+  ASSERT_EQ(host_->Load(), 0);
+  ASSERT_EQ(host_->StartDriver(), 0);
+  server_->LoadSheets(Sheets(1));
+  BatchOptions options;
+  const BatchResult result = Scan(options);
+  ASSERT_EQ(result.error, 0) << result.failed;
+  const auto dump = trace_.parent_path() / "Raw_0001.tif";
+  ASSERT_TRUE(std::filesystem::exists(dump));
+  EXPECT_EQ(std::filesystem::file_size(dump), 192u + 640u * 400u);
+
+  server_->LoadSheets(Sheets(1));
+  host_->SetNextStageAnswer(-5);
+  const BatchResult refused = Scan(options);
+  EXPECT_EQ(refused.error, -5);
+  EXPECT_EQ(refused.failed, "data");
+  host_->SetNextStageAnswer(0);
+  host_->Send(kMsgScanAheadClear);
 }
 
 }  // namespace

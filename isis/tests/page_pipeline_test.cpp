@@ -148,6 +148,28 @@ TEST(PagePipeline, OneLineAtATime) {
   EXPECT_TRUE(lines.bytes == whole.bytes);
 }
 
+// A strip that does not fit its buffer is refused before anything is read into it.
+TEST(PagePipeline, AStripLargerThanItsBufferIsRefused) {
+  const Request r{2, 300, 300, 300, 600};
+  ScanSettings s = SettingsFor(r);
+  pw5150::ScanParameter p{};
+  pw5150::ScannerAbilityEx a = AbilityFor(r);
+  ASSERT_EQ(SetParameter(s, p, a), kPageOk);
+  s.Geometry.StripLines = 10;
+  PageState page;
+  bool read = false;
+  page.Reader = [&read](std::uint8_t*, std::uint32_t, std::uint32_t) {
+    read = true;
+    return kPageOk;
+  };
+  page.Strip.assign(9 * s.Geometry.ScanBytesPerLine, 0);
+  EXPECT_EQ(ReadStrip(s, page), kPageReadFailed);
+  EXPECT_FALSE(read);
+  page.Strip.assign(10 * s.Geometry.ScanBytesPerLine, 0);
+  EXPECT_EQ(ReadStrip(s, page), kPageOk);
+  EXPECT_TRUE(read);
+}
+
 struct GeometryCase {
   const char* name;
   Request request;
