@@ -82,7 +82,7 @@ TEST_F(IsisBatch, EveryKindSimplexAndDuplex) {
     BatchOptions options;
     options.kind = c.kind;
     options.scan_type = c.scan_type;
-    options.halftone = "Halftone";
+    options.halftone = "Dither 2";
     const BatchResult result = Scan(options);
     ASSERT_EQ(result.error, 0) << result.failed << "\n" << ReadFile(trace_);
     const bool duplex = c.scan_type == 4;
@@ -95,6 +95,10 @@ TEST_F(IsisBatch, EveryKindSimplexAndDuplex) {
       const std::uint32_t sheet = sheets[duplex ? i / 2 : i];
       const Side side = duplex && i % 2 == 1 ? Side::Rear : Side::Front;
       if (c.lines) ExpectSimulatorLines(page, *c.lines, sheet, side);
+    }
+    if (c.kind == BatchKind::Halftone) {
+      // The host's choice reaches the engine as its halftone pattern.
+      EXPECT_NE(ReadFile(trace_).find("param->HTPatternNo : 2 "), std::string::npos);
     }
   }
 }

@@ -19,10 +19,10 @@ void SimulatedScanner::SetUp() {
   options.warmup_reads = warmup_reads_;
   server_ = std::make_unique<simscanner::SimServer>(options);
   InstallSimulatedDevice(kSimulatedSerial, "0003", "QUILLON Pagewell 5150 #2");
-  std::string text = "[English]\nPAPERSIZE=10\n";
+  std::string text = "[English]\nPAPERSIZE=10\nHALFTONE0=None\nHALFTONE1=Dither 1\nHALFTONE2=Dither 2\n";
   const PaperTable table = BuiltInPaperTable();
   for (std::size_t i = 0; i < 10; ++i) text += "PAPERSIZE" + std::to_string(i) + "=" + table[i].Name + "\n";
-  WriteFile(DriverFolder() / "advui.ini", text);
+  WriteDriverLabels(text);
   trace_ = EnableTrace(2);
   // The trace of this day is kept when the scanner's first-scan date is set.
   const std::time_t now = std::time(nullptr);

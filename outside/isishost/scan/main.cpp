@@ -75,7 +75,7 @@ bool Parse(int argc, char** argv, Options& o) {
       return false;
     }
   }
-  o.batch.halftone = "Halftone";
+  o.batch.halftone = "Dither 1";
   return true;
 }
 
@@ -100,6 +100,7 @@ int Run(const Options& o) {
   pw::simscanner::SimServer server(device);
   server.LoadSheets(std::vector<pw::simscanner::SheetSpec>(o.sheets));
   InstallSimulatedDevice(device.serial, "0000", "PW5150");
+  WriteDriverLabels("[English]\nHALFTONE0=None\nHALFTONE1=Dither 1\nHALFTONE2=Dither 2\nDIFFUSION1=Diffusion 1\n");
   LinkEngineIntoSystemFolder(PW5150_ENGINE_LIBRARY);
   pw::dylib::PrependSearchFolder(std::filesystem::path(PIXDFLTN_LIBRARY).parent_path());
 

@@ -1,6 +1,7 @@
 // The device entry and the engine link of a simulated ISIS site.
 #include "isishost/simulated_site.h"
 
+#include <fstream>
 #include <stdexcept>
 
 #include "platform/registry/registry.h"
@@ -28,6 +29,14 @@ void LinkEngineIntoSystemFolder(const std::filesystem::path& library) {
   std::filesystem::create_directories(folder);
   std::filesystem::remove(folder / "libPW5150.so");
   std::filesystem::create_symlink(library, folder / "libPW5150.so");
+}
+
+void WriteDriverLabels(const std::string& text) {
+  const auto folder = support::WindowsFolder() / "VEVEVEZ" / "SCANDRV" / "PW5150";
+  std::filesystem::create_directories(folder);
+  std::ofstream file(folder / "advui.ini", std::ios::binary | std::ios::trunc);
+  file << text;
+  if (!file) throw std::runtime_error("cannot write " + (folder / "advui.ini").string());
 }
 
 }  // namespace pw::isis

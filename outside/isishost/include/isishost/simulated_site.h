@@ -12,4 +12,7 @@ void InstallSimulatedDevice(const std::string& serial, const std::string& instan
 // The system folder's libPW5150.so as a link to `library`.
 void LinkEngineIntoSystemFolder(const std::filesystem::path& library);
 
+// The driver's advui.ini (labels, halftone and paper names), as its installer writes it.
+void WriteDriverLabels(const std::string& text);
+
 }  // namespace pw::isis
