@@ -160,5 +160,27 @@ TEST(DeviceParameterRecord, ATinyWindowIsRefusedAndTheWindowIsClamped) {
   EXPECT_EQ(+r.Length, 3508u);
 }
 
+TEST(DeviceParameterRecord, TheSetscanShiftsMoveTheWindowWithinTheMaxima) {
+  ScanSettings s;
+  s.ImageType = 2;
+  s.WindowWidth = 2000;
+  s.WindowLength = 3000;
+  s.WindowLeft = 100;
+  s.WindowTop = 100;
+  s.ScanSource = 2;
+  State().ShiftX = 600;  // 700 + 2000 passes 2550: back to 0
+  State().ShiftY = -150;  // below 0: 0
+  DeviceParameter r{};
+  ASSERT_EQ(SetDeviceParameter(s, VariantAbility(), r), kPageOk);
+  EXPECT_EQ(+r.Left, 0u);
+  EXPECT_EQ(+r.Top, 0u);
+  State().ShiftX = 40;
+  State().ShiftY = 20;
+  ASSERT_EQ(SetDeviceParameter(s, VariantAbility(), r), kPageOk);
+  EXPECT_EQ(+r.Left, 140u);
+  EXPECT_EQ(+r.Top, 120u);
+  State().ShiftX = State().ShiftY = 0;
+}
+
 }  // namespace
 }  // namespace pw::isis::testing

@@ -65,6 +65,11 @@ void AllGammas(ScanSettings& s, std::uint16_t value) { s.MasterGamma = s.Red.Gam
 
 }  // namespace
 
+std::uint32_t ShiftedEdge(std::uint32_t edge, std::int32_t shift, std::uint32_t size, std::uint32_t maximum) {
+  const std::int64_t moved = std::max<std::int64_t>(0, static_cast<std::int64_t>(edge) + shift);
+  return moved + size > maximum ? 0 : static_cast<std::uint32_t>(moved);
+}
+
 std::uint32_t ChooseHalftonePattern(ScanSettings& s, pw5150::ScannerAbilityEx& a) {
   const auto* raw = reinterpret_cast<const std::uint8_t*>(&a);
   if ((raw[76] & 1) != 0) {
@@ -283,10 +288,8 @@ std::int32_t SetParameter(ScanSettings& s, pw5150::ScanParameter& p, pw5150::Sca
   if (state.ShiftX != 0 || state.ShiftY != 0) {
     TraceNumber(1, "  ", 1, "X Shift", state.ShiftX);
     TraceNumber(1, "  ", 1, "Y Shift", state.ShiftY);
-    const std::int32_t left = std::max<std::int32_t>(0, s.WindowLeft + state.ShiftX);
-    const std::int32_t top = std::max<std::int32_t>(0, s.WindowTop + state.ShiftY);
-    p.Left = static_cast<std::uint16_t>(static_cast<std::uint32_t>(left) + s.WindowWidth > max_width ? 0 : left);
-    p.Top = static_cast<std::uint16_t>(static_cast<std::uint32_t>(top) + s.WindowLength > max_length ? 0 : top);
+    p.Left = static_cast<std::uint16_t>(ShiftedEdge(s.WindowLeft, state.ShiftX, s.WindowWidth, max_width));
+    p.Top = static_cast<std::uint16_t>(ShiftedEdge(s.WindowTop, state.ShiftY, s.WindowLength, max_length));
   }
 
   // 16-19.

@@ -11,6 +11,7 @@
 #include "image/line_layout.h"
 #include "image/model_tone_tables.h"
 #include "image/scaling.h"
+#include "state/host_helpers.h"
 #include "state/status_codes.h"
 
 namespace pw::isis {
@@ -41,6 +42,7 @@ void ProcessStrip(ScanSettings& s, PageState& page, const StripContext& context)
   if (s.InvertImage != 0) {
     InvertBytes(strip, strip, s.Geometry.StripLines, s.Geometry.OutBytesPerLine, SampleSize(s));
   }
+  ProgressHook(4, s, s.Geometry.StripLines, 0, 0);
 }
 
 // When the scan ran out before the page's lines did, the last line stands in
