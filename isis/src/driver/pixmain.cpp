@@ -68,7 +68,9 @@ std::int32_t DispatchMessage(HostRecord* host, std::uint32_t message, std::uint3
     case kMsgClampResolution:
       if (lparam != 0) {
         auto* value = reinterpret_cast<std::int32_t*>(lparam);
-        *value = std::clamp<std::int32_t>(*value, 50, std::max<std::int32_t>(state.Ability.OpticalRes, 50));
+        const std::int32_t optical =
+            state.Engine.CvInterface != 0 ? state.CvAbility.OpticalRes : state.Ability.OpticalRes;
+        *value = std::clamp<std::int32_t>(*value, 50, std::max<std::int32_t>(optical, 50));
       }
       return ZoneFilter(host, message, wparam, lparam);
     case kMsgOwnerWindow:
