@@ -107,6 +107,8 @@ const Request kPages[] = {
     {2, 200, 300, 300, 600, 3},               // descreen mode 3 (sharpen 4 with it)
     {2, 300, 300, 300, 600, 0, 4},            // sharpen only
     {3, 200, 300, 300, 600, 1},               // colour descreen
+    {7, 600, 200, 200, 300},                  // 48-bit colour enlarged in 16-bit samples
+    {7, 200, 300, 300, 600, 2, 4},            // 48-bit colour descreened, reduced and sharpened
     {2, 150, 300, 300, 600, 0, 0, 0, "CV245CS"},  // scaling only (descreen mode 8)
     {0, 200, 300, 300, 600, 0, 0, 0, "CV845C  "}, // the model rule: bilevel from reduced grey with sharpen
 };
