@@ -120,7 +120,9 @@ void BM_MemcpyPage(benchmark::State& state) {
 }
 BENCHMARK(BM_MemcpyPage)->Unit(benchmark::kMillisecond);
 
-// Whole duplex batches of letter pages through PixMain, the engine and the simulated scanner.
+// Whole duplex batches of letter pages at 300 dpi through PixMain, the engine and the simulated
+// scanner. The scanner cannot deliver faster than USB 2.0 high speed's payload, about 53 MB/s:
+// x_scanner_rate >= 1 means the ISIS path keeps up with it (engine_scan_bench measures the engine alone).
 void BM_PixMainBatch(benchmark::State& state) {
   std::string root = (std::filesystem::temp_directory_path() / "pw5150-isisbench-XXXXXX").string();
   if (::mkdtemp(root.data()) == nullptr) {
@@ -158,6 +160,8 @@ void BM_PixMainBatch(benchmark::State& state) {
     host.EndDriver();
     state.SetBytesProcessed(static_cast<std::int64_t>(bytes));
     state.counters["pages_per_min"] = benchmark::Counter(static_cast<double>(pages) * 60, benchmark::Counter::kIsRate);
+    state.counters["x_scanner_rate"] =
+        benchmark::Counter(static_cast<double>(bytes) / 53e6, benchmark::Counter::kIsRate);
   }
   std::error_code ignored;
   std::filesystem::remove_all(root, ignored);
