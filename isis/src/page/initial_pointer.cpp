@@ -33,7 +33,7 @@ void BuildChannel(std::uint8_t* table, const ChannelTone& tone) {
 }
 
 // The engine's parameter call with one retry after the wait dialog.
-std::int32_t SendParameters(ScanSettings& s, pw5150::ScanParameter& p) {
+std::int32_t SendParameters(pw5150::ScanParameter& p) {
   DriverState& state = State();
   if (state.Engine.CvInterface != 0) {
     DeviceParameter& r = state.Page.CvParameter;
@@ -52,7 +52,6 @@ std::int32_t SendParameters(ScanSettings& s, pw5150::ScanParameter& p) {
     result = kPageRefused;
   }
   if (eng::SetScanParameter(&p) == 0) return kPageRefused;
-  (void)s;
   return result;
 }
 
@@ -188,7 +187,7 @@ std::int32_t StartEnginePage(ScanSettings& s, pw5150::ScanParameter& p, PageStat
       p.byPagesThisJob = p.ScanMethod == 4 ? 2 : 1;
     }
     p.ExtScanParam = static_cast<std::uint16_t>((p.ExtScanParam & ~0x0010) | (s.UltrasonicDetect != 0 ? 0x10 : 0));
-    const std::int32_t sent = SendParameters(s, p);
+    const std::int32_t sent = SendParameters(p);
     if (result == kPageOk) result = sent;
     eng::TuneScanLength(0, 0, 0);
     eng::TuneScanLength(1, 0, 1);
