@@ -1,5 +1,7 @@
 // GetBackgroundRaster: the raster of the current settings, starting the job and waiting for it when none runs.
 #include "background/background_export.h"
+#include "platform/export.h"
+#include "pw5150/scan_read.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,5 +1,6 @@
 // The device-calibration exports: presence, reset and the completion check that GetLastStatusCode advances.
-#include "calibration/calibration_exports.h"
+#include "platform/export.h"
+#include "pw5150/calibration.h"
 
 #include <array>
 

@@ -2,10 +2,11 @@
 #include <cstring>
 
 #include "devicefn/device_function.h"
-#include "devicefn/devicefn_exports.h"
 #include "devicefn/push_buttons.h"
 #include "job/scan_job_state.h"
 #include "nvm/locked_transfer.h"
+#include "platform/export.h"
+#include "pw5150/device_functions.h"
 #include "transport/data_types.h"
 
 using namespace pw::engine;

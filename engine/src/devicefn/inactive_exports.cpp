@@ -1,8 +1,9 @@
 // The exports this scanner has no device action for: they log their entry and exit and answer a constant.
 #include <cstring>
 
-#include "devicefn/devicefn_exports.h"
 #include "log/debug_log.h"
+#include "platform/export.h"
+#include "pw5150/device_functions.h"
 
 namespace {
 

@@ -6,8 +6,9 @@
 
 #include "devicefn/device_function.h"
 #include "devices/engine_devices.h"
-#include "devicefn/devicefn_exports.h"
 #include "nvm/locked_transfer.h"
+#include "platform/export.h"
+#include "pw5150/device_functions.h"
 #include "transport/data_types.h"
 
 using namespace pw::engine;

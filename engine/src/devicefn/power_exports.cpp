@@ -1,6 +1,7 @@
 // The power-timer and clock exports.
-#include "devicefn/devicefn_exports.h"
 #include "devicefn/power_commands.h"
+#include "platform/export.h"
+#include "pw5150/device_functions.h"
 #include "transport/data_types.h"
 
 using namespace pw::engine;

@@ -1,9 +1,10 @@
 // The scan profile list and network value exports.
 #include "devicefn/device_function.h"
-#include "devicefn/devicefn_exports.h"
 #include "devicefn/network_value.h"
 #include "nvm/locked_transfer.h"
 #include "nvm/wire_fields.h"
+#include "platform/export.h"
+#include "pw5150/device_functions.h"
 #include "transport/data_types.h"
 
 using namespace pw::engine;

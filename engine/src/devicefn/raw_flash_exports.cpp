@@ -3,13 +3,14 @@
 
 #include "devicefn/capabilities.h"
 #include "devicefn/device_function.h"
-#include "devices/engine_devices.h"
-#include "devicefn/devicefn_exports.h"
 #include "devicefn/flash_data.h"
 #include "devicefn/raw_data.h"
 #include "devicefn/raw_data_state.h"
+#include "devices/engine_devices.h"
 #include "log/debug_log.h"
 #include "model/scanner.h"
+#include "platform/export.h"
+#include "pw5150/device_functions.h"
 
 using namespace pw::engine;
 using namespace pw::engine::devicefn;

@@ -2,9 +2,10 @@
 #include <cstring>
 
 #include "devicefn/device_function.h"
-#include "devicefn/devicefn_exports.h"
 #include "devicefn/scan_to_commands.h"
 #include "nvm/locked_transfer.h"
+#include "platform/export.h"
+#include "pw5150/device_functions.h"
 #include "transport/data_types.h"
 
 using namespace pw::engine;

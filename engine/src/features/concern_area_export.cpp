@@ -1,9 +1,10 @@
 // SendUltraSonicConcernArea: keeps the concern areas of one index for the next scan's I/O thread.
 #include "features/concern_area.h"
-#include "features/feature_exports.h"
 #include "frame/engine_state.h"
 #include "frame/status_pair.h"
 #include "log/debug_log.h"
+#include "platform/export.h"
+#include "pw5150/multifeed.h"
 
 using namespace pw::engine;
 

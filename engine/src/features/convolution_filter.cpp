@@ -1,7 +1,7 @@
 // Send2DConvolutionFilter: packs the filter's coefficients for the I/O thread to send with the next scan.
 #include "features/convolution_filter.h"
+#include "platform/export.h"
 
-#include "features/feature_exports.h"
 #include "frame/status_pair.h"
 #include "job/scan_job_state.h"
 #include "log/debug_log.h"

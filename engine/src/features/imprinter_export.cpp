@@ -4,11 +4,12 @@
 #include <new>
 
 #include "features/date_format_check.h"
-#include "features/feature_exports.h"
 #include "features/imprinter_blocks.h"
 #include "frame/status_pair.h"
 #include "job/scan_job_state.h"
 #include "log/debug_log.h"
+#include "platform/export.h"
+#include "pw5150/imprinter.h"
 #include "tags/endorser_page_settings.h"
 
 using namespace pw::engine;

@@ -7,10 +7,11 @@
 #include <vector>
 
 #include "base/wire_words.h"
-#include "features/feature_exports.h"
 #include "frame/export_frame.h"
 #include "frame/status_pair.h"
 #include "log/debug_log.h"
+#include "platform/export.h"
+#include "pw5150/multifeed.h"
 #include "transport/data_types.h"
 #include "transport/io_object.h"
 

@@ -8,8 +8,9 @@
 #include "frame/ability_builder.h"
 #include "frame/engine_state.h"
 #include "frame/export_frame.h"
-#include "frame/frame_exports.h"
 #include "model/scanner.h"
+#include "platform/export.h"
+#include "pw5150/ability.h"
 #include "transport/io_object.h"
 
 namespace pw::engine {

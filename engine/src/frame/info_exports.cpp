@@ -4,8 +4,9 @@
 #include "devices/device_address.h"
 #include "devices/model_table.h"
 #include "frame/attach_count.h"
-#include "frame/frame_exports.h"
 #include "log/debug_log.h"
+#include "platform/export.h"
+#include "pw5150/life_cycle.h"
 
 using namespace pw::engine;
 

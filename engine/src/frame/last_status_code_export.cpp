@@ -1,8 +1,8 @@
 // GetLastStatusCode: the caller's poll that reports the last error and advances warm-up and calibration.
-#include "frame/frame_exports.h"
 #include "frame/status_pair.h"
 #include "frame/status_poll.h"
 #include "log/debug_log.h"
+#include "platform/export.h"
 #include "pw5150/status.h"
 
 using namespace pw::engine;

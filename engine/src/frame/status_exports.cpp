@@ -1,7 +1,8 @@
 // The status exports GetScannerStatus and GetScannerStatusEx: the pair, never the device.
-#include "frame/frame_exports.h"
 #include "frame/status_pair.h"
 #include "log/debug_log.h"
+#include "platform/export.h"
+#include "pw5150/status.h"
 
 using pw::engine::LogMessage;
 

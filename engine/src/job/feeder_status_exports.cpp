@@ -3,10 +3,11 @@
 
 #include "frame/engine_state.h"
 #include "frame/export_frame.h"
-#include "job/job_exports.h"
 #include "job/scan_job_state.h"
 #include "log/debug_log.h"
 #include "model/scanner.h"
+#include "platform/export.h"
+#include "pw5150/scan_job.h"
 #include "transport/command_block.h"
 #include "transport/io_object.h"
 

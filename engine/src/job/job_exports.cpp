@@ -5,9 +5,9 @@
 #include "frame/export_frame.h"
 #include "frame/status_pair.h"
 #include "job/job_control.h"
-#include "job/job_exports.h"
 #include "job/scan_job_state.h"
 #include "log/debug_log.h"
+#include "platform/export.h"
 #include "pw5150/scan_job.h"
 #include "tags/skew_queue.h"
 

@@ -2,8 +2,8 @@
 #include "background/background_raster.h"
 #include "frame/job_hooks.h"
 #include "job/job_control.h"
-#include "job/job_exports.h"
 #include "job/scan_job_state.h"
+#include "pw5150/scan_job.h"
 
 namespace pw::engine {
 

@@ -1,5 +1,6 @@
 // The NVM exports: whole records, tagged fields, edges, factory initialisation, OEM and endorser blocks.
-#include "nvm/nvm_exports.h"
+#include "platform/export.h"
+#include "pw5150/nvm_data.h"
 
 #include <cinttypes>
 #include <cstring>

@@ -1,5 +1,6 @@
 // The read exports: ReadScanEx2 and its thin callers ReadScan and ReadScanEx, GetEOPStatus and GetMicrData.
-#include "reader/read_exports.h"
+#include "platform/export.h"
+#include "pw5150/scan_read.h"
 
 #include <cinttypes>
 #include <cstring>

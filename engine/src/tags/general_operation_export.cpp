@@ -1,12 +1,12 @@
 // GeneralOperation: the open-ended channel for tagged values, read (1) or sent (2).
-#include "tags/general_operation_export.h"
+#include "platform/export.h"
+#include "pw5150/general_operation.h"
 
 #include <new>
 
 #include "devices/engine_devices.h"
 #include "frame/status_pair.h"
 #include "log/debug_log.h"
-#include "pw5150/general_operation.h"
 #include "tags/element_types.h"
 #include "tags/general_read.h"
 #include "tags/general_send.h"

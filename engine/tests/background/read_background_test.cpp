@@ -10,6 +10,7 @@
 #include "devices/engine_devices.h"
 #include "job/scan_job_state.h"
 #include "model/scanner.h"
+#include "pw5150/scan_read.h"
 #include "simscanner/command_fault.h"
 #include "simscanner/page_image.h"
 #include "support/engine_sim_fixture.h"

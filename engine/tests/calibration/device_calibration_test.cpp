@@ -3,9 +3,9 @@
 
 #include <cstdint>
 
-#include "calibration/calibration_exports.h"
-#include "frame/frame_exports.h"
 #include "frame/status_pair.h"
+#include "pw5150/calibration.h"
+#include "pw5150/pw5150.h"
 #include "pw5150/status.h"
 #include "simscanner/command_fault.h"
 #include "support/engine_sim_fixture.h"

@@ -9,17 +9,17 @@
 #include <string>
 #include <vector>
 
-#include "devicefn/devicefn_exports.h"
 #include "devicefn/network_value.h"
 #include "devicefn/power_commands.h"
 #include "devicefn/push_buttons.h"
 #include "devicefn/scan_to_commands.h"
-#include "frame/frame_exports.h"
 #include "frame/status_pair.h"
 #include "job/scan_job_state.h"
 #include "log/debug_log.h"
 #include "platform/registry/key.h"
 #include "platform/root.h"
+#include "pw5150/device_functions.h"
+#include "pw5150/pw5150.h"
 #include "simscanner/command_fault.h"
 #include "support/engine_sim_fixture.h"
 #include "transport/command_block.h"

@@ -4,13 +4,13 @@
 #include <cstring>
 #include <vector>
 
-#include "devices/engine_devices.h"
-#include "devicefn/devicefn_exports.h"
 #include "devicefn/flash_data.h"
 #include "devicefn/raw_data.h"
 #include "devicefn/raw_data_state.h"
+#include "devices/engine_devices.h"
 #include "frame/engine_state.h"
 #include "frame/status_pair.h"
+#include "pw5150/device_functions.h"
 #include "simscanner/command_fault.h"
 #include "support/engine_sim_fixture.h"
 #include "transport/command_block.h"

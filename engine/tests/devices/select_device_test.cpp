@@ -3,10 +3,10 @@
 
 #include <string>
 
-#include "devices/device_list_exports.h"
 #include "devices/engine_devices.h"
 #include "devices/scanner_list.h"
 #include "model/scanner.h"
+#include "pw5150/life_cycle.h"
 #include "sim_devices_fixture.h"
 #include "transport/io_object.h"
 

@@ -5,9 +5,9 @@
 #include <memory>
 #include <vector>
 
-#include "features/feature_exports.h"
 #include "frame/engine_state.h"
 #include "frame/status_pair.h"
+#include "pw5150/multifeed.h"
 
 namespace pw::engine {
 namespace {

@@ -4,9 +4,9 @@
 #include <array>
 #include <cstdint>
 
-#include "features/feature_exports.h"
 #include "frame/status_pair.h"
 #include "job/scan_job_state.h"
+#include "pw5150/convolution_filter.h"
 
 namespace pw::engine {
 namespace {

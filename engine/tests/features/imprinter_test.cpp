@@ -6,9 +6,9 @@
 #include <initializer_list>
 #include <vector>
 
-#include "features/feature_exports.h"
 #include "frame/status_pair.h"
 #include "job/scan_job_state.h"
+#include "pw5150/imprinter.h"
 #include "tags/endorser_page_settings.h"
 
 namespace pw::engine {

@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <cstring>
 
-#include "features/feature_exports.h"
 #include "frame/status_pair.h"
+#include "pw5150/multifeed.h"
 #include "simscanner/command_fault.h"
 #include "support/engine_sim_fixture.h"
 #include "transport/data_types.h"

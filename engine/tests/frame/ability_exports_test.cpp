@@ -5,8 +5,8 @@
 #include <cstring>
 #include <string>
 
-#include "frame/frame_exports.h"
 #include "frame/status_pair.h"
+#include "pw5150/pw5150.h"
 #include "support/sim_engine_fixture.h"
 
 namespace pw::engine::testing {

@@ -3,9 +3,9 @@
 
 #include "devices/engine_devices.h"
 #include "frame/engine_state.h"
-#include "frame/frame_exports.h"
 #include "frame/scanner_data.h"
 #include "frame/status_pair.h"
+#include "pw5150/pw5150.h"
 #include "simscanner/command_fault.h"
 #include "support/sim_engine_fixture.h"
 #include "transport/io_object.h"

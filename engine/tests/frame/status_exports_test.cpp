@@ -5,8 +5,8 @@
 
 #include "devices/engine_devices.h"
 #include "frame/engine_state.h"
-#include "frame/frame_exports.h"
 #include "frame/status_pair.h"
+#include "pw5150/pw5150.h"
 #include "pw5150/status.h"
 #include "simscanner/command_fault.h"
 #include "support/sim_engine_fixture.h"

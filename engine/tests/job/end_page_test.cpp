@@ -6,10 +6,10 @@
 
 #include "frame/status_pair.h"
 #include "job/job_control.h"
-#include "job/job_exports.h"
 #include "job/job_packet.h"
 #include "job/scan_job_state.h"
 #include "pipe/pipe.h"
+#include "pw5150/scan_job.h"
 
 namespace pw::engine {
 namespace {

@@ -3,11 +3,11 @@
 
 #include <vector>
 
-#include "frame/frame_exports.h"
 #include "frame/status_pair.h"
-#include "job/job_exports.h"
 #include "job/scan_job_state.h"
-#include "reader/read_exports.h"
+#include "pw5150/pw5150.h"
+#include "pw5150/scan_job.h"
+#include "pw5150/scan_read.h"
 #include "simscanner/page_image.h"
 #include "support/engine_sim_fixture.h"
 

@@ -6,8 +6,8 @@
 
 #include "frame/engine_state.h"
 #include "frame/status_pair.h"
-#include "job/job_exports.h"
 #include "job/scan_job_state.h"
+#include "pw5150/scan_job.h"
 
 namespace pw::engine {
 namespace {

@@ -5,14 +5,13 @@
 #include <string>
 #include <vector>
 
-#include "support/engine_sim_fixture.h"
 #include "frame/engine_state.h"
-#include "frame/frame_exports.h"
 #include "frame/status_pair.h"
-#include "nvm/nvm_exports.h"
 #include "platform/system/clock.h"
 #include "pw5150/nvm_data.h"
+#include "pw5150/pw5150.h"
 #include "simscanner/command_fault.h"
+#include "support/engine_sim_fixture.h"
 #include "transport/command_block.h"
 
 namespace pw::engine {

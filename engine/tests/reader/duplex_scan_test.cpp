@@ -4,10 +4,10 @@
 #include <cstdint>
 #include <vector>
 
-#include "frame/frame_exports.h"
 #include "frame/status_pair.h"
-#include "job/job_exports.h"
-#include "reader/read_exports.h"
+#include "pw5150/pw5150.h"
+#include "pw5150/scan_job.h"
+#include "pw5150/scan_read.h"
 #include "simscanner/page_image.h"
 #include "simscanner/sheet.h"
 #include "support/engine_sim_fixture.h"

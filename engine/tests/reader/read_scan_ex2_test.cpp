@@ -3,7 +3,8 @@
 
 #include <cstring>
 
-#include "reader/read_exports.h"
+#include "platform/export.h"
+#include "pw5150/scan_read.h"
 #include "reader_fixture.h"
 #include "tags/jpeg_tables.h"
 

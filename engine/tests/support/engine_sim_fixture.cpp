@@ -3,13 +3,13 @@
 
 #include <cstring>
 
-#include "frame/frame_exports.h"
-#include "job/job_exports.h"
 #include "frame/status_pair.h"
 #include "platform/registry/key.h"
 #include "platform/stillimage/class_key.h"
 #include "platform/stillimage/device_path.h"
 #include "platform/win_error.h"
+#include "pw5150/pw5150.h"
+#include "pw5150/scan_job.h"
 #include "simscanner/device_options.h"
 #include "transport/data_types.h"
 

@@ -5,10 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "support/engine_sim_fixture.h"
 #include "frame/engine_state.h"
 #include "pw5150/general_operation.h"
-#include "tags/general_operation_export.h"
+#include "support/engine_sim_fixture.h"
 #include "tags/skew_queue.h"
 
 namespace pw::engine {

@@ -4,14 +4,13 @@
 #include <cstring>
 #include <vector>
 
-#include "support/engine_sim_fixture.h"
 #include "frame/engine_state.h"
 #include "frame/status_pair.h"
 #include "pw5150/general_operation.h"
 #include "simscanner/command_fault.h"
+#include "support/engine_sim_fixture.h"
 #include "tags/element_types.h"
 #include "tags/endorser_page_settings.h"
-#include "tags/general_operation_export.h"
 #include "tags/micr_enable.h"
 #include "transport/command_block.h"
 #include "transport/data_types.h"
