@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "export_names.h"
-#include "frame/attach_count.h"
+#include "life_cycle/attach_count.h"
 #include "platform/export.h"
 #include "platform/unique_fd.h"
 #include "pw5150/pw5150.h"

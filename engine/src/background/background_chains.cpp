@@ -2,8 +2,8 @@
 #include <memory>
 
 #include "background/background_attempt.h"
+#include "debug_log/debug_log.h"
 #include "imaging/chain/stage_list_log.h"
-#include "log/debug_log.h"
 #include "model/scanner.h"
 
 namespace pw::engine {

@@ -7,8 +7,8 @@
 #include "background/background_signal.h"
 #include "background/background_state.h"
 #include "background/deinterleave.h"
-#include "job/scan_job_state.h"
-#include "log/debug_log.h"
+#include "debug_log/debug_log.h"
+#include "scan/scan_job_state.h"
 
 namespace pw::engine {
 

@@ -8,10 +8,10 @@
 
 #include "background/background_signal.h"
 #include "background/background_state.h"
-#include "frame/status_pair.h"
-#include "job/job_control.h"
-#include "job/scan_job_state.h"
-#include "log/debug_log.h"
+#include "debug_log/debug_log.h"
+#include "scan/job_control.h"
+#include "scan/scan_job_state.h"
+#include "status/status_pair.h"
 
 using pw::engine::LogMessage;
 

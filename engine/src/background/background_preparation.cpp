@@ -4,11 +4,11 @@
 #include "background/background_attempt.h"
 #include "background/background_signal.h"
 #include "background/background_state.h"
+#include "debug_log/debug_log.h"
 #include "devices/engine_devices.h"
-#include "job/scan_job_state.h"
-#include "log/debug_log.h"
 #include "model/inquiry_view.h"
 #include "model/scanner.h"
+#include "scan/scan_job_state.h"
 
 namespace pw::engine {
 

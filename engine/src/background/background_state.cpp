@@ -1,7 +1,7 @@
 // The background raster's process-wide state and its reset.
 #include "background/background_state.h"
 
-#include "job/scan_job_state.h"
+#include "scan/scan_job_state.h"
 
 namespace pw::engine {
 

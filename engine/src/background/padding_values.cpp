@@ -2,10 +2,10 @@
 #include <algorithm>
 
 #include "background/background_state.h"
+#include "device_session/engine_state.h"
 #include "devices/engine_devices.h"
-#include "frame/engine_state.h"
-#include "job/scan_job_state.h"
 #include "model/scanner.h"
+#include "scan/scan_job_state.h"
 
 namespace pw::engine {
 

@@ -4,7 +4,7 @@
 #include "background/background_attempt.h"
 #include "background/background_raster.h"
 #include "background/background_signal.h"
-#include "log/debug_log.h"
+#include "debug_log/debug_log.h"
 #include "model/scanner.h"
 #include "transport/data_types.h"
 #include "transport/io_object.h"

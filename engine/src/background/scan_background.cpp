@@ -6,10 +6,10 @@
 #include "background/background_raster.h"
 #include "background/background_signal.h"
 #include "calibration/calibration.h"
-#include "job/scan_job_state.h"
-#include "log/debug_log.h"
+#include "debug_log/debug_log.h"
 #include "model/inquiry_view.h"
 #include "model/scanner.h"
+#include "scan/scan_job_state.h"
 #include "transport/data_types.h"
 #include "transport/io_object.h"
 

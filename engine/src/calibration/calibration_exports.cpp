@@ -4,10 +4,10 @@
 
 #include <array>
 
-#include "frame/engine_state.h"
-#include "frame/export_frame.h"
-#include "frame/status_pair.h"
-#include "log/debug_log.h"
+#include "debug_log/debug_log.h"
+#include "device_session/engine_state.h"
+#include "device_session/export_frame.h"
+#include "status/status_pair.h"
 #include "transport/data_types.h"
 #include "transport/io_object.h"
 

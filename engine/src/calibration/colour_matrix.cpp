@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "calibration/calibration.h"
-#include "job/scan_job_state.h"
+#include "scan/scan_job_state.h"
 #include "transport/data_types.h"
 #include "transport/io_object.h"
 

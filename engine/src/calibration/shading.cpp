@@ -6,10 +6,10 @@
 #include "calibration/calibration_dumps.h"
 #include "calibration/calibration_format.h"
 #include "calibration/shading_gains.h"
-#include "frame/status_pair.h"
-#include "job/scan_job_state.h"
-#include "log/debug_log.h"
+#include "debug_log/debug_log.h"
 #include "model/scanner.h"
+#include "scan/scan_job_state.h"
+#include "status/status_pair.h"
 #include "transport/data_types.h"
 #include "transport/io_object.h"
 

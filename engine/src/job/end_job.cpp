@@ -2,14 +2,14 @@
 #include <mutex>
 #include <optional>
 
+#include "debug_log/debug_log.h"
 #include "devices/engine_devices.h"
-#include "frame/status_pair.h"
-#include "job/job_control.h"
 #include "job/packet_stream.h"
-#include "job/scan_job_state.h"
-#include "log/debug_log.h"
 #include "pipe/pipe.h"
 #include "reader/reader.h"
+#include "scan/job_control.h"
+#include "scan/scan_job_state.h"
+#include "status/status_pair.h"
 #include "transport/io_object.h"
 
 namespace pw::engine {

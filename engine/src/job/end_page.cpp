@@ -4,13 +4,13 @@
 #include <cstdio>
 #include <mutex>
 
-#include "frame/status_pair.h"
-#include "job/job_control.h"
+#include "debug_log/debug_log.h"
 #include "job/packet_stream.h"
-#include "job/scan_job_state.h"
-#include "log/debug_log.h"
 #include "pipe/pipe.h"
 #include "reader/reader.h"
+#include "scan/job_control.h"
+#include "scan/scan_job_state.h"
+#include "status/status_pair.h"
 
 namespace pw::engine {
 

@@ -1,13 +1,13 @@
 // GetADFStatus and GetImprinterStatus: the feeder's paper and the imprinter, asked of the device outside a job.
 #include <array>
 
-#include "frame/engine_state.h"
-#include "frame/export_frame.h"
-#include "job/scan_job_state.h"
-#include "log/debug_log.h"
+#include "debug_log/debug_log.h"
+#include "device_session/engine_state.h"
+#include "device_session/export_frame.h"
 #include "model/scanner.h"
 #include "platform/export.h"
 #include "pw5150/scan_job.h"
+#include "scan/scan_job_state.h"
 #include "transport/command_block.h"
 #include "transport/io_object.h"
 

@@ -2,14 +2,14 @@
 #include <mutex>
 #include <type_traits>
 
-#include "frame/export_frame.h"
-#include "frame/status_pair.h"
-#include "job/job_control.h"
-#include "job/scan_job_state.h"
-#include "log/debug_log.h"
+#include "debug_log/debug_log.h"
+#include "device_session/export_frame.h"
 #include "platform/export.h"
 #include "pw5150/scan_job.h"
-#include "tags/skew_queue.h"
+#include "scan/job_control.h"
+#include "scan/scan_job_state.h"
+#include "status/status_pair.h"
+#include "tagged_data/skew_queue.h"
 
 using namespace pw::engine;
 

@@ -2,16 +2,16 @@
 #include <cstring>
 
 #include "calibration/calibration.h"
+#include "debug_log/debug_log.h"
+#include "device_session/engine_state.h"
+#include "device_session/export_frame.h"
 #include "devices/engine_devices.h"
-#include "frame/engine_state.h"
-#include "frame/export_frame.h"
-#include "job/job_control.h"
-#include "job/scan_job_state.h"
 #include "job/scan_parameter_log.h"
-#include "log/debug_log.h"
 #include "model/scanner.h"
 #include "platform/export.h"
 #include "pw5150/scan_job.h"
+#include "scan/job_control.h"
+#include "scan/scan_job_state.h"
 #include "transport/io_object.h"
 
 namespace pw::engine {

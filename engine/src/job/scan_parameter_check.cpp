@@ -3,11 +3,11 @@
 
 #include <optional>
 
+#include "debug_log/debug_log.h"
+#include "device_session/engine_state.h"
 #include "devices/engine_devices.h"
-#include "frame/engine_state.h"
-#include "job/job_control.h"
-#include "log/debug_log.h"
 #include "model/scanner.h"
+#include "scan/job_control.h"
 
 namespace pw::engine {
 

@@ -3,10 +3,10 @@
 #include <mutex>
 #include <string>
 
-#include "job/job_control.h"
-#include "job/scan_job_state.h"
-#include "log/debug_log.h"
+#include "debug_log/debug_log.h"
 #include "reader/reader.h"
+#include "scan/job_control.h"
+#include "scan/scan_job_state.h"
 
 namespace pw::engine {
 

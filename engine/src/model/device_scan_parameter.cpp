@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "log/debug_log.h"
+#include "debug_log/debug_log.h"
 #include "model/color_transfer_type.h"
 #include "model/inquiry_view.h"
 #include "model/scanner_family.h"

@@ -1,7 +1,7 @@
 // The SET WINDOW descriptor: a scan's parameters as the device reads them, 71 bytes.
 #include <cstdint>
 
-#include "log/debug_log.h"
+#include "debug_log/debug_log.h"
 #include "model/inquiry_view.h"
 #include "model/scanner.h"
 

@@ -4,10 +4,10 @@
 #include <cstring>
 #include <vector>
 
-#include "frame/status_pair.h"
-#include "log/debug_log.h"
+#include "debug_log/debug_log.h"
 #include "nvm/locked_transfer.h"
 #include "nvm/wire_fields.h"
+#include "status/status_pair.h"
 #include "transport/command_block.h"
 #include "transport/data_types.h"
 #include "transport/io_object.h"

@@ -5,7 +5,7 @@
 #include <cinttypes>
 #include <cstring>
 
-#include "log/debug_log.h"
+#include "debug_log/debug_log.h"
 #include "nvm/edge_data.h"
 #include "nvm/endorser_nvm.h"
 #include "nvm/initialize_nvm.h"

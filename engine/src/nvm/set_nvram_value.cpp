@@ -3,13 +3,13 @@
 
 #include <cstring>
 
-#include "frame/status_pair.h"
-#include "log/debug_log.h"
+#include "debug_log/debug_log.h"
 #include "nvm/endorser_nvm.h"
 #include "nvm/nvm_record_io.h"
 #include "nvm/wire_fields.h"
 #include "nvm/write_qualifier.h"
 #include "pw5150/nvm_data.h"
+#include "status/status_pair.h"
 
 namespace pw::engine::nvm {
 

@@ -1,11 +1,11 @@
 // GetImageToBufferContinuousScan: the packet step of a continuous-scan job, whose pages follow each other without StartPage.
 #include <cstring>
 
-#include "job/scan_job_state.h"
-#include "log/debug_log.h"
+#include "debug_log/debug_log.h"
 #include "reader/micr_log.h"
 #include "reader/packet_steps.h"
 #include "reader/take_packet.h"
+#include "scan/scan_job_state.h"
 
 namespace pw::engine {
 

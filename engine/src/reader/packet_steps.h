@@ -1,7 +1,7 @@
 // The reader's packet steps: taking the next job packet, by page scan or by continuous scan.
 #pragma once
 
-#include "frame/status_pair.h"
+#include "status/status_pair.h"
 
 namespace pw::engine {
 

@@ -1,8 +1,8 @@
 // GetImageToBufferPageScan: the packet step of a page-scan job, with the separate rear page of a duplex sheet.
-#include "job/scan_job_state.h"
-#include "log/debug_log.h"
+#include "debug_log/debug_log.h"
 #include "reader/packet_steps.h"
 #include "reader/take_packet.h"
+#include "scan/scan_job_state.h"
 
 namespace pw::engine {
 

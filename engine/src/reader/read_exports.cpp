@@ -5,11 +5,11 @@
 #include <cinttypes>
 #include <cstring>
 
-#include "frame/status_pair.h"
-#include "job/scan_job_state.h"
-#include "log/debug_log.h"
+#include "debug_log/debug_log.h"
 #include "reader/read_scan_ex2.h"
 #include "reader/reader.h"
+#include "scan/scan_job_state.h"
+#include "status/status_pair.h"
 
 using pw::engine::Job;
 using pw::engine::LogMessage;

@@ -6,10 +6,10 @@
 #include <cstring>
 
 #include "background/background_raster.h"
-#include "job/scan_job_state.h"
-#include "log/debug_log.h"
+#include "debug_log/debug_log.h"
 #include "reader/packet_steps.h"
 #include "reader/padding_fill.h"
+#include "scan/scan_job_state.h"
 
 namespace pw::engine {
 

@@ -4,10 +4,10 @@
 #include <algorithm>
 #include <cstring>
 
+#include "debug_log/debug_log.h"
 #include "devices/engine_devices.h"
-#include "job/scan_job_state.h"
-#include "log/debug_log.h"
 #include "model/scanner.h"
+#include "scan/scan_job_state.h"
 
 namespace pw::engine {
 

@@ -3,10 +3,10 @@
 
 #include <cstring>
 
-#include "job/scan_job_state.h"
-#include "log/debug_log.h"
+#include "debug_log/debug_log.h"
 #include "reader/packet_steps.h"
-#include "tags/jpeg_tables.h"
+#include "scan/scan_job_state.h"
+#include "tagged_data/jpeg_tables.h"
 
 namespace pw::engine {
 

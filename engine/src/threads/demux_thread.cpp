@@ -3,12 +3,12 @@
 #include <mutex>
 #include <vector>
 
-#include "frame/status_pair.h"
-#include "frame/engine_state.h"
-#include "job/scan_job_state.h"
-#include "log/debug_log.h"
+#include "debug_log/debug_log.h"
+#include "device_session/engine_state.h"
 #include "model/scan_parameter.h"
 #include "pipe/pipe.h"
+#include "scan/scan_job_state.h"
+#include "status/status_pair.h"
 #include "threads/demux_splitter.h"
 #include "threads/packet_flow.h"
 #include "threads/scan_threads.h"

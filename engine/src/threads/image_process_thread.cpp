@@ -1,11 +1,11 @@
 // The image-process thread: its entry, and the one-sided loop through the front chain.
 #include <mutex>
 
+#include "debug_log/debug_log.h"
 #include "imaging/chain/image_process_chain.h"
-#include "frame/status_pair.h"
-#include "job/scan_job_state.h"
-#include "log/debug_log.h"
 #include "pipe/pipe.h"
+#include "scan/scan_job_state.h"
+#include "status/status_pair.h"
 #include "threads/image_process_loops.h"
 #include "threads/packet_flow.h"
 #include "threads/scan_threads.h"

@@ -1,8 +1,8 @@
 // The I/O thread's entry: registers with the debug log, runs the job on the current scanner, keeps its blocked time.
 #include <atomic>
 
+#include "debug_log/debug_log.h"
 #include "devices/engine_devices.h"
-#include "log/debug_log.h"
 #include "threads/io_thread_body.h"
 #include "threads/scan_threads.h"
 

@@ -3,12 +3,12 @@
 
 #include "background/background_raster.h"
 #include "calibration/calibration.h"
-#include "frame/engine_state.h"
-#include "log/debug_log.h"
+#include "debug_log/debug_log.h"
+#include "device_session/engine_state.h"
+#include "host/wire_words.h"
 #include "model/scanner.h"
-#include "tags/jpeg_tables.h"
+#include "tagged_data/jpeg_tables.h"
 #include "threads/io_thread_runner.h"
-#include "base/wire_words.h"
 #include "transport/data_types.h"
 #include "transport/io_object.h"
 

@@ -3,11 +3,11 @@
 #include <cinttypes>
 #include <optional>
 
-#include "frame/status_table.h"
-#include "log/debug_log.h"
+#include "debug_log/debug_log.h"
+#include "host/wire_words.h"
 #include "model/scanner.h"
+#include "status/status_table.h"
 #include "threads/io_thread_runner.h"
-#include "base/wire_words.h"
 #include "transport/data_types.h"
 #include "transport/io_object.h"
 

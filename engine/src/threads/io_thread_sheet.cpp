@@ -3,10 +3,10 @@
 
 #include "background/background_raster.h"
 #include "calibration/calibration.h"
-#include "frame/engine_state.h"
-#include "frame/status_table.h"
-#include "log/debug_log.h"
+#include "debug_log/debug_log.h"
+#include "device_session/engine_state.h"
 #include "model/scanner.h"
+#include "status/status_table.h"
 #include "threads/io_thread_body.h"
 #include "threads/io_thread_runner.h"
 #include "transport/io_object.h"

@@ -3,12 +3,12 @@
 #include <cstdio>
 #include <cstring>
 
-#include "frame/engine_state.h"
-#include "frame/status_table.h"
-#include "log/debug_log.h"
+#include "debug_log/debug_log.h"
+#include "device_session/engine_state.h"
 #include "model/scanner.h"
-#include "tags/jpeg_tables.h"
-#include "tags/skew_queue.h"
+#include "status/status_table.h"
+#include "tagged_data/jpeg_tables.h"
+#include "tagged_data/skew_queue.h"
 #include "threads/io_thread_runner.h"
 #include "transport/data_types.h"
 #include "transport/io_object.h"

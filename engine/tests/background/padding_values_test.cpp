@@ -5,8 +5,8 @@
 
 #include "background/background_raster.h"
 #include "background/background_state.h"
-#include "frame/engine_state.h"
-#include "job/scan_job_state.h"
+#include "device_session/engine_state.h"
+#include "scan/scan_job_state.h"
 
 namespace pw::engine {
 namespace {

@@ -3,11 +3,11 @@
 
 #include <cstdint>
 
-#include "frame/status_pair.h"
 #include "pw5150/calibration.h"
 #include "pw5150/pw5150.h"
 #include "pw5150/status.h"
 #include "simscanner/command_fault.h"
+#include "status/status_pair.h"
 #include "support/engine_sim_fixture.h"
 
 namespace pw::engine {

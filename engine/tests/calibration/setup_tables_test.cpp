@@ -6,10 +6,10 @@
 #include <vector>
 
 #include "calibration/calibration.h"
-#include "frame/engine_state.h"
-#include "frame/status_pair.h"
-#include "job/scan_job_state.h"
+#include "device_session/engine_state.h"
+#include "scan/scan_job_state.h"
 #include "simscanner/command_fault.h"
+#include "status/status_pair.h"
 #include "support/engine_sim_fixture.h"
 #include "transport/data_types.h"
 #include "transport/transport_errors.h"

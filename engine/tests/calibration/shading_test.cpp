@@ -11,10 +11,10 @@
 
 #include "calibration/calibration.h"
 #include "calibration/calibration_dumps.h"
-#include "job/scan_job_state.h"
-#include "log/debug_log.h"
+#include "debug_log/debug_log.h"
 #include "platform/registry/key.h"
 #include "platform/root.h"
+#include "scan/scan_job_state.h"
 #include "simscanner/command_fault.h"
 #include "support/engine_sim_fixture.h"
 #include "transport/transport_errors.h"

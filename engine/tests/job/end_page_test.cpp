@@ -4,12 +4,12 @@
 #include <memory>
 #include <vector>
 
-#include "frame/status_pair.h"
-#include "job/job_control.h"
-#include "job/job_packet.h"
-#include "job/scan_job_state.h"
 #include "pipe/pipe.h"
 #include "pw5150/scan_job.h"
+#include "scan/job_control.h"
+#include "scan/job_packet.h"
+#include "scan/scan_job_state.h"
+#include "status/status_pair.h"
 
 namespace pw::engine {
 namespace {

@@ -3,12 +3,12 @@
 
 #include <vector>
 
-#include "frame/status_pair.h"
-#include "job/scan_job_state.h"
 #include "pw5150/pw5150.h"
 #include "pw5150/scan_job.h"
 #include "pw5150/scan_read.h"
+#include "scan/scan_job_state.h"
 #include "simscanner/page_image.h"
+#include "status/status_pair.h"
 #include "support/engine_sim_fixture.h"
 
 namespace pw::engine {

@@ -4,10 +4,10 @@
 #include <array>
 #include <cstring>
 
-#include "frame/engine_state.h"
-#include "frame/status_pair.h"
-#include "job/scan_job_state.h"
+#include "device_session/engine_state.h"
 #include "pw5150/scan_job.h"
+#include "scan/scan_job_state.h"
+#include "status/status_pair.h"
 
 namespace pw::engine {
 namespace {

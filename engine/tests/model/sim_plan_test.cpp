@@ -4,9 +4,9 @@
 #include <algorithm>
 #include <vector>
 
-#include "devices/engine_devices.h"
-#include "frame/engine_state.h"
 #include "chain_runner.h"
+#include "device_session/engine_state.h"
+#include "devices/engine_devices.h"
 #include "model_fixture.h"
 #include "support/engine_sim_fixture.h"
 

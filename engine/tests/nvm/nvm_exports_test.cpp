@@ -5,12 +5,12 @@
 #include <string>
 #include <vector>
 
-#include "frame/engine_state.h"
-#include "frame/status_pair.h"
+#include "device_session/engine_state.h"
 #include "platform/system/clock.h"
 #include "pw5150/nvm_data.h"
 #include "pw5150/pw5150.h"
 #include "simscanner/command_fault.h"
+#include "status/status_pair.h"
 #include "support/engine_sim_fixture.h"
 #include "transport/command_block.h"
 

@@ -4,12 +4,12 @@
 #include <cstdint>
 #include <vector>
 
-#include "frame/status_pair.h"
 #include "pw5150/pw5150.h"
 #include "pw5150/scan_job.h"
 #include "pw5150/scan_read.h"
 #include "simscanner/page_image.h"
 #include "simscanner/sheet.h"
+#include "status/status_pair.h"
 #include "support/engine_sim_fixture.h"
 
 namespace pw::engine::testing {

@@ -6,7 +6,7 @@
 #include "platform/export.h"
 #include "pw5150/scan_read.h"
 #include "reader_fixture.h"
-#include "tags/jpeg_tables.h"
+#include "tagged_data/jpeg_tables.h"
 
 namespace pw::engine::testing {
 namespace {

@@ -7,12 +7,12 @@
 #include <vector>
 
 #include "background/background_state.h"
-#include "frame/status_pair.h"
-#include "job/job_packet.h"
-#include "job/scan_job_state.h"
 #include "pipe/pipe.h"
 #include "pw5150/io_status2.h"
 #include "reader/reader.h"
+#include "scan/job_packet.h"
+#include "scan/scan_job_state.h"
+#include "status/status_pair.h"
 
 namespace pw::engine::testing {
 

@@ -3,7 +3,6 @@
 
 #include <cstring>
 
-#include "frame/status_pair.h"
 #include "platform/registry/key.h"
 #include "platform/stillimage/class_key.h"
 #include "platform/stillimage/device_path.h"
@@ -11,6 +10,7 @@
 #include "pw5150/pw5150.h"
 #include "pw5150/scan_job.h"
 #include "simscanner/device_options.h"
+#include "status/status_pair.h"
 #include "transport/data_types.h"
 
 namespace pw::engine::testing {

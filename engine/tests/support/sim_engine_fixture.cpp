@@ -1,13 +1,13 @@
 // A simulated scanner installed in the test's registry, before the engine opens it.
 #include "support/sim_engine_fixture.h"
 
-#include "frame/status_pair.h"
 #include "platform/registry/key.h"
 #include "platform/stillimage/class_key.h"
 #include "platform/stillimage/device_path.h"
 #include "platform/win_error.h"
 #include "pw5150/pw5150.h"
 #include "simscanner/device_options.h"
+#include "status/status_pair.h"
 
 namespace pw::engine::testing {
 

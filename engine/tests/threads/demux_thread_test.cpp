@@ -5,10 +5,10 @@
 #include <thread>
 #include <vector>
 
-#include "job/scan_job_state.h"
 #include "job_wiring.h"
 #include "packet_trace.h"
 #include "pipe/pipe.h"
+#include "scan/scan_job_state.h"
 #include "threads/demux_splitter.h"
 #include "threads/scan_threads.h"
 

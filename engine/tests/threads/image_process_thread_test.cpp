@@ -7,10 +7,10 @@
 
 #include "imaging/chain/image_process_chain.h"
 #include "imaging/pixel/pixel_blocks.h"
-#include "job/scan_job_state.h"
 #include "job_wiring.h"
 #include "packet_trace.h"
 #include "pipe/pipe.h"
+#include "scan/scan_job_state.h"
 #include "threads/scan_threads.h"
 
 namespace pw::engine::testing {

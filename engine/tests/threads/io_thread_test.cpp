@@ -6,10 +6,10 @@
 #include <thread>
 #include <string>
 
-#include "frame/status_table.h"
-#include "job/scan_job_state.h"
+#include "scan/scan_job_state.h"
 #include "sim_job_fixture.h"
 #include "simscanner/command_fault.h"
+#include "status/status_table.h"
 #include "threads/io_thread_body.h"
 #include "threads/scan_threads.h"
 #include "transport/data_types.h"

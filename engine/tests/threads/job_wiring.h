@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "job/scan_job_state.h"
+#include "scan/scan_job_state.h"
 
 namespace pw::engine::testing {
 

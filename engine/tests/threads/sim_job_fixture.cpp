@@ -4,7 +4,7 @@
 #include <atomic>
 
 #include "calibration/calibration.h"
-#include "job/scan_job_state.h"
+#include "scan/scan_job_state.h"
 #include "threads/io_thread_body.h"
 
 namespace pw::engine::testing {
