@@ -45,7 +45,7 @@ void StopRunningScan(ScanJobState& job) {
   if (!job.IOThreadHandle.IsValid() || !job.ThreadScanning || !job.FrontReadPipe) return;
   LogMessage(1, "  EndJob cancel running scan and withdraw image data in pipe.");
   SetCancelRequested(true);
-  ReadScanWithdrawBuffer();
+  ReadScanWithdrawBuffer(job);
   DrainToReleaseUnit(job, true, job.TwoSided != 0);
   job.ThreadScanning = 0;
 }
@@ -88,7 +88,7 @@ int EndJob() {
 
   if (job.ContinuousScan && job.IOThreadHandle.IsValid() && job.ThreadScanning && job.FrontReadPipe) {
     LogMessage(1, "  EndJob continuous scan withdraw image data in pipe.");
-    ReadScanWithdrawBuffer();
+    ReadScanWithdrawBuffer(job);
     const std::optional<JobPacket> release = DrainToReleaseUnit(job, false, job.PairedSides != 0);
     job.ThreadScanning = 0;
     if (release) {

@@ -62,11 +62,11 @@ void TakeStatus(const JobPacket& packet, SheetOutcome& outcome, const char* stat
   }
 }
 
-bool ReadMicrPacket(Pipe& pipe) {
+bool ReadMicrPacket(ScanJobState& job, Pipe& pipe) {
   std::array<std::uint8_t, kMicrRecordSize> record{};
   std::array<std::uint8_t, kMicrDataSize> data{};
   if (!pipe.Read(kMicrRecordSize, record.data()) || !pipe.Read(kMicrDataSize, data.data())) return false;
-  StoreMicrData(record.data(), data.data());
+  StoreMicrData(job, record.data(), data.data());
   const auto word = [&](std::size_t at) {
     return static_cast<int>(record[at] | record[at + 1] << 8 | record[at + 2] << 16 |
                             static_cast<std::uint32_t>(record[at + 3]) << 24);
@@ -98,7 +98,7 @@ SheetOutcome DrainFrontSheet(ScanJobState& job, int& result) {
       return outcome;
     }
     if (IsType(packet, PacketType::kMicr)) {
-      if (!ReadMicrPacket(front)) {
+      if (!ReadMicrPacket(job, front)) {
         outcome.pipe_failed = true;
         return outcome;
       }
@@ -108,7 +108,7 @@ SheetOutcome DrainFrontSheet(ScanJobState& job, int& result) {
       TakeStatus(packet, outcome, "  EndPage ImagePacket before ReleaseUnit packet get status %d.",
                  "  EndPage: ImagePacket before ReleaseUnit packet get message %d.");
       if (outcome.failed) result = 0;
-      if (job.TwoSided && !job.PairedSides && !cancel) AddFrontPageBytes(packet.dwSize);
+      if (job.TwoSided && !job.PairedSides && !cancel) AddFrontPageBytes(job, packet.dwSize);
     } else if (IsType(packet, PacketType::kPageEnd)) {
       front.DecreasePageCount();
     }
@@ -185,12 +185,12 @@ int EndFrontPage(ScanJobState& job) {
     // The I/O thread has already ended the job: no release unit will come and
     // no further sheet either, so the job ends here with what was recorded.
     LogMessage(1, "  EndPage: scan thread already stopped, end job.");
-    ReadScanWithdrawBuffer();
+    ReadScanWithdrawBuffer(job);
     job.APJobWorking = 0;
     return LastStatus() != 0 ? 0 : 1;
   }
   LogMessage(1, "  EndPage withdraw image data in pipe.");
-  ReadScanWithdrawBuffer();
+  ReadScanWithdrawBuffer(job);
   LogMessage(1, "  EndPage wait release unit packet.");
   {
     std::lock_guard lock(job.JobLock);
@@ -222,7 +222,7 @@ int EndRearPage(ScanJobState& job) {
   int result = 1;
   LogMessage(1, "  EndPage rear page.");
   LogMessage(1, "  EndPage withdraw rear image data in pipe.");
-  ReadScanWithdrawBuffer();
+  ReadScanWithdrawBuffer(job);
   job.RearPagePending = 0;
   job.LastADFStatus = job.RearADFStatus;
   if (IsCancelRequested()) {

@@ -280,13 +280,13 @@ void CreatePipes(ScanJobState& job, const JobBudget& b) {
 }
 
 void StartThreads(ScanJobState& job) {
-  if (job.FrontChain && !job.ChainThreadHandle.Start(ImageProcessThread)) FailWith(kPairJobStart);
+  if (job.FrontChain && !job.ChainThreadHandle.Start([&job] { ImageProcessThread(job); })) FailWith(kPairJobStart);
   if (job.Interleaved && job.DuplexFormat >= 1 && job.DuplexFormat <= 3) {
     LogMessage(1, "Create DeMux thread");
-    if (!job.DeMuxThreadHandle.Start(DeMuxThread)) FailWith(kPairJobStart);
+    if (!job.DeMuxThreadHandle.Start([&job] { DeMuxThread(job); })) FailWith(kPairJobStart);
   }
   LogMessage(1, "Create IO thread");
-  if (!job.IOThreadHandle.Start(IOThread)) FailWith(kPairJobStart);
+  if (!job.IOThreadHandle.Start([&job] { IOThread(job); })) FailWith(kPairJobStart);
 }
 
 void BuildJob(ScanJobState& job) {
@@ -307,7 +307,7 @@ void BuildJob(ScanJobState& job) {
 
   if (job.ContinuousScan) {
     LogMessage(1, "Continuous scan reset variables");
-    ResetReaderForContinuousScan(job.FrontReadPipe, job.RearReadPipe, job.LastADFStatus);
+    ResetReaderForContinuousScan(job, job.FrontReadPipe, job.RearReadPipe, job.LastADFStatus);
     SetCancelRequested(false);
   }
   LogMessage(1, "Reset background event");

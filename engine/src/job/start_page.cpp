@@ -28,10 +28,10 @@ int StartPage() {
     LogMessage(1, "Start Page Do nothing in continous mode");
   } else if (job.RearPagePending) {
     LogMessage(1, "StartPage rear page do nothing");
-    SetReaderForRearPage(job.LastADFStatus);
+    SetReaderForRearPage(job, job.LastADFStatus);
   } else {
     LogMessage(1, " StartPage (1) Reset variable");
-    ResetReaderForFrontPage(job.FrontReadPipe, job.RearReadPipe, job.LastADFStatus);
+    ResetReaderForFrontPage(job, job.FrontReadPipe, job.RearReadPipe, job.LastADFStatus);
     job.ForwardPending = 0;
     std::lock_guard lock(job.JobLock);
     job.CancelRequested = 0;

@@ -70,7 +70,7 @@ PW_EXPORT int PW_STDCALL ReadScanEx(pw5150::ScanBufferInfo* info) {
 
 PW_EXPORT int PW_STDCALL GetEOPStatus() {
   LogMessage(1, "=> GetEOPStatus");
-  const int result = pw::engine::ReaderPageEnded() ? 1 : 0;
+  const int result = pw::engine::ReaderPageEnded(pw::engine::Job()) ? 1 : 0;
   LogMessage(1, "<= GetEOPStatus ret=%d", result);
   return result;
 }

@@ -137,10 +137,9 @@ class DeMuxRunner {
 
 }  // namespace
 
-void DeMuxThread() {
+void DeMuxThread(ScanJobState& job) {
   const std::uint64_t thread_id = CurrentLogThreadId();
   RegisterLogThread(thread_id);
-  ScanJobState& job = Job();
   if (job.FrontIOPipe != nullptr && job.FrontDeDuplexPipe != nullptr) {
     DeMuxRunner(job).Run();
   } else {

@@ -89,10 +89,9 @@ void RunOneSidedImageProcess(ScanJobState& job) {
   }
 }
 
-void ImageProcessThread() {
+void ImageProcessThread(ScanJobState& job) {
   const std::uint64_t thread_id = CurrentLogThreadId();
   RegisterLogThread(thread_id);
-  ScanJobState& job = Job();
   if (job.FrontChain == nullptr || job.FrontChainInPipe == nullptr || job.FrontChainOutPipe == nullptr) {
     LogMessage(1, "ImageProcessThread: no chain or pipes to run on");
   } else if (job.TwoSided != 0 && job.RearChain != nullptr && job.RearChainInPipe != nullptr &&

@@ -14,7 +14,7 @@ std::atomic<std::uint64_t> g_blocked_ns{0};
 
 }  // namespace
 
-void IOThread() {
+void IOThread(ScanJobState& job) {
   const std::uint64_t thread_id = CurrentLogThreadId();
   RegisterLogThread(thread_id);
   g_blocked_ns = 0;
@@ -22,9 +22,9 @@ void IOThread() {
   CScanner* model = CurrentModel();
   if (io == nullptr || model == nullptr) {
     LogMessage(1, "IOTHREAD: no scanner to run the job on");
-    EndIoThreadWithoutScanner();
+    EndIoThreadWithoutScanner(job);
   } else {
-    RunIoThreadBody(*io, *model, g_blocked_ns);
+    RunIoThreadBody(job, *io, *model, g_blocked_ns);
   }
   UnregisterLogThread(thread_id);
 }

@@ -34,8 +34,7 @@ IoJobFlags FlagsOf(const ScanJobState& job) {
 
 }  // namespace
 
-void RunIoThreadBody(IoObject& io, CScanner& model, std::atomic<std::uint64_t>& blocked_ns) {
-  ScanJobState& job = Job();
+void RunIoThreadBody(ScanJobState& job, IoObject& io, CScanner& model, std::atomic<std::uint64_t>& blocked_ns) {
   if (job.FrontIOPipe == nullptr) {
     // Job start wires the pipe before it starts this thread.
     LogMessage(1, "IOTHREAD: no pipe to run the job on");
@@ -44,8 +43,7 @@ void RunIoThreadBody(IoObject& io, CScanner& model, std::atomic<std::uint64_t>& 
   IoThreadRunner(io, model, job, blocked_ns).Run();
 }
 
-void EndIoThreadWithoutScanner() {
-  ScanJobState& job = Job();
+void EndIoThreadWithoutScanner(ScanJobState& job) {
   if (job.FrontIOPipe == nullptr) return;
   JobPacket image = MakePacket(PacketType::kImage);
   image.dwStatus = kPairNoScanner.status;

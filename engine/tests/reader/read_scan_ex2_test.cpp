@@ -206,8 +206,8 @@ class SeparateSidesTest : public ReaderTest {
   }
   // What EndPage and StartPage do between the two pages of a sheet.
   void TurnToRearPage(std::uint8_t adf = kPaper) {
-    ReadScanWithdrawBuffer();
-    SetReaderForRearPage(adf);
+    ReadScanWithdrawBuffer(Job());
+    SetReaderForRearPage(Job(), adf);
   }
 };
 
@@ -311,7 +311,7 @@ TEST_F(SeparateSidesTest, AFrontMultifeedReachesTheRearPageAtItsByte) {
     EXPECT_EQ(LastError(), c.last.error);
     if (c.as_failure) {
       EXPECT_EQ(across.status.dwReturnsize, 6u);  // the bytes before the multifeed
-      ReadScanWithdrawBuffer();
+      ReadScanWithdrawBuffer(Job());
       EXPECT_EQ(rear_.Data(), 0);
     } else {
       EXPECT_EQ(across.buffer, Join(Bytes(125, 16), Filled(kRearPad[0], 8)));
@@ -326,7 +326,7 @@ TEST_F(ReaderTest, WithdrawDropsTheRestOfTheCurrentPacket) {
   ImageBothSides(Bytes(1, 20), Bytes(101, 20));
   Image(Bytes(21, 4));
   EXPECT_EQ(ReadInto(8).buffer, Bytes(1, 8));
-  ReadScanWithdrawBuffer();
+  ReadScanWithdrawBuffer(Job());
   EXPECT_EQ(rear_.Data(), 0);
   EXPECT_EQ(front_.Data(), kPacketSize + 4);  // the next packet is untouched
 }
@@ -338,7 +338,7 @@ class ContinuousTest : public ReaderTest {
   void SetUp() override {
     ReaderTest::SetUp();
     Job().ContinuousScan = 1;
-    ResetReaderForContinuousScan(&front_, &rear_, kPaper);
+    ResetReaderForContinuousScan(Job(), &front_, &rear_, kPaper);
   }
   void TearDown() override { Job().ContinuousScan = 0; }
 };
@@ -362,7 +362,7 @@ TEST_F(ContinuousTest, PagesFollowEachOtherInOneCallUnlessTheFlagsEndIt) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    ResetReaderForContinuousScan(&front_, &rear_, kPaper);
+    ResetReaderForContinuousScan(Job(), &front_, &rear_, kPaper);
     front_.Reset();
     Image(Bytes(1, 8));
     PageEnd(c.second_adf);

@@ -69,7 +69,7 @@ class ReaderTest : public ::testing::Test {
     job.RearOnly = rear_only ? 1 : 0;
   }
 
-  void StartFrontPage(std::uint8_t adf = kPaper) { ResetReaderForFrontPage(&front_, &rear_, adf); }
+  void StartFrontPage(std::uint8_t adf = kPaper) { ResetReaderForFrontPage(Job(), &front_, &rear_, adf); }
 
   void Packet(PacketType type, const std::vector<std::uint8_t>& data = {}, std::uint8_t adf = kPaper,
               JobPacket fields = {}) {

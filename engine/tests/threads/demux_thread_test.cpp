@@ -107,7 +107,7 @@ TEST_F(DeMuxTest, BlocksSplitIntoSidesWithHalfTheEffectiveSize) {
   WriteImage(front2, rear2, 8000, true);
   Write(MakePacket(PacketType::kPageEnd));
   WriteRelease(true);
-  DeMuxThread();
+  DeMuxThread(Job());
 
   const Drained d = Drain(*Job().FrontDeDuplexPipe, Job().RearDeDuplexPipe);
   EXPECT_EQ(d.trace, "I I* E L");
@@ -131,7 +131,7 @@ TEST_F(DeMuxTest, AfterACancelImagesAreDroppedButPacketsStillPass) {
   WriteImage(Pattern(1000, 5), Pattern(1000, 6), 2000, true);
   Write(MakePacket(PacketType::kPageEnd));
   WriteRelease(true);
-  DeMuxThread();
+  DeMuxThread(Job());
 
   const Drained d = Drain(*Job().FrontDeDuplexPipe, Job().RearDeDuplexPipe);
   EXPECT_EQ(d.trace, "I* E R E L");
@@ -161,7 +161,7 @@ TEST_F(DeMuxTest, SeparateSidesNeverWaitForTheRearPipe) {
   }
   Write(MakePacket(PacketType::kPageEnd));
   WriteRelease(true);
-  std::thread demux(DeMuxThread);
+  std::thread demux([] { DeMuxThread(Job()); });
   const Drained d = Drain(*job.FrontDeDuplexPipe);
   demux.join();
   ASSERT_EQ(d.front_pages.size(), 1u);

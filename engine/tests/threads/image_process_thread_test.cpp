@@ -111,7 +111,7 @@ TEST_F(ImageProcessTest, OneSideRunsEveryBlockThroughTheChain) {
     WriteImage(b, {}, true);
     WritePageEnd();
     WriteRelease();
-    ImageProcessThread();
+    ImageProcessThread(Job());
     const Drained d = Output();
     EXPECT_EQ(d.trace, "I I* E L");
     Bytes expected = a;
@@ -135,7 +135,7 @@ TEST_F(ImageProcessTest, AfterAChainFailureOnlyPageEndsAndReleasesPass) {
     WriteImage(block, rear, true);
     WritePageEnd();
     WriteRelease();
-    ImageProcessThread();
+    ImageProcessThread(Job());
     const Drained d = Output();
     EXPECT_EQ(d.trace, "x151 E E L");
     EXPECT_EQ(d.packets[0].dwStatusLong, 2005u);
@@ -161,7 +161,7 @@ TEST_F(ImageProcessTest, TheShorterSideIsPaddedWithZerosAtThePageEnd) {
     WriteImage(front, rear, true);
     WritePageEnd();
     WriteRelease();
-    ImageProcessThread();
+    ImageProcessThread(Job());
     const Drained d = Output();
     ASSERT_EQ(d.front_pages.size(), 1u);
     Bytes page_front = c.front == ChainKind::kDoubling ? Doubled(Bytes(100, 0x44)) : Bytes(100, 0x44);

@@ -248,9 +248,9 @@ TEST_F(SimJobTest, DuplexPagesSplitIntoFrontAndRearLineForLine) {
   AddPipe(job.RearDeDuplexPipe);
   LayoutModel model(3, {43, 0});
   ASSERT_TRUE(recorder().MediaCheck(0, 1, &job.LastADFStatus));
-  std::thread demux(DeMuxThread);
+  std::thread demux([] { DeMuxThread(Job()); });
   std::atomic<std::uint64_t> blocked{0};
-  RunIoThreadBody(recorder(), model, blocked);
+  RunIoThreadBody(Job(), recorder(), model, blocked);
   demux.join();
   const Drained d = Drain(*job.FrontDeDuplexPipe, job.RearDeDuplexPipe);
   EXPECT_EQ(d.trace, "I12 I* E R I12 I* E L");
@@ -268,7 +268,7 @@ TEST(IoThread, WithoutAScannerTheJobStillGetsItsLastPackets) {
   layout.parameter = GrayParameter(1, kPixels, kWindowLines);
   layout.read_block = kBlockLines * kLine;
   WireIoJob(layout);
-  IOThread();
+  IOThread(Job());
   const Drained d = Drain(*Job().FrontIOPipe);
   EXPECT_EQ(d.trace, "x129 E L");
 }

@@ -32,7 +32,7 @@ Drained SimJobTest::RunIo(const JobLayout& layout, CScanner& model) {
   // Job start leaves the feeder's state of its own MEDIA CHECK.
   EXPECT_TRUE(recorder().MediaCheck(0, 1, &Job().LastADFStatus));
   std::atomic<std::uint64_t> blocked{0};
-  RunIoThreadBody(recorder(), model, blocked);
+  RunIoThreadBody(Job(), recorder(), model, blocked);
   return Drain(*Job().FrontIOPipe, Job().RearIOPipe);
 }
 
