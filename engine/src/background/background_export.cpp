@@ -20,7 +20,7 @@ PW_EXPORT int PW_STDCALL GetBackgroundRaster(std::uint8_t* buffer, std::uint32_t
   LogMessage(1, "=> GetBackgroundRaster");
   ScanJobState& job = Job();
   int result = 1;
-  if (job.APJobWorking == 0) {
+  if (!job.APJobWorking) {
     result = StartJob();
     if (result == 0) {
       LogMessage(1, "<= GetBackgroundRaster Ret=%d", 0);
@@ -38,7 +38,7 @@ PW_EXPORT int PW_STDCALL GetBackgroundRaster(std::uint8_t* buffer, std::uint32_t
   BackgroundState& bg = Background();
   const std::uint8_t* source = nullptr;
   std::size_t length = 0;
-  if (job.RearPagePending != 0) {
+  if (job.RearPagePending) {
     source = bg.rear();
     length = bg.per_side_size;
   } else {

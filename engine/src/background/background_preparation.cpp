@@ -69,7 +69,7 @@ bool PrepareBackground(BackgroundRoutine routine, BackgroundAttempt& a) {
   a.read_size = SideBytes(a.width, a.scan.BitPerPixel, a.scan.byBackgroundLines);
   const std::uint64_t per_side = SideBytes(a.user.PixelNum, a.user.BitPerPixel, a.scan.byBackgroundLines);
 
-  if (!bg.buffer.empty() && bg.key == KeyOf(a.user) && bg.cached_width == a.user.PixelNum && job.GammaChanged == 0 &&
+  if (!bg.buffer.empty() && bg.key == KeyOf(a.user) && bg.cached_width == a.user.PixelNum && !job.GammaChanged &&
       !bg.failed) {
     MarkBackgroundReady();
     return false;

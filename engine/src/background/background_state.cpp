@@ -16,7 +16,7 @@ void ResetBackground() {
   bg.per_side_size = 0;
   bg.key = BackgroundKey{};
   bg.has_rear = false;
-  Job().GammaChanged = 1;
+  Job().GammaChanged = true;
 }
 
 }  // namespace pw::engine

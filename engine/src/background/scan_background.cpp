@@ -46,7 +46,7 @@ ScanParameter BackgroundWindow(const BackgroundAttempt& a) {
 
 bool SendWindow(BackgroundAttempt& a, const ScanParameter& window) {
   ScanJobState& job = Job();
-  if (job.LastWindowValid != 0 && std::memcmp(&window, &job.LastWindowParameter, sizeof window) == 0 &&
+  if (job.LastWindowValid && std::memcmp(&window, &job.LastWindowParameter, sizeof window) == 0 &&
       (InquiryByte(50) & 0x02) != 0) {
     return true;
   }
@@ -61,7 +61,7 @@ bool SendWindow(BackgroundAttempt& a, const ScanParameter& window) {
   LogMessage(1, "Scan Background:Set Window");
   if (!a.io->SetWindow(data, sizeof data)) return false;
   job.LastWindowParameter = window;
-  job.LastWindowValid = 1;
+  job.LastWindowValid = true;
   return true;
 }
 
@@ -69,10 +69,10 @@ bool SendTables(BackgroundAttempt& a, const ScanParameter& window) {
   ScanJobState& job = Job();
   if (a.model->HasCapability(11) && !DoCalibration(*a.io, *a.model, window)) return false;
   if ((a.scan.ScanMode == 6 || a.model->HasCapability(17)) && !SendColorMatrix(*a.io, *a.model)) return false;
-  if (job.GammaSent != 0 && job.GammaChanged == 0 && (InquiryByte(50) & 0x04) != 0) return true;
+  if (job.GammaSent && !job.GammaChanged && (InquiryByte(50) & 0x04) != 0) return true;
   LogMessage(1, "Scan background:Send Gamma");
   if (!SendSetupGammaTables(*a.io, *a.model)) return false;
-  job.GammaSent = 1;
+  job.GammaSent = true;
   return true;
 }
 

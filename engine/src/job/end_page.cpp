@@ -81,7 +81,7 @@ bool ReadMicrPacket(ScanJobState& job, Pipe& pipe) {
 // Step 3: the packets up to and including the sheet's release unit.
 SheetOutcome DrainFrontSheet(ScanJobState& job, int& result) {
   SheetOutcome outcome;
-  Pipe& front = *job.FrontReadPipe;
+  Pipe& front = *job.pipes.front.read;
   for (;;) {
     const bool cancel = IsCancelRequested();
     JobPacket packet;
@@ -94,7 +94,7 @@ SheetOutcome DrainFrontSheet(ScanJobState& job, int& result) {
       outcome.adf_status = packet.bADFStatus;
       TakeStatus(packet, outcome, "  EndPage release unit packet get status %d.", nullptr);
       if (outcome.failed) result = 0;
-      job.ThreadScanning = packet.bLast == 0 ? 1 : 0;
+      job.ThreadScanning = packet.bLast == 0;
       return outcome;
     }
     if (IsType(packet, PacketType::kMicr)) {
@@ -114,7 +114,7 @@ SheetOutcome DrainFrontSheet(ScanJobState& job, int& result) {
     }
     bool ok = DiscardBytes(&front, packet.dwSize);
     if (job.TwoSided && packet.dwSize > 0 && (cancel || job.PairedSides)) {
-      ok = DiscardBytes(job.RearReadPipe, packet.dwSize) && ok;
+      ok = DiscardBytes(job.pipes.rear.read, packet.dwSize) && ok;
     }
     if (!ok) {
       outcome.pipe_failed = true;
@@ -124,8 +124,8 @@ SheetOutcome DrainFrontSheet(ScanJobState& job, int& result) {
 }
 
 void ForwardToRear(ScanJobState& job, bool as_message, StatusPair pair) {
-  job.ForwardPending = 1;
-  job.ForwardAsMessage = as_message ? 1 : 0;
+  job.ForwardPending = true;
+  job.ForwardAsMessage = as_message;
   job.ForwardStatus = pair.status;
   job.ForwardError = pair.error;
 }
@@ -135,11 +135,11 @@ int DecideSeparateSides(ScanJobState& job, const SheetOutcome& outcome, int resu
   const std::uint32_t policy = job.DuplexMultifeedPolicy;
   if (outcome.failed && LastError() == kErrorMultifeed) {
     if (policy != 1) {
-      job.APJobWorking = 0;
+      job.APJobWorking = false;
       return 0;
     }
     LogMessage(1, "  duplex multi-feed: forward to rear page. (status)");
-    job.RearPagePending = 1;
+    job.RearPagePending = true;
     job.RearADFStatus = outcome.adf_status;
     ForwardToRear(job, false, kForwardedMultifeed);
     // The failure now belongs to the rear page; left here it would stop the
@@ -148,45 +148,45 @@ int DecideSeparateSides(ScanJobState& job, const SheetOutcome& outcome, int resu
     return 1;
   }
   if (outcome.message == kMessageMultifeed) {
-    job.RearPagePending = 1;
+    job.RearPagePending = true;
     job.RearADFStatus = outcome.adf_status;
     if (policy == 0) {
-      job.PageWarning = 1;
+      job.PageWarning = true;
     } else if (policy == 2) {
-      job.PageWarning = 1;
+      job.PageWarning = true;
       LogMessage(1, "  duplex multi-feed: forward to rear page. (message)");
     } else {
-      job.PageWarning = 0;
+      job.PageWarning = false;
       LogMessage(1, "  duplex multi-feed: forward to rear page. (message) Reset front page message.");
     }
     if (policy != 0) ForwardToRear(job, true, kForwardedMultifeed);
     return result;
   }
   if (outcome.message == kMessageSkew) {
-    job.RearPagePending = 1;
+    job.RearPagePending = true;
     job.RearADFStatus = outcome.adf_status;
-    job.PageWarning = 0;
+    job.PageWarning = false;
     LogMessage(1, "  duplex skew: forward to rear page. (message) Reset front page message.");
     ForwardToRear(job, true, kForwardedSkew);
     return result;
   }
   if (LastStatus() != 0) {
-    job.APJobWorking = 0;
+    job.APJobWorking = false;
     return 0;
   }
-  job.RearPagePending = 1;
+  job.RearPagePending = true;
   job.RearADFStatus = outcome.adf_status;
   return result;
 }
 
 int EndFrontPage(ScanJobState& job) {
   int result = 1;
-  if (!job.ThreadScanning || !job.FrontReadPipe) {
+  if (!job.ThreadScanning || !job.pipes.front.read) {
     // The I/O thread has already ended the job: no release unit will come and
     // no further sheet either, so the job ends here with what was recorded.
     LogMessage(1, "  EndPage: scan thread already stopped, end job.");
     ReadScanWithdrawBuffer(job);
-    job.APJobWorking = 0;
+    job.APJobWorking = false;
     return LastStatus() != 0 ? 0 : 1;
   }
   LogMessage(1, "  EndPage withdraw image data in pipe.");
@@ -199,20 +199,20 @@ int EndFrontPage(ScanJobState& job) {
   const SheetOutcome outcome = DrainFrontSheet(job, result);
   if (outcome.pipe_failed) {
     SetStatusPair(kPairPipeFailed);
-    job.APJobWorking = 0;
+    job.APJobWorking = false;
     return 0;
   }
   job.LastADFStatus = outcome.adf_status;
   if (!job.TwoSided && outcome.message != 0) {
     if (outcome.message == kMessageMultifeed) LogMessage(1, "  simplex multi-feed (status)");
     if (outcome.message == kMessageSkew) LogMessage(1, "  simplex skew (status)");
-    if (outcome.message == kMessageMultifeed || outcome.message == kMessageSkew) job.PageWarning = 1;
+    if (outcome.message == kMessageMultifeed || outcome.message == kMessageSkew) job.PageWarning = true;
   }
   const bool cancel = IsCancelRequested();
   if (!job.TwoSided || job.PairedSides || cancel) {
     // An I/O thread that said this was the last sheet sends no further one.
     const bool goes_on = PaperPresent(outcome.adf_status) && !cancel && LastStatus() == 0 && job.ThreadScanning;
-    if (!goes_on) job.APJobWorking = 0;
+    if (!goes_on) job.APJobWorking = false;
     return result;
   }
   return DecideSeparateSides(job, outcome, result);
@@ -223,26 +223,26 @@ int EndRearPage(ScanJobState& job) {
   LogMessage(1, "  EndPage rear page.");
   LogMessage(1, "  EndPage withdraw rear image data in pipe.");
   ReadScanWithdrawBuffer(job);
-  job.RearPagePending = 0;
+  job.RearPagePending = false;
   job.LastADFStatus = job.RearADFStatus;
   if (IsCancelRequested()) {
     // Only a thread still running has a release unit left to send.
-    if (job.ThreadScanning && job.FrontReadPipe) {
+    if (job.ThreadScanning && job.pipes.front.read) {
       LogMessage(1, "  Cancel in rear Page wait release unit.");
       for (;;) {
         JobPacket packet;
-        if (!ReadPacket(*job.FrontReadPipe, packet)) break;
+        if (!ReadPacket(*job.pipes.front.read, packet)) break;
         if (IsType(packet, PacketType::kReleaseUnit) && packet.bLast == 1) break;
-        if (!DiscardBytes(job.FrontReadPipe, packet.dwSize) || !DiscardBytes(job.RearReadPipe, packet.dwSize)) break;
+        if (!DiscardBytes(job.pipes.front.read, packet.dwSize) || !DiscardBytes(job.pipes.rear.read, packet.dwSize)) break;
       }
     }
     ClearStatusPairs();
-    job.ThreadScanning = 0;
+    job.ThreadScanning = false;
   } else if (job.ForwardPending) {
     if (job.ForwardAsMessage) {
       LogMessage(1, "  forward message(%d) in rear Page.", static_cast<int>(job.ForwardError));
       SetPendingPair({job.ForwardStatus, job.ForwardError});
-      job.PageWarning = 1;
+      job.PageWarning = true;
     } else {
       LogMessage(1, "  forward satatus(%d) in rear Page.", static_cast<int>(job.ForwardError));
       SetStatusPair({job.ForwardStatus, job.ForwardError});
@@ -250,7 +250,7 @@ int EndRearPage(ScanJobState& job) {
     }
   }
   if (!PaperPresent(job.LastADFStatus) || IsCancelRequested() || LastStatus() != 0 || !job.ThreadScanning) {
-    job.APJobWorking = 0;
+    job.APJobWorking = false;
   }
   return result;
 }
@@ -263,7 +263,7 @@ void ApplyPageLimit(ScanJobState& job) {
   const bool limit = (ap.byPagesThisJob != 0 && job.PageCount == ap.byPagesThisJob) ||
                      (io.byPagesThisJob != 0 && job.PageCount == io.byPagesThisJob) ||
                      (!ap.EnableBatchScan && job.PageCount >= single_sheet_pages);
-  if (limit) job.APJobWorking = 0;
+  if (limit) job.APJobWorking = false;
 }
 
 }  // namespace
@@ -273,7 +273,7 @@ int EndPage() {
   ScanJobState& job = Job();
   int result = 1;
   if (job.ContinuousScan) {
-    if (!(PaperPresent(job.LastADFStatus) && !IsCancelRequested() && LastStatus() == 0)) job.APJobWorking = 0;
+    if (!(PaperPresent(job.LastADFStatus) && !IsCancelRequested() && LastStatus() == 0)) job.APJobWorking = false;
   } else {
     result = job.RearPagePending ? EndRearPage(job) : EndFrontPage(job);
     ApplyPageLimit(job);

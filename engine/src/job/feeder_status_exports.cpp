@@ -31,7 +31,7 @@ PW_EXPORT int PW_STDCALL GetADFStatus(std::uint8_t* status) {
     return frame.Finish();
   }
   ScanJobState& job = Job();
-  if (job.APJobWorking == 1) {
+  if (job.APJobWorking) {
     // The I/O thread owns the device now; its last word on the feeder stands.
     *status = job.LastADFStatus;
     LogMessage(1, " Job is working, return last status= %x", job.LastADFStatus);

@@ -21,7 +21,7 @@ namespace {
 constexpr std::uint32_t kMaximumCacheSize = 0x20000000;
 constexpr std::uint32_t kMaximumReferencePages = 32;
 
-bool InJob() { return Job().APJobWorking != 0; }
+bool InJob() { return Job().APJobWorking; }
 
 // The caller's table for gamma table `index`, and for `second` too when one is given.
 void ApplyGamma(const std::uint8_t* table, std::size_t index, int second) {
@@ -33,7 +33,7 @@ void ApplyGamma(const std::uint8_t* table, std::size_t index, int second) {
   }
   std::memcpy(current.data(), table, kGammaTableSize);
   if (second >= 0) std::memcpy(Engine().gamma_tables[second].data(), table, kGammaTableSize);
-  Job().GammaChanged = 1;
+  Job().GammaChanged = true;
 }
 
 void ApplyGammaColour(const std::uint8_t* table, std::uint8_t color) {

@@ -87,29 +87,30 @@ void AdjustParameters(ScanJobState& job, CScanner& model) {
   }
   job.RearADFStatus = 0;
   const ScanParameter& io = job.IOScanParameter;
-  job.ContinuousScan = (io.ExtScanParam & pw5150::kExtContinuousScan) ? 1 : 0;
-  job.ExtBit10 = (io.ExtScanParam & pw5150::kExtContinueOnMultifeed) ? 1 : 0;
-  job.ExtParam2Bit27 = (io.ExtScanParam2 & pw5150::kExt2ContinueOnSkew) ? 1 : 0;
-  job.UnknownLength = IsLengthUnknown(io) ? 1 : 0;
-  job.JpegMode = io.ScanMode >= 7 && io.ScanMode <= 11 ? 1 : 0;
-  job.DeMuxOption = model.GetDeMuxOption() ? 1 : 0;
+  job.ContinuousScan = (io.ExtScanParam & pw5150::kExtContinuousScan) != 0;
+  job.ExtBit10 = (io.ExtScanParam & pw5150::kExtContinueOnMultifeed) != 0;
+  job.ExtParam2Bit27 = (io.ExtScanParam2 & pw5150::kExt2ContinueOnSkew) != 0;
+  job.UnknownLength = IsLengthUnknown(io);
+  job.JpegMode = io.ScanMode >= 7 && io.ScanMode <= 11;
+  job.DeMuxOption = model.GetDeMuxOption();
   job.DuplexMultifeedPolicy = model.GetDuplexMultifeedPolicy();
 }
 
 void SetLayout(ScanJobState& job, CScanner& model) {
   const ScanParameter& io = job.IOScanParameter;
   const ScanParameter& ap = job.APScanParameter;
-  job.DuplexFormat = job.TwoSided = job.Interleaved = 0;
+  job.DuplexFormat = 0;
+  job.TwoSided = job.Interleaved = false;
   if (IsDuplexMethod(io.ScanMethod)) {
     job.DuplexFormat = model.GetDuplexFormat(io);
     if (job.JpegMode && job.ContinuousScan) FailWith(kPairParameter);
     switch (job.DuplexFormat) {
-      case 0: job.TwoSided = 1; break;
-      case 1: job.TwoSided = job.Interleaved = 1; break;
-      case 2: job.TwoSided = job.Interleaved = job.DeMuxOption = 1; break;
+      case 0: job.TwoSided = true; break;
+      case 1: job.TwoSided = job.Interleaved = true; break;
+      case 2: job.TwoSided = job.Interleaved = job.DeMuxOption = true; break;
       case 3:
-        job.TwoSided = job.Interleaved = 1;
-        job.DeMuxOption = 0;
+        job.TwoSided = job.Interleaved = true;
+        job.DeMuxOption = false;
         break;
       case 4:
       case 5:
@@ -124,7 +125,7 @@ void SetLayout(ScanJobState& job, CScanner& model) {
   const bool both_at_once = job.ContinuousScan || (io.ExtScanParam & pw5150::kExtTransferBothSides);
   job.PairedSides =
       IsDuplexMethod(io.ScanMethod) && both_at_once && !model.HasCapability(kCapabilityNoPairedSides) ? 1 : 0;
-  job.RearOnly = (io.ScanMethod == 4 && ap.ScanMethod == 5) || (io.ScanMethod == 13 && ap.ScanMethod == 12) ? 1 : 0;
+  job.RearOnly = (io.ScanMethod == 4 && ap.ScanMethod == 5) || (io.ScanMethod == 13 && ap.ScanMethod == 12);
 
   job.IOLineBytes = static_cast<int>(LineBytes(io));
   job.APLineBytes = static_cast<int>(LineBytes(ap));
@@ -264,19 +265,19 @@ void CreatePipes(ScanJobState& job, const JobBudget& b) {
 
   const auto pipe_of = [&](const std::optional<PipeRole>& role) { return role ? by_role[index(*role)] : nullptr; };
   const PipeWiring& w = plan->wiring;
-  job.FrontIOPipe = by_role[index(PipeRole::kFrontIO)];
-  job.RearIOPipe = by_role[index(PipeRole::kRearIO)];
-  job.FrontDeDuplexPipe = pipe_of(w.front_deduplex);
-  job.RearDeDuplexPipe = pipe_of(w.rear_deduplex);
-  job.FrontChainInPipe = pipe_of(w.front_chain_in);
-  job.FrontChainOutPipe = pipe_of(w.front_chain_out);
-  job.RearChainInPipe = pipe_of(w.rear_chain_in);
-  job.RearChainOutPipe = pipe_of(w.rear_chain_out);
-  job.FrontReadPipe = pipe_of(w.front_read);
-  job.RearReadPipe = pipe_of(w.rear_read);
+  job.pipes.front.io = by_role[index(PipeRole::kFrontIO)];
+  job.pipes.rear.io = by_role[index(PipeRole::kRearIO)];
+  job.pipes.front.de_duplex = pipe_of(w.front_deduplex);
+  job.pipes.rear.de_duplex = pipe_of(w.rear_deduplex);
+  job.pipes.front.chain_in = pipe_of(w.front_chain_in);
+  job.pipes.front.chain_out = pipe_of(w.front_chain_out);
+  job.pipes.rear.chain_in = pipe_of(w.rear_chain_in);
+  job.pipes.rear.chain_out = pipe_of(w.rear_chain_out);
+  job.pipes.front.read = pipe_of(w.front_read);
+  job.pipes.rear.read = pipe_of(w.rear_read);
 
   if (job.BatchScanParameterCopy.dwMaximumCachePage != 0)
-    job.FrontIOPipe->SetMaximumPageCount(job.BatchScanParameterCopy.dwMaximumCachePage);
+    job.pipes.front.io->SetMaximumPageCount(job.BatchScanParameterCopy.dwMaximumCachePage);
 }
 
 void StartThreads(ScanJobState& job) {
@@ -307,7 +308,7 @@ void BuildJob(ScanJobState& job) {
 
   if (job.ContinuousScan) {
     LogMessage(1, "Continuous scan reset variables");
-    ResetReaderForContinuousScan(job, job.FrontReadPipe, job.RearReadPipe, job.LastADFStatus);
+    ResetReaderForContinuousScan(job, job.pipes.front.read, job.pipes.rear.read, job.LastADFStatus);
     SetCancelRequested(false);
   }
   LogMessage(1, "Reset background event");
@@ -330,14 +331,14 @@ void RecordAllocationFailure(const char* text) {
 int StartJob() {
   LogMessage(1, "=>StartJob()");
   ScanJobState& job = Job();
-  if (job.ThreadScanning == 1) {
+  if (job.ThreadScanning) {
     LogMessage(1, "<=StartJob() ret=%d", 1);
     return 1;
   }
   int result = 0;
   try {
     BuildJob(job);
-    job.ThreadScanning = 1;
+    job.ThreadScanning = true;
     job.APJobWorking = job.ThreadScanning;
     result = 1;
   } catch (const StartFailure& failure) {
@@ -349,7 +350,7 @@ int StartJob() {
   } catch (const std::bad_alloc&) {
     RecordAllocationFailure("bad allocation");
   }
-  if (!result) job.ThreadScanning = job.APJobWorking = 0;
+  if (!result) job.ThreadScanning = job.APJobWorking = false;
   LogMessage(1, "<=StartJob() ret=%d", result);
   return result;
 }

@@ -31,10 +31,10 @@ int StartPage() {
     SetReaderForRearPage(job, job.LastADFStatus);
   } else {
     LogMessage(1, " StartPage (1) Reset variable");
-    ResetReaderForFrontPage(job, job.FrontReadPipe, job.RearReadPipe, job.LastADFStatus);
-    job.ForwardPending = 0;
+    ResetReaderForFrontPage(job, job.pipes.front.read, job.pipes.rear.read, job.LastADFStatus);
+    job.ForwardPending = false;
     std::lock_guard lock(job.JobLock);
-    job.CancelRequested = 0;
+    job.CancelRequested = false;
   }
   if (DebugLevel() >= kRawDumpLevel) {
     // A fresh file per page; the reader appends what it delivers.

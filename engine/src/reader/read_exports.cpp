@@ -55,7 +55,7 @@ PW_EXPORT int PW_STDCALL ReadScanEx(pw5150::ScanBufferInfo* info) {
   LogMessage(1, "ReadScanEx Count=%d,Ptr=%" PRIxPTR, static_cast<int>(info->dwCount),
              reinterpret_cast<std::uintptr_t>(info->pBuffer));
   if (info->pBuffer != nullptr) std::memset(info->pBuffer, 0xAA, info->dwCount);
-  const bool continuous = Job().ContinuousScan != 0;
+  const bool continuous = Job().ContinuousScan;
   pw5150::IOStatus2 status = PlainRequest(info->pBuffer, info->dwCount);
   if (!continuous) status.dwFlags = pw5150::kReadEffectiveFields;
   const int result = pw::engine::ReadScanEx2Body(status);

@@ -33,7 +33,7 @@ void ResetPage(ReaderState& reader, Pipe* front, Pipe* rear, std::uint8_t adf_st
   StartPacketStream(reader, adf_status);
   reader.front = front;
   reader.rear = rear;
-  reader.page_state = 0;
+  reader.page_state = ReadStep::kTakingPackets;
   reader.front_page_bytes = 0;
   reader.forward_pending = false;
   reader.forward_as_message = false;
@@ -56,9 +56,9 @@ void ResetReaderForFrontPage(ScanJobState& job, Pipe* front, Pipe* rear, std::ui
 void SetReaderForRearPage(ScanJobState& job, std::uint8_t adf_status) {
   ReaderState& reader = job.reader;
   // The pipes and the front page's total and forward stay: the next step
-  // turns to RearReadPipe for the bytes the front page announced.
+  // turns to pipes.rear.read for the bytes the front page announced.
   StartPacketStream(reader, adf_status);
-  reader.page_state = 4;
+  reader.page_state = ReadStep::kRearPage;
   reader.rear_page = true;
   reader.dump_number = static_cast<std::uint32_t>(job.PageCount) + 1;
 }

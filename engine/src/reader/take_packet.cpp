@@ -1,4 +1,4 @@
-// Taking the next job packet off FrontReadPipe.
+// Taking the next job packet off pipes.front.read.
 #include "reader/take_packet.h"
 
 #include <cstring>
@@ -29,7 +29,7 @@ bool ConsumeJpegInformation(Pipe& pipe, ReaderState& reader) {
 
 bool TakePacket(ScanJobState& job, JobPacket& packet) {
   ReaderState& reader = job.reader;
-  Pipe* pipe = job.FrontReadPipe;
+  Pipe* pipe = job.pipes.front.read;
   if (pipe == nullptr || !pipe->Read(kPacketSize, &packet)) {
     SetStatusPair(kPairPipeFailed);
     return false;

@@ -13,15 +13,23 @@ namespace pw::engine {
 
 class Pipe;
 
+// Where the read of the current page stands; the numbers are those the debug log shows.
+enum class ReadStep : int {
+  kTakingPackets = 0,      // the next packet is taken from the front pipe
+  kPageEnded = 1,          // a page end came; the next call reports it
+  kAwaitingImage = 2,      // continuous scan: one call after the page end, before its image
+  kNextPageStarted = 3,    // continuous scan: the next page's image has begun
+  kRearPage = 4,           // page scan: the sheet's separate rear page is delivered
+  kRearPageEnded = 5,      // page scan: the rear page's bytes are all delivered
+};
+
 struct ReaderState {
-  // The pipes being read: FrontReadPipe and RearReadPipe, or RearReadPipe alone
+  // The pipes being read: pipes.front.read and pipes.rear.read, or pipes.rear.read alone
   // (as the front) while a separate rear page is delivered.
   Pipe* front = nullptr;
   Pipe* rear = nullptr;
   std::uint32_t pending = 0;          // bytes of the current packet not yet delivered
-  // Page scan: 0 taking packets, 1 after a page end, 4 separate rear page, 5 its end.
-  // Continuous scan: 0..3.
-  int page_state = 0;
+  ReadStep page_state = ReadStep::kTakingPackets;
   std::uint32_t previous_type = static_cast<std::uint32_t>(PacketType::kPageEnd);
   std::uint32_t current_type = static_cast<std::uint32_t>(PacketType::kPageEnd);
   std::uint8_t adf_status = 0;        // bADFStatus of the last packet

@@ -13,13 +13,13 @@ ScanJobState& Job() {
 bool IsCancelRequested() {
   ScanJobState& job = Job();
   std::lock_guard lock(job.JobLock);
-  return job.CancelRequested != 0;
+  return job.CancelRequested;
 }
 
 void SetCancelRequested(bool requested) {
   ScanJobState& job = Job();
   std::lock_guard lock(job.JobLock);
-  job.CancelRequested = requested ? 1 : 0;
+  job.CancelRequested = requested;
 }
 
 void ClearApplicationScanParameter() { Job().APScanParameter = ScanParameter{}; }
@@ -29,27 +29,27 @@ void ResetScanJobState() {
   job.APScanParameter = ScanParameter{};
   job.IOScanParameter = ScanParameter{};
   job.BatchScanParameterCopy = BatchScanParameter{};
-  job.APJobWorking = 0;
-  job.ThreadScanning = 0;
+  job.APJobWorking = false;
+  job.ThreadScanning = false;
   job.PageCount = 0;
   {
     std::lock_guard lock(job.JobLock);
-    job.CancelRequested = 0;
+    job.CancelRequested = false;
     job.ReleasedPageCount = 0;
   }
-  job.PageWarning = 0;
-  job.RearPagePending = 0;
+  job.PageWarning = false;
+  job.RearPagePending = false;
   job.LastADFStatus = 0;
   job.RearADFStatus = 0;
-  job.ForwardPending = 0;
-  job.ForwardAsMessage = 0;
+  job.ForwardPending = false;
+  job.ForwardAsMessage = false;
   job.ForwardStatus = 0;
   job.ForwardError = 0;
   // The tables are identity again at load: the device must get them anew.
-  job.GammaChanged = 1;
-  job.GammaSent = 0;
+  job.GammaChanged = true;
+  job.GammaSent = false;
   job.LastWindowParameter = ScanParameter{};
-  job.LastWindowValid = 0;
+  job.LastWindowValid = false;
   job.StripColor = 0;
   job.TuneLines.fill(0);
   job.TuneDirections.fill(0);

@@ -25,44 +25,60 @@ namespace pw::engine {
 inline constexpr std::size_t kOwnedPipeSlots = 5;
 inline constexpr std::size_t kTunePortions = 4;
 
+// The pipes of one side, in the order an image block passes them. One pipe may
+// serve two places (with no demultiplexer the I/O pipe is the chain's input);
+// a place the job does not use is null.
+struct SidePipes {
+  Pipe* io = nullptr;         // written by the I/O thread
+  Pipe* de_duplex = nullptr;  // written by the demultiplexer
+  Pipe* chain_in = nullptr;   // read by the image-process chain
+  Pipe* chain_out = nullptr;  // written by the image-process chain
+  Pipe* read = nullptr;       // read by the reader
+};
+
+struct JobPipes {
+  SidePipes front;
+  SidePipes rear;
+};
+
 struct ScanJobState {
   // ---- Parameters (scan job control) ----
   ScanParameter APScanParameter{};   // as the application gave it
   ScanParameter IOScanParameter{};   // as the scanner model adjusted it for the device
   BatchScanParameter BatchScanParameterCopy{};
 
-  int APJobWorking = 0;      // a job is open for the application
-  int ThreadScanning = 0;    // the I/O thread runs the job
+  bool APJobWorking = false;      // a job is open for the application
+  bool ThreadScanning = false;    // the I/O thread runs the job
   int PageCount = 0;         // pages started in this job
 
   std::mutex JobLock;              // guards the two fields below and the page snapshot
-  std::uint8_t CancelRequested = 0;
+  bool CancelRequested = false;
   int ReleasedPageCount = 0;
 
-  // Page and forwarding state of EndPage (the status pairs live in frame/status_pair.h).
-  int PageWarning = 0;
-  int RearPagePending = 0;
+  // Page and forwarding state of EndPage (the status pairs live in status/status_pair.h).
+  bool PageWarning = false;
+  bool RearPagePending = false;
   std::uint8_t LastADFStatus = 0;
   std::uint8_t RearADFStatus = 0;
-  int ForwardPending = 0;
-  int ForwardAsMessage = 0;
+  bool ForwardPending = false;
+  bool ForwardAsMessage = false;
   std::uint32_t ForwardStatus = 0;
   std::uint32_t ForwardError = 0;
 
   // Flags of the adjusted record.
-  int ContinuousScan = 0;
-  int ExtBit10 = 0;
-  int ExtParam2Bit27 = 0;
-  int UnknownLength = 0;
-  int JpegMode = 0;
+  bool ContinuousScan = false;
+  bool ExtBit10 = false;
+  bool ExtParam2Bit27 = false;
+  bool UnknownLength = false;
+  bool JpegMode = false;
 
   // Duplex layout, set by StartJob.
-  int TwoSided = 0;
-  int Interleaved = 0;
-  int PairedSides = 0;
-  int RearOnly = 0;
+  bool TwoSided = false;
+  bool Interleaved = false;
+  bool PairedSides = false;
+  bool RearOnly = false;
   int DuplexFormat = 0;
-  int DeMuxOption = 0;
+  bool DeMuxOption = false;
   // The model's duplex multifeed policy, taken at job start for EndPage.
   std::uint32_t DuplexMultifeedPolicy = 0;
 
@@ -70,10 +86,10 @@ struct ScanJobState {
   int APLineBytes = 0;   // the same of APScanParameter
 
   // Gamma tables 0..7 live in EngineState::gamma_tables.
-  int GammaChanged = 1;
-  std::uint8_t GammaSent = 0;
+  bool GammaChanged = true;
+  bool GammaSent = false;
   ScanParameter LastWindowParameter{};
-  std::uint8_t LastWindowValid = 0;
+  bool LastWindowValid = false;
   // The skew angles live in tags::KeptSkewQueue().
 
   std::uint16_t StripColor = 0;
@@ -104,16 +120,7 @@ struct ScanJobState {
   std::unique_ptr<ImageProcessChain> RearChain;
 
   // The wiring; the pipes themselves are owned by OwnedPipes.
-  Pipe* FrontIOPipe = nullptr;
-  Pipe* RearIOPipe = nullptr;
-  Pipe* FrontDeDuplexPipe = nullptr;
-  Pipe* RearDeDuplexPipe = nullptr;
-  Pipe* FrontChainInPipe = nullptr;
-  Pipe* RearChainInPipe = nullptr;
-  Pipe* FrontChainOutPipe = nullptr;
-  Pipe* RearChainOutPipe = nullptr;
-  Pipe* FrontReadPipe = nullptr;
-  Pipe* RearReadPipe = nullptr;
+  JobPipes pipes;
   std::array<std::unique_ptr<Pipe>, kOwnedPipeSlots> OwnedPipes;
 
   // StartJob marked the image read (PrepareReadImage) and took the device

@@ -24,9 +24,9 @@ class DeMuxRunner {
  public:
   explicit DeMuxRunner(ScanJobState& job)
       : job_(job),
-        flow_(*job.FrontIOPipe),
-        front_out_(*job.FrontDeDuplexPipe),
-        rear_out_(job.RearDeDuplexPipe),
+        flow_(*job.pipes.front.io),
+        front_out_(*job.pipes.front.de_duplex),
+        rear_out_(job.pipes.rear.de_duplex),
         buffer_(job.RearIOBuffer),
         room_(kRearAreaBlocks * job.IOBlockSize) {
     layout_.stripe = job.DeMuxBlock;
@@ -65,7 +65,7 @@ class DeMuxRunner {
     if (IsType(packet, PacketType::kReleaseUnit)) {
       {
         std::lock_guard lock(job_.JobLock);
-        cancel_seen_ = job_.CancelRequested != 0;
+        cancel_seen_ = job_.CancelRequested;
       }
       if (packet.bLast != 0) return false;
     }
@@ -140,7 +140,7 @@ class DeMuxRunner {
 void DeMuxThread(ScanJobState& job) {
   const std::uint64_t thread_id = CurrentLogThreadId();
   RegisterLogThread(thread_id);
-  if (job.FrontIOPipe != nullptr && job.FrontDeDuplexPipe != nullptr) {
+  if (job.pipes.front.io != nullptr && job.pipes.front.de_duplex != nullptr) {
     DeMuxRunner(job).Run();
   } else {
     LogMessage(1, "DeMuxThread: no pipes to run on");

@@ -21,8 +21,8 @@ constexpr std::uint32_t kImageAreaBlocks = 8;
 }  // namespace
 
 void RunOneSidedImageProcess(ScanJobState& job) {
-  PacketFlow flow(*job.FrontChainInPipe);
-  Pipe& output = *job.FrontChainOutPipe;
+  PacketFlow flow(*job.pipes.front.chain_in);
+  Pipe& output = *job.pipes.front.chain_out;
   ImageProcessChain& chain = *job.FrontChain;
   std::uint8_t* work = job.ImageBuffer;
   const std::uint32_t room = kImageAreaBlocks * job.IOBlockSize;
@@ -45,7 +45,7 @@ void RunOneSidedImageProcess(ScanJobState& job) {
       if (IsType(packet, PacketType::kReleaseUnit)) {
         {
           std::lock_guard lock(job.JobLock);
-          cancel_seen = job.CancelRequested != 0;
+          cancel_seen = job.CancelRequested;
         }
         if (packet.bLast != 0) return;
       }
@@ -92,10 +92,10 @@ void RunOneSidedImageProcess(ScanJobState& job) {
 void ImageProcessThread(ScanJobState& job) {
   const std::uint64_t thread_id = CurrentLogThreadId();
   RegisterLogThread(thread_id);
-  if (job.FrontChain == nullptr || job.FrontChainInPipe == nullptr || job.FrontChainOutPipe == nullptr) {
+  if (job.FrontChain == nullptr || job.pipes.front.chain_in == nullptr || job.pipes.front.chain_out == nullptr) {
     LogMessage(1, "ImageProcessThread: no chain or pipes to run on");
-  } else if (job.TwoSided != 0 && job.RearChain != nullptr && job.RearChainInPipe != nullptr &&
-             job.RearChainOutPipe != nullptr) {
+  } else if (job.TwoSided && job.RearChain != nullptr && job.pipes.rear.chain_in != nullptr &&
+             job.pipes.rear.chain_out != nullptr) {
     RunTwoSidedImageProcess(job);
   } else {
     RunOneSidedImageProcess(job);

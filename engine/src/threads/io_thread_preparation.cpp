@@ -39,8 +39,8 @@ void IoThreadRunner::SendWindow() {
   LogMessage(1, "IOThread:Set Window");
   if (!io_.SetWindow(data, sizeof data)) Fail();
   job_.LastWindowParameter = job_.IOScanParameter;
-  job_.LastWindowValid = 1;
-  job_.GammaSent = 0;
+  job_.LastWindowValid = true;
+  job_.GammaSent = false;
 }
 
 void IoThreadRunner::SendScanLengthTuning() {
@@ -115,7 +115,7 @@ void IoThreadRunner::Prepare() {
     ScanBackground();
   }
 
-  const bool same_window = job_.LastWindowValid != 0 &&
+  const bool same_window = job_.LastWindowValid &&
                            std::memcmp(&job_.LastWindowParameter, &p, sizeof(ScanParameter)) == 0;
   if (!(same_window && Inquiry(50, 0x02) && !Cap(16))) SendWindow();
 
@@ -124,10 +124,10 @@ void IoThreadRunner::Prepare() {
   if (!Cap(43) && !DoCalibration(io_, model_, p)) Fail();
   if ((p.ScanMode == 6 || Cap(17)) && !SendColorMatrix(io_, model_)) Fail();
 
-  if (!(job_.GammaSent != 0 && job_.GammaChanged != 1 && Inquiry(50, 0x04))) {
+  if (!(job_.GammaSent && !job_.GammaChanged && Inquiry(50, 0x04))) {
     LogMessage(1, "IOThread:Send Gamma");
     if (!SendSetupGammaTables(io_, model_)) Fail();
-    job_.GammaSent = 1;
+    job_.GammaSent = true;
   }
 
   if (config_.adf && Inquiry(94, 0x02)) {

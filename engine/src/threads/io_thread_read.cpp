@@ -378,7 +378,7 @@ bool IoThreadRunner::DecideAfterBlock(const ReadResult& result) {
     LogMessage(1, "IOThread: Continuous scan no paper");
     return true;
   }
-  if (job_.CancelRequested != 0) {
+  if (job_.CancelRequested) {
     cancel_mark_ = true;
     LogMessage(1, "IOThread: Remaining size=%" PRId64 " *User Cancel", static_cast<std::int64_t>(remaining_));
     return true;

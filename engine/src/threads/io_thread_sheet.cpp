@@ -23,19 +23,19 @@ constexpr std::uint64_t kJpegReadAll = 1234567;  // a JPEG page is read until th
 IoJobFlags FlagsOf(const ScanJobState& job) {
   IoJobFlags flags;
   flags.duplex_format = job.DuplexFormat;
-  flags.carry_over = job.DeMuxOption != 0;
-  flags.continuous = job.ContinuousScan != 0;
-  flags.continue_on_multifeed = job.ExtBit10 != 0;
-  flags.continue_on_skew = job.ExtParam2Bit27 != 0;
-  flags.unknown_length = job.UnknownLength != 0;
-  flags.jpeg = job.JpegMode != 0;
+  flags.carry_over = job.DeMuxOption;
+  flags.continuous = job.ContinuousScan;
+  flags.continue_on_multifeed = job.ExtBit10;
+  flags.continue_on_skew = job.ExtParam2Bit27;
+  flags.unknown_length = job.UnknownLength;
+  flags.jpeg = job.JpegMode;
   return flags;
 }
 
 }  // namespace
 
 void RunIoThreadBody(ScanJobState& job, IoObject& io, CScanner& model, std::atomic<std::uint64_t>& blocked_ns) {
-  if (job.FrontIOPipe == nullptr) {
+  if (job.pipes.front.io == nullptr) {
     // Job start wires the pipe before it starts this thread.
     LogMessage(1, "IOTHREAD: no pipe to run the job on");
     return;
@@ -44,14 +44,14 @@ void RunIoThreadBody(ScanJobState& job, IoObject& io, CScanner& model, std::atom
 }
 
 void EndIoThreadWithoutScanner(ScanJobState& job) {
-  if (job.FrontIOPipe == nullptr) return;
+  if (job.pipes.front.io == nullptr) return;
   JobPacket image = MakePacket(PacketType::kImage);
   image.dwStatus = kPairNoScanner.status;
   image.dwStatusLong = kPairNoScanner.error;
   JobPacket release = MakePacket(PacketType::kReleaseUnit);
   release.bLast = 1;
   std::atomic<std::uint64_t> unused{0};
-  IoPacketWriter writer(*job.FrontIOPipe, nullptr, unused);
+  IoPacketWriter writer(*job.pipes.front.io, nullptr, unused);
   writer.Write(image, nullptr, nullptr);
   writer.WritePageEnd(MakePacket(PacketType::kPageEnd));
   writer.Write(release, nullptr, nullptr);
@@ -63,8 +63,8 @@ IoThreadRunner::IoThreadRunner(IoObject& io, CScanner& model, ScanJobState& job,
       model_(model),
       job_(job),
       config_(MakeIoThreadConfig(job.IOScanParameter, FlagsOf(job), model)),
-      writer_(*job.FrontIOPipe, config_.read_mode == ReadMode::kFrontAndRear ? job.RearIOPipe : nullptr,
-              blocked_ns, job.TwoSided != 0 && job.PairedSides == 0),
+      writer_(*job.pipes.front.io, config_.read_mode == ReadMode::kFrontAndRear ? job.pipes.rear.io : nullptr,
+              blocked_ns, job.TwoSided && !job.PairedSides),
       adf_status_(job.LastADFStatus) {}
 
 void IoThreadRunner::Fail() { throw StageFailure{}; }

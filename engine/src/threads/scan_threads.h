@@ -10,9 +10,9 @@ namespace pw::engine {
 
 struct ScanJobState;
 
-// Drives the scanner and writes packets and image bytes into FrontIOPipe (and RearIOPipe).
+// Drives the scanner and writes packets and image bytes into pipes.front.io (and pipes.rear.io).
 void IOThread(ScanJobState& job);
-// Splits interleaved front/rear blocks of FrontIOPipe into the two de-duplex pipes.
+// Splits interleaved front/rear blocks of pipes.front.io into the two de-duplex pipes.
 void DeMuxThread(ScanJobState& job);
 // Runs every image block through the front (and rear) image-process chain.
 void ImageProcessThread(ScanJobState& job);

@@ -68,10 +68,10 @@ class ReadBackgroundTest : public EngineSimTest {
 
   // What GetBackgroundRaster gives with a job open.
   std::vector<std::uint8_t> Raster(std::size_t size = 4 * kPixels * kLines) {
-    Job().APJobWorking = 1;
+    Job().APJobWorking = true;
     std::vector<std::uint8_t> out(size, 0x5A);
     EXPECT_EQ(GetBackgroundRaster(out.data(), static_cast<std::uint32_t>(out.size())), 1);
-    Job().APJobWorking = 0;
+    Job().APJobWorking = false;
     return out;
   }
 };
@@ -108,14 +108,14 @@ TEST_F(ReadBackgroundTest, TakesTheDevicesLinesInEachSideLayout) {
 TEST_F(ReadBackgroundTest, DuringTheRearPageTheRearRasterAloneIsGiven) {
   Prepare(4, 4);
   ReadBackground();
-  Job().RearPagePending = 1;
+  Job().RearPagePending = true;
   // With the job open the raster is given as it stands, without waiting.
   ClearBackgroundFlags();
   EXPECT_EQ(Raster(kPixels * kLines), Lines(Side::Rear));
   // A short buffer takes what fits, never more.
   std::vector<std::uint8_t> rear = Lines(Side::Rear);
   EXPECT_EQ(Raster(10), std::vector<std::uint8_t>(rear.begin(), rear.begin() + 10));
-  Job().RearPagePending = 0;
+  Job().RearPagePending = false;
 }
 
 TEST_F(ReadBackgroundTest, TheSameSettingsReuseTheRasterWithoutDeviceIo) {
@@ -126,10 +126,10 @@ TEST_F(ReadBackgroundTest, TheSameSettingsReuseTheRasterWithoutDeviceIo) {
   EXPECT_EQ(Commands(), commands);
 
   // A changed gamma table captures it again.
-  Job().GammaChanged = 1;
+  Job().GammaChanged = true;
   ReadBackground();
   EXPECT_GT(Commands(), commands);
-  EXPECT_EQ(Job().GammaChanged, 0);
+  EXPECT_FALSE(Job().GammaChanged);
 }
 
 TEST_F(ReadBackgroundTest, AFailedReadLeavesZerosAndTheNextPageReadsAgain) {
@@ -174,7 +174,7 @@ TEST_F(ReadBackgroundTest, LineArtCapturesNothingAndStillWakesTheWaiter) {
   EXPECT_TRUE(Background().buffer.empty());
   EXPECT_TRUE(BackgroundReady());
   std::vector<std::uint8_t> out(8, 0x5A);
-  Job().APJobWorking = 1;
+  Job().APJobWorking = true;
   EXPECT_EQ(GetBackgroundRaster(out.data(), 8), 1);
   EXPECT_EQ(out, std::vector<std::uint8_t>(8, 0x5A));
 }

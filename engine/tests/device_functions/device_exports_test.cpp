@@ -201,7 +201,7 @@ TEST_F(DeviceExportsTest, ReadPushButtonReportsAPress) {
 
 TEST_F(DeviceExportsTest, ReadPushButtonDuringAJobAnswersZerosWithoutTheDevice) {
   ASSERT_TRUE(server().PressButton(3));
-  Job().APJobWorking = 1;
+  Job().APJobWorking = true;
   const std::uint32_t before = Commands();
   pw5150::ButtonStatus status;
   std::memset(&status, 0xEE, sizeof status);
@@ -210,7 +210,7 @@ TEST_F(DeviceExportsTest, ReadPushButtonDuringAJobAnswersZerosWithoutTheDevice) 
   EXPECT_EQ(std::memcmp(&status, &zero, sizeof status), 0);
   EXPECT_EQ(Commands(), before);
   EXPECT_EQ(server().Status().pending_buttons, 1u);  // still there for the poll after the job
-  Job().APJobWorking = 0;
+  Job().APJobWorking = false;
 }
 
 TEST_F(DeviceExportsTest, ReadPushButtonOnAGoneDeviceFails) {

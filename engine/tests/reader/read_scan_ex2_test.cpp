@@ -337,10 +337,10 @@ class ContinuousTest : public ReaderTest {
  protected:
   void SetUp() override {
     ReaderTest::SetUp();
-    Job().ContinuousScan = 1;
+    Job().ContinuousScan = true;
     ResetReaderForContinuousScan(Job(), &front_, &rear_, kPaper);
   }
-  void TearDown() override { Job().ContinuousScan = 0; }
+  void TearDown() override { Job().ContinuousScan = false; }
 };
 
 TEST_F(ContinuousTest, PagesFollowEachOtherInOneCallUnlessTheFlagsEndIt) {

@@ -59,14 +59,14 @@ class ImageProcessTest : public ::testing::Test {
     layout.read_block = 4096;
     WireIoJob(layout);
     ScanJobState& job = Job();
-    job.TwoSided = rear ? 1 : 0;
+    job.TwoSided = rear.has_value();
     job.FrontChain = MakeChain(front);
-    AddPipe(job.FrontChainInPipe);
-    AddPipe(job.FrontChainOutPipe);
+    AddPipe(job.pipes.front.chain_in);
+    AddPipe(job.pipes.front.chain_out);
     if (rear) {
       job.RearChain = MakeChain(*rear);
-      AddPipe(job.RearChainInPipe);
-      AddPipe(job.RearChainOutPipe);
+      AddPipe(job.pipes.rear.chain_in);
+      AddPipe(job.pipes.rear.chain_out);
     }
   }
 
@@ -74,23 +74,23 @@ class ImageProcessTest : public ::testing::Test {
     JobPacket packet = MakePacket(PacketType::kImage);
     packet.dwSize = packet.dwEffectiveSize = static_cast<std::uint32_t>(front.size());
     packet.bLastImagePacket = last ? 1 : 0;
-    Job().FrontChainInPipe->Write(kPacketSize, &packet);
-    Job().FrontChainInPipe->Write(packet.dwSize, front.data());
-    if (!rear.empty()) Job().RearChainInPipe->Write(static_cast<std::uint32_t>(rear.size()), rear.data());
+    Job().pipes.front.chain_in->Write(kPacketSize, &packet);
+    Job().pipes.front.chain_in->Write(packet.dwSize, front.data());
+    if (!rear.empty()) Job().pipes.rear.chain_in->Write(static_cast<std::uint32_t>(rear.size()), rear.data());
   }
   void WritePageEnd() {
     const JobPacket packet = MakePacket(PacketType::kPageEnd);
-    Job().FrontChainInPipe->Write(kPacketSize, &packet);
-    Job().FrontChainInPipe->IncreasePageCount();
+    Job().pipes.front.chain_in->Write(kPacketSize, &packet);
+    Job().pipes.front.chain_in->IncreasePageCount();
   }
   void WriteRelease() {
     JobPacket packet = MakePacket(PacketType::kReleaseUnit);
     packet.bLast = 1;
-    Job().FrontChainInPipe->Write(kPacketSize, &packet);
+    Job().pipes.front.chain_in->Write(kPacketSize, &packet);
   }
   // The front output; rear bytes are read by the test itself, as their count
   // per packet is not the front packet's.
-  Drained Output() { return Drain(*Job().FrontChainOutPipe, nullptr, false); }
+  Drained Output() { return Drain(*Job().pipes.front.chain_out, nullptr, false); }
 };
 
 Bytes Doubled(const Bytes& bytes) {
@@ -118,8 +118,8 @@ TEST_F(ImageProcessTest, OneSideRunsEveryBlockThroughTheChain) {
     expected.insert(expected.end(), b.begin(), b.end());
     ASSERT_EQ(d.front_pages.size(), 1u);
     EXPECT_EQ(d.front_pages[0], c.doubled ? Doubled(expected) : expected);
-    EXPECT_EQ(Job().FrontChainInPipe->CurrentPageCount(), 0u);
-    EXPECT_EQ(Job().FrontChainOutPipe->CurrentPageCount(), 1u);
+    EXPECT_EQ(Job().pipes.front.chain_in->CurrentPageCount(), 0u);
+    EXPECT_EQ(Job().pipes.front.chain_out->CurrentPageCount(), 1u);
   }
 }
 
@@ -139,10 +139,10 @@ TEST_F(ImageProcessTest, AfterAChainFailureOnlyPageEndsAndReleasesPass) {
     const Drained d = Output();
     EXPECT_EQ(d.trace, "x151 E E L");
     EXPECT_EQ(d.packets[0].dwStatusLong, 2005u);
-    EXPECT_EQ(Job().FrontChainInPipe->Data(), 0);
+    EXPECT_EQ(Job().pipes.front.chain_in->Data(), 0);
     if (two_sided) {
-      EXPECT_EQ(Job().RearChainInPipe->Data(), 0);
-      EXPECT_EQ(Job().RearChainOutPipe->Data(), 0);  // no rear bytes without their front packet
+      EXPECT_EQ(Job().pipes.rear.chain_in->Data(), 0);
+      EXPECT_EQ(Job().pipes.rear.chain_out->Data(), 0);  // no rear bytes without their front packet
     }
   }
 }
@@ -174,8 +174,8 @@ TEST_F(ImageProcessTest, TheShorterSideIsPaddedWithZerosAtThePageEnd) {
       rear_out.resize(page_front.size(), 0);
     }
     EXPECT_EQ(d.front_pages[0], page_front);
-    Bytes rear_bytes(static_cast<std::size_t>(Job().RearChainOutPipe->Data()));
-    Job().RearChainOutPipe->Read(static_cast<std::uint32_t>(rear_bytes.size()), rear_bytes.data());
+    Bytes rear_bytes(static_cast<std::size_t>(Job().pipes.rear.chain_out->Data()));
+    Job().pipes.rear.chain_out->Read(static_cast<std::uint32_t>(rear_bytes.size()), rear_bytes.data());
     EXPECT_EQ(rear_bytes, rear_out);
   }
 }

@@ -42,9 +42,9 @@ Pipe& AddPipe(Pipe*& field) {
 
 void ResetJobWiring() {
   ScanJobState& job = Job();
-  for (Pipe** field : {&job.FrontIOPipe, &job.RearIOPipe, &job.FrontDeDuplexPipe, &job.RearDeDuplexPipe,
-                       &job.FrontChainInPipe, &job.RearChainInPipe, &job.FrontChainOutPipe, &job.RearChainOutPipe,
-                       &job.FrontReadPipe, &job.RearReadPipe}) {
+  for (Pipe** field : {&job.pipes.front.io, &job.pipes.rear.io, &job.pipes.front.de_duplex, &job.pipes.rear.de_duplex,
+                       &job.pipes.front.chain_in, &job.pipes.rear.chain_in, &job.pipes.front.chain_out, &job.pipes.rear.chain_out,
+                       &job.pipes.front.read, &job.pipes.rear.read}) {
     *field = nullptr;
   }
   for (std::unique_ptr<Pipe>& slot : job.OwnedPipes) slot.reset();
@@ -78,8 +78,8 @@ void WireIoJob(const JobLayout& layout) {
   job.FrontIOBuffer = job.JobBuffer.get();
   job.RearIOBuffer = job.FrontIOBuffer + 4 * std::size_t{job.IOBlockSize};
   job.ImageBuffer = job.FrontIOBuffer + 8 * std::size_t{job.IOBlockSize};
-  AddPipe(job.FrontIOPipe);
-  if (duplex && layout.duplex_format == 0) AddPipe(job.RearIOPipe);
+  AddPipe(job.pipes.front.io);
+  if (duplex && layout.duplex_format == 0) AddPipe(job.pipes.rear.io);
 }
 
 }  // namespace pw::engine::testing

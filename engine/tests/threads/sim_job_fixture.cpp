@@ -33,7 +33,7 @@ Drained SimJobTest::RunIo(const JobLayout& layout, CScanner& model) {
   EXPECT_TRUE(recorder().MediaCheck(0, 1, &Job().LastADFStatus));
   std::atomic<std::uint64_t> blocked{0};
   RunIoThreadBody(Job(), recorder(), model, blocked);
-  return Drain(*Job().FrontIOPipe, Job().RearIOPipe);
+  return Drain(*Job().pipes.front.io, Job().pipes.rear.io);
 }
 
 void SimJobTest::ExpectLines(const std::vector<std::uint8_t>& page, std::uint32_t sheet, simscanner::Side side,
