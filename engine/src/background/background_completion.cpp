@@ -58,7 +58,7 @@ bool PlaceSides(BackgroundAttempt& a, BackgroundState& bg) {
   const std::uint64_t front_size = std::min<std::uint64_t>(side, a.data.size());
   const std::uint8_t* front = a.data.data();
   const std::uint8_t* rear = a.two_sides && a.data.size() >= 2 * side ? a.data.data() + side : nullptr;
-  if (a.two_sides && a.user.ScanMethod == 5) {
+  if (a.two_sides && a.user.ScanMethod == pw5150::kScanMethodFeederRear) {
     // The device scanned both sides of a rear-only job: its rear side is the caller's only side.
     return rear == nullptr || PlaceSide(rear, side, a.front_chain.get(), bg.front(), bg.per_side_size);
   }

@@ -32,9 +32,9 @@ std::uint32_t WindowWidth(const BackgroundAttempt& a) {
 }
 
 void ChooseLayout(BackgroundAttempt& a) {
-  a.two_sides = a.scan.ScanMethod == 4;
+  a.two_sides = a.scan.ScanMethod == pw5150::kScanMethodFeederDuplex;
   if (!a.two_sides) {
-    a.rear_only = a.routine == BackgroundRoutine::kScan && a.scan.ScanMethod == 5;
+    a.rear_only = a.routine == BackgroundRoutine::kScan && a.scan.ScanMethod == pw5150::kScanMethodFeederRear;
     return;
   }
   a.duplex_format = a.model->GetDuplexFormat(a.scan);
@@ -83,7 +83,7 @@ bool PrepareBackground(BackgroundRoutine routine, BackgroundAttempt& a) {
 
   bg.buffer = {};
   bg.has_rear = false;
-  const bool duplex_user = a.user.ScanMethod == 4;
+  const bool duplex_user = a.user.ScanMethod == pw5150::kScanMethodFeederDuplex;
   try {
     if (per_side > 0xFFFFFFFFu / 2) throw std::bad_alloc();
     bg.buffer.assign(duplex_user ? 2 * per_side : per_side, 0);

@@ -80,12 +80,12 @@ int CountPaddingValues() {
   BackgroundState& bg = Background();
   const ScanParameter& user = job.APScanParameter;
   if (RasterModes(user.ScanMode) && bg.front() != nullptr) {
-    const std::uint32_t channels = user.ScanMode == 2 ? 1 : 3;
+    const std::uint32_t channels = user.ScanMode == pw5150::kScanModeGray ? 1 : 3;
     bg.front_padding = SideValue(bg.front(), bg.per_side_size, bg.cached_width, channels);
-    if (user.ScanMethod == 4 && bg.rear() != nullptr) {
+    if (user.ScanMethod == pw5150::kScanMethodFeederDuplex && bg.rear() != nullptr) {
       bg.rear_padding = SideValue(bg.rear(), bg.per_side_size, bg.cached_width, channels);
     }
-    if (job.IOScanParameter.ScanMethod == 4 && user.ScanMethod == 5) bg.rear_padding = bg.front_padding;
+    if (job.IOScanParameter.ScanMethod == pw5150::kScanMethodFeederDuplex && user.ScanMethod == pw5150::kScanMethodFeederRear) bg.rear_padding = bg.front_padding;
   } else {
     FromGammaTables(user, bg);
   }

@@ -68,7 +68,7 @@ bool SendWindow(BackgroundAttempt& a, const ScanParameter& window) {
 bool SendTables(BackgroundAttempt& a, const ScanParameter& window) {
   ScanJobState& job = Job();
   if (a.model->HasCapability(11) && !DoCalibration(*a.io, *a.model, window)) return false;
-  if ((a.scan.ScanMode == 6 || a.model->HasCapability(17)) && !SendColorMatrix(*a.io, *a.model)) return false;
+  if ((a.scan.ScanMode == pw5150::kScanModeYcc || a.model->HasCapability(17)) && !SendColorMatrix(*a.io, *a.model)) return false;
   if (job.GammaSent && !job.GammaChanged && (InquiryByte(50) & 0x04) != 0) return true;
   LogMessage(1, "Scan background:Send Gamma");
   if (!SendSetupGammaTables(*a.io, *a.model)) return false;

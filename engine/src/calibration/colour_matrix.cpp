@@ -48,7 +48,7 @@ Matrix GreyMatrix() { return {kLumaR, kLumaG, kLumaB, kLumaR, kLumaG, kLumaB, kL
 Matrix IdentityMatrix() { return {1, 0, 0, 0, 1, 0, 0, 0, 1}; }
 
 Matrix MatrixFor(const ScanParameter& p) {
-  if (p.ScanMode == 6) return YccMatrix();
+  if (p.ScanMode == pw5150::kScanModeYcc) return YccMatrix();
   if (p.ScanMode <= 2 && p.ColorFilter == 0) return GreyMatrix();
   return IdentityMatrix();
 }

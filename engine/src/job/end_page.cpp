@@ -11,19 +11,16 @@
 #include "scan/job_control.h"
 #include "scan/scan_job_state.h"
 #include "status/status_pair.h"
+#include "transport/transport_errors.h"
 
 namespace pw::engine {
 
 namespace {
 
-constexpr std::uint32_t kMessageMultifeed = 187;
-constexpr std::uint32_t kMessageSkew = 253;
-constexpr std::uint32_t kErrorMultifeed = 3101;
-constexpr std::uint32_t kErrorSkew = 2033;
-constexpr StatusPair kForwardedMultifeed{kMessageMultifeed, kErrorMultifeed};
-constexpr StatusPair kForwardedSkew{kMessageSkew, kErrorSkew};
-// A pipe whose bytes can no longer be trusted (its disk file failed).
-constexpr StatusPair kPairPipeFailed{186, 186};
+constexpr std::uint32_t kMessageMultifeed = kPairMultifeed.status;
+constexpr std::uint32_t kMessageSkew = kPairSkew.status;
+constexpr StatusPair kForwardedMultifeed = kPairMultifeed;
+constexpr StatusPair kForwardedSkew = kPairSkew;
 
 bool PaperPresent(std::uint8_t adf_status) { return adf_status & 0x01; }
 
@@ -259,7 +256,7 @@ int EndRearPage(ScanJobState& job) {
 void ApplyPageLimit(ScanJobState& job) {
   const ScanParameter& ap = job.APScanParameter;
   const ScanParameter& io = job.IOScanParameter;
-  const int single_sheet_pages = ap.ScanMethod == 4 ? 2 : 1;
+  const int single_sheet_pages = ap.ScanMethod == pw5150::kScanMethodFeederDuplex ? 2 : 1;
   const bool limit = (ap.byPagesThisJob != 0 && job.PageCount == ap.byPagesThisJob) ||
                      (io.byPagesThisJob != 0 && job.PageCount == io.byPagesThisJob) ||
                      (!ap.EnableBatchScan && job.PageCount >= single_sheet_pages);

@@ -33,7 +33,6 @@ constexpr std::uint32_t kCapabilityNoPairedSides = 45;
 constexpr std::uint32_t kCapabilityWholeDeMuxReads = 50;
 constexpr std::uint32_t kJobBufferBlocks = 16;
 constexpr StatusPair kPairNoPaper{105, 2015};
-constexpr StatusPair kPairDiskFull{186, 186};
 
 // A step that failed with the pair it leaves.
 struct StartFailure {
@@ -46,8 +45,6 @@ struct StartFailure {
   throw StartFailure{{0, io.error() != 0 ? io.error() : kPairJobStart.error}};
 }
 
-bool IsFeederMethod(std::uint8_t method) { return method == 1 || method == 4 || method == 5; }
-bool IsDuplexMethod(std::uint8_t method) { return method == 4 || method == 13; }
 
 std::uint32_t LineBytes(const ScanParameter& p) {
   return static_cast<std::uint32_t>(std::uint64_t{p.BitPerPixel} * p.PixelNum / 8);
@@ -91,7 +88,7 @@ void AdjustParameters(ScanJobState& job, CScanner& model) {
   job.ExtBit10 = (io.ExtScanParam & pw5150::kExtContinueOnMultifeed) != 0;
   job.ExtParam2Bit27 = (io.ExtScanParam2 & pw5150::kExt2ContinueOnSkew) != 0;
   job.UnknownLength = IsLengthUnknown(io);
-  job.JpegMode = io.ScanMode >= 7 && io.ScanMode <= 11;
+  job.JpegMode = IsJpegMode(io.ScanMode);
   job.DeMuxOption = model.GetDeMuxOption();
   job.DuplexMultifeedPolicy = model.GetDuplexMultifeedPolicy();
 }
@@ -125,7 +122,7 @@ void SetLayout(ScanJobState& job, CScanner& model) {
   const bool both_at_once = job.ContinuousScan || (io.ExtScanParam & pw5150::kExtTransferBothSides);
   job.PairedSides =
       IsDuplexMethod(io.ScanMethod) && both_at_once && !model.HasCapability(kCapabilityNoPairedSides) ? 1 : 0;
-  job.RearOnly = (io.ScanMethod == 4 && ap.ScanMethod == 5) || (io.ScanMethod == 13 && ap.ScanMethod == 12);
+  job.RearOnly = (io.ScanMethod == pw5150::kScanMethodFeederDuplex && ap.ScanMethod == pw5150::kScanMethodFeederRear) || (io.ScanMethod == 13 && ap.ScanMethod == 12);
 
   job.IOLineBytes = static_cast<int>(LineBytes(io));
   job.APLineBytes = static_cast<int>(LineBytes(ap));
@@ -320,7 +317,7 @@ void RecordAllocationFailure(const char* text) {
   LogMessage(1, "memory allocation failed : %s", text);
   if (std::string_view(text).starts_with("DISK_FULL")) {
     LogMessage(1, "Maybe Disk full for allocation");
-    SetStatusPair(kPairDiskFull);
+    SetStatusPair(kPairPipeFailed);
   } else {
     SetStatusPair(kPairAllocationFailed);
   }

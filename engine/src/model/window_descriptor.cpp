@@ -21,8 +21,6 @@ void Put32(WindowDescriptor& d, std::size_t at, std::uint32_t value) {
 
 bool Bit(std::uint32_t flags, unsigned bit) { return (flags >> bit) & 1u; }
 
-bool IsFeederMethod(std::uint8_t method) { return method == 1 || method == 4 || method == 5; }
-bool IsDuplexMethod(std::uint8_t method) { return method == 4 || method == 13; }
 
 std::uint8_t ImageComposition(std::uint8_t mode) {
   switch (mode) {
@@ -116,7 +114,7 @@ void CScanner::GetWindowDescriptor(WindowDescriptor& d, const ScanParameter& p) 
   d[22] = d[23] = d[24] = 0x80;
   d[25] = ImageComposition(p.ScanMode);
   d[26] = BitsPerPixel(p);
-  Put16(d, 27, p.ScanMode == 1 && p.HTPatternNo != 0 ? p.HTPatternNo - 1u : 0u);
+  Put16(d, 27, p.ScanMode == pw5150::kScanModeHalftone && p.HTPatternNo != 0 ? p.HTPatternNo - 1u : 0u);
   d[29] = 0x03 | (p.Invert == 1 ? 0x80 : 0x00);
   d[32] = Compression(p);
   d[33] = CompressionDetail(p.ScanMode);
@@ -187,7 +185,7 @@ void CScanner::GetWindowDescriptor(WindowDescriptor& d, const ScanParameter& p) 
   if (Bit(ext, 1)) d[63] |= 0x02;
 
   d[64] = p.UltraSonicIntension;
-  d[65] = p.ScanMode >= 7 && p.ScanMode <= 11 ? p.CompressionArgument : 0;
+  d[65] = IsJpegMode(p.ScanMode) ? p.CompressionArgument : 0;
   d[70] = p.IntelligentMultiFeedStyle & 3;
   if (Bit(ext2, 28)) d[70] |= 0x20;
   if (Bit(ext2, 29)) {

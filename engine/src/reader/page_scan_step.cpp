@@ -8,8 +8,7 @@ namespace pw::engine {
 
 namespace {
 
-constexpr std::uint32_t kMultifeedError = 3101;
-constexpr StatusPair kPairMultifeed{187, kMultifeedError};
+constexpr std::uint32_t kMultifeedError = kPairMultifeed.error;
 
 constexpr auto kImageType = static_cast<std::uint32_t>(PacketType::kImage);
 constexpr auto kPageEndType = static_cast<std::uint32_t>(PacketType::kPageEnd);
@@ -17,7 +16,7 @@ constexpr auto kPageEndType = static_cast<std::uint32_t>(PacketType::kPageEnd);
 // The sides of this duplex job come as two pages: the front page, then the
 // rear page out of pipes.rear.read.
 bool SeparateSides(const ScanJobState& job) {
-  return job.IOScanParameter.ScanMethod == 4 && !job.PairedSides;
+  return job.IOScanParameter.ScanMethod == pw5150::kScanMethodFeederDuplex && !job.PairedSides;
 }
 
 void RecordForward(ReaderState& reader, bool as_message, const JobPacket& packet) {

@@ -23,6 +23,12 @@ inline constexpr StatusPair kPairParameter{151, 2005};
 inline constexpr StatusPair kPairNotConnected{155, 2004};
 inline constexpr StatusPair kPairCalibrationPending{254, 3011};
 inline constexpr StatusPair kPairJobStart{250, 2023};
+// A pipe that cannot take or give back its bytes (its disk file failed or is full).
+inline constexpr StatusPair kPairPipeFailed{186, 186};
+// The messages a page may end with: the job goes on, the caller fetches the pair.
+// The error numbers are the transport's kErrorMultifeed and kErrorSkew.
+inline constexpr StatusPair kPairMultifeed{187, 3101};
+inline constexpr StatusPair kPairSkew{253, 2033};
 
 inline constexpr std::uint32_t kErrorWarmingUp = 2009;
 inline constexpr std::uint32_t kErrorCalibrationPending = 3011;

@@ -122,7 +122,7 @@ void IoThreadRunner::Prepare() {
   if (config_.adf && Inquiry(94, 0x04)) SendScanLengthTuning();
   if (config_.jpeg) ExchangeJpegTables();
   if (!Cap(43) && !DoCalibration(io_, model_, p)) Fail();
-  if ((p.ScanMode == 6 || Cap(17)) && !SendColorMatrix(io_, model_)) Fail();
+  if ((p.ScanMode == pw5150::kScanModeYcc || Cap(17)) && !SendColorMatrix(io_, model_)) Fail();
 
   if (!(job_.GammaSent && !job_.GammaChanged && Inquiry(50, 0x04))) {
     LogMessage(1, "IOThread:Send Gamma");
@@ -147,7 +147,7 @@ void IoThreadRunner::Prepare() {
   if (config_.adf) {
     LogMessage(1, "IOThread: Counting Padding Values");
     CountPaddingValues();
-    if (Inquiry(158, 0x01) && p.ScanMethod == 4) ExchangePaddingValues();
+    if (Inquiry(158, 0x01) && p.ScanMethod == pw5150::kScanMethodFeederDuplex) ExchangePaddingValues();
   }
   // A job without a background routine (flatbed, no background lines) must
   // still release a GetBackgroundRaster that waits for this stage.

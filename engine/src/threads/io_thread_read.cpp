@@ -15,8 +15,8 @@ namespace pw::engine {
 
 namespace {
 
-constexpr StatusPair kMultifeedMessage{187, kErrorMultifeed};
-constexpr StatusPair kSkewMessage{253, kErrorSkew};
+constexpr StatusPair kMultifeedMessage = kPairMultifeed;
+constexpr StatusPair kSkewMessage = kPairSkew;
 constexpr std::uint32_t kMultifeedMark = 0xFF008005;  // a status word: a multifeed among the page ends
 
 }  // namespace

@@ -132,18 +132,18 @@ bool IoThreadRunner::EndSheet(bool second_pass) {
   if (sheet_failed_) {
     StatusPair status{StatusForError(sheet_error_), sheet_error_};
     if (multifeed_flag_ && !config_.continue_on_multifeed) {
-      status = {187, kErrorMultifeed};
+      status = kPairMultifeed;
     } else if (skew_flag_ && !config_.continue_on_skew) {
-      status = {253, kErrorSkew};
+      status = kPairSkew;
     }
     release.dwStatus = status.status;
     release.dwStatusLong = status.error;
   } else if (multifeed_flag_ && config_.continue_on_multifeed) {
-    release.dwMessageStatus = 187;
-    release.dwMessageStatusLong = kErrorMultifeed;
+    release.dwMessageStatus = kPairMultifeed.status;
+    release.dwMessageStatusLong = kPairMultifeed.error;
   } else if (skew_flag_ && config_.continue_on_skew) {
-    release.dwMessageStatus = 253;
-    release.dwMessageStatusLong = kErrorSkew;
+    release.dwMessageStatus = kPairSkew.status;
+    release.dwMessageStatusLong = kPairSkew.error;
   }
   writer_.Write(release, nullptr, nullptr);
   return job_ends;
