@@ -10,6 +10,7 @@
 #include "life_cycle/ability_builder.h"
 #include "model/scanner.h"
 #include "platform/export.h"
+#include "platform/text.h"
 #include "pw5150/ability.h"
 #include "transport/io_object.h"
 
@@ -50,13 +51,7 @@ void CopyText(char* field, std::size_t size, std::string_view text) {
   std::memcpy(field, text.data(), std::min(size, text.size()));
 }
 
-bool StartsWithUsb(const std::string& text) {
-  if (text.size() < 3) return false;
-  for (std::size_t i = 0; i < 3; ++i) {
-    if (std::tolower(static_cast<unsigned char>(text[i])) != "usb"[i]) return false;
-  }
-  return true;
-}
+bool StartsWithUsb(const std::string& text) { return platform::StartsWithIgnoringCase(text, "usb"); }
 
 // Builds a record of either kind: `build(work, inputs)` fills it from the INQUIRY bytes.
 template <typename Record, typename Build, typename Finish>
