@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "debug_log/debug_log.h"
+#include "debug_log/log_thread_scope.h"
 #include "device_session/engine_state.h"
 #include "model/scan_parameter.h"
 #include "pipe/pipe.h"
@@ -138,14 +139,12 @@ class DeMuxRunner {
 }  // namespace
 
 void DeMuxThread(ScanJobState& job) {
-  const std::uint64_t thread_id = CurrentLogThreadId();
-  RegisterLogThread(thread_id);
+  const LogThreadScope log_thread;
   if (job.pipes.front.io != nullptr && job.pipes.front.de_duplex != nullptr) {
     DeMuxRunner(job).Run();
   } else {
     LogMessage(1, "DeMuxThread: no pipes to run on");
   }
-  UnregisterLogThread(thread_id);
 }
 
 }  // namespace pw::engine

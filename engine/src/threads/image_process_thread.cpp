@@ -2,6 +2,7 @@
 #include <mutex>
 
 #include "debug_log/debug_log.h"
+#include "debug_log/log_thread_scope.h"
 #include "imaging/chain/image_process_chain.h"
 #include "pipe/pipe.h"
 #include "scan/scan_job_state.h"
@@ -90,8 +91,7 @@ void RunOneSidedImageProcess(ScanJobState& job) {
 }
 
 void ImageProcessThread(ScanJobState& job) {
-  const std::uint64_t thread_id = CurrentLogThreadId();
-  RegisterLogThread(thread_id);
+  const LogThreadScope log_thread;
   if (job.FrontChain == nullptr || job.pipes.front.chain_in == nullptr || job.pipes.front.chain_out == nullptr) {
     LogMessage(1, "ImageProcessThread: no chain or pipes to run on");
   } else if (job.TwoSided && job.RearChain != nullptr && job.pipes.rear.chain_in != nullptr &&
@@ -100,7 +100,6 @@ void ImageProcessThread(ScanJobState& job) {
   } else {
     RunOneSidedImageProcess(job);
   }
-  UnregisterLogThread(thread_id);
 }
 
 }  // namespace pw::engine
