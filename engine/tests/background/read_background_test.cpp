@@ -13,7 +13,7 @@
 #include "scan/scan_job_state.h"
 #include "simscanner/command_fault.h"
 #include "simscanner/page_image.h"
-#include "support/engine_sim_fixture.h"
+#include "support/opened_engine_fixture.h"
 #include "transport/command_block.h"
 #include "transport/data_types.h"
 #include "transport/io_object.h"

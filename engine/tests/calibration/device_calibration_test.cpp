@@ -8,7 +8,7 @@
 #include "pw5150/status.h"
 #include "simscanner/command_fault.h"
 #include "status/status_pair.h"
-#include "support/engine_sim_fixture.h"
+#include "support/opened_engine_fixture.h"
 
 namespace pw::engine {
 namespace {

@@ -16,7 +16,7 @@
 #include "platform/root.h"
 #include "scan/scan_job_state.h"
 #include "simscanner/command_fault.h"
-#include "support/engine_sim_fixture.h"
+#include "support/opened_engine_fixture.h"
 #include "transport/transport_errors.h"
 
 namespace pw::engine {

@@ -21,7 +21,7 @@
 #include "scan/scan_job_state.h"
 #include "simscanner/command_fault.h"
 #include "status/status_pair.h"
-#include "support/engine_sim_fixture.h"
+#include "support/opened_engine_fixture.h"
 #include "transport/command_block.h"
 #include "transport/data_types.h"
 

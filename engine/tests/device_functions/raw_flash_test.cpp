@@ -12,7 +12,7 @@
 #include "pw5150/device_functions.h"
 #include "simscanner/command_fault.h"
 #include "status/status_pair.h"
-#include "support/engine_sim_fixture.h"
+#include "support/opened_engine_fixture.h"
 #include "transport/command_block.h"
 #include "transport/data_types.h"
 #include "transport/io_object.h"

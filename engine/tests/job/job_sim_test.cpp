@@ -9,7 +9,7 @@
 #include "scan/scan_job_state.h"
 #include "simscanner/page_image.h"
 #include "status/status_pair.h"
-#include "support/engine_sim_fixture.h"
+#include "support/opened_engine_fixture.h"
 
 namespace pw::engine {
 namespace {

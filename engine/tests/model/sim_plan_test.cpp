@@ -8,7 +8,7 @@
 #include "device_session/engine_state.h"
 #include "devices/engine_devices.h"
 #include "model_fixture.h"
-#include "support/engine_sim_fixture.h"
+#include "support/opened_engine_fixture.h"
 
 namespace pw::engine {
 namespace {

@@ -15,7 +15,7 @@
 #include "nvm/set_nvram_value.h"
 #include "nvm/write_qualifier.h"
 #include "status/status_pair.h"
-#include "support/engine_sim_fixture.h"
+#include "support/opened_engine_fixture.h"
 #include "transport/command_block.h"
 #include "transport/data_types.h"
 

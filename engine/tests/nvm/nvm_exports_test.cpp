@@ -11,7 +11,7 @@
 #include "pw5150/pw5150.h"
 #include "simscanner/command_fault.h"
 #include "status/status_pair.h"
-#include "support/engine_sim_fixture.h"
+#include "support/opened_engine_fixture.h"
 #include "transport/command_block.h"
 
 namespace pw::engine {

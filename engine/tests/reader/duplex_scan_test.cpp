@@ -10,7 +10,7 @@
 #include "simscanner/page_image.h"
 #include "simscanner/sheet.h"
 #include "status/status_pair.h"
-#include "support/engine_sim_fixture.h"
+#include "support/opened_engine_fixture.h"
 
 namespace pw::engine::testing {
 namespace {

@@ -7,7 +7,7 @@
 
 #include "device_session/engine_state.h"
 #include "pw5150/general_operation.h"
-#include "support/engine_sim_fixture.h"
+#include "support/opened_engine_fixture.h"
 #include "tagged_data/skew_queue.h"
 
 namespace pw::engine {

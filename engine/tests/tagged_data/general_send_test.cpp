@@ -8,7 +8,7 @@
 #include "pw5150/general_operation.h"
 #include "simscanner/command_fault.h"
 #include "status/status_pair.h"
-#include "support/engine_sim_fixture.h"
+#include "support/opened_engine_fixture.h"
 #include "tagged_data/element_types.h"
 #include "tagged_data/endorser_page_settings.h"
 #include "tagged_data/micr_enable.h"

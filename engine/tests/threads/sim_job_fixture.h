@@ -8,7 +8,7 @@
 #include "job_wiring.h"
 #include "packet_trace.h"
 #include "simscanner/page_image.h"
-#include "support/engine_sim_fixture.h"
+#include "support/opened_engine_fixture.h"
 
 namespace pw::engine::testing {
 

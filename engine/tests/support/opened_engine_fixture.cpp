@@ -1,5 +1,5 @@
 // The simulated scanner opened through the engine's life-cycle exports, and a recording transport beside it.
-#include "support/engine_sim_fixture.h"
+#include "support/opened_engine_fixture.h"
 
 #include <cstring>
 
