@@ -50,7 +50,7 @@ std::vector<std::uint8_t> Lines(Side side) {
   return out;
 }
 
-class ReadBackgroundTest : public EngineSimTest {
+class ReadBackgroundTest : public OpenedEngineTest {
  protected:
   // The job as the I/O thread sees it: the caller's window, the device's copy
   // of it, and that copy sent as the SET WINDOW of the sheet.

@@ -13,7 +13,7 @@
 namespace pw::engine {
 namespace {
 
-using DeviceCalibrationTest = testing::EngineSimTest;
+using DeviceCalibrationTest = testing::OpenedEngineTest;
 
 std::uint32_t ReportedErrorNumber() {
   std::uint32_t error = 0;

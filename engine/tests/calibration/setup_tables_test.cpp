@@ -17,7 +17,7 @@
 namespace pw::engine {
 namespace {
 
-using testing::EngineSimTest;
+using testing::OpenedEngineTest;
 using testing::QualifierOf;
 using testing::TestModel;
 
@@ -33,7 +33,7 @@ simscanner::CommandFault RefuseSend(std::uint8_t type) {
   return fault;
 }
 
-using SetupTest = EngineSimTest;
+using SetupTest = OpenedEngineTest;
 
 TEST_F(SetupTest, LampCheckSwitchesTheLampOnOnceAndWaitsForIt) {
   const std::uint8_t off = 0;
@@ -110,10 +110,10 @@ class AdjustingModel : public TestModel {
   mutable std::vector<std::uint8_t> filters;
 };
 
-class GammaTablesTest : public EngineSimTest {
+class GammaTablesTest : public OpenedEngineTest {
  protected:
   void SetUp() override {
-    EngineSimTest::SetUp();
+    OpenedEngineTest::SetUp();
     for (std::size_t t = 0; t < 4; ++t) {
       for (std::size_t i = 0; i < kGammaTableSize; ++i) Engine().gamma_tables[t][i] = static_cast<std::uint8_t>(i * (t + 1) + 10 * t);
     }

@@ -22,7 +22,7 @@
 namespace pw::engine {
 namespace {
 
-using testing::EngineSimTest;
+using testing::OpenedEngineTest;
 using testing::QualifierOf;
 using testing::RecordingUsbIO;
 using testing::TestModel;
@@ -39,10 +39,10 @@ std::vector<std::uint16_t> Gains(const std::vector<std::uint8_t>& bytes) {
   return gains;
 }
 
-class ShadingTest : public EngineSimTest {
+class ShadingTest : public OpenedEngineTest {
  protected:
   void SetUp() override {
-    EngineSimTest::SetUp();
+    OpenedEngineTest::SetUp();
     recorder().after_read = [this](const CommandBlock& block, std::uint8_t* buffer, std::uint32_t length) {
       if (block[0] != kRead10) return;
       if (block[2] == 0x60 && rewrite_format) rewrite_format(buffer);

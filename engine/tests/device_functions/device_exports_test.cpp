@@ -28,11 +28,11 @@
 namespace pw::engine {
 namespace {
 
-using testing::EngineSimTest;
+using testing::OpenedEngineTest;
 using testing::QualifierOf;
 using testing::TestModel;
 
-using DeviceExportsTest = EngineSimTest;
+using DeviceExportsTest = OpenedEngineTest;
 using Bytes = std::vector<std::uint8_t>;
 
 // The exports have the types callers bind them by, calling convention included.

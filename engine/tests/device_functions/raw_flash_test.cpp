@@ -21,11 +21,11 @@ namespace pw::engine {
 namespace {
 
 using devicefn::RawData;
-using testing::EngineSimTest;
+using testing::OpenedEngineTest;
 using testing::QualifierOf;
 using testing::TestModel;
 
-using RawFlashTest = EngineSimTest;
+using RawFlashTest = OpenedEngineTest;
 using Bytes = std::vector<std::uint8_t>;
 
 constexpr std::uint32_t kSensorPixels = 5160;  // the simulated scanner's reply

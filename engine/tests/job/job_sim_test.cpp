@@ -19,7 +19,7 @@ constexpr std::uint16_t kLines = 600;    // 2 inches
 
 ScanParameter GreyWindow(std::uint16_t lines) { return testing::GrayWindow(kPixels, lines, 1); }
 
-using JobOnSimulator = testing::EngineSimTest;
+using JobOnSimulator = testing::OpenedEngineTest;
 
 TEST_F(JobOnSimulator, RefusedParametersNeverStartAJob) {
   server().LoadSheets({simscanner::SheetSpec{}});

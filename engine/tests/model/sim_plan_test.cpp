@@ -15,7 +15,7 @@ namespace {
 
 using testing::Job;
 
-class SimPlanTest : public testing::EngineSimTest {};
+class SimPlanTest : public testing::OpenedEngineTest {};
 
 TEST_F(SimPlanTest, DuplexColourAt200DpiBecomesTheApplicationsLines) {
   CScanner* model = CurrentModel();

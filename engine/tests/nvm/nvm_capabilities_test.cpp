@@ -22,11 +22,11 @@
 namespace pw::engine {
 namespace {
 
-using testing::EngineSimTest;
+using testing::OpenedEngineTest;
 using testing::QualifierOf;
 using testing::TestModel;
 
-using NvmCapabilitiesTest = EngineSimTest;
+using NvmCapabilitiesTest = OpenedEngineTest;
 
 TEST(NvmWriteQualifier, ByCapability) {
   struct Case {

@@ -18,7 +18,7 @@ namespace pw::engine {
 namespace {
 
 using pw5150::NVMData;
-using testing::EngineSimTest;
+using testing::OpenedEngineTest;
 
 std::uint32_t Be32(const std::vector<std::uint8_t>& b, std::size_t at) {
   return std::uint32_t{b[at]} << 24 | b[at + 1] << 16 | b[at + 2] << 8 | b[at + 3];
@@ -43,7 +43,7 @@ simscanner::CommandFault NvmReadFault() {
   return fault;
 }
 
-using NvmExportsTest = EngineSimTest;
+using NvmExportsTest = OpenedEngineTest;
 
 // The exports have the types callers bind them by, calling convention included.
 [[maybe_unused]] constexpr pw5150::ReadNVMDataFn kReadNvm = &ReadNVMData;

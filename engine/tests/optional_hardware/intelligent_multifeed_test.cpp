@@ -14,7 +14,7 @@
 namespace pw::engine {
 namespace {
 
-using IntelligentMultifeedTest = testing::EngineSimTest;
+using IntelligentMultifeedTest = testing::OpenedEngineTest;
 
 using Buffer = std::array<std::uint8_t, 8>;
 

@@ -20,7 +20,7 @@ constexpr std::uint16_t kLines = 120;
 
 pw5150::ScanParameter DuplexGray() { return GrayWindow(kPixels, kLines, 4); }
 
-class DuplexScanTest : public EngineSimTest {
+class DuplexScanTest : public OpenedEngineTest {
  protected:
   // ReadScan in uneven strips until the page-end bit, as a caller does.
   std::vector<std::uint8_t> ReadPage(std::uint8_t& bits) {

@@ -3,13 +3,8 @@
 
 #include <cstring>
 
-#include "platform/registry/key.h"
-#include "platform/stillimage/class_key.h"
-#include "platform/stillimage/device_path.h"
-#include "platform/win_error.h"
 #include "pw5150/pw5150.h"
 #include "pw5150/scan_job.h"
-#include "simscanner/device_options.h"
 #include "status/status_pair.h"
 #include "transport/data_types.h"
 
@@ -50,26 +45,17 @@ std::vector<RecordingUsbIO::Exchange> RecordingUsbIO::Of(std::uint8_t opcode, in
   return found;
 }
 
-void EngineSimTest::SetUp() {
-  simscanner::DeviceOptions options;
-  options.serial = kSerial;
-  server_ = std::make_unique<simscanner::SimServer>(options);
-  registry::Key key;
-  ASSERT_EQ(key.Create(registry::HKEY_LOCAL_MACHINE, stillimage::InstanceKeyPath("0000")), win::ERROR_SUCCESS);
-  const std::string path = stillimage::BuildDevicePath({simscanner::kVendorId, simscanner::kProductId, kSerial});
-  ASSERT_EQ(key.SetString(stillimage::kSymbolicNameValue, path), win::ERROR_SUCCESS);
-  ASSERT_EQ(key.SetString(stillimage::kBackendValue, "simulator"), win::ERROR_SUCCESS);
-  ASSERT_EQ(InitializeDriver(), 1);
-  ASSERT_EQ(InitializeScanner(), 1);
+void OpenedEngineTest::SetUp() {
+  SimEngineTest::SetUp();
+  OpenScanner();
 }
 
-void EngineSimTest::TearDown() {
+void OpenedEngineTest::TearDown() {
   recorder_.reset();
-  TerminateDriver();
-  server_.reset();
+  SimEngineTest::TearDown();
 }
 
-RecordingUsbIO& EngineSimTest::recorder() {
+RecordingUsbIO& OpenedEngineTest::recorder() {
   if (!recorder_) {
     recorder_ = std::make_unique<RecordingUsbIO>();
     DeviceRecord found{};
@@ -82,7 +68,7 @@ RecordingUsbIO& EngineSimTest::recorder() {
   return *recorder_;
 }
 
-std::vector<std::uint8_t> EngineSimTest::WireNvm() {
+std::vector<std::uint8_t> OpenedEngineTest::WireNvm() {
   std::vector<std::uint8_t> nvm(128);
   RecordingUsbIO& io = recorder();
   EXPECT_TRUE(io.Read(nvm.data(), 128, data_type::kNvmData, data_type::kDefaultQualifier, 0)) << io.error();
@@ -90,7 +76,7 @@ std::vector<std::uint8_t> EngineSimTest::WireNvm() {
   return nvm;
 }
 
-int EngineSimTest::SetScanParameterWhenWarm(const pw5150::ScanParameter& p) {
+int OpenedEngineTest::SetScanParameterWhenWarm(const pw5150::ScanParameter& p) {
   for (int attempt = 0; attempt < 20; ++attempt) {
     if (SetScanParameter(&p) == 1) return 1;
     if (LastError() != kErrorWarmingUp) return 0;

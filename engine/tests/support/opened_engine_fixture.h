@@ -1,4 +1,4 @@
-// An engine opened on a simulated scanner, and a recording transport beside it for the exact command blocks.
+// The third rung of the engine tests' fixtures: the engine opened on a simulated scanner, and a recording transport beside it for the exact command blocks.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -12,6 +12,7 @@
 #include "model/scanner_family.h"
 #include "pw5150/scan_parameter.h"
 #include "simscanner/sim_server.h"
+#include "support/sim_engine_fixture.h"
 #include "transport/command_block.h"
 #include "transport/usb_io.h"
 
@@ -54,14 +55,17 @@ class TestModel : public CScannerFamily {
   explicit TestModel(std::initializer_list<std::uint32_t> capabilities) : CScannerFamily(capabilities) {}
 };
 
-class EngineSimTest : public ::testing::Test {
+// The third rung: the engine opened on the simulated scanner (InitializeDriver
+// and InitializeScanner passed), with a recording transport beside it.
+class OpenedEngineTest : public SimEngineTest {
  protected:
   static constexpr const char* kSerial = "NVM0001";
+
+  OpenedEngineTest() : SimEngineTest(kSerial) {}
 
   void SetUp() override;
   void TearDown() override;
 
-  simscanner::SimServer& server() { return *server_; }
   std::uint32_t Commands() const { return server_->Status().commands; }
   // A second transport to the same scanner that records what it sends.
   RecordingUsbIO& recorder();
@@ -72,7 +76,6 @@ class EngineSimTest : public ::testing::Test {
   int SetScanParameterWhenWarm(const pw5150::ScanParameter& p);
 
  private:
-  std::unique_ptr<simscanner::SimServer> server_;
   std::unique_ptr<RecordingUsbIO> recorder_;
 };
 

@@ -13,8 +13,8 @@
 namespace pw::engine {
 namespace {
 
-using testing::EngineSimTest;
-using GeneralReadTest = EngineSimTest;
+using testing::OpenedEngineTest;
+using GeneralReadTest = OpenedEngineTest;
 
 // The export has the type callers bind it by, calling convention included.
 [[maybe_unused]] constexpr pw5150::GeneralOperationFn kGeneralOperation = &GeneralOperation;

@@ -18,8 +18,8 @@
 namespace pw::engine {
 namespace {
 
-using testing::EngineSimTest;
-using GeneralSendTest = EngineSimTest;
+using testing::OpenedEngineTest;
+using GeneralSendTest = OpenedEngineTest;
 
 constexpr std::uint32_t kSlot = 33;
 

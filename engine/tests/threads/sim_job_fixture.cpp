@@ -10,7 +10,7 @@
 namespace pw::engine::testing {
 
 void SimJobTest::SetUp() {
-  EngineSimTest::SetUp();
+  OpenedEngineTest::SetUp();
   bool ready = false;
   for (int poll = 0; poll < 10 && !ready; ++poll) ready = CheckLampWarmUp(recorder());
   ASSERT_TRUE(ready);

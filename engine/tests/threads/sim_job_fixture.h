@@ -28,7 +28,7 @@ inline constexpr std::uint32_t kLine = kPixels;
 inline constexpr std::uint32_t kBlockLines = 8;
 inline constexpr std::uint32_t kWindowLines = 100;
 
-class SimJobTest : public EngineSimTest {
+class SimJobTest : public OpenedEngineTest {
  protected:
   // The lamp warmed up, as job start leaves it.
   void SetUp() override;
