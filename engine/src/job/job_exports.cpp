@@ -30,7 +30,7 @@ static_assert(std::is_same_v<decltype(&DoCancel), pw5150::DoCancelFn>);
 static_assert(std::is_same_v<decltype(&EndScanJob), pw5150::EndScanJobFn>);
 
 namespace {
-// Installed before main wherever the job exports are linked in, as the frame's
+// Installed before main wherever the job exports are linked in, as the life cycle's
 // own hooks are.
 [[maybe_unused]] const bool g_hooks_installed = (InstallScanJobHooks(), true);
 }  // namespace

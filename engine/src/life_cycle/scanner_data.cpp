@@ -1,4 +1,4 @@
-// LoadScannerData and the hooks through which the device list reaches the frame.
+// LoadScannerData and the hooks through which the device list reaches the life cycle.
 #include "life_cycle/scanner_data.h"
 #include "tagged_data/endorser_inquiry.h"
 

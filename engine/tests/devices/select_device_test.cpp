@@ -41,7 +41,7 @@ TEST_F(SimDevicesTest, InitializeOpensTheFirstDeviceWithItsModel) {
   EXPECT_TRUE(CurrentModel()->HasCapability(40));
   EXPECT_EQ(CurrentSerial(), "SIM0001");
   EXPECT_EQ(CurrentVendor(), "MARLOWE ");
-  EXPECT_EQ(Recorded().loads, 0);  // loading the data is the frame's step after FindScanner
+  EXPECT_EQ(Recorded().loads, 0);  // loading the data is the life cycle's step after FindScanner
 }
 
 TEST_F(SimDevicesTest, SelectionBeforeInitializeIsKeptForFindScanner) {

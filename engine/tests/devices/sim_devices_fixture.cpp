@@ -1,4 +1,4 @@
-// The simulated scanners of the device-list tests and the recording frame hooks.
+// The simulated scanners of the device-list tests and the recording device hooks.
 #include "sim_devices_fixture.h"
 
 #include "devices/engine_devices.h"
