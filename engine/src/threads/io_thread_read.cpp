@@ -156,23 +156,18 @@ IoThreadRunner::ReadResult IoThreadRunner::ReadOneBlock(std::uint32_t block) {
         }
         break;
       case kErrorSkew:
-        LogMessage(1, "IOThread: Get skew error in read image");
-        if (!TakeReadFault(kSkewFault, &deferred, &page_end)) return {true, error};
+      case kErrorMultifeed: {
+        // Either the whole block is good, or with forwarding the page ends here with no bytes.
+        const bool skew = error == kErrorSkew;
+        LogMessage(1, skew ? "IOThread: Get skew error in read image" : "IOThread: Get multi feed in read image");
+        if (!TakeReadFault(skew ? kSkewFault : kMultifeedFault, &deferred, &page_end)) return {true, error};
         if (page_end) {
           end_size = 0;
         } else {
           got = block;
         }
         break;
-      case kErrorMultifeed:
-        LogMessage(1, "IOThread: Get multi feed in read image");
-        if (!TakeReadFault(kMultifeedFault, &deferred, &page_end)) return {true, error};
-        if (page_end) {
-          end_size = 0;
-        } else {
-          got = block;
-        }
-        break;
+      }
       case kErrorRecorded1:
       case kErrorRecorded2:
         LogMessage(1, "IOThread: Get Multiple EOP");
