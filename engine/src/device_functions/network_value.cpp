@@ -1,5 +1,6 @@
 // Network value transfers.
 #include "device_functions/network_value.h"
+#include "host/wire_words.h"
 
 #include <cstring>
 
@@ -29,7 +30,7 @@ bool WriteNetworkValueTo(IoObject& io, std::uint16_t type, std::uint32_t length,
   std::uint32_t host = 0;
   std::memcpy(&host, data, kNumberSize);
   std::uint8_t wire[kNumberSize];
-  nvm::PutBigEndian32(wire, host);
+  PutBe32(wire, host);
   // Only the 4 bytes of the number exist; a longer length sends no more.
   return nvm::LockedSendOrRecord(io, wire, kNumberSize, data_type::kNetworkValue, type);
 }

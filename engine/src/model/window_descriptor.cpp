@@ -2,6 +2,7 @@
 #include <cstdint>
 
 #include "debug_log/debug_log.h"
+#include "host/wire_words.h"
 #include "model/inquiry_view.h"
 #include "model/scanner.h"
 
@@ -9,15 +10,12 @@ namespace pw::engine {
 
 namespace {
 
+// The descriptor's numbers are big-endian; a 16-bit field takes the low half of `value`.
 void Put16(WindowDescriptor& d, std::size_t at, std::uint32_t value) {
-  d[at] = static_cast<std::uint8_t>(value >> 8);
-  d[at + 1] = static_cast<std::uint8_t>(value);
+  PutBe16(d.data() + at, static_cast<std::uint16_t>(value));
 }
 
-void Put32(WindowDescriptor& d, std::size_t at, std::uint32_t value) {
-  Put16(d, at, value >> 16);
-  Put16(d, at + 2, value);
-}
+void Put32(WindowDescriptor& d, std::size_t at, std::uint32_t value) { PutBe32(d.data() + at, value); }
 
 bool Bit(std::uint32_t flags, unsigned bit) { return (flags >> bit) & 1u; }
 

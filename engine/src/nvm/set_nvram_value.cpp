@@ -1,4 +1,5 @@
 // SetNVRAMValue by tag.
+#include "host/wire_words.h"
 #include "nvm/set_nvram_value.h"
 
 #include <cstring>
@@ -56,14 +57,14 @@ bool Endorser(const NvmDevice& device, const std::uint8_t* buffer, std::uint32_t
     case A::EndorserNumber: {
       std::uint32_t value;
       std::memcpy(&value, buffer, sizeof value);
-      PutBigEndian32(wire, value);
+      PutBe32(wire, value);
       break;
     }
     case A::EndorserWords:
       for (int i = 0; i < 3; ++i) {
         std::uint16_t value;
         std::memcpy(&value, buffer + 2 * i, sizeof value);
-        PutBigEndian16(wire + 2 * i, value);
+        PutBe16(wire + 2 * i, value);
       }
       break;
     default:
