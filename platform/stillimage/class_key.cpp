@@ -4,7 +4,7 @@
 
 #include "platform/stillimage/device_path.h"
 
-namespace pw::stillimage {
+namespace pw::platform::stillimage {
 
 namespace {
 
@@ -36,4 +36,4 @@ std::string InstanceKeyPath(std::string_view instance) {
   return std::string(kClassKeyPath) + "\\" + std::string(instance);
 }
 
-}  // namespace pw::stillimage
+}  // namespace pw::platform::stillimage

@@ -11,7 +11,7 @@
 #include "sim/sim_device_file.h"
 #include "usb/usb_device.h"
 
-namespace pw::stillimage {
+namespace pw::platform::stillimage {
 
 namespace {
 
@@ -118,4 +118,4 @@ bool FindDeviceInterface(std::string_view path, DeviceInterface& device) {
   }
 }
 
-}  // namespace pw::stillimage
+}  // namespace pw::platform::stillimage

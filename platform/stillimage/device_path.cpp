@@ -4,7 +4,7 @@
 
 #include <cstdio>
 
-namespace pw::stillimage {
+namespace pw::platform::stillimage {
 
 namespace {
 
@@ -92,4 +92,4 @@ std::string DeviceInstanceId(const UsbAddress& address) {
   return HardwareId(address.vendor_id, address.product_id) + "\\" + address.serial;
 }
 
-}  // namespace pw::stillimage
+}  // namespace pw::platform::stillimage

@@ -8,7 +8,7 @@
 #include "platform/stillimage/device_enumerator.h"
 #include "platform/win_error.h"
 
-namespace pw::stillimage {
+namespace pw::platform::stillimage {
 
 std::uint32_t QueryHubPort(std::uint16_t vendor_id, std::uint16_t product_id, std::string_view driver_key,
                            PortInfo& info) {
@@ -25,4 +25,4 @@ std::uint32_t QueryHubPort(std::uint16_t vendor_id, std::uint16_t product_id, st
   return win::ERROR_FILE_NOT_FOUND;
 }
 
-}  // namespace pw::stillimage
+}  // namespace pw::platform::stillimage
