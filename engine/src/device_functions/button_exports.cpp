@@ -10,7 +10,7 @@
 #include "transport/data_types.h"
 
 using namespace pw::engine;
-using namespace pw::engine::devicefn;
+using namespace pw::engine::device_functions;
 
 namespace {
 constexpr std::uint32_t kLedWriteSize = 8;

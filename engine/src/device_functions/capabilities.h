@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-namespace pw::engine::devicefn {
+namespace pw::engine::device_functions {
 
 // Raw-data control replaces shading and flash transfers (SendRawDataControl sets the mode from it).
 inline constexpr std::uint32_t kCapabilityRawDataMode = 37;
@@ -12,4 +12,4 @@ inline constexpr std::uint32_t kCapabilityDateTime = 59;
 // The device answers scan-to test requests (ScanToTestCommand, ReadScanToTestData).
 inline constexpr std::uint32_t kCapabilityScanToTest = 60;
 
-}  // namespace pw::engine::devicefn
+}  // namespace pw::engine::device_functions

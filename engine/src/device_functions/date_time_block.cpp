@@ -1,7 +1,7 @@
 // Building the date and time block.
 #include "device_functions/date_time_block.h"
 
-namespace pw::engine::devicefn {
+namespace pw::engine::device_functions {
 
 DateTimeBlock BuildDateTimeBlock(const platform::SystemTime& time) {
   const std::uint32_t year = time.wYear;
@@ -12,4 +12,4 @@ DateTimeBlock BuildDateTimeBlock(const platform::SystemTime& time) {
           static_cast<std::uint8_t>(time.wSecond)};
 }
 
-}  // namespace pw::engine::devicefn
+}  // namespace pw::engine::device_functions

@@ -6,7 +6,7 @@
 
 #include "platform/system/clock.h"
 
-namespace pw::engine::devicefn {
+namespace pw::engine::device_functions {
 
 inline constexpr std::size_t kDateTimeBlockSize = 9;
 using DateTimeBlock = std::array<std::uint8_t, kDateTimeBlockSize>;
@@ -14,4 +14,4 @@ using DateTimeBlock = std::array<std::uint8_t, kDateTimeBlockSize>;
 // Year as a big-endian uint32, then month, day, hour, minute, second.
 DateTimeBlock BuildDateTimeBlock(const platform::SystemTime& time);
 
-}  // namespace pw::engine::devicefn
+}  // namespace pw::engine::device_functions

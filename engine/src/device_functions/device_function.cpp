@@ -3,11 +3,11 @@
 
 #include "transport/io_object.h"
 
-namespace pw::engine::devicefn {
+namespace pw::engine::device_functions {
 
 bool RecordTransportFailure(const IoObject& io) {
   SetErrorStatus(io.error());
   return false;
 }
 
-}  // namespace pw::engine::devicefn
+}  // namespace pw::engine::device_functions

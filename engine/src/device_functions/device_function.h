@@ -17,7 +17,7 @@ class CScanner;
 class IoObject;
 }  // namespace pw::engine
 
-namespace pw::engine::devicefn {
+namespace pw::engine::device_functions {
 
 // The open scanner's transport and model, as the NVM routines receive them too.
 using Device = nvm::NvmDevice;
@@ -40,4 +40,4 @@ int RunDeviceFunction(ExportFrame& frame, Body&& body) {
   return RunDeviceFunction(frame, &kNoArgument, std::forward<Body>(body));
 }
 
-}  // namespace pw::engine::devicefn
+}  // namespace pw::engine::device_functions

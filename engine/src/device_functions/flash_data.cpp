@@ -15,7 +15,7 @@
 #include "transport/data_types.h"
 #include "transport/io_object.h"
 
-namespace pw::engine::devicefn {
+namespace pw::engine::device_functions {
 
 namespace {
 
@@ -114,4 +114,4 @@ bool WriteFlashData(IoObject& io, const std::uint8_t* data, std::uint32_t length
   return true;
 }
 
-}  // namespace pw::engine::devicefn
+}  // namespace pw::engine::device_functions

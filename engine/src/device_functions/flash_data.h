@@ -6,7 +6,7 @@
 #include "device_functions/device_function.h"
 #include "pw5150/device_functions.h"
 
-namespace pw::engine::devicefn {
+namespace pw::engine::device_functions {
 
 // The most bytes one flash command moves.
 inline constexpr std::uint32_t kFlashPieceSize = 32768;
@@ -22,4 +22,4 @@ bool ReadFlashInfo(IoObject& io, pw5150::FlashRAMInfo& info);
 bool ReadFlashData(const Device& device, std::uint8_t* buffer, std::uint32_t size);
 bool WriteFlashData(IoObject& io, const std::uint8_t* data, std::uint32_t length, std::uint8_t type);
 
-}  // namespace pw::engine::devicefn
+}  // namespace pw::engine::device_functions

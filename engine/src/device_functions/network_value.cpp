@@ -11,7 +11,7 @@
 #include "pw5150/device_functions.h"
 #include "transport/data_types.h"
 
-namespace pw::engine::devicefn {
+namespace pw::engine::device_functions {
 
 namespace {
 constexpr std::uint32_t kNumberSize = 4;
@@ -45,4 +45,4 @@ bool ReadNetworkValueFrom(IoObject& io, std::uint16_t type, std::uint32_t length
   return true;
 }
 
-}  // namespace pw::engine::devicefn
+}  // namespace pw::engine::device_functions

@@ -9,7 +9,7 @@ namespace pw::engine {
 class IoObject;
 }  // namespace pw::engine
 
-namespace pw::engine::devicefn {
+namespace pw::engine::device_functions {
 
 // Type 6 is one 32-bit number, big-endian on the device: 4 bytes are sent
 // whatever longer length the caller names, and a shorter one is refused
@@ -18,4 +18,4 @@ bool WriteNetworkValueTo(IoObject& io, std::uint16_t type, std::uint32_t length,
 // Type 6 read with at least 4 bytes comes back in host order; others unchanged.
 bool ReadNetworkValueFrom(IoObject& io, std::uint16_t type, std::uint32_t length, std::uint8_t* buffer);
 
-}  // namespace pw::engine::devicefn
+}  // namespace pw::engine::device_functions

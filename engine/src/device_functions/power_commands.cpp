@@ -8,7 +8,7 @@
 #include "nvm/locked_transfer.h"
 #include "transport/data_types.h"
 
-namespace pw::engine::devicefn {
+namespace pw::engine::device_functions {
 
 bool SendTimerMinutes(const Device& device, std::uint8_t data_type, std::uint16_t minutes) {
   const std::uint8_t wire[2] = {static_cast<std::uint8_t>(minutes >> 8), static_cast<std::uint8_t>(minutes)};
@@ -25,4 +25,4 @@ bool SendClock(const Device& device, const platform::SystemTime& time) {
                                  data_type::kDateTime, 0);
 }
 
-}  // namespace pw::engine::devicefn
+}  // namespace pw::engine::device_functions

@@ -5,7 +5,7 @@
 #include "transport/data_types.h"
 
 using namespace pw::engine;
-using namespace pw::engine::devicefn;
+using namespace pw::engine::device_functions;
 
 PW_EXPORT int PW_STDCALL SetPowerSaveTime(std::uint16_t minutes) {
   ExportFrame frame("SetPowerSaveTime");

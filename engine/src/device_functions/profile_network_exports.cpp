@@ -8,7 +8,7 @@
 #include "transport/data_types.h"
 
 using namespace pw::engine;
-using namespace pw::engine::devicefn;
+using namespace pw::engine::device_functions;
 
 namespace {
 // Qualifiers of data type 0xA6.

@@ -7,7 +7,7 @@
 #include "nvm/locked_transfer.h"
 #include "transport/io_object.h"
 
-namespace pw::engine::devicefn {
+namespace pw::engine::device_functions {
 
 namespace {
 constexpr std::size_t kButtonFlagsByte = 50;
@@ -38,4 +38,4 @@ bool ReadButtonReport(IoObject& io, pw5150::ButtonStatus& status) {
   return true;
 }
 
-}  // namespace pw::engine::devicefn
+}  // namespace pw::engine::device_functions

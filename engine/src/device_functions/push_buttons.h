@@ -6,7 +6,7 @@
 #include "device_functions/device_function.h"
 #include "pw5150/device_functions.h"
 
-namespace pw::engine::devicefn {
+namespace pw::engine::device_functions {
 
 inline constexpr std::uint32_t kButtonInquiryLength = 160;
 inline constexpr std::uint32_t kButtonModePresent = 3;
@@ -17,4 +17,4 @@ bool ReadButtonInfo(const Device& device, pw5150::ButtonInfo& info);
 // poll never waits for another process's transfer.
 bool ReadButtonReport(IoObject& io, pw5150::ButtonStatus& status);
 
-}  // namespace pw::engine::devicefn
+}  // namespace pw::engine::device_functions

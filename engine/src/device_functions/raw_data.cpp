@@ -15,7 +15,7 @@
 #include "transport/data_types.h"
 #include "transport/io_object.h"
 
-namespace pw::engine::devicefn {
+namespace pw::engine::device_functions {
 
 namespace {
 
@@ -98,4 +98,4 @@ bool ReadRawDataInto(IoObject& io, std::uint8_t* buffer, std::uint32_t size) {
   return true;
 }
 
-}  // namespace pw::engine::devicefn
+}  // namespace pw::engine::device_functions

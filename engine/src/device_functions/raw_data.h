@@ -5,7 +5,7 @@
 
 #include "device_functions/device_function.h"
 
-namespace pw::engine::devicefn {
+namespace pw::engine::device_functions {
 
 // Keeps the 16-byte block (bytes 0..1 turned big-endian), SENDs it (0x93),
 // READs the 32-byte reply (0x99) into the kept reply with its five numbers in
@@ -22,4 +22,4 @@ bool RunShadingCalibration(IoObject& io, std::uint8_t mode);
 // than `size` bytes are read or written.
 bool ReadRawDataInto(IoObject& io, std::uint8_t* buffer, std::uint32_t size);
 
-}  // namespace pw::engine::devicefn
+}  // namespace pw::engine::device_functions

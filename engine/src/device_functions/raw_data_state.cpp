@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-namespace pw::engine::devicefn {
+namespace pw::engine::device_functions {
 
 RawDataState& RawData() {
   static RawDataState state;
@@ -16,4 +16,4 @@ std::uint16_t ReplyPixelCount(const RawDataReply& reply) {
   return pixels;
 }
 
-}  // namespace pw::engine::devicefn
+}  // namespace pw::engine::device_functions

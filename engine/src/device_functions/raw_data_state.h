@@ -8,7 +8,7 @@
 
 #include "pw5150/device_functions.h"
 
-namespace pw::engine::devicefn {
+namespace pw::engine::device_functions {
 
 using RawDataCommand = std::array<std::uint8_t, pw5150::kRawDataCommandSize>;
 using RawDataReply = std::array<std::uint8_t, pw5150::kRawDataReplySize>;
@@ -31,4 +31,4 @@ RawDataState& RawData();
 // Value 0 of a reply in host order: the pixels of one line.
 std::uint16_t ReplyPixelCount(const RawDataReply& reply);
 
-}  // namespace pw::engine::devicefn
+}  // namespace pw::engine::device_functions

@@ -13,7 +13,7 @@
 #include "pw5150/device_functions.h"
 
 using namespace pw::engine;
-using namespace pw::engine::devicefn;
+using namespace pw::engine::device_functions;
 
 PW_EXPORT int PW_STDCALL SendRawDataControl(const pw5150::RawDataControl* control) {
   LogMessage(1, "=> SendRawDataControl");

@@ -9,7 +9,7 @@
 #include "pw5150/device_functions.h"
 #include "transport/data_types.h"
 
-namespace pw::engine::devicefn {
+namespace pw::engine::device_functions {
 
 namespace {
 
@@ -40,4 +40,4 @@ bool ReadScanToData(const Device& device, std::uint32_t size, std::uint8_t* buff
   return nvm::LockedReadOrRecord(device.io, buffer, size, data_type::kPowerOffTime, kScanToQualifier);
 }
 
-}  // namespace pw::engine::devicefn
+}  // namespace pw::engine::device_functions

@@ -5,7 +5,7 @@
 
 #include "device_functions/device_function.h"
 
-namespace pw::engine::devicefn {
+namespace pw::engine::device_functions {
 
 // READ 0xA8 of the 36-byte test command, its first uint32 in host order. A model
 // without the scan-to test skips it (true, no transfer, the buffer untouched).
@@ -13,4 +13,4 @@ bool ReadScanToCommand(const Device& device, std::uint8_t* command);
 // READ 0xA9 of `size` bytes of test data; skipped the same way.
 bool ReadScanToData(const Device& device, std::uint32_t size, std::uint8_t* buffer);
 
-}  // namespace pw::engine::devicefn
+}  // namespace pw::engine::device_functions

@@ -9,7 +9,7 @@
 #include "transport/data_types.h"
 
 using namespace pw::engine;
-using namespace pw::engine::devicefn;
+using namespace pw::engine::device_functions;
 
 namespace {
 constexpr std::uint16_t kPlainQualifier = 0;

@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-namespace pw::engine::devicefn {
+namespace pw::engine::device_functions {
 
 RawDataCommand BuildShadingCommand(const pw5150::RawDataControl& control, std::uint8_t mode) {
   std::uint8_t bytes[sizeof control];
@@ -31,4 +31,4 @@ ShadingOffsetBlock BuildShadingOffset(std::int32_t offset) {
   return block;
 }
 
-}  // namespace pw::engine::devicefn
+}  // namespace pw::engine::device_functions

@@ -7,7 +7,7 @@
 #include "device_functions/raw_data_state.h"
 #include "pw5150/device_functions.h"
 
-namespace pw::engine::devicefn {
+namespace pw::engine::device_functions {
 
 inline constexpr std::size_t kShadingOffsetSize = 8;
 using ShadingOffsetBlock = std::array<std::uint8_t, kShadingOffsetSize>;
@@ -21,4 +21,4 @@ RawDataCommand BuildShadingCommand(const pw5150::RawDataControl& control, std::u
 // bit 7 of byte 2 set for a negative offset; the other bytes zero.
 ShadingOffsetBlock BuildShadingOffset(std::int32_t offset);
 
-}  // namespace pw::engine::devicefn
+}  // namespace pw::engine::device_functions

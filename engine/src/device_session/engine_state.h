@@ -47,7 +47,7 @@ struct EngineState {
 
   std::array<GammaTable, kGammaTableCount> gamma_tables{};
 
-  // The scan parameters the caller stored live in the scan job's state (job/scan_job_state.h).
+  // The scan parameters the caller stored live in the scan job's state (scan/scan_job_state.h).
 
   // Scan-job synchronisation, made by InitializeDriver and gone after TerminateDriver.
   std::unique_ptr<os::AutoEvent> job_event;

@@ -41,7 +41,7 @@ PW_EXPORT int PW_STDCALL StartScanJob() {
   job.LastWindowValid = false;
   job.GammaSent = false;
   job.LastWindowParameter = ScanParameter{};
-  tags::KeptSkewQueue().Reset();
+  tagged_data::KeptSkewQueue().Reset();
   LogMessage(1, "<=StartScanJob out = %i", 1);
   return 1;
 }

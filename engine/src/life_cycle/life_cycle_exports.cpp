@@ -74,7 +74,7 @@ PW_EXPORT int PW_STDCALL TerminateDriver() {
   e.concern_areas.clear();
   e.concern_area_count = 0;
   DestroyEngineDeviceList();
-  tags::ReleaseEndorserPageSettings();
+  tagged_data::ReleaseEndorserPageSettings();
   if (jobs.release_job_resources) jobs.release_job_resources();
   ReleaseJobObjects(e);
   LogMessage(1, "<= TerminateDriver ret=%d", 1);

@@ -61,7 +61,7 @@ bool LoadWithLock(IoObject& io, const CScanner& model, EngineState& e) {
   PrepareConcernAreas(e);
   e.endorser_active = io.IsEndorserActive();
   e.has_endorser = io.HasEndorser();
-  tags::EndorserInquiry& endorser = tags::KeptEndorserInquiry();
+  tagged_data::EndorserInquiry& endorser = tagged_data::KeptEndorserInquiry();
   endorser.fill(0);
   if (e.has_endorser) io.EndorserInquiry(endorser.data(), static_cast<std::uint32_t>(endorser.size()));
   ClearApplicationScanParameter();

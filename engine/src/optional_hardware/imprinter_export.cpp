@@ -34,7 +34,7 @@ PW_EXPORT int PW_STDCALL SetImprinterParameter(const pw5150::ImprinterParameter*
       kept = BuildImprinterState(record, static_cast<const std::uint8_t*>(text),
                                  static_cast<const std::uint8_t*>(graphic), static_cast<const std::uint8_t*>(date));
       if (record.CheckDateFormat && kept.ImprinterFlags[0] &&
-          !DateModeSuitsFormats(tags::EndorserPageSettings(), record)) {
+          !DateModeSuitsFormats(tagged_data::EndorserPageSettings(), record)) {
         LogMessage(1, "The datetime setting is out of the scope of the SetImprinterParameter defined.");
         kept.ImprinterFlags.fill(0);
         SetStatusPair(kPairParameter);

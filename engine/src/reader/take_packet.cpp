@@ -19,9 +19,9 @@ bool ConsumeJpegInformation(Pipe& pipe, ReaderState& reader) {
   for (std::size_t i = 0; i < reader.jpeg_results.size(); ++i) {
     std::memcpy(&reader.jpeg_results[i], data + 4 * i, 4);
   }
-  tags::JpegTables& tables = tags::KeptJpegTables();
-  std::memcpy(tables.luminance_quantisation.data(), data + 12, tags::kQuantisationSize);
-  std::memcpy(tables.chrominance_quantisation.data(), data + 12 + tags::kQuantisationSize, tags::kQuantisationSize);
+  tagged_data::JpegTables& tables = tagged_data::KeptJpegTables();
+  std::memcpy(tables.luminance_quantisation.data(), data + 12, tagged_data::kQuantisationSize);
+  std::memcpy(tables.chrominance_quantisation.data(), data + 12 + tagged_data::kQuantisationSize, tagged_data::kQuantisationSize);
   return true;
 }
 

@@ -90,7 +90,7 @@ struct ScanJobState {
   bool GammaSent = false;
   ScanParameter LastWindowParameter{};
   bool LastWindowValid = false;
-  // The skew angles live in tags::KeptSkewQueue().
+  // The skew angles live in tagged_data::KeptSkewQueue().
 
   std::uint16_t StripColor = 0;
   std::array<std::uint16_t, kTunePortions> TuneLines{};

@@ -9,7 +9,7 @@
 #include "status/status_pair.h"
 #include "transport/io_object.h"
 
-namespace pw::engine::tags {
+namespace pw::engine::tagged_data {
 
 namespace {
 
@@ -77,4 +77,4 @@ bool SendButtonSlots(IoObject* io, const std::uint8_t* list, std::uint32_t lengt
   return true;
 }
 
-}  // namespace pw::engine::tags
+}  // namespace pw::engine::tagged_data

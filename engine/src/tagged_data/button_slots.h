@@ -13,7 +13,7 @@ namespace pw::engine {
 class IoObject;
 }  // namespace pw::engine
 
-namespace pw::engine::tags {
+namespace pw::engine::tagged_data {
 
 inline constexpr std::uint32_t kButtonSlotEntrySize = 33;
 inline constexpr std::uint32_t kButtonSlotDeviceSize = 32;
@@ -29,4 +29,4 @@ TagAnswer ReadButtonSlots(IoObject* io);
 // recorded in the status pair and ends the list.
 bool SendButtonSlots(IoObject* io, const std::uint8_t* list, std::uint32_t length);
 
-}  // namespace pw::engine::tags
+}  // namespace pw::engine::tagged_data

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <bit>
 
-namespace pw::engine::tags {
+namespace pw::engine::tagged_data {
 
 namespace {
 
@@ -46,4 +46,4 @@ void ConvertElements(std::uint8_t* data, std::uint32_t length, std::uint32_t dat
   for (std::uint32_t at = 0; at + row->unit <= whole; at += row->unit) std::reverse(data + at, data + at + row->unit);
 }
 
-}  // namespace pw::engine::tags
+}  // namespace pw::engine::tagged_data

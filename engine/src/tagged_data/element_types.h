@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-namespace pw::engine::tags {
+namespace pw::engine::tagged_data {
 
 // 1, 2, 4 or 8 bytes for the data types 2..15; 0 for any other, which makes the
 // transfer empty.
@@ -17,4 +17,4 @@ std::uint32_t TransferLength(std::uint32_t data_type, std::uint32_t count);
 // halves of types 5 and 13 each in its place, the whole 64-bit value of type 15.
 void ConvertElements(std::uint8_t* data, std::uint32_t length, std::uint32_t data_type);
 
-}  // namespace pw::engine::tags
+}  // namespace pw::engine::tagged_data

@@ -8,11 +8,11 @@
 #include <array>
 #include <cstdint>
 
-namespace pw::engine::tags {
+namespace pw::engine::tagged_data {
 
 inline constexpr std::size_t kEndorserInquirySize = 96;
 using EndorserInquiry = std::array<std::uint8_t, kEndorserInquirySize>;
 
 EndorserInquiry& KeptEndorserInquiry();
 
-}  // namespace pw::engine::tags
+}  // namespace pw::engine::tagged_data

@@ -3,7 +3,7 @@
 
 #include <vector>
 
-namespace pw::engine::tags {
+namespace pw::engine::tagged_data {
 
 namespace {
 std::vector<std::uint8_t>& Kept() {
@@ -26,4 +26,4 @@ std::uint16_t EndorserPageSettingsLength() { return static_cast<std::uint16_t>(K
 
 void ReleaseEndorserPageSettings() { std::vector<std::uint8_t>().swap(Kept()); }
 
-}  // namespace pw::engine::tags
+}  // namespace pw::engine::tagged_data

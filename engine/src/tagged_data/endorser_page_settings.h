@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <span>
 
-namespace pw::engine::tags {
+namespace pw::engine::tagged_data {
 
 // Their length travels as a 16-bit value, so no longer settings are kept.
 inline constexpr std::uint32_t kMaxEndorserPageSettings = 0xFFFF;
@@ -19,4 +19,4 @@ std::uint16_t EndorserPageSettingsLength();
 // TerminateDriver's step.
 void ReleaseEndorserPageSettings();
 
-}  // namespace pw::engine::tags
+}  // namespace pw::engine::tagged_data

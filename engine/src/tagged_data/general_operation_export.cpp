@@ -22,12 +22,12 @@ PW_EXPORT int PW_STDCALL GeneralOperation(std::uint8_t operation, std::uint16_t 
   IoObject* io = CurrentTransport();
   int result = 0;
   try {
-    if (!bytes && tags::TransferLength(data_type, count) > 0) {
+    if (!bytes && tagged_data::TransferLength(data_type, count) > 0) {
       SetStatusPair(kPairParameter);
     } else if (operation == pw5150::kGeneralRead) {
-      result = tags::GeneralRead(io, tag, data_type, count, bytes) ? 1 : 0;
+      result = tagged_data::GeneralRead(io, tag, data_type, count, bytes) ? 1 : 0;
     } else if (operation == pw5150::kGeneralSend) {
-      result = tags::GeneralSend(io, tag, data_type, count, bytes) ? 1 : 0;
+      result = tagged_data::GeneralSend(io, tag, data_type, count, bytes) ? 1 : 0;
     } else {
       LogMessage(1, "GeneralOperation: unknown operation %d", operation);
       SetStatusPair(kPairParameter);

@@ -19,7 +19,7 @@
 #include "transport/data_types.h"
 #include "transport/io_object.h"
 
-namespace pw::engine::tags {
+namespace pw::engine::tagged_data {
 
 namespace {
 
@@ -117,4 +117,4 @@ bool GeneralRead(IoObject* io, std::uint16_t tag, std::uint32_t data_type, std::
   return true;
 }
 
-}  // namespace pw::engine::tags
+}  // namespace pw::engine::tagged_data

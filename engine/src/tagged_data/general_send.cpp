@@ -17,7 +17,7 @@
 #include "tagged_data/tagged_fallback.h"
 #include "transport/io_object.h"
 
-namespace pw::engine::tags {
+namespace pw::engine::tagged_data {
 
 namespace {
 
@@ -81,4 +81,4 @@ bool GeneralSend(IoObject* io, std::uint16_t tag, std::uint32_t data_type, std::
   }
 }
 
-}  // namespace pw::engine::tags
+}  // namespace pw::engine::tagged_data

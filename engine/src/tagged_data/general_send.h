@@ -7,7 +7,7 @@ namespace pw::engine {
 class IoObject;
 }  // namespace pw::engine
 
-namespace pw::engine::tags {
+namespace pw::engine::tagged_data {
 
 // False after recording the failure in the status pair (the one exception: a
 // failed send of tag 0x401B leaves the pair as it was). `io` may be null (no
@@ -15,4 +15,4 @@ namespace pw::engine::tags {
 bool GeneralSend(IoObject* io, std::uint16_t tag, std::uint32_t data_type, std::uint16_t count,
                  const std::uint8_t* data);
 
-}  // namespace pw::engine::tags
+}  // namespace pw::engine::tagged_data

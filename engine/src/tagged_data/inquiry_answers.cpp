@@ -7,7 +7,7 @@
 #include "device_session/engine_state.h"
 #include "tagged_data/endorser_inquiry.h"
 
-namespace pw::engine::tags {
+namespace pw::engine::tagged_data {
 
 namespace {
 
@@ -92,4 +92,4 @@ TagAnswer TrimmedEndorserText(const std::uint8_t* text, std::size_t size) {
   return answer;
 }
 
-}  // namespace pw::engine::tags
+}  // namespace pw::engine::tagged_data

@@ -6,7 +6,7 @@
 
 #include "tagged_data/tag_answer.h"
 
-namespace pw::engine::tags {
+namespace pw::engine::tagged_data {
 
 // The answer of `tag`, or none when the tag is not answered this way.
 std::optional<TagAnswer> InquiryAnswer(std::uint16_t tag);
@@ -20,4 +20,4 @@ TagAnswer ProductNameAnswer(const std::uint8_t* product);
 // empty when positions 1 onwards are all blank.
 TagAnswer TrimmedEndorserText(const std::uint8_t* text, std::size_t size);
 
-}  // namespace pw::engine::tags
+}  // namespace pw::engine::tagged_data

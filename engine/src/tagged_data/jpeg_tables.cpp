@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <numeric>
 
-namespace pw::engine::tags {
+namespace pw::engine::tagged_data {
 
 namespace {
 
@@ -107,4 +107,4 @@ std::span<std::uint8_t> JpegTableForTag(std::uint16_t tag) {
   }
 }
 
-}  // namespace pw::engine::tags
+}  // namespace pw::engine::tagged_data

@@ -11,7 +11,7 @@
 #include <cstdint>
 #include <span>
 
-namespace pw::engine::tags {
+namespace pw::engine::tagged_data {
 
 inline constexpr std::size_t kQuantisationSize = 64;
 inline constexpr std::size_t kHuffmanCountsSize = 16;
@@ -41,4 +41,4 @@ JpegTables DefaultJpegTables();
 // counts say); empty for other tags.
 std::span<std::uint8_t> JpegTableForTag(std::uint16_t tag);
 
-}  // namespace pw::engine::tags
+}  // namespace pw::engine::tagged_data

@@ -3,7 +3,7 @@
 
 #include <atomic>
 
-namespace pw::engine::tags {
+namespace pw::engine::tagged_data {
 
 namespace {
 // Set by the caller's thread, read by the I/O thread.
@@ -13,4 +13,4 @@ std::atomic<std::uint8_t> g_micr_enable{0};
 std::uint8_t MicrEnable() { return g_micr_enable.load(); }
 void SetMicrEnable(std::uint8_t value) { g_micr_enable.store(value); }
 
-}  // namespace pw::engine::tags
+}  // namespace pw::engine::tagged_data

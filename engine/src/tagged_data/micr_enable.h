@@ -3,9 +3,9 @@
 
 #include <cstdint>
 
-namespace pw::engine::tags {
+namespace pw::engine::tagged_data {
 
 std::uint8_t MicrEnable();
 void SetMicrEnable(std::uint8_t value);
 
-}  // namespace pw::engine::tags
+}  // namespace pw::engine::tagged_data

@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-namespace pw::engine::tags {
+namespace pw::engine::tagged_data {
 
 SkewQueue::SkewQueue() { entries_.fill(kFreeSkewEntry); }
 
@@ -36,4 +36,4 @@ SkewQueue& KeptSkewQueue() {
   return queue;
 }
 
-}  // namespace pw::engine::tags
+}  // namespace pw::engine::tagged_data

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <mutex>
 
-namespace pw::engine::tags {
+namespace pw::engine::tagged_data {
 
 inline constexpr std::size_t kSkewQueueEntries = 100;
 using SkewEntry = std::array<std::uint8_t, 2>;
@@ -32,4 +32,4 @@ class SkewQueue {
 
 SkewQueue& KeptSkewQueue();
 
-}  // namespace pw::engine::tags
+}  // namespace pw::engine::tagged_data

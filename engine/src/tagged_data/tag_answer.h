@@ -5,7 +5,7 @@
 #include <cstring>
 #include <vector>
 
-namespace pw::engine::tags {
+namespace pw::engine::tagged_data {
 
 using TagAnswer = std::vector<std::uint8_t>;
 
@@ -17,4 +17,4 @@ TagAnswer NumberAnswer(T value) {
   return answer;
 }
 
-}  // namespace pw::engine::tags
+}  // namespace pw::engine::tagged_data

@@ -10,7 +10,7 @@
 #include "tagged_data/element_types.h"
 #include "transport/io_object.h"
 
-namespace pw::engine::tags {
+namespace pw::engine::tagged_data {
 
 namespace {
 constexpr std::size_t kFeatureByte = 128;
@@ -40,4 +40,4 @@ bool TaggedSend(IoObject* io, std::uint16_t tag, std::uint32_t data_type, const 
   return nvm::LockedSendOrRecord(*io, wire.data(), length, kTaggedDataType, tag);
 }
 
-}  // namespace pw::engine::tags
+}  // namespace pw::engine::tagged_data

@@ -7,7 +7,7 @@ namespace pw::engine {
 class IoObject;
 }  // namespace pw::engine
 
-namespace pw::engine::tags {
+namespace pw::engine::tagged_data {
 
 inline constexpr std::uint8_t kTaggedDataType = 0xD2;
 
@@ -24,4 +24,4 @@ void TaggedRead(IoObject* io, std::uint16_t tag, std::uint32_t data_type, std::u
 bool TaggedSend(IoObject* io, std::uint16_t tag, std::uint32_t data_type, const std::uint8_t* data,
                 std::uint32_t length);
 
-}  // namespace pw::engine::tags
+}  // namespace pw::engine::tagged_data

@@ -19,7 +19,7 @@ namespace {
 constexpr std::uint8_t kTuneFirstPair = 0x95;   // portions 0 and 3
 constexpr std::uint8_t kTuneSecondPair = 0x96;  // portions 1 and 2
 constexpr std::uint32_t kWindowDataSize = 8 + kWindowDescriptorSize;
-constexpr std::uint32_t kJpegTablesSize = 2 * tags::kQuantisationSize;
+constexpr std::uint32_t kJpegTablesSize = 2 * tagged_data::kQuantisationSize;
 
 }  // namespace
 
@@ -60,17 +60,17 @@ void IoThreadRunner::SendScanLengthTuning() {
 }
 
 void IoThreadRunner::ExchangeJpegTables() {
-  tags::JpegTables& tables = tags::KeptJpegTables();
+  tagged_data::JpegTables& tables = tagged_data::KeptJpegTables();
   std::uint8_t data[kJpegTablesSize];
   if (job_.IOScanParameter.CompressionArgument == 0x80) {
-    std::memcpy(data, tables.luminance_quantisation.data(), tags::kQuantisationSize);
-    std::memcpy(data + tags::kQuantisationSize, tables.chrominance_quantisation.data(), tags::kQuantisationSize);
+    std::memcpy(data, tables.luminance_quantisation.data(), tagged_data::kQuantisationSize);
+    std::memcpy(data + tagged_data::kQuantisationSize, tables.chrominance_quantisation.data(), tagged_data::kQuantisationSize);
     Send(data, sizeof data, data_type::kScanTimeRecord, 0x0D0A);
     return;
   }
   if (!io_.Read(data, sizeof data, data_type::kScanTimeRecord, data_type::kDefaultQualifier, 0)) Fail();
-  std::memcpy(tables.luminance_quantisation.data(), data, tags::kQuantisationSize);
-  std::memcpy(tables.chrominance_quantisation.data(), data + tags::kQuantisationSize, tags::kQuantisationSize);
+  std::memcpy(tables.luminance_quantisation.data(), data, tagged_data::kQuantisationSize);
+  std::memcpy(tables.chrominance_quantisation.data(), data + tagged_data::kQuantisationSize, tagged_data::kQuantisationSize);
 }
 
 void IoThreadRunner::SendConcernAreas() {

@@ -32,13 +32,13 @@ void IoThreadRunner::ReadSkewAngle(bool continuous) {
   if (!Inquiry(157, 0x08)) return;
   std::lock_guard lock(job_.JobLock);
   LogMessage(1, continuous ? "IOThread: Continuous scan Get skew angle" : "IOThread: Get skew angle");
-  tags::SkewEntry entry{};
+  tagged_data::SkewEntry entry{};
   if (!io_.Read(entry.data(), entry.size(), data_type::kCalibrationPresence, 4, 0)) {
     LogMessage(1, "IOThread: read skew angle error");
     if (continuous) Fail();
     return;
   }
-  if (!tags::KeptSkewQueue().Push(entry)) {
+  if (!tagged_data::KeptSkewQueue().Push(entry)) {
     LogMessage(1, continuous ? "IOThread: SkewAngle buffer full" : "IOThread: Skew Angle buffer full");
   }
 }
@@ -49,9 +49,9 @@ void IoThreadRunner::WriteJpegInformation() {
   std::uint8_t data[kJpegInfoSize] = {};
   const auto length = static_cast<std::uint32_t>(page_bytes_);
   std::memcpy(data + 4, &length, sizeof length);
-  const tags::JpegTables& tables = tags::KeptJpegTables();
-  std::memcpy(data + 12, tables.luminance_quantisation.data(), tags::kQuantisationSize);
-  std::memcpy(data + 12 + tags::kQuantisationSize, tables.chrominance_quantisation.data(), tags::kQuantisationSize);
+  const tagged_data::JpegTables& tables = tagged_data::KeptJpegTables();
+  std::memcpy(data + 12, tables.luminance_quantisation.data(), tagged_data::kQuantisationSize);
+  std::memcpy(data + 12 + tagged_data::kQuantisationSize, tables.chrominance_quantisation.data(), tagged_data::kQuantisationSize);
   JobPacket packet = Packet(PacketType::kJpegInfo);
   packet.dwSize = kJpegInfoSize;
   writer_.Write(packet, data, nullptr);

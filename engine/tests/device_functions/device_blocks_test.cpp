@@ -7,7 +7,7 @@
 #include "device_functions/date_time_block.h"
 #include "device_functions/shading_blocks.h"
 
-namespace pw::engine::devicefn {
+namespace pw::engine::device_functions {
 namespace {
 
 TEST(DateTimeBlock, YearBigEndianThenOneByteEach) {
@@ -67,4 +67,4 @@ TEST(ShadingCommand, FieldsFromTheControlBlock) {
 }
 
 }  // namespace
-}  // namespace pw::engine::devicefn
+}  // namespace pw::engine::device_functions

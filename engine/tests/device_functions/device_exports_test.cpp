@@ -101,7 +101,7 @@ TEST_F(DeviceExportsTest, TimersReachTheDevice) {
   // The wire: two big-endian bytes, qualifier 0.
   auto& io = recorder();
   const TestModel model({0});
-  ASSERT_TRUE(devicefn::SendTimerMinutes({io, model}, data_type::kPowerSaveTime, 30));
+  ASSERT_TRUE(device_functions::SendTimerMinutes({io, model}, data_type::kPowerSaveTime, 30));
   const auto sends = io.Of(opcode::kSend10, data_type::kPowerSaveTime);
   ASSERT_EQ(sends.size(), 1u);
   EXPECT_EQ(sends[0].sent, (Bytes{0x00, 0x1E}));
@@ -136,7 +136,7 @@ TEST_F(DeviceExportsTest, ClockAndScanToTestOnlyOnModelsThatHaveThem) {
   time.wHour = 3;
   time.wMinute = 4;
   time.wSecond = 5;
-  ASSERT_TRUE(devicefn::SendClock({io, clock}, time));
+  ASSERT_TRUE(device_functions::SendClock({io, clock}, time));
   const auto sends = io.Of(opcode::kSend10, data_type::kDateTime);
   ASSERT_EQ(sends.size(), 1u);
   EXPECT_EQ(sends[0].sent, (Bytes{0x00, 0x00, 0x07, 0xE0, 1, 2, 3, 4, 5}));
@@ -148,7 +148,7 @@ TEST_F(DeviceExportsTest, ClockAndScanToTestOnlyOnModelsThatHaveThem) {
       std::memcpy(buffer, wire, 4);
     }
   };
-  ASSERT_TRUE(devicefn::ReadScanToCommand({io, clock}, command.data()));
+  ASSERT_TRUE(device_functions::ReadScanToCommand({io, clock}, command.data()));
   std::uint32_t first = 0;
   std::memcpy(&first, command.data(), 4);
   EXPECT_EQ(first, 0x01020304u);
@@ -156,7 +156,7 @@ TEST_F(DeviceExportsTest, ClockAndScanToTestOnlyOnModelsThatHaveThem) {
   ASSERT_EQ(reads.size(), 1u);
   EXPECT_EQ(reads[0].read_length, 36u);
   EXPECT_EQ(QualifierOf(reads[0].block), 0);
-  ASSERT_TRUE(devicefn::ReadScanToData({io, clock}, 20, command.data()));
+  ASSERT_TRUE(device_functions::ReadScanToData({io, clock}, 20, command.data()));
   EXPECT_EQ(io.Of(opcode::kRead10, data_type::kPowerOffTime).at(0).read_length, 20u);
 }
 
@@ -175,7 +175,7 @@ TEST_F(DeviceExportsTest, InitialButtonFromInquiry) {
   };
   const TestModel model({0});
   std::memset(&info, 0xEE, sizeof info);
-  ASSERT_TRUE(devicefn::ReadButtonInfo({io, model}, info));
+  ASSERT_TRUE(device_functions::ReadButtonInfo({io, model}, info));
   const pw5150::ButtonInfo zero{};
   EXPECT_EQ(std::memcmp(&info, &zero, sizeof info), 0);
 
@@ -276,7 +276,7 @@ TEST_F(DeviceExportsTest, NetworkNumberNeverSendsMoreThanItHolds) {
   for (const Case c : {Case{4, true, 4}, Case{8, true, 4}, Case{2, false, 0}}) {
     io.exchanges.clear();
     ClearStatusPairs();
-    EXPECT_EQ(devicefn::WriteNetworkValueTo(io, 6, c.length, value), c.ok) << c.length;
+    EXPECT_EQ(device_functions::WriteNetworkValueTo(io, 6, c.length, value), c.ok) << c.length;
     const auto sends = io.Of(opcode::kSend10, data_type::kNetworkValue);
     if (!c.ok) {
       EXPECT_TRUE(sends.empty());

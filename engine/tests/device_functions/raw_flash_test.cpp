@@ -20,7 +20,7 @@
 namespace pw::engine {
 namespace {
 
-using devicefn::RawData;
+using device_functions::RawData;
 using testing::OpenedEngineTest;
 using testing::QualifierOf;
 using testing::TestModel;
@@ -59,7 +59,7 @@ TEST_F(RawFlashTest, RawDataModeIsOnBeforeAnyControlBlock) {
   pw5150::FlashRAMInfo info{};
   ASSERT_EQ(ReadFlashRAMInfo(&info), 1);
   EXPECT_EQ(Commands(), before);
-  EXPECT_EQ(+info.FlashSize, devicefn::kRawModeFlashSize);
+  EXPECT_EQ(+info.FlashSize, device_functions::kRawModeFlashSize);
   EXPECT_EQ(info.BytesPerChannel, 1);
   EXPECT_EQ(info.Flags & 0x04, 0x04);
 }
@@ -109,7 +109,7 @@ TEST_F(RawFlashTest, ShadingInRawModeSetsTheFlashLineBytes) {
     control.Byte16 = c.byte16;
     ASSERT_EQ(SendRawDataControl(&control), 1);
     io.exchanges.clear();
-    ASSERT_TRUE(devicefn::RunShadingCalibration(io, 9));
+    ASSERT_TRUE(device_functions::RunShadingCalibration(io, 9));
     const auto sends = io.Of(opcode::kSend10, data_type::kRawDataControl);
     ASSERT_EQ(sends.size(), 1u);
     EXPECT_EQ(sends[0].sent[0], 0x01);
@@ -130,7 +130,7 @@ TEST_F(RawFlashTest, ShadingWithoutRawModeSendsCommandAndOffset) {
   RawData().control = control;
   RawData().raw_mode = false;
   auto& io = recorder();
-  ASSERT_TRUE(devicefn::RunShadingCalibration(io, 2));
+  ASSERT_TRUE(device_functions::RunShadingCalibration(io, 2));
   ASSERT_EQ(io.exchanges.size(), 2u);
   EXPECT_EQ(io.exchanges[0].block[2], data_type::kRawDataControl);
   EXPECT_EQ(io.exchanges[0].sent, (Bytes{0x01, 0x02, 0, 0, 0, 0, 0, 0, 0, 2, 1, 5, 0, 0, 0, 0}));
@@ -166,7 +166,7 @@ TEST_F(RawFlashTest, FlashReadsAndWritesInPieces) {
 
   auto& io = recorder();
   const TestModel model({0});
-  ASSERT_TRUE(devicefn::WriteFlashData(io, data.data(), static_cast<std::uint32_t>(data.size()), 5));
+  ASSERT_TRUE(device_functions::WriteFlashData(io, data.data(), static_cast<std::uint32_t>(data.size()), 5));
   const auto writes = io.Of(opcode::kSend10, data_type::kFlashWrite);
   ASSERT_EQ(writes.size(), 3u);
   EXPECT_EQ(writes[0].sent.size(), 32768u);
@@ -177,7 +177,7 @@ TEST_F(RawFlashTest, FlashReadsAndWritesInPieces) {
   std::uint8_t lamp = 0;
   ASSERT_TRUE(io.Read(&lamp, 1, data_type::kLamp, data_type::kDefaultQualifier, 0));  // rewinds the flash
   Bytes back(data.size(), 0xEE);
-  ASSERT_TRUE(devicefn::ReadFlashData({io, model}, back.data(), static_cast<std::uint32_t>(back.size())));
+  ASSERT_TRUE(device_functions::ReadFlashData({io, model}, back.data(), static_cast<std::uint32_t>(back.size())));
   const auto reads = io.Of(opcode::kRead10, data_type::kFlashData);
   ASSERT_EQ(reads.size(), 3u);
   EXPECT_EQ(reads[0].read_length, 32768u);

@@ -182,7 +182,7 @@ TEST(Imprinter, DateModeAgainstTheImprintersFormats) {
   };
   for (const Case& c : cases) {
     const Bytes formats(c.formats);
-    ASSERT_TRUE(tags::KeepEndorserPageSettings(formats));
+    ASSERT_TRUE(tagged_data::KeepEndorserPageSettings(formats));
     auto p = Record();
     p.DateMode = c.date_mode;
     p.TextEnable = c.text;
@@ -199,7 +199,7 @@ TEST(Imprinter, DateModeAgainstTheImprintersFormats) {
     }
   }
   // Without CheckDateFormat the formats are not consulted.
-  ASSERT_TRUE(tags::KeepEndorserPageSettings(Bytes{0x00}));
+  ASSERT_TRUE(tagged_data::KeepEndorserPageSettings(Bytes{0x00}));
   auto p = Record();
   p.DateMode = 2;
   EXPECT_EQ(SetImprinterParameter(&p, nullptr, nullptr, nullptr), 1);

@@ -161,7 +161,7 @@ TEST_F(ReaderTest, JpegInformationIsKeptAndItsLengthReportedAtThePageEnd) {
   EXPECT_EQ(std::vector<std::uint8_t>(r.buffer.begin(), r.buffer.begin() + 12), Bytes(1, 12));
   EXPECT_EQ(r.status.dwJPEGResultLength, 1234u);
   EXPECT_EQ(Job().reader.jpeg_results[2], 9u);
-  EXPECT_EQ(tags::KeptJpegTables().luminance_quantisation[0], 0x42);
+  EXPECT_EQ(tagged_data::KeptJpegTables().luminance_quantisation[0], 0x42);
 }
 
 // ---- Paired sides: both sides in one call ----

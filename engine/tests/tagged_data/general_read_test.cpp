@@ -133,10 +133,10 @@ TEST_F(GeneralReadTest, JpegTablesAndMicrByte) {
 }
 
 TEST_F(GeneralReadTest, SkewAnglesLeaveTheQueueInOrder) {
-  tags::KeptSkewQueue().Reset();
+  tagged_data::KeptSkewQueue().Reset();
   EXPECT_EQ(Read(50, 3, 1, 2), Bytes({0xFF, 0xFF}));
-  tags::KeptSkewQueue().Push({0x00, 0x23});
-  tags::KeptSkewQueue().Push({0x00, 0x05});
+  tagged_data::KeptSkewQueue().Push({0x00, 0x23});
+  tagged_data::KeptSkewQueue().Push({0x00, 0x05});
   EXPECT_EQ(Read(50, 6, 2, 2), Bytes({0x00, 0x23}));
   EXPECT_EQ(Read(50, 6, 2, 2), Bytes({0x00, 0x05}));
   EXPECT_EQ(Read(50, 6, 2, 2), Bytes({0xFF, 0xFF}));

@@ -70,10 +70,10 @@ TEST(ElementTypes, SizesAndByteOrder) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.type);
-    EXPECT_EQ(tags::ElementSize(c.type), c.size);
-    EXPECT_EQ(tags::TransferLength(c.type, 2), c.size * 2);
+    EXPECT_EQ(tagged_data::ElementSize(c.type), c.size);
+    EXPECT_EQ(tagged_data::TransferLength(c.type, 2), c.size * 2);
     std::vector<std::uint8_t> data = c.host;
-    tags::ConvertElements(data.data(), static_cast<std::uint32_t>(data.size()), c.type);
+    tagged_data::ConvertElements(data.data(), static_cast<std::uint32_t>(data.size()), c.type);
     EXPECT_EQ(data, c.wire);
   }
 }
@@ -177,24 +177,24 @@ TEST_F(GeneralSendTest, TwoSlotsOnAThreeButtonUnit) {
 TEST_F(GeneralSendTest, KeptSettingsAndRefusedRequests) {
   std::uint8_t settings[10] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
   ASSERT_EQ(Send(0x400C, 2, 10, settings), 1);
-  EXPECT_EQ(tags::EndorserPageSettingsLength(), 10);
+  EXPECT_EQ(tagged_data::EndorserPageSettingsLength(), 10);
 
   // Longer than its 16-bit length can say: refused, the kept settings stay.
   std::vector<std::uint8_t> huge(4u * 0xFFFF, 7);
   ClearStatusPairs();
   EXPECT_EQ(Send(0x400C, 8, 0xFFFF, huge.data()), 0);
   EXPECT_EQ(LastError(), 2005u);
-  EXPECT_EQ(tags::EndorserPageSettings()[9], 10);
+  EXPECT_EQ(tagged_data::EndorserPageSettings()[9], 10);
 
-  tags::ReleaseEndorserPageSettings();
-  EXPECT_TRUE(tags::EndorserPageSettings().empty());
+  tagged_data::ReleaseEndorserPageSettings();
+  EXPECT_TRUE(tagged_data::EndorserPageSettings().empty());
 
   // The MICR byte takes the first byte only, and nothing from an empty send.
   std::uint8_t micr[2] = {5, 6};
   ASSERT_EQ(Send(0x400B, 2, 2, micr), 1);
-  EXPECT_EQ(tags::MicrEnable(), 5);
+  EXPECT_EQ(tagged_data::MicrEnable(), 5);
   ASSERT_EQ(Send(0x400B, 0, 0, micr), 1);
-  EXPECT_EQ(tags::MicrEnable(), 5);
+  EXPECT_EQ(tagged_data::MicrEnable(), 5);
 
   struct Refused {
     const char* what;
