@@ -10,12 +10,22 @@
 
 namespace pw::engine::testing {
 
-bool RecordingUsbIO::DoIo(const std::uint8_t* block, std::uint8_t* buffer, std::uint32_t read_length,
-                          std::uint32_t write_length) {
-  Exchange exchange{};
+namespace {
+
+RecordingUsbIO::Exchange Recorded(const std::uint8_t* block, const std::uint8_t* buffer, std::uint32_t read_length,
+                                  std::uint32_t write_length) {
+  RecordingUsbIO::Exchange exchange{};
   std::memcpy(exchange.block.data(), block, kCommandBlockSize);
   if (write_length > 0) exchange.sent.assign(buffer, buffer + write_length);
   exchange.read_length = read_length;
+  return exchange;
+}
+
+}  // namespace
+
+bool RecordingUsbIO::DoIo(const std::uint8_t* block, std::uint8_t* buffer, std::uint32_t read_length,
+                          std::uint32_t write_length) {
+  const Exchange exchange = Recorded(block, buffer, read_length, write_length);
   exchanges.push_back(exchange);
   if (answer_locally && answer_locally(exchange.block)) return true;
   const bool ok = CUsbIO::DoIo(block, buffer, read_length, write_length);
@@ -25,11 +35,7 @@ bool RecordingUsbIO::DoIo(const std::uint8_t* block, std::uint8_t* buffer, std::
 
 bool RecordingUsbIO::EndorserCommand(const std::uint8_t* block, std::uint8_t* buffer, std::uint32_t read_length,
                                      std::uint32_t write_length) {
-  Exchange exchange{};
-  std::memcpy(exchange.block.data(), block, kCommandBlockSize);
-  if (write_length > 0) exchange.sent.assign(buffer, buffer + write_length);
-  exchange.read_length = read_length;
-  endorser.push_back(exchange);
+  endorser.push_back(Recorded(block, buffer, read_length, write_length));
   if (read_length > 0) {
     std::memset(buffer, 0, read_length);
     std::memcpy(buffer, endorser_reply.data(), std::min<std::size_t>(endorser_reply.size(), read_length));
