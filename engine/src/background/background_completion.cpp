@@ -79,7 +79,7 @@ void CompleteBackground(BackgroundAttempt& a, bool success) {
     bg.failed = true;
   }
   bg.key = {a.user.XRes, a.user.ScanMode, a.user.ScanMethod, a.user.byBackgroundLines};
-  Job().GammaChanged = false;
+  a.job->GammaChanged = false;
   a.data = {};
   a.front_chain.reset();
   a.rear_chain.reset();

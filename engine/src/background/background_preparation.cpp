@@ -52,10 +52,10 @@ std::uint64_t SideBytes(std::uint64_t pixels, std::uint64_t bits, std::uint64_t 
   return pixels * bits / 8 * lines;
 }
 
-bool PrepareBackground(BackgroundRoutine routine, BackgroundAttempt& a) {
+bool PrepareBackground(ScanJobState& job, BackgroundRoutine routine, BackgroundAttempt& a) {
   BackgroundState& bg = Background();
-  ScanJobState& job = Job();
   a.routine = routine;
+  a.job = &job;
   a.user = job.APScanParameter;
   a.scan = job.IOScanParameter;
   a.model = CurrentModel();

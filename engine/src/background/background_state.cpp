@@ -10,13 +10,13 @@ BackgroundState& Background() {
   return state;
 }
 
-void ResetBackground() {
+void ResetBackground(ScanJobState& job) {
   BackgroundState& bg = Background();
   bg.buffer = {};
   bg.per_side_size = 0;
   bg.key = BackgroundKey{};
   bg.has_rear = false;
-  Job().GammaChanged = true;
+  job.GammaChanged = true;
 }
 
 }  // namespace pw::engine

@@ -75,8 +75,7 @@ void FromGammaTables(const ScanParameter& user, BackgroundState& bg) {
 
 }  // namespace
 
-int CountPaddingValues() {
-  ScanJobState& job = Job();
+int CountPaddingValues(const ScanJobState& job) {
   BackgroundState& bg = Background();
   const ScanParameter& user = job.APScanParameter;
   if (RasterModes(user.ScanMode) && bg.front() != nullptr) {
@@ -85,7 +84,10 @@ int CountPaddingValues() {
     if (user.ScanMethod == pw5150::kScanMethodFeederDuplex && bg.rear() != nullptr) {
       bg.rear_padding = SideValue(bg.rear(), bg.per_side_size, bg.cached_width, channels);
     }
-    if (job.IOScanParameter.ScanMethod == pw5150::kScanMethodFeederDuplex && user.ScanMethod == pw5150::kScanMethodFeederRear) bg.rear_padding = bg.front_padding;
+    if (job.IOScanParameter.ScanMethod == pw5150::kScanMethodFeederDuplex &&
+        user.ScanMethod == pw5150::kScanMethodFeederRear) {
+      bg.rear_padding = bg.front_padding;
+    }
   } else {
     FromGammaTables(user, bg);
   }

@@ -48,9 +48,9 @@ bool ReadLines(BackgroundAttempt& a) {
 
 }  // namespace
 
-int ReadBackground() {
+int ReadBackground(ScanJobState& job) {
   BackgroundAttempt a;
-  if (!PrepareBackground(BackgroundRoutine::kRead, a)) return 1;
+  if (!PrepareBackground(job, BackgroundRoutine::kRead, a)) return 1;
   const bool ok = BuildBackgroundChains(a) && ReadLines(a);
   CompleteBackground(a, ok);
   return 1;

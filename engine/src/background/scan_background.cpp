@@ -45,7 +45,7 @@ ScanParameter BackgroundWindow(const BackgroundAttempt& a) {
 }
 
 bool SendWindow(BackgroundAttempt& a, const ScanParameter& window) {
-  ScanJobState& job = Job();
+  ScanJobState& job = *a.job;
   if (job.LastWindowValid && std::memcmp(&window, &job.LastWindowParameter, sizeof window) == 0 &&
       (InquiryByte(50) & 0x02) != 0) {
     return true;
@@ -66,12 +66,14 @@ bool SendWindow(BackgroundAttempt& a, const ScanParameter& window) {
 }
 
 bool SendTables(BackgroundAttempt& a, const ScanParameter& window) {
-  ScanJobState& job = Job();
-  if (a.model->HasCapability(11) && !DoCalibration(*a.io, *a.model, window)) return false;
-  if ((a.scan.ScanMode == pw5150::kScanModeYcc || a.model->HasCapability(17)) && !SendColorMatrix(*a.io, *a.model)) return false;
+  ScanJobState& job = *a.job;
+  if (a.model->HasCapability(11) && !DoCalibration(*a.io, *a.model, job, window)) return false;
+  if ((a.scan.ScanMode == pw5150::kScanModeYcc || a.model->HasCapability(17)) && !SendColorMatrix(*a.io, *a.model, job)) {
+    return false;
+  }
   if (job.GammaSent && !job.GammaChanged && (InquiryByte(50) & 0x04) != 0) return true;
   LogMessage(1, "Scan background:Send Gamma");
-  if (!SendSetupGammaTables(*a.io, *a.model)) return false;
+  if (!SendSetupGammaTables(*a.io, *a.model, job)) return false;
   job.GammaSent = true;
   return true;
 }
@@ -125,9 +127,9 @@ void DebugText(const BackgroundAttempt& a) {
 
 }  // namespace
 
-int ScanBackground() {
+int ScanBackground(ScanJobState& job) {
   BackgroundAttempt a;
-  if (!PrepareBackground(BackgroundRoutine::kScan, a)) return 1;
+  if (!PrepareBackground(job, BackgroundRoutine::kScan, a)) return 1;
   bool ok = BuildBackgroundChains(a);
   if (ok) {
     const ScanParameter window = BackgroundWindow(a);

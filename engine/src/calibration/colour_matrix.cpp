@@ -66,8 +66,8 @@ std::uint16_t EncodeMatrixCoefficient(double x) {
   return static_cast<std::uint16_t>(sign | (integer << 10) | thousandths);
 }
 
-bool SendColorMatrix(IoObject& io, const CScanner&) {
-  const Matrix matrix = MatrixFor(Job().IOScanParameter);
+bool SendColorMatrix(IoObject& io, const CScanner&, const ScanJobState& job) {
+  const Matrix matrix = MatrixFor(job.IOScanParameter);
   std::array<std::uint8_t, kMatrixBytes> wire{};
   for (std::size_t i = 0; i < matrix.size(); ++i) {
     const std::uint16_t coefficient = EncodeMatrixCoefficient(matrix[i]);

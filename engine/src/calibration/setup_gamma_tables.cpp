@@ -31,9 +31,8 @@ std::vector<std::uint8_t> Widen(const ToneTable& table, const SetupGammaPlan& pl
 
 }  // namespace
 
-bool SendSetupGammaTables(IoObject& io, const CScanner& model) {
+bool SendSetupGammaTables(IoObject& io, const CScanner& model, const ScanJobState& job) {
   const EngineState& engine = Engine();
-  const ScanJobState& job = Job();
   const auto plan = PlanSetupGammaTables(model, job.IOScanParameter, engine.inquiry[kTableFormatByte]);
   if (!plan) {
     LogMessage(1, "SendSetupGammaTables: no gamma table for color filter %d",

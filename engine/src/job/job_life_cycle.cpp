@@ -22,7 +22,7 @@ void ReleaseJobResources() {
     job.JobBuffer.reset();
     job.FrontIOBuffer = job.RearIOBuffer = job.ImageBuffer = nullptr;
   }
-  ResetBackground();
+  ResetBackground(job);
 }
 
 }  // namespace

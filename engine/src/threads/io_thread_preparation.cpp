@@ -112,7 +112,7 @@ void IoThreadRunner::Prepare() {
   }
   if (config_.adf && Cap(14) && p.byBackgroundLines != 0) {
     LogMessage(1, "IOThread: ScanBackground");
-    ScanBackground();
+    ScanBackground(job_);
   }
 
   const bool same_window = job_.LastWindowValid &&
@@ -121,12 +121,12 @@ void IoThreadRunner::Prepare() {
 
   if (config_.adf && Inquiry(94, 0x04)) SendScanLengthTuning();
   if (config_.jpeg) ExchangeJpegTables();
-  if (!Cap(43) && !DoCalibration(io_, model_, p)) Fail();
-  if ((p.ScanMode == pw5150::kScanModeYcc || Cap(17)) && !SendColorMatrix(io_, model_)) Fail();
+  if (!Cap(43) && !DoCalibration(io_, model_, job_, p)) Fail();
+  if ((p.ScanMode == pw5150::kScanModeYcc || Cap(17)) && !SendColorMatrix(io_, model_, job_)) Fail();
 
   if (!(job_.GammaSent && !job_.GammaChanged && Inquiry(50, 0x04))) {
     LogMessage(1, "IOThread:Send Gamma");
-    if (!SendSetupGammaTables(io_, model_)) Fail();
+    if (!SendSetupGammaTables(io_, model_, job_)) Fail();
     job_.GammaSent = true;
   }
 
@@ -142,11 +142,11 @@ void IoThreadRunner::Prepare() {
   }
   if (config_.adf && !Cap(14) && p.byBackgroundLines != 0) {
     LogMessage(1, "IOThread: ReadBackground");
-    ReadBackground();
+    ReadBackground(job_);
   }
   if (config_.adf) {
     LogMessage(1, "IOThread: Counting Padding Values");
-    CountPaddingValues();
+    CountPaddingValues(job_);
     if (Inquiry(158, 0x01) && p.ScanMethod == pw5150::kScanMethodFeederDuplex) ExchangePaddingValues();
   }
   // A job without a background routine (flatbed, no background lines) must

@@ -30,8 +30,8 @@ void IoThreadRunner::ResetSheetFlags() {
 
 void IoThreadRunner::RepeatSheetSetUp() {
   const ScanParameter& p = job_.IOScanParameter;
-  if (Cap(16) && Cap(11) && sheet_ > 1 && !Cap(43) && !DoCalibration(io_, model_, p)) Fail();
-  if (Cap(16) && (p.ScanMode == pw5150::kScanModeYcc || Cap(17)) && !SendColorMatrix(io_, model_)) Fail();
+  if (Cap(16) && Cap(11) && sheet_ > 1 && !Cap(43) && !DoCalibration(io_, model_, job_, p)) Fail();
+  if (Cap(16) && (p.ScanMode == pw5150::kScanModeYcc || Cap(17)) && !SendColorMatrix(io_, model_, job_)) Fail();
 }
 
 void IoThreadRunner::ReserveAndScan() {

@@ -96,9 +96,9 @@ TEST_F(ReadBackgroundTest, TakesTheDevicesLinesInEachSideLayout) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    ResetBackground();
+    ResetBackground(Job());
     Prepare(c.user, c.scan);
-    EXPECT_EQ(ReadBackground(), 1);
+    EXPECT_EQ(ReadBackground(Job()), 1);
     EXPECT_FALSE(Background().failed);
     const std::size_t size = 4 * kPixels * kLines;
     EXPECT_EQ(Raster(size), Then(c.front, c.rear, size));
@@ -107,7 +107,7 @@ TEST_F(ReadBackgroundTest, TakesTheDevicesLinesInEachSideLayout) {
 
 TEST_F(ReadBackgroundTest, DuringTheRearPageTheRearRasterAloneIsGiven) {
   Prepare(4, 4);
-  ReadBackground();
+  ReadBackground(Job());
   Job().RearPagePending = true;
   // With the job open the raster is given as it stands, without waiting.
   ClearBackgroundFlags();
@@ -120,14 +120,14 @@ TEST_F(ReadBackgroundTest, DuringTheRearPageTheRearRasterAloneIsGiven) {
 
 TEST_F(ReadBackgroundTest, TheSameSettingsReuseTheRasterWithoutDeviceIo) {
   Prepare(1, 1);
-  ReadBackground();
+  ReadBackground(Job());
   const std::uint32_t commands = Commands();
-  ReadBackground();
+  ReadBackground(Job());
   EXPECT_EQ(Commands(), commands);
 
   // A changed gamma table captures it again.
   Job().GammaChanged = true;
-  ReadBackground();
+  ReadBackground(Job());
   EXPECT_GT(Commands(), commands);
   EXPECT_FALSE(Job().GammaChanged);
 }
@@ -140,12 +140,12 @@ TEST_F(ReadBackgroundTest, AFailedReadLeavesZerosAndTheNextPageReadsAgain) {
   fault.sense_key = 4;  // hardware error
   fault.asc = 0x4400;
   server().InjectFault(fault);
-  EXPECT_EQ(ReadBackground(), 1);  // the page goes on
+  EXPECT_EQ(ReadBackground(Job()), 1);  // the page goes on
   EXPECT_TRUE(Background().failed);
   EXPECT_EQ(Raster(2 * kPixels * kLines), std::vector<std::uint8_t>(2 * kPixels * kLines, 0));
 
   const std::uint32_t commands = Commands();
-  ReadBackground();
+  ReadBackground(Job());
   EXPECT_GT(Commands(), commands);
   EXPECT_FALSE(Background().failed);
   EXPECT_EQ(Raster(2 * kPixels * kLines), Then(Lines(Side::Front), Lines(Side::Rear), 2 * kPixels * kLines));
@@ -155,7 +155,7 @@ TEST_F(ReadBackgroundTest, ARasterNeverOverrunsTheCallersWindow) {
   // The device window is wider than the caller's: the raster keeps the caller's size.
   Prepare(1, 1);
   Job().APScanParameter.PixelNum = kPixels / 2;
-  ReadBackground();
+  ReadBackground(Job());
   EXPECT_EQ(Background().per_side_size, kPixels / 2 * kLines);
   EXPECT_EQ(Background().buffer.size(), kPixels / 2 * kLines);
   const std::vector<std::uint8_t> lines = Lines(Side::Front);
@@ -163,13 +163,13 @@ TEST_F(ReadBackgroundTest, ARasterNeverOverrunsTheCallersWindow) {
 }
 
 TEST_F(ReadBackgroundTest, LineArtCapturesNothingAndStillWakesTheWaiter) {
-  ResetBackground();
+  ResetBackground(Job());
   Prepare(1, 1);
   Job().APScanParameter.ScanMode = 0;
   Job().APScanParameter.BitPerPixel = 1;
   const std::uint32_t commands = Commands();
   ClearBackgroundFlags();
-  ReadBackground();
+  ReadBackground(Job());
   EXPECT_EQ(Commands(), commands);
   EXPECT_TRUE(Background().buffer.empty());
   EXPECT_TRUE(BackgroundReady());
@@ -183,7 +183,7 @@ TEST_F(ReadBackgroundTest, ABackgroundScanTheDeviceRefusesLeavesZerosAndNoUnitHe
   // This device has no scan of the empty paper path: its SCAN refuses the window.
   Prepare(4, 4);
   ClearBackgroundFlags();
-  EXPECT_EQ(ScanBackground(), 1);
+  EXPECT_EQ(ScanBackground(Job()), 1);
   EXPECT_TRUE(BackgroundReady());
   EXPECT_TRUE(Background().failed);
   EXPECT_EQ(Raster(2 * kPixels * kLines), std::vector<std::uint8_t>(2 * kPixels * kLines, 0));

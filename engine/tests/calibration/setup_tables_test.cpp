@@ -89,7 +89,7 @@ TEST_F(SetupTest, ColourMatrixOfEachMode) {
     recorder().exchanges.clear();
     Job().IOScanParameter.ScanMode = c.mode;
     Job().IOScanParameter.ColorFilter = c.filter;
-    ASSERT_TRUE(SendColorMatrix(recorder(), model)) << recorder().error();
+    ASSERT_TRUE(SendColorMatrix(recorder(), model, Job())) << recorder().error();
     const auto sends = recorder().Of(kSend10, data_type::kColourMatrix);
     ASSERT_EQ(sends.size(), 1u);
     EXPECT_EQ(QualifierOf(sends[0].block), 0);
@@ -134,7 +134,7 @@ TEST_F(GammaTablesTest, ColourSendsStoredTablesThroughTheModel) {
   Job().IOScanParameter.ScanMode = 4;
   Job().APScanParameter.ColorFilter = 2;
   ASSERT_EQ(Engine().inquiry[91], 0x80);
-  ASSERT_TRUE(SendSetupGammaTables(recorder(), model)) << recorder().error();
+  ASSERT_TRUE(SendSetupGammaTables(recorder(), model, Job())) << recorder().error();
   const auto sends = Sends();
   ASSERT_EQ(sends.size(), 3u);
   for (std::uint16_t c = 0; c < 3; ++c) {
@@ -150,7 +150,7 @@ TEST_F(GammaTablesTest, LineArtSendsOneInvertedTable) {
   AdjustingModel model({0});
   Job().IOScanParameter.ScanMode = 0;
   Job().IOScanParameter.ColorFilter = 3;
-  ASSERT_TRUE(SendSetupGammaTables(recorder(), model)) << recorder().error();
+  ASSERT_TRUE(SendSetupGammaTables(recorder(), model, Job())) << recorder().error();
   const auto sends = Sends();
   ASSERT_EQ(sends.size(), 1u);
   EXPECT_EQ(QualifierOf(sends[0].block), 2);
@@ -172,7 +172,7 @@ TEST_F(GammaTablesTest, SixteenBitTablesByInquiryByte91) {
     AdjustingModel model({44, 0});  // identity tables
     Job().IOScanParameter.ScanMode = 2;
     Job().IOScanParameter.ColorFilter = 0;
-    ASSERT_TRUE(SendSetupGammaTables(recorder(), model)) << recorder().error();
+    ASSERT_TRUE(SendSetupGammaTables(recorder(), model, Job())) << recorder().error();
     const auto sends = Sends();
     ASSERT_EQ(sends.size(), 3u);
     EXPECT_EQ(model.sources, (std::vector<std::uint32_t>{4, 4, 4}));
@@ -191,7 +191,7 @@ TEST_F(GammaTablesTest, RefusedTableStopsTheRest) {
   TestModel model({0});
   Job().IOScanParameter.ScanMode = 4;
   server().InjectFault(RefuseSend(data_type::kGammaTable));
-  EXPECT_FALSE(SendSetupGammaTables(recorder(), model));
+  EXPECT_FALSE(SendSetupGammaTables(recorder(), model, Job()));
   EXPECT_EQ(Sends().size(), 1u);
   EXPECT_NE(recorder().error(), 0u);
 }
@@ -200,7 +200,7 @@ TEST_F(GammaTablesTest, FilterWithoutStoredTableSendsNothing) {
   TestModel model({0});
   Job().IOScanParameter.ScanMode = 2;
   Job().IOScanParameter.ColorFilter = 9;
-  EXPECT_FALSE(SendSetupGammaTables(recorder(), model));
+  EXPECT_FALSE(SendSetupGammaTables(recorder(), model, Job()));
   EXPECT_EQ(recorder().error(), kErrorInvalidArgument);
   EXPECT_TRUE(Sends().empty());
 }

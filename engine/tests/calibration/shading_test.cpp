@@ -52,7 +52,7 @@ class ShadingTest : public OpenedEngineTest {
 
   bool Calibrate(std::initializer_list<std::uint32_t> capabilities = {0}) {
     TestModel model(capabilities);
-    return DoCalibration(recorder(), model, Job().IOScanParameter);
+    return DoCalibration(recorder(), model, Job(), Job().IOScanParameter);
   }
 
   std::vector<RecordingUsbIO::Exchange> ImageReads() {
