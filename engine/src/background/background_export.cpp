@@ -43,7 +43,9 @@ PW_EXPORT int PW_STDCALL GetBackgroundRaster(std::uint8_t* buffer, std::uint32_t
     length = bg.per_side_size;
   } else {
     source = bg.front();
-    length = job.APScanParameter.ScanMethod == pw5150::kScanMethodFeederDuplex ? 2 * static_cast<std::size_t>(bg.per_side_size) : bg.per_side_size;
+    length = job.APScanParameter.ScanMethod == pw5150::kScanMethodFeederDuplex
+                 ? 2 * static_cast<std::size_t>(bg.per_side_size)
+                 : bg.per_side_size;
   }
   // Never past the raster actually held, whatever the settings say now.
   const std::size_t held = source == nullptr ? 0 : bg.buffer.size() - static_cast<std::size_t>(source - bg.buffer.data());

@@ -68,9 +68,8 @@ bool SendWindow(BackgroundAttempt& a, const ScanParameter& window) {
 bool SendTables(BackgroundAttempt& a, const ScanParameter& window) {
   ScanJobState& job = *a.job;
   if (a.model->HasCapability(11) && !DoCalibration(*a.io, *a.model, job, window)) return false;
-  if ((a.scan.ScanMode == pw5150::kScanModeYcc || a.model->HasCapability(17)) && !SendColorMatrix(*a.io, *a.model, job)) {
-    return false;
-  }
+  const bool matrix = a.scan.ScanMode == pw5150::kScanModeYcc || a.model->HasCapability(17);
+  if (matrix && !SendColorMatrix(*a.io, *a.model, job)) return false;
   if (job.GammaSent && !job.GammaChanged && (InquiryByte(50) & 0x04) != 0) return true;
   LogMessage(1, "Scan background:Send Gamma");
   if (!SendSetupGammaTables(*a.io, *a.model, job)) return false;

@@ -67,11 +67,7 @@ void FreeJobMemory(ScanJobState& job) {
     if (!pipe) break;
     pipe.reset();
   }
-  for (Pipe** field : {&job.pipes.front.io, &job.pipes.rear.io, &job.pipes.front.de_duplex, &job.pipes.rear.de_duplex,
-                       &job.pipes.front.chain_in, &job.pipes.rear.chain_in, &job.pipes.front.chain_out, &job.pipes.rear.chain_out,
-                       &job.pipes.front.read, &job.pipes.rear.read}) {
-    *field = nullptr;
-  }
+  job.pipes = {};
   job.reader.front = job.reader.rear = nullptr;
   job.FrontChain.reset();
   job.RearChain.reset();

@@ -230,7 +230,9 @@ int EndRearPage(ScanJobState& job) {
         JobPacket packet;
         if (!ReadPacket(*job.pipes.front.read, packet)) break;
         if (IsType(packet, PacketType::kReleaseUnit) && packet.bLast == 1) break;
-        if (!DiscardBytes(job.pipes.front.read, packet.dwSize) || !DiscardBytes(job.pipes.rear.read, packet.dwSize)) break;
+        if (!DiscardBytes(job.pipes.front.read, packet.dwSize) || !DiscardBytes(job.pipes.rear.read, packet.dwSize)) {
+          break;
+        }
       }
     }
     ClearStatusPairs();

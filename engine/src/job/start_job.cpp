@@ -122,7 +122,8 @@ void SetLayout(ScanJobState& job, CScanner& model) {
   const bool both_at_once = job.ContinuousScan || (io.ExtScanParam & pw5150::kExtTransferBothSides);
   job.PairedSides =
       IsDuplexMethod(io.ScanMethod) && both_at_once && !model.HasCapability(kCapabilityNoPairedSides) ? 1 : 0;
-  job.RearOnly = (io.ScanMethod == pw5150::kScanMethodFeederDuplex && ap.ScanMethod == pw5150::kScanMethodFeederRear) || (io.ScanMethod == 13 && ap.ScanMethod == 12);
+  job.RearOnly = (io.ScanMethod == pw5150::kScanMethodFeederDuplex && ap.ScanMethod == pw5150::kScanMethodFeederRear) ||
+                 (io.ScanMethod == 13 && ap.ScanMethod == 12);
 
   job.IOLineBytes = static_cast<int>(LineBytes(io));
   job.APLineBytes = static_cast<int>(LineBytes(ap));

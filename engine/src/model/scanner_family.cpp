@@ -64,7 +64,9 @@ std::uint32_t CScannerFamily::GetLineAlignment() const {
 void CScannerFamily::GetDeMuxBlock(bool* interleaved, std::uint32_t* size) const {
   std::uint32_t block = InquiryWord(142);
   if (block == 0) block = 1;
-  if (application_parameter_.ScanMode == pw5150::kScanModeYcc || device_parameter_.ScanMode == pw5150::kScanModeYcc) block = std::gcd(block, 2u);
+  if (application_parameter_.ScanMode == pw5150::kScanModeYcc || device_parameter_.ScanMode == pw5150::kScanModeYcc) {
+    block = std::gcd(block, 2u);
+  }
   if (interleaved) *interleaved = true;
   if (size) *size = block;
 }

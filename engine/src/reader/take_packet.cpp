@@ -21,7 +21,8 @@ bool ConsumeJpegInformation(Pipe& pipe, ReaderState& reader) {
   }
   tagged_data::JpegTables& tables = tagged_data::KeptJpegTables();
   std::memcpy(tables.luminance_quantisation.data(), data + 12, tagged_data::kQuantisationSize);
-  std::memcpy(tables.chrominance_quantisation.data(), data + 12 + tagged_data::kQuantisationSize, tagged_data::kQuantisationSize);
+  std::memcpy(tables.chrominance_quantisation.data(), data + 12 + tagged_data::kQuantisationSize,
+              tagged_data::kQuantisationSize);
   return true;
 }
 

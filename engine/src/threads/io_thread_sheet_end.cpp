@@ -51,7 +51,8 @@ void IoThreadRunner::WriteJpegInformation() {
   std::memcpy(data + 4, &length, sizeof length);
   const tagged_data::JpegTables& tables = tagged_data::KeptJpegTables();
   std::memcpy(data + 12, tables.luminance_quantisation.data(), tagged_data::kQuantisationSize);
-  std::memcpy(data + 12 + tagged_data::kQuantisationSize, tables.chrominance_quantisation.data(), tagged_data::kQuantisationSize);
+  std::memcpy(data + 12 + tagged_data::kQuantisationSize, tables.chrominance_quantisation.data(),
+              tagged_data::kQuantisationSize);
   JobPacket packet = Packet(PacketType::kJpegInfo);
   packet.dwSize = kJpegInfoSize;
   writer_.Write(packet, data, nullptr);

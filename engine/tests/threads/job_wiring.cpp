@@ -42,11 +42,7 @@ Pipe& AddPipe(Pipe*& field) {
 
 void ResetJobWiring() {
   ScanJobState& job = Job();
-  for (Pipe** field : {&job.pipes.front.io, &job.pipes.rear.io, &job.pipes.front.de_duplex, &job.pipes.rear.de_duplex,
-                       &job.pipes.front.chain_in, &job.pipes.rear.chain_in, &job.pipes.front.chain_out, &job.pipes.rear.chain_out,
-                       &job.pipes.front.read, &job.pipes.rear.read}) {
-    *field = nullptr;
-  }
+  job.pipes = {};
   for (std::unique_ptr<Pipe>& slot : job.OwnedPipes) slot.reset();
   job.FrontChain.reset();
   job.RearChain.reset();
