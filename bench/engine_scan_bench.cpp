@@ -35,17 +35,17 @@
 #include <unistd.h>
 #include <vector>
 
-#include "devices/device_list_exports.h"
 #include "driver_session.h"
 #include "engine_binding.h"
 #include "engine_status.h"
-#include "frame/frame_exports.h"
-#include "job/job_exports.h"
 #include "platform/registry/registry.h"
 #include "platform/stillimage/class_key.h"
 #include "platform/stillimage/device_path.h"
 #include "platform/win_error.h"
-#include "reader/read_exports.h"
+#include "pw5150/life_cycle.h"
+#include "pw5150/pw5150.h"
+#include "pw5150/scan_job.h"
+#include "pw5150/scan_read.h"
 #include "scan_session.h"
 #include "scan_settings.h"
 #include "simscanner/device_options.h"

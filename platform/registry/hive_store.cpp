@@ -10,7 +10,7 @@
 
 #include "platform/root.h"
 
-namespace pw::registry::detail {
+namespace pw::platform::registry::detail {
 
 namespace {
 
@@ -35,4 +35,4 @@ HiveFile& UserHive() {
   return HiveAt(platform::AreaFolder(platform::Area::Registry) / name, 0600);
 }
 
-}  // namespace pw::registry::detail
+}  // namespace pw::platform::registry::detail

@@ -3,11 +3,11 @@
 
 #include "hive_file.h"
 
-namespace pw::registry::detail {
+namespace pw::platform::registry::detail {
 
 // HKEY_LOCAL_MACHINE: "machine.reg", mode 0644 (only its owner changes it).
 HiveFile& MachineHive();
 // HKEY_CURRENT_USER of the effective user: "user-<uid>.reg", mode 0600.
 HiveFile& UserHive();
 
-}  // namespace pw::registry::detail
+}  // namespace pw::platform::registry::detail

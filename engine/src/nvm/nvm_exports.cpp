@@ -1,10 +1,11 @@
 // The NVM exports: whole records, tagged fields, edges, factory initialisation, OEM and endorser blocks.
-#include "nvm/nvm_exports.h"
+#include "platform/export.h"
+#include "pw5150/nvm_data.h"
 
 #include <cinttypes>
 #include <cstring>
 
-#include "log/debug_log.h"
+#include "debug_log/debug_log.h"
 #include "nvm/edge_data.h"
 #include "nvm/endorser_nvm.h"
 #include "nvm/initialize_nvm.h"

@@ -1,7 +1,7 @@
 // The ring buffer that carries one scan stream between two engine threads.
 #include "pipe/pipe.h"
 
-#include "log/debug_log.h"
+#include "debug_log/debug_log.h"
 #include "platform/system/memory_status.h"
 
 #include <algorithm>

@@ -1,7 +1,7 @@
 // CUsbIO: the command exchange with time-outs, sense handling and recovery after bus failures.
 #include <thread>
 
-#include "log/debug_log.h"
+#include "debug_log/debug_log.h"
 #include "platform/system/clock.h"
 #include "platform/win_error.h"
 #include "transport/usb_exchange.h"

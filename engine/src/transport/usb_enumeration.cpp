@@ -5,7 +5,7 @@
 #include <new>
 #include <thread>
 
-#include "log/debug_log.h"
+#include "debug_log/debug_log.h"
 #include "platform/stillimage/device_enumerator.h"
 #include "platform/win_error.h"
 #include "transport/model_recogniser.h"

@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-#include "log/debug_log.h"
+#include "debug_log/debug_log.h"
 #include "platform/stillimage/device_enumerator.h"
 #include "platform/stillimage/hub_port.h"
 #include "platform/system/os_version.h"

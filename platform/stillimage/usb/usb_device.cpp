@@ -11,7 +11,7 @@
 #include "platform/win_error.h"
 #include "usb_error_map.h"
 
-namespace pw::stillimage::usb {
+namespace pw::platform::stillimage::usb {
 
 namespace {
 
@@ -196,4 +196,4 @@ void UsbDevice::Release() {
   if (claims_ > 0 && --claims_ == 0) libusb_release_interface(handle_, interface_);
 }
 
-}  // namespace pw::stillimage::usb
+}  // namespace pw::platform::stillimage::usb

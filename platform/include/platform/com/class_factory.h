@@ -7,8 +7,9 @@
 #include "platform/com/guid.h"
 #include "platform/com/module_lock.h"
 #include "platform/com/object.h"
+#include "platform/layer_namespaces.h"
 
-namespace pw::com {
+namespace pw::platform::com {
 
 // The class object of T: CreateInstance makes a T and queries it for the asked
 // interface; aggregation is refused (CLASS_E_NOAGGREGATION).
@@ -48,4 +49,4 @@ ComPtr<IClassFactory> MakeClassFactory() {
 HRESULT GetClassObjectFromTable(std::span<const ClassEntry> classes, REFCLSID clsid, REFIID iid,
                                 void** object) noexcept;
 
-}  // namespace pw::com
+}  // namespace pw::platform::com

@@ -6,10 +6,11 @@
 #include <string>
 #include <vector>
 
+#include "platform/layer_namespaces.h"
 #include "platform/registry/text_arg.h"
 #include "platform/registry/types.h"
 
-namespace pw::registry {
+namespace pw::platform::registry {
 
 namespace detail {
 struct KeyState;  // what an open key refers to
@@ -150,4 +151,4 @@ class Key {
   std::unique_ptr<detail::KeyState> state_;
 };
 
-}  // namespace pw::registry
+}  // namespace pw::platform::registry
