@@ -19,6 +19,7 @@ struct AttachState {
   std::mutex mutex;
   std::unique_ptr<SharedCounter> counter;  // while this process counts itself
   bool attached = false;
+  bool counted = false;  // this process's one is in the shared count
   // A forked child inherits the attachment without being counted; only the
   // process that attached gives its count back.
   pid_t attached_pid = 0;
@@ -57,7 +58,7 @@ void AttachProcess() {
   state.attached = true;
   state.attached_pid = ::getpid();
   state.counter = OpenCounter();
-  if (state.counter) state.counter->Add(1);
+  state.counted = state.counter && state.counter->Add(1).has_value();
 }
 
 void DetachProcess() {
@@ -65,7 +66,8 @@ void DetachProcess() {
   std::lock_guard lock(state.mutex);
   if (!state.attached) return;
   state.attached = false;
-  if (state.counter && state.attached_pid == ::getpid()) state.counter->Add(-1);
+  if (state.counted && state.attached_pid == ::getpid()) state.counter->Add(-1);
+  state.counted = false;
   state.counter.reset();
 }
 
