@@ -59,6 +59,9 @@ ScannerDevice::Outcome ScannerDevice::TestUnitReady() {
 ScannerDevice::Outcome ScannerDevice::SetWindow(const std::uint8_t* data, std::uint32_t length) {
   const WindowResult parsed = ParseWindow(data, length);
   if (!parsed.window) return {parsed.error, 0};
+  // A new window starts a new job: a sheet still in the paper path (its host
+  // vanished before releasing it) is ejected first, as RELEASE UNIT would.
+  if (stream_) ReleaseUnit();
   window_ = parsed.window;
   calibration_.SetWidth(window_->format.pixels);
   return {};
