@@ -64,7 +64,7 @@ TEST_F(ClientDeath, NextJobStartsCleanAfterAClientDiesMidSheet) {
   const simscanner::LineFormat format{.kind = simscanner::PixelKind::Gray8, .pixels = kPixels};
   for (std::uint32_t line = 0; line < kLines; ++line) {
     const auto expected = simscanner::ExpectedLine(format, sheets[1], simscanner::Side::Front, line);
-    ASSERT_TRUE(std::equal(expected.begin(), expected.end(), page.begin() + std::ptrdiff_t{line} * kPixels))
+    ASSERT_TRUE(std::equal(expected.begin(), expected.end(), page.begin() + static_cast<std::ptrdiff_t>(line) * kPixels))
         << "line " << line;
   }
   EXPECT_EQ(StopScan(), 1) << LastError();
