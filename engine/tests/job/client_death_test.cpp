@@ -2,7 +2,6 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <csignal>
 #include <unistd.h>
 #include <vector>
 
@@ -23,6 +22,7 @@ using namespace std::chrono_literals;
 
 constexpr std::uint16_t kPixels = 1200;
 constexpr std::uint16_t kLines = 400;
+constexpr int kDied = 77;
 
 // SetScanParameter, polled past the lamp's warm-up as a client does.
 int SetWindowWhenWarm(const ScanParameter& p) {
@@ -34,33 +34,21 @@ int SetWindowWhenWarm(const ScanParameter& p) {
   return 0;
 }
 
-// Opens the scanner, starts a feeder page and reads its first lines.
-int StartAndReadSome(std::vector<std::uint8_t>& page) {
-  if (InitializeDriver() != 1 || InitializeScanner() != 1) return 10;
-  if (SetWindowWhenWarm(testing::GrayWindow(kPixels, kLines, 1)) != 1) return 11;
-  if (StartScan() != 1) return 12;
-  page.assign(std::size_t{kPixels} * kLines, 0);
-  if (ReadScan(nullptr, page.data(), kPixels * 16) != 1) return 13;
-  return 0;
-}
-
 using ClientDeath = testing::SimEngineTest;
 
 TEST_F(ClientDeath, NextJobStartsCleanAfterAClientDiesMidSheet) {
   const std::vector<std::uint32_t> sheets = server().LoadSheets(std::vector<simscanner::SheetSpec>(3));
-  auto client = pw::testing::ChildProcess::Fork([] {
-    std::vector<std::uint8_t> page;
-    const int result = StartAndReadSome(page);
-    if (result != 0) return result;
-    ::raise(SIGKILL);  // dies holding a sheet in the paper path
-    return 14;
-  });
-  ASSERT_EQ(client.Wait(120s), 128 + SIGKILL);
+  // Another process (a program of its own, so that it also runs under the 32-bit emulator).
+  auto client = pw::testing::ChildProcess::Spawn(pw::testing::BuildOutput("engine/tests/job/engine_dying_client"), {});
+  ASSERT_EQ(client.Wait(120s), kDied);
 
-  std::vector<std::uint8_t> page;
-  ASSERT_EQ(StartAndReadSome(page), 0) << "status " << LastStatus() << " error " << LastError();
-  ASSERT_EQ(ReadScan(nullptr, page.data() + kPixels * 16, static_cast<std::uint32_t>(page.size()) - kPixels * 16), 1)
-      << LastError();
+  ASSERT_EQ(InitializeDriver(), 1);
+  ASSERT_EQ(InitializeScanner(), 1);
+  ASSERT_EQ(SetWindowWhenWarm(testing::GrayWindow(kPixels, kLines, 1)), 1);
+  ASSERT_EQ(StartScan(), 1) << LastError();
+  std::vector<std::uint8_t> page(std::size_t{kPixels} * kLines);
+  ASSERT_EQ(ReadScan(nullptr, page.data(), static_cast<std::uint32_t>(page.size())), 1)
+      << "status " << LastStatus() << " error " << LastError();
   const simscanner::LineFormat format{.kind = simscanner::PixelKind::Gray8, .pixels = kPixels};
   for (std::uint32_t line = 0; line < kLines; ++line) {
     const auto expected = simscanner::ExpectedLine(format, sheets[1], simscanner::Side::Front, line);
