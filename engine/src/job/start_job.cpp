@@ -11,6 +11,7 @@
 #include "devices/engine_devices.h"
 #include "frame/engine_state.h"
 #include "frame/status_pair.h"
+#include "imaging/chain/stage_list_log.h"
 #include "job/job_budget.h"
 #include "job/job_control.h"
 #include "job/pipe_plan.h"
@@ -144,6 +145,7 @@ std::unique_ptr<ImageProcessChain> BuildChain(CScanner& model, std::uint32_t lis
   const ImageStage* stages = nullptr;
   if (!model.GetImagePlan(list, &count, &stages) || count == 0 || !stages) return nullptr;
   LogMessage(1, log_format, static_cast<int>(count));
+  LogImageProcessList(1, count, stages);
   auto chain = std::make_unique<ImageProcessChain>();
   if (!chain->Create(count, stages)) FailWith({chain->Status(), chain->Error()});
   return chain;
