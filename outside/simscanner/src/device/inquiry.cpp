@@ -17,6 +17,7 @@ std::array<std::uint8_t, kInquirySize> BuildInquiry() {
   std::memcpy(&q[8], "MARLOWE ", 8);
   std::memcpy(&q[16], "PW5150          ", 16);
   std::memcpy(&q[32], "1.00", 4);
+  q[36] = 0x20;  // image kind (bits 4..6): colour; the host also offers grey and line art from it
   q[38] = 6;     // maximum resolution 600 dpi (× 100)
   q[39] = 0xE0;  // 0x80 no transparency unit; 0x40; 0x20 separate maximum resolutions below
   for (int at : {40, 42, 44, 46}) PutBe16(&q[at], 600);  // grey X/Y, colour X/Y
