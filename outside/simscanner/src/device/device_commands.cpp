@@ -69,11 +69,14 @@ ScannerDevice::Outcome ScannerDevice::SetWindow(const std::uint8_t* data, std::u
 
 ScannerDevice::Outcome ScannerDevice::Scan() {
   if (!window_) return {conditions::kSequenceError, 0};
-  // The device has no scan of the empty paper path alone: it collects background
-  // lines with every page instead (data type 0x9B).
-  if (window_->background_only) return {conditions::kInvalidField, 0};
   if (paper_.jammed_sheet) return {conditions::kJam, 0};
   if (stream_) return {conditions::kSequenceError, 0};  // the last sheet was not released
+  if (window_->background_only) {
+    // A scan of the empty paper path: no sheet moves, nothing is counted.
+    if (!lamp_.ReadyForScan()) return {conditions::kWarmingUp, 0};
+    stream_.emplace(*window_);
+    return {};
+  }
   if (window_->feeder && paper_.cover_open) return {conditions::kCoverOpen, 0};
   if (!lamp_.ReadyForScan()) return {conditions::kWarmingUp, 0};
 

@@ -30,6 +30,13 @@ PageStream::PageStream(const ScanWindow& window, const LoadedSheet& sheet)
   line_.resize(window.line_bytes);
 }
 
+PageStream::PageStream(const ScanWindow& window) : window_(window), background_(true) {
+  sides_ = window.sides == SideLayout::Duplex ? 2 : 1;
+  const std::uint64_t lines = window.lines_per_side == kUnknownLines ? 0 : window.lines_per_side;
+  total_ = lines * window.line_bytes * sides_;
+  line_.resize(window.line_bytes);
+}
+
 std::optional<std::uint64_t> PageStream::EventPosition(const std::optional<std::uint32_t>& at_300) const {
   if (!at_300) return std::nullopt;
   const std::uint64_t line = static_cast<std::uint64_t>(*at_300) * window_.format.y_res / 300;
@@ -49,7 +56,12 @@ void PageStream::Fill(std::uint8_t* out, std::uint64_t from, std::uint32_t count
       Side side = Side::Front;
       if (window_.sides == SideLayout::RearOnly) side = Side::Rear;
       if (window_.sides == SideLayout::Duplex && unit % 2 == 1) side = Side::Rear;
-      RenderLine(window_.format, sheet_.id, side, page_line, line_.data());
+      if (background_) {
+        const std::vector<std::uint8_t> line = BackgroundLine(window_.format, side);
+        std::copy(line.begin(), line.end(), line_.begin());
+      } else {
+        RenderLine(window_.format, sheet_.id, side, page_line, line_.data());
+      }
       cached_unit_ = static_cast<std::int64_t>(unit);
     }
     const auto part = static_cast<std::uint32_t>(std::min<std::uint64_t>(count, line_bytes - offset));

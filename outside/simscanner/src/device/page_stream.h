@@ -19,6 +19,9 @@ namespace pw::simscanner {
 class PageStream {
  public:
   PageStream(const ScanWindow& window, const LoadedSheet& sheet);
+  // The empty paper path behind the document: every line of each side is that
+  // side's background line, for as many lines as the window asks.
+  explicit PageStream(const ScanWindow& window);
 
   struct Chunk {
     std::uint32_t valid = 0;            // bytes of image; the rest of the transfer is 0
@@ -55,6 +58,7 @@ class PageStream {
   std::deque<std::uint32_t> status_words_;
   std::int64_t cached_unit_ = -1;
   std::vector<std::uint8_t> line_;
+  bool background_ = false;
 };
 
 }  // namespace pw::simscanner
