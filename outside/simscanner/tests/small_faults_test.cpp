@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/time.h>
 
@@ -42,6 +43,9 @@ TEST_F(SimSmallFaults, ClientThatNeverTakesItsBytesBlocksNobody) {
   header.arg0 = kLarge;
   header.arg1 = 30000;
   ASSERT_TRUE(greedy->SendRaw(&header, sizeof header));
+  // Its reply has begun (the device has handed over the bytes) before the other client starts.
+  pollfd reply{greedy->fd(), POLLIN, 0};
+  ASSERT_EQ(::poll(&reply, 1, 30000), 1);
 
   // Another client still gets through, within a bounded time (no hang if it does not).
   timeval limit{10, 0};
