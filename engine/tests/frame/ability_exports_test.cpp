@@ -45,7 +45,7 @@ constexpr const char* kGoldenEx =
     "00000c40"                  // ScannerCapability2 0x400C0000
     "b0080900"                  // DriverFunctionSupport2 0x000908B0
     "00000000" "0000"           // transparency, word 75
-    "02" "0000" "00" "00"       // buttons, reserved, byte 129, concern areas
+    "02" "0000" "08" "00"       // buttons, reserved, byte 129 (JPEG), concern areas
     "000a0000"                  // ScannerCapability3 0x00000A00
     "0000" "000000";
 constexpr const char* kGoldenShort =

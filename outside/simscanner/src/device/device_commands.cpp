@@ -105,8 +105,21 @@ ScannerDevice::Outcome ScannerDevice::Scan() {
   }
   nvram_.MarkFirstScan();
   last_sheet_skewed_ = false;
-  stream_.emplace(*window_, sheet);
+  if (window_->jpeg) {
+    stream_.emplace(*window_, sheet, JpegTablesInForce());
+  } else {
+    stream_.emplace(*window_, sheet);
+  }
   return {};
+}
+
+JpegTables ScannerDevice::JpegTablesInForce() const {
+  // The tables the host sent last (data type 0x8B), else those of Annex K.
+  JpegTables tables = AnnexKTables();
+  if (const auto* sent = stores_.Register(kJpegTablesType, 0); sent != nullptr && sent->size() == tables.size()) {
+    std::copy(sent->begin(), sent->end(), tables.begin());
+  }
+  return tables;
 }
 
 ScannerDevice::Outcome ScannerDevice::ReleaseUnit() {

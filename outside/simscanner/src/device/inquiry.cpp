@@ -48,6 +48,7 @@ std::array<std::uint8_t, kInquirySize> BuildInquiry() {
   q[94] = 0x04;          // scan-length tuning words (data types 0x95, 0x96)
   q[95] = 0x04;          // the device collects background lines with every page
   q[128] = 0x08;         // tagged transfers (data type 0xD2)
+  q[129] = 0x08;         // JPEG pages (modes 7 to 11), tables by data type 0x8B
   PutBe24(&q[130], kAdfHardMaxLength);
   PutBe16(&q[142], 1);   // duplex data interleaves one line of each side
   q[149] = 0x05;         // power-saving (0x04) and power-off (0x01) timers
