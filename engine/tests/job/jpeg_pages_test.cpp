@@ -71,6 +71,25 @@ Decoded Decode(const std::vector<std::uint8_t>& jpeg) {
 
 using JpegPages = testing::EngineSimTest;
 
+// Mean and largest difference of a decoded page from the synthetic one.
+void ExpectClose(const Decoded& page, simscanner::PixelKind kind, std::uint32_t sheet, simscanner::Side side) {
+  const simscanner::LineFormat format{.kind = kind, .pixels = kPixels};
+  std::uint64_t error = 0;
+  int worst = 0;
+  for (std::uint32_t line = 0; line < kLines; ++line) {
+    const auto expected = simscanner::ExpectedLine(format, sheet, side, line);
+    const std::uint8_t* got = page.pixels.data() + std::size_t{line} * expected.size();
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+      const int d = std::abs(int{got[i]} - int{expected[i]});
+      error += static_cast<std::uint64_t>(d);
+      worst = std::max(worst, d);
+    }
+  }
+  // Baseline JPEG at Annex K quality: a small mean error; edges of the synthetic marks ring more.
+  EXPECT_LT(static_cast<double>(error) / static_cast<double>(page.pixels.size()), 6.0);
+  EXPECT_LT(worst, 160);
+}
+
 TEST_F(JpegPages, EachPageDecodesToTheSyntheticPage) {
   struct Case {
     const char* name;
@@ -100,22 +119,34 @@ TEST_F(JpegPages, EachPageDecodesToTheSyntheticPage) {
     ASSERT_EQ(page.width, kPixels);
     ASSERT_EQ(page.height, kLines);
     ASSERT_EQ(page.components, c.components);
-    const simscanner::LineFormat format{.kind = c.kind, .pixels = kPixels};
-    std::uint64_t error = 0;
-    int worst = 0;
-    for (std::uint32_t line = 0; line < kLines; ++line) {
-      const auto expected = simscanner::ExpectedLine(format, sheets[0], simscanner::Side::Front, line);
-      const std::uint8_t* got = page.pixels.data() + std::size_t{line} * expected.size();
-      for (std::size_t i = 0; i < expected.size(); ++i) {
-        const int d = std::abs(int{got[i]} - int{expected[i]});
-        error += static_cast<std::uint64_t>(d);
-        worst = std::max(worst, d);
-      }
-    }
-    // Baseline JPEG at Annex K quality: a small mean error; edges of the synthetic marks ring more.
-    EXPECT_LT(static_cast<double>(error) / static_cast<double>(page.pixels.size()), 6.0);
-    EXPECT_LT(worst, 160);
+    ExpectClose(page, c.kind, sheets[0], simscanner::Side::Front);
   }
+}
+
+// A duplex JPEG job: the device sends each side as a page of its own, front then rear.
+TEST_F(JpegPages, DuplexSidesArriveAsPagesOfTheirOwn) {
+  const std::vector<std::uint32_t> sheets = server().LoadSheets({simscanner::SheetSpec{}, simscanner::SheetSpec{}});
+  ScanParameter p = testing::GrayWindow(kPixels, kLines, 4);
+  p.ScanMode = 7;
+  p.BitPerPixel = 24;
+  p.CompressionArgument = 0x80;
+  ASSERT_EQ(SetScanParameterWhenWarm(p), 1) << LastStatus() << "/" << LastError();
+  for (const std::uint32_t sheet : sheets) {
+    for (const simscanner::Side side : {simscanner::Side::Front, simscanner::Side::Rear}) {
+      SCOPED_TRACE(side == simscanner::Side::Front ? "front" : "rear");
+      ASSERT_EQ(StartScan(), 1) << LastStatus() << "/" << LastError();
+      std::uint32_t announced = 0;
+      const std::vector<std::uint8_t> jpeg = ReadPage(announced);
+      EXPECT_EQ(StopScan(), 1) << LastError();
+      EXPECT_EQ(announced, jpeg.size());
+      const Decoded page = Decode(jpeg);
+      ASSERT_EQ(page.width, kPixels);
+      ASSERT_EQ(page.height, kLines);
+      ExpectClose(page, simscanner::PixelKind::Rgb24, sheet, side);
+    }
+  }
+  EXPECT_EQ(EndScanJob(), 1);
+  EXPECT_EQ(server().Status().duplex_count, 2u);
 }
 
 }  // namespace
