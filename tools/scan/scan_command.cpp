@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <exception>
 #include <filesystem>
+#include <fstream>
 #include <iostream>
 #include <system_error>
 
@@ -35,7 +36,22 @@ constexpr std::chrono::seconds kStallLimit{60};
   std::_Exit(1);
 }
 
-const char* ModeName(ColorMode mode) { return mode == ColorMode::Color ? "colour (24-bit RGB)" : "gray (8-bit)"; }
+const char* ModeName(ColorMode mode) {
+  switch (mode) {
+    case ColorMode::Color: return "colour (24-bit RGB)";
+    case ColorMode::Gray: return "gray (8-bit)";
+    case ColorMode::Jpeg: return "colour JPEG";
+  }
+  return "?";
+}
+
+// A compressed page goes to disk byte for byte as the scanner sent it.
+std::string WriteJpeg(const ScannedPage& page, const std::filesystem::path& file) {
+  std::ofstream out(file, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(page.pixels.get()), static_cast<std::streamsize>(page.jpeg_bytes));
+  out.close();
+  return out ? std::string() : "cannot write " + file.string();
+}
 
 // Removes the run folder this command made when no page went into it.
 void DropIfEmpty(const std::filesystem::path& folder) {
@@ -70,8 +86,11 @@ int Scan(const ScanOptions& options, StallWatchdog& watchdog) {
               static_cast<unsigned>(options.settings.dpi), folder.c_str());
   std::fflush(stdout);
   const PageSink write_page = [&folder, &watchdog](ScannedPage&& page) -> std::string {
-    const std::string name = PageFileName(page.sheet, page.side);
-    if (std::string failed = WritePng(page, folder / name); !failed.empty()) return failed;
+    const bool jpeg = page.jpeg_bytes != 0;
+    const std::string name = PageFileName(page.sheet, page.side, jpeg ? "jpg" : "png");
+    if (std::string failed = jpeg ? WriteJpeg(page, folder / name) : WritePng(page, folder / name); !failed.empty()) {
+      return failed;
+    }
     std::printf("  %s  %u x %u pixels\n", name.c_str(), page.width, page.height);
     std::fflush(stdout);
     watchdog.Feed();
