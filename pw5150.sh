@@ -13,10 +13,10 @@ jobs="$(nproc)"
 
 packages_amd64=(
   cmake ninja-build g++ g++-multilib pkg-config qemu-user
-  googletest libbenchmark-dev libxml2-dev libpng-dev
+  googletest libbenchmark-dev libxml2-dev libpng-dev libjpeg62-turbo-dev
   libusb-1.0-0-dev libsdbus-c++-dev dbus qtbase5-dev
 )
-packages_i386=(libusb-1.0-0-dev:i386)
+packages_i386=(libusb-1.0-0-dev:i386 libjpeg62-turbo-dev:i386)
 
 is_installed() {
   dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q "install ok installed"

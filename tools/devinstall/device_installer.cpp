@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <set>
+#include <string_view>
 
 #include "platform/registry/registry.h"
 #include "platform/win_error.h"
@@ -80,6 +81,15 @@ std::uint32_t WriteIsisValues() {
   return win::ERROR_SUCCESS;
 }
 
+// A friendly name is one line of text: `list` prints it between quotes, and
+// every panel shows it as it stands.
+bool IsFriendlyName(std::string_view name) {
+  return std::none_of(name.begin(), name.end(), [](char c) {
+    const auto byte = static_cast<unsigned char>(c);
+    return byte < 0x20 || byte == 0x7F;
+  });
+}
+
 }  // namespace
 
 InstallResult Install(const InstallRequest& request) {
@@ -89,6 +99,9 @@ InstallResult Install(const InstallRequest& request) {
   }
   if (!request.instance.empty() && !stillimage::IsInstanceName(request.instance)) {
     return Fail(win::ERROR_INVALID_PARAMETER, "the instance must be four decimal digits, e.g. 0000");
+  }
+  if (!IsFriendlyName(request.friendly_name)) {
+    return Fail(win::ERROR_INVALID_PARAMETER, "the name must be one line of text without control characters");
   }
   const Enumeration installed = EnumerateDeviceInterfaces(Which::All);
   if (installed.error != win::ERROR_SUCCESS && installed.error != win::ERROR_FILE_NOT_FOUND) {

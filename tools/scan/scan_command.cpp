@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <exception>
 #include <filesystem>
+#include <fstream>
 #include <iostream>
 #include <system_error>
 
@@ -36,7 +37,22 @@ constexpr std::chrono::seconds kStallLimit{60};
   std::_Exit(1);
 }
 
-const char* ModeName(ColorMode mode) { return mode == ColorMode::Color ? "colour (24-bit RGB)" : "gray (8-bit)"; }
+const char* ModeName(ColorMode mode) {
+  switch (mode) {
+    case ColorMode::Color: return "colour (24-bit RGB)";
+    case ColorMode::Gray: return "gray (8-bit)";
+    case ColorMode::Jpeg: return "colour JPEG";
+  }
+  return "?";
+}
+
+// A compressed page goes to disk byte for byte as the scanner sent it.
+std::string WriteJpeg(const ScannedPage& page, const std::filesystem::path& file) {
+  std::ofstream out(file, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(page.pixels.get()), static_cast<std::streamsize>(page.jpeg_bytes));
+  out.close();
+  return out ? std::string() : "cannot write " + file.string();
+}
 
 // Removes the run folder this command made when no page went into it.
 void DropIfEmpty(const std::filesystem::path& folder) {
@@ -67,22 +83,30 @@ int Scan(const ScanOptions& options, StallWatchdog& watchdog) {
   PrintScannerReport(engine);
   watchdog.Feed();
 
-  // The low-level driver opens an engine session of its own.
-  session.Terminate();
-  std::printf("\nScanning the feeder through the low-level driver's Control and Read, both sides, %s, %u dpi, "
-              "letter, into %s\n", ModeName(options.settings.mode),
-              static_cast<unsigned>(options.settings.dpi), folder.c_str());
+  // The low-level driver's settings offer no compressed pages, so a JPEG scan
+  // keeps the engine session it has; every other scan goes through the driver,
+  // which opens an engine session of its own.
+  const bool through_lld = options.settings.mode != ColorMode::Jpeg;
+  if (through_lld) session.Terminate();
+  std::printf("\nScanning the feeder through %s, both sides, %s, %u dpi, letter, into %s\n",
+              through_lld ? "the low-level driver's Control and Read" : "the engine's exports",
+              ModeName(options.settings.mode), static_cast<unsigned>(options.settings.dpi), folder.c_str());
   std::fflush(stdout);
   const PageSink write_page = [&folder, &watchdog](ScannedPage&& page) -> std::string {
-    const std::string name = PageFileName(page.sheet, page.side);
-    if (std::string failed = WritePng(page, folder / name); !failed.empty()) return failed;
+    const bool jpeg = page.jpeg_bytes != 0;
+    const std::string name = PageFileName(page.sheet, page.side, jpeg ? "jpg" : "png");
+    if (std::string failed = jpeg ? WriteJpeg(page, folder / name) : WritePng(page, folder / name); !failed.empty()) {
+      return failed;
+    }
     std::printf("  %s  %u x %u pixels\n", name.c_str(), page.width, page.height);
     std::fflush(stdout);
     watchdog.Feed();
     return {};
   };
-  const BatchResult result = ScanBatchThroughLld(PW5150_LLD_LIBRARY, device.path(), options.settings, write_page,
-                                                 [&watchdog](std::uint64_t) { watchdog.Feed(); });
+  const ReadProgress progress = [&watchdog](std::uint64_t) { watchdog.Feed(); };
+  const BatchResult result = through_lld ? ScanBatchThroughLld(PW5150_LLD_LIBRARY, device.path(), options.settings,
+                                                               write_page, progress)
+                                         : ScanBatch(engine, options.settings, write_page, progress);
   for (const std::string& notice : result.notices) std::printf("  note: %s\n", notice.c_str());
 
   if (own_folder) DropIfEmpty(folder);

@@ -6,7 +6,7 @@
 namespace pw::scan {
 
 const char* const kScanUsage =
-    "usage: pw5150-scan [--serial TEXT] [--sheets N] [--mode color|gray] [--resolution DPI]\n"
+    "usage: pw5150-scan [--serial TEXT] [--sheets N] [--mode color|gray|jpeg] [--resolution DPI]\n"
     "                   [--output FOLDER]\n"
     "  Starts a simulated PW5150 in this process with N sheets in its feeder, installs it\n"
     "  in the registry under $PW5150_ROOT (the set-up script points it at build/scan-root),\n"
@@ -15,7 +15,8 @@ const char* const kScanUsage =
     "  page-001-rear.png, page-002-front.png ...\n"
     "  --serial TEXT      USB serial number of the simulated scanner (default SIM0001)\n"
     "  --sheets N         sheets loaded in its feeder, 0 to 50 (default 3)\n"
-    "  --mode MODE        color (24-bit RGB, the default) or gray (8-bit)\n"
+    "  --mode MODE        color (24-bit RGB, the default), gray (8-bit) or jpeg (colour pages\n"
+    "                     as the scanner compresses them, written as .jpg)\n"
     "  --resolution DPI   200, 300 (the default) or 600 dots per inch\n"
     "  --output FOLDER    where the pages go (made when missing; must hold no pages yet);\n"
     "                     default: a new folder $PW5150_ROOT/scans/scan-YYYYMMDD-HHMMSS\n";
@@ -52,8 +53,10 @@ std::optional<ScanOptions> ParseScanOptions(const std::vector<std::string>& args
         options.settings.mode = ColorMode::Color;
       } else if (text == "gray" || text == "grey") {
         options.settings.mode = ColorMode::Gray;
+      } else if (text == "jpeg") {
+        options.settings.mode = ColorMode::Jpeg;
       } else {
-        error = "--mode takes color or gray, not '" + text + "'";
+        error = "--mode takes color, gray or jpeg, not '" + text + "'";
         return std::nullopt;
       }
     } else if (arg == "--resolution" && has_value) {

@@ -12,6 +12,9 @@ namespace pw::scan {
 
 namespace {
 
+// Scan modes 7 to 11 carry JPEG pages.
+bool IsJpegMode(std::uint8_t mode) { return mode >= 7 && mode <= 11; }
+
 // Bytes asked of the engine per read: large enough that a call costs little
 // beside the copy, small enough that progress is seen often.
 constexpr std::uint32_t kReadChunk = 2u << 20;
@@ -190,6 +193,12 @@ class BatchRun {
         if (pending) Notice(name, *pending, message);
         break;
       }
+    }
+    if (IsJpegMode(parameter_.ScanMode)) {
+      page.jpeg_bytes = delivered;
+      page.height = geometry_.lines;
+      if (delivered == 0) return Failure{name + ": the scanner delivered an empty page", ReadEngineStatus(engine_)};
+      return std::nullopt;
     }
     page.height = static_cast<std::uint32_t>(delivered / line_bytes);
     if (page.height == 0) return Failure{name + ": the scanner delivered an empty page", ReadEngineStatus(engine_)};

@@ -16,6 +16,8 @@ constexpr std::uint32_t kPixelMultiple = 4;
 // ScanMode, ScanMethod and the nominal exposure of the record.
 constexpr std::uint8_t kModeGray = 2;
 constexpr std::uint8_t kModeColor = 4;
+constexpr std::uint8_t kModeJpegColor = 7;
+constexpr std::uint8_t kJpegAnnexKTables = 0x80;  // the engine sends the tables of T.81 Annex K
 constexpr std::uint8_t kMethodFeederDuplex = 4;
 constexpr std::uint16_t kNominal = 100;
 
@@ -32,6 +34,11 @@ pw5150::ScanParameter MakeScanParameter(const ScanSettings& settings) {
   p.HiWordLineNum = static_cast<std::uint16_t>(lines >> 16);
   p.ScanMode = settings.mode == ColorMode::Color ? kModeColor : kModeGray;
   p.BitPerPixel = settings.mode == ColorMode::Color ? 24 : 8;
+  if (settings.mode == ColorMode::Jpeg) {
+    p.ScanMode = kModeJpegColor;
+    p.BitPerPixel = 24;
+    p.CompressionArgument = kJpegAnnexKTables;
+  }
   p.ScanMethod = kMethodFeederDuplex;
   p.Highlight = 255;
   p.RExposure = p.GExposure = p.BExposure = kNominal;

@@ -7,7 +7,8 @@
 
 namespace pw::scan {
 
-enum class ColorMode : std::uint8_t { Color, Gray };
+// Jpeg: colour pages compressed by the scanner, kept as it sends them.
+enum class ColorMode : std::uint8_t { Color, Gray, Jpeg };
 
 struct ScanSettings {
   ColorMode mode = ColorMode::Color;

@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <memory>
 #include <shared_mutex>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -41,6 +42,14 @@ bool IsPlainFileName(const std::string& name) {
   return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos;
 }
 
+// A missing log folder is made when the log is on, owner-only like what goes in it.
+void MakeLogFolder(const std::filesystem::path& folder) {
+  std::error_code ignored;
+  if (std::filesystem::exists(folder, ignored)) return;
+  std::filesystem::create_directories(folder.parent_path(), ignored);
+  ::mkdir(folder.c_str(), 0700);
+}
+
 }  // namespace
 
 std::uint64_t CurrentLogThreadId() { return static_cast<std::uint64_t>(::syscall(SYS_gettid)); }
@@ -53,6 +62,7 @@ void StartDebugLog() {
   const DebugSettings settings = ReadDebugSettings();
   state.save_path = settings.save_path;
   state.log_file = settings.save_path / "CVDrv.txt";
+  if (settings.level != 0) MakeLogFolder(settings.save_path);
   if (settings.delete_after_days != 0 && settings.level != 0) {
     DeleteLogFileIfOlderThan(state.log_file, settings.delete_after_days, TodayUtcDay());
   }

@@ -40,6 +40,9 @@ struct EngineState {
   // The device calibration step that GetLastStatusCode drives.
   bool calibration_started = false;
   bool calibration_done = false;
+  // The poll that started the device calibration holds the access lock until it
+  // ends; a restart while it runs reuses that bracket instead of opening another.
+  bool calibration_holds_lock = false;
 
   // The transport's answers, kept for the scan and read side.
   bool endorser_active = false;

@@ -11,6 +11,7 @@
 #include "debug_log/debug_log.h"
 #include "device_session/engine_state.h"
 #include "devices/engine_devices.h"
+#include "imaging/chain/stage_list_log.h"
 #include "job/job_budget.h"
 #include "job/pipe_plan.h"
 #include "job/scan_parameter_log.h"
@@ -143,6 +144,7 @@ std::unique_ptr<ImageProcessChain> BuildChain(CScanner& model, std::uint32_t lis
   const ImageStage* stages = nullptr;
   if (!model.GetImagePlan(list, &count, &stages) || count == 0 || !stages) return nullptr;
   LogMessage(1, log_format, static_cast<int>(count));
+  LogImageProcessList(1, count, stages);
   auto chain = std::make_unique<ImageProcessChain>();
   if (!chain->Create(count, stages)) FailWith({chain->Status(), chain->Error()});
   return chain;

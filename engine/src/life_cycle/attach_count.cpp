@@ -15,12 +15,27 @@ namespace {
 
 constexpr const char* kAttachCountFile = "PW5150.Shared";
 
-std::mutex g_mutex;
-std::unique_ptr<SharedCounter> g_counter;  // while this process counts itself
-bool g_attached = false;
-// A forked child inherits the attachment without being counted; only the
-// process that attached gives its count back.
-pid_t g_attached_pid = 0;
+struct AttachState {
+  std::mutex mutex;
+  std::unique_ptr<SharedCounter> counter;  // while this process counts itself
+  bool attached = false;
+  bool counted = false;  // this process's one is in the shared count
+  // A forked child inherits the attachment without being counted; only the
+  // process that attached gives its count back.
+  pid_t attached_pid = 0;
+};
+
+// Never destroyed: the library's detach routine runs after the exit handlers
+// that destroy ordinary statics (a host that exits without unloading us), and
+// possibly on whichever thread called exit.
+AttachState& State() {
+  static union Holder {
+    Holder() : state() {}
+    ~Holder() {}
+    AttachState state;
+  } holder;
+  return holder.state;
+}
 
 std::unique_ptr<SharedCounter> OpenCounter() {
   std::filesystem::path folder;
@@ -37,25 +52,29 @@ std::unique_ptr<SharedCounter> OpenCounter() {
 }  // namespace
 
 void AttachProcess() {
-  std::lock_guard lock(g_mutex);
-  if (g_attached) return;
-  g_attached = true;
-  g_attached_pid = ::getpid();
-  g_counter = OpenCounter();
-  if (g_counter) g_counter->Add(1);
+  AttachState& state = State();
+  std::lock_guard lock(state.mutex);
+  if (state.attached) return;
+  state.attached = true;
+  state.attached_pid = ::getpid();
+  state.counter = OpenCounter();
+  state.counted = state.counter && state.counter->Add(1).has_value();
 }
 
 void DetachProcess() {
-  std::lock_guard lock(g_mutex);
-  if (!g_attached) return;
-  g_attached = false;
-  if (g_counter && g_attached_pid == ::getpid()) g_counter->Add(-1);
-  g_counter.reset();
+  AttachState& state = State();
+  std::lock_guard lock(state.mutex);
+  if (!state.attached) return;
+  state.attached = false;
+  if (state.counted && state.attached_pid == ::getpid()) state.counter->Add(-1);
+  state.counted = false;
+  state.counter.reset();
 }
 
 std::int32_t AttachCount() {
-  std::lock_guard lock(g_mutex);
-  if (g_counter) return g_counter->Load();
+  AttachState& state = State();
+  std::lock_guard lock(state.mutex);
+  if (state.counter) return state.counter->Load();
   // Not attached (or no shared count): read what the others keep.
   std::unique_ptr<SharedCounter> counter = OpenCounter();
   return counter ? counter->Load() : 0;

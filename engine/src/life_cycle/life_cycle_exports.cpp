@@ -44,6 +44,7 @@ PW_EXPORT int PW_STDCALL InitializeDriver() {
   ClearStatusPairs();
   e.calibration_started = false;
   e.calibration_done = false;
+  e.calibration_holds_lock = false;  // the transport that held it is gone
   int result = 1;
   try {
     // A second InitializeDriver without TerminateDriver makes the objects afresh.

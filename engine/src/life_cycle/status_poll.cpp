@@ -22,6 +22,7 @@ PollOutcome Failure(IoObject* io, std::uint32_t* error) {
   const std::uint32_t number = io ? io->error() : kPairNotConnected.error;
   if (io) {
     io->IoLockEnd();
+    Engine().calibration_holds_lock = false;
     SetErrorStatus(number);
   } else {
     SetStatusPair(kPairNotConnected);
@@ -52,14 +53,20 @@ PollOutcome PollCalibrationStep(std::uint32_t* error) {
   if (!io) return Failure(nullptr, error);
   EngineState& e = Engine();
   if (!e.calibration_started) {
-    if (!io->IoLockStart()) return Failure(io, error);
+    if (!e.calibration_holds_lock) {
+      if (!io->IoLockStart()) return Failure(io, error);
+      e.calibration_holds_lock = true;
+    }
     const std::array<std::uint8_t, 4> start{};
     if (!io->Send(start.data(), start.size(), data_type::kCalibration, 0)) return Failure(io, error);
   }
   std::array<std::uint8_t, 4> status{};
   if (!io->Read(status.data(), status.size(), data_type::kCalibrationStepStatus, 0)) return Failure(io, error);
   // While the device calibrates, nobody else may talk to it: the lock stays held.
-  if (status[0] == 0) io->IoLockEnd();
+  if (status[0] == 0) {
+    io->IoLockEnd();
+    e.calibration_holds_lock = false;
+  }
   e.calibration_started = true;
   if (status[0] != 0) return PollOutcome::Running;
   ClearLastStatus();

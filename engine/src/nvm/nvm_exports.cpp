@@ -38,7 +38,7 @@ PW_EXPORT int PW_STDCALL WriteNVMData(const pw5150::NVMData* record) {
 }
 
 PW_EXPORT int PW_STDCALL SetNVRAMValue(const void* buffer, std::uint32_t size, std::uint32_t tag) {
-  ExportFrame frame("SetNVRAMValue");
+  ExportFrame frame("SetNVRAMValue", " ");
   const auto wtag = static_cast<std::uint16_t>(tag);
   LogMessage(1, " pBuffer=0x%" PRIxPTR " BufferSize=%d wTag=%04X", reinterpret_cast<std::uintptr_t>(buffer),
              static_cast<int>(size), wtag);

@@ -114,7 +114,9 @@ bool SetNvramValue(const NvmDevice& device, const std::uint8_t* buffer, std::uin
       if (!buffer) return Refuse("no buffer", size, row);
       return Endorser(device, buffer, size, row);
     case A::EndorserWords:
-      if (size != row.size || !buffer) return Refuse("the value does not fit the field", size, row);
+      // The three words are the buffer's first six bytes, however large it is;
+      // a smaller one would be read beyond its end.
+      if (size < row.size || !buffer) return Refuse("the buffer is smaller than the field", size, row);
       return Endorser(device, buffer, size, row);
   }
   return true;

@@ -155,11 +155,13 @@ bool Pipe::Read(std::uint32_t size, void* destination) {
     read_ready_ = false;
   }
   Position position = read_;
+  reader_busy_ = true;
   lock.unlock();
 
   const bool transferred = Transfer(position, size, static_cast<std::uint8_t*>(destination), nullptr);
 
   lock.lock();
+  reader_busy_ = false;
   if (!transferred) failed_ = true;
   const bool ok = !failed_;
   read_ = position;
@@ -170,6 +172,7 @@ bool Pipe::Read(std::uint32_t size, void* destination) {
   const bool release = ReleaseWriterLocked();
   if (release) write_ready_ = true;
   lock.unlock();
+  reader_idle_cv_.notify_one();
   if (release) {
     PIPE_LOG("Set write data ready");
     write_ready_cv_.notify_one();
@@ -337,13 +340,23 @@ bool Pipe::Enlarge() {
   PIPE_LOG(" ==>Enlarge buffer");
   bool ok = false;
   {
-    std::lock_guard lock(mutex_);
-    // A disk pipe cannot grow, and a block linked in while the writer sits
-    // behind unread data of its own block would reorder that data: both answer
-    // false, which the caller reports as a memory failure.
-    if (!file_ && !UnreadDataAheadOfWriter()) {
+    std::unique_lock lock(mutex_);
+    // A disk pipe cannot grow; its answer false is reported as a memory failure.
+    if (!file_) {
+      // When the writer sits behind unread data of its own block, the new block
+      // takes over that data (below): the reader must not be copying it now.
+      if (UnreadDataAheadOfWriter()) reader_idle_cv_.wait(lock, [&] { return !reader_busy_; });
+      const bool split = UnreadDataAheadOfWriter();
       if (Block* block = NewBlock(); block != nullptr) {
         LinkAfterWriteBlock(block);
+        if (split) {
+          // The unread tail of the shared block moves, at the same offset, into
+          // the new block that now follows it; the reader goes on from there,
+          // and the writer gets the rest of its block and the new block's head.
+          std::copy(read_.block->data.get() + read_.offset, read_.block->data.get() + block_size_,
+                    block->data.get() + read_.offset);
+          read_.block = block;
+        }
         total_ += block_size_;
         free_ += block_size_;
         ok = true;

@@ -104,6 +104,9 @@ class Pipe {
   std::condition_variable write_ready_cv_;
   bool read_ready_ = false;   // auto-reset: the woken reader clears it
   bool write_ready_ = false;  // auto-reset: the woken writer clears it
+  // The reader copies bytes outside the mutex; Enlarge moves unread bytes only between its copies.
+  bool reader_busy_ = false;
+  std::condition_variable reader_idle_cv_;
 
   std::vector<std::unique_ptr<Block>> blocks_;  // owns the ring's blocks
   std::optional<platform::TempFile> file_;      // disk mode only

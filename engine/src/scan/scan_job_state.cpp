@@ -54,6 +54,8 @@ void ResetScanJobState() {
   job.TuneLines.fill(0);
   job.TuneDirections.fill(0);
   job.reader = ReaderState{};
+  // A new session starts without the filter and imprint of an earlier one.
+  job.features = FeatureState{};
 }
 
 }  // namespace pw::engine

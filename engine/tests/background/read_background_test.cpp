@@ -180,8 +180,14 @@ TEST_F(ReadBackgroundTest, LineArtCapturesNothingAndStillWakesTheWaiter) {
 }
 
 TEST_F(ReadBackgroundTest, ABackgroundScanTheDeviceRefusesLeavesZerosAndNoUnitHeld) {
-  // This device has no scan of the empty paper path: its SCAN refuses the window.
+  // The device refuses the scan of the empty paper path.
   Prepare(4, 4);
+  simscanner::CommandFault refuse;
+  refuse.kind = simscanner::CommandFault::Kind::Sense;
+  refuse.opcode = 0x1B;
+  refuse.sense_key = 5;
+  refuse.asc = 0x2400;
+  server().InjectFault(refuse);
   ClearBackgroundFlags();
   EXPECT_EQ(ScanBackground(Job()), 1);
   EXPECT_TRUE(BackgroundReady());

@@ -39,20 +39,20 @@ constexpr const char* kGoldenEx =
     "00000000"
     "140ab40d140a6810"          // flatbed 2580 x 3508, feeder 2580 x 4200
     "5802" "5802580258025802"   // optical, grey and colour resolutions 600
-    "8000" "c400" "0000"        // ImageType, ScanMethod, reserved
+    "a000" "c400" "0000"        // ImageType (colour), ScanMethod, reserved
     "4392" "0501"               // channels, bits, halftones, diffusion
     "080404080808"              // pixel bounds: line art, grey, colour, halftone, diffusion, 4-bit grey
     "00000c40"                  // ScannerCapability2 0x400C0000
     "b0080900"                  // DriverFunctionSupport2 0x000908B0
     "00000000" "0000"           // transparency, word 75
-    "02" "0000" "00" "00"       // buttons, reserved, byte 129, concern areas
+    "02" "0000" "08" "00"       // buttons, reserved, byte 129 (JPEG), concern areas
     "000a0000"                  // ScannerCapability3 0x00000A00
     "0000" "000000";
 constexpr const char* kGoldenShort =
     "5057353135302000"  // Model: seven INQUIRY characters and a NUL
     "312e3000"          // FirmwareVersion "1.0"
     "5802" "5802" "5802"
-    "89" "01" "80" "c4"
+    "89" "01" "a0" "c4"
     "140ab40d140a6810"
     "00" "05" "01" "01"
     "00000000"

@@ -156,17 +156,19 @@ TEST(Pipe, StreamsEveryByteInOrderWhileItGrows) {
   EXPECT_EQ(pipe.Data(), 0);
 }
 
-TEST(Pipe, EnlargeRefusesToSplitUnreadData) {
+TEST(Pipe, EnlargeGrowsAlsoBehindUnreadData) {
   Pipe pipe(0, 0, kBudget, kPlenty);
   std::vector<std::uint8_t> chunk(4 * MiB);
   pipe.Write(static_cast<std::uint32_t>(chunk.size()), chunk.data());
   pipe.Write(static_cast<std::uint32_t>(chunk.size()), chunk.data());
   pipe.Read(1, nullptr);  // writer sits at the reader's block, behind its unread data
-  EXPECT_FALSE(pipe.Enlarge());
-  pipe.Read(static_cast<std::uint32_t>(4 * MiB - 1), nullptr);  // reader moves to the next block
   EXPECT_TRUE(pipe.Enlarge());
   EXPECT_EQ(pipe.Total(), 12 * MiB);
-  EXPECT_EQ(pipe.Free(), 8 * MiB);
+  EXPECT_EQ(pipe.Free(), 4 * MiB + 1);
+  pipe.Read(static_cast<std::uint32_t>(4 * MiB - 1), nullptr);  // reader moves to the next block
+  EXPECT_TRUE(pipe.Enlarge());
+  EXPECT_EQ(pipe.Total(), 16 * MiB);
+  EXPECT_EQ(pipe.Free(), 12 * MiB);
 }
 
 }  // namespace

@@ -14,10 +14,12 @@
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "control/control_socket.h"
+#include "platform/stillimage/device_path.h"
 #include "platform/unique_fd.h"
 #include "simscanner/control.h"
 #include "simscanner/sim_server.h"
@@ -27,11 +29,24 @@ namespace {
 using namespace pw::simscanner;
 using pw::platform::UniqueFd;
 
+// More polls than any host makes while it waits for the lamp.
+constexpr unsigned long kMaxWarmupReads = 1000;
+
 int Usage() {
   std::fprintf(stderr,
                "usage: pw5150-simd [--serial S] [--vendor ID] [--product ID] [--warmup N] [--exec CMD]...\n"
                "       pw5150-simd [--serial S] --send CMD\n");
   return 2;
+}
+
+// A count of polls in decimal digits only (no sign: "-1" is not a count).
+bool ParseCount(const char* text, std::uint32_t& out) {
+  if (*text < '0' || *text > '9') return false;
+  char* end = nullptr;
+  const unsigned long v = std::strtoul(text, &end, 10);
+  if (*end != '\0' || v > kMaxWarmupReads) return false;
+  out = static_cast<std::uint32_t>(v);
+  return true;
 }
 
 bool ParseId(const char* text, std::uint16_t& out) {
@@ -75,7 +90,7 @@ int Serve(const DeviceOptions& options, const std::vector<std::string>& commands
 int main(int argc, char** argv) {
   DeviceOptions options;
   std::vector<std::string> commands;
-  std::string send;
+  std::optional<std::string> send;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
@@ -84,14 +99,23 @@ int main(int argc, char** argv) {
     if (arg == "--serial") options.serial = value;
     else if (arg == "--vendor" && ParseId(value, options.vendor_id)) continue;
     else if (arg == "--product" && ParseId(value, options.product_id)) continue;
-    else if (arg == "--warmup") options.warmup_reads = static_cast<std::uint32_t>(std::strtoul(value, nullptr, 10));
+    else if (arg == "--warmup" && ParseCount(value, options.warmup_reads)) continue;
     else if (arg == "--exec") commands.emplace_back(value);
     else if (arg == "--send") send = value;
     else return Usage();
   }
+  // The serials an installed scanner may have: the device path and the
+  // control socket's name are built from it.
+  if (!pw::stillimage::IsValidSerial(options.serial)) {
+    std::fprintf(stderr,
+                 "pw5150-simd: the serial must have 1 to 63 printable ASCII characters without blanks or any of "
+                 "# \\ / , ? *\n");
+    return 2;
+  }
   try {
-    if (!send.empty()) {
-      const std::string reply = SendControlCommand(ControlSocketPath(options.serial), send);
+    if (send) {
+      if (send->empty()) return Usage();
+      const std::string reply = SendControlCommand(ControlSocketPath(options.serial), *send);
       std::printf("%s\n", reply.c_str());
       return reply.rfind("ok", 0) == 0 ? 0 : 1;
     }
