@@ -200,21 +200,35 @@ class ScanBench {
   bool Load(std::uint32_t sheets) { return scanner_->Load(sheets); }
   // Of the last ScanFeeder: seconds until the first image bytes arrived.
   double first_bytes_seconds() const { return first_bytes_seconds_; }
+  // Of the last ScanFeeder: seconds in StartScanJob and the first StartScan,
+  // which starts the job (buffer, pipes, chains, threads).
+  double job_start_seconds() const { return job_start_seconds_; }
 
   // One batch job over every sheet in the feeder; the image bytes delivered, or
   // nothing when a call failed (its name in `failed`).
   std::uint64_t ScanFeeder(const pw5150::ScanParameter& parameter, std::string& failed) {
     const auto start = std::chrono::steady_clock::now();
     first_bytes_seconds_ = 0;
+    job_start_seconds_ = 0;
+    double parameter_seconds = 0;  // the lamp poll before the first page is no part of the job start
     std::uint64_t delivered = 0;
     if (StartScanJob() == 0) return Fail(failed, "StartScanJob");
     for (;;) {
       std::uint8_t adf = 0;
       if (GetADFStatus(&adf) == 0) return Fail(failed, "GetADFStatus");
       if ((adf & 1) == 0) break;
+      const auto parameter_start = std::chrono::steady_clock::now();
       if (scan::SetScanParameterWhenWarm(engine_, parameter)) return Fail(failed, "SetScanParameter");
+      if (job_start_seconds_ == 0) {
+        parameter_seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - parameter_start).count();
+      }
       for (int side = 0; side < 2; ++side) {
+        const bool starts_job = job_start_seconds_ == 0;
         if (StartScan() == 0) return Fail(failed, "StartScan");
+        if (starts_job) {
+          job_start_seconds_ = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() -
+                               parameter_seconds;
+        }
         for (;;) {
           pw5150::IOStatus2 io;
           std::memset(&io, 0, sizeof io);
@@ -256,6 +270,7 @@ class ScanBench {
   std::unique_ptr<scan::DriverSession> session_;
   std::unique_ptr<std::uint8_t[]> buffer_;
   double first_bytes_seconds_ = 0;
+  double job_start_seconds_ = 0;
 };
 
 ScanBench& Shared() {
@@ -273,6 +288,7 @@ void BM_DuplexColorScan(benchmark::State& state) {
   std::uint64_t blocked_ns = 0;
   double seconds = 0;
   double first_bytes = 0;
+  double job_start = 0;
   for (auto _ : state) {
     state.PauseTiming();
     if (!bench.Load(sheets)) {
@@ -289,6 +305,7 @@ void BM_DuplexColorScan(benchmark::State& state) {
     copied += g_copied.load() - copied_before;
     blocked_ns += engine::IOThreadBlockedNanoseconds();
     first_bytes += bench.first_bytes_seconds();
+    job_start += bench.job_start_seconds();
     state.ResumeTiming();
     if (!failed.empty()) {
       state.SkipWithError(failed.c_str());
@@ -303,6 +320,7 @@ void BM_DuplexColorScan(benchmark::State& state) {
   state.counters["copies_per_byte"] = kCountsCopies ? static_cast<double>(copied) / static_cast<double>(delivered) : -1;
   state.counters["io_blocked_ms"] = static_cast<double>(blocked_ns) / 1e6 / iterations;
   state.counters["first_page_ms"] = first_bytes * 1e3 / iterations;
+  state.counters["job_start_ms"] = job_start * 1e3 / iterations;
   state.counters["io_blocked_share"] = static_cast<double>(blocked_ns) / 1e9 / seconds;
 }
 // 300 dpi: two letter sheets (4 pages, 101 MB); 600 dpi: one sheet (2 pages, 202 MB).
