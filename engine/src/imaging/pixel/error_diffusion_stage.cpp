@@ -5,13 +5,11 @@
 #include <utility>
 #include <vector>
 
-#if defined(__i386__) || defined(__x86_64__)
-#include <emmintrin.h>
-#endif
 
 #include "imaging/chain/processor_features.h"
 #include "imaging/chain/stage_catalog.h"
 #include "imaging/pixel/pixel_blocks.h"
+#include "imaging/pixel/threshold_bits.h"
 
 namespace pw::engine {
 
@@ -35,6 +33,9 @@ struct ErrorDiffusionState : StageState {
   // in, 0 at a strong edge. Worked out for the whole block before the serial
   // error chain runs, many pixels at a time.
   std::vector<std::int8_t> carry;
+  // Per pixel of the current block: 0xFF dark, 0 light. The serial chain
+  // stores a byte per pixel; the bits are packed afterwards, sixteen at a time.
+  std::vector<std::uint8_t> dark;
 };
 
 void PrepareErrorDiffusion(StageContext& context) {
@@ -60,13 +61,35 @@ void ResetErrorDiffusion(StageContext& context) {
 
 void DestroyErrorDiffusion(StageContext& context) { context.state.reset(); }
 
+// What a darkened pixel n becomes: its error times 256 plus its flag (0xFF
+// dark). Above 255 dark and below 0 light, both without error; else dark from
+// 128 on with the error n - 255, light below with the error n. Errors stay
+// within -127..127, so the diffused part t does too and n = darkness + t lies
+// within -127..382; the table covers -128..383. One look-up in place of the
+// compares keeps the per-pixel work small.
+struct DiffusionOutcomes {
+  static constexpr int kLow = -128;
+  static constexpr int kHigh = 383;
+  std::int32_t value[kHigh - kLow + 1];
+  constexpr DiffusionOutcomes() : value{} {
+    for (int n = kLow; n <= kHigh; ++n) {
+      const bool dark = n >= 128;
+      int error = dark ? n - 255 : n;
+      if (n < 0 || n > 255) error = 0;
+      value[n - kLow] = error * 256 + (dark ? 0xFF : 0);
+    }
+  }
+  std::int32_t Of(int n) const { return value[n - kLow]; }
+};
+inline constexpr DiffusionOutcomes kOutcomes;
+
 // One line of a block and where its pixels go.
 struct LineJob {
   const std::uint8_t* line;
   const std::int8_t* carry;   // the line's carry masks
   const std::int16_t* up;     // the previous line's errors
   std::int16_t* cur;          // this line's errors
-  std::uint64_t first_bit;    // output bit of the line's first pixel
+  std::uint8_t* dark;         // the line's dark flags
 };
 
 // Pixel j of a line; kLast for the line's last pixel, which takes its upper
@@ -74,23 +97,29 @@ struct LineJob {
 // neighbour. `left` carries the error of the pixel to the left in a register
 // (it is also stored in the row for the next line). Written without
 // data-dependent branches: mid-grey areas would make them unpredictable.
+// A line's running values: the error of the pixel to the left, and the line
+// above's errors above-left and above of the next pixel, which slide along so
+// that each pixel loads one new value of the line above.
+struct LineCarry {
+  int left;
+  int up0;  // up[j]
+  int up1;  // up[j + 1]
+};
+
 template <bool kLast>
-inline void DiffusePixel(const LineJob& job, std::uint64_t j, int& left, std::uint8_t* out) {
-  const std::int16_t* up = job.up;
+inline void DiffusePixel(const LineJob& job, std::uint64_t j, LineCarry& c) {
   const int n0 = 255 - job.line[j];
-  const int right_up = kLast ? up[j] : up[j + 1];
-  const int far_up = kLast ? up[j] : up[j + 2];
-  const int t = (7 * left + up[j] + 5 * right_up + 3 * far_up) / 16;  // truncates toward zero
+  const int right_up = kLast ? c.up0 : c.up1;
+  const int far_up = kLast ? c.up0 : job.up[j + 2];
+  const int t = (7 * c.left + c.up0 + 5 * right_up + 3 * far_up) / 16;  // truncates toward zero
   const int n = n0 + (t & job.carry[j]);
-  // Above 255 dark and below 0 light, both without error; else dark from 128 on.
-  const bool dark = n >= 128;
-  int error = dark ? n - 255 : n;
-  if (static_cast<unsigned>(n) > 255u) error = 0;
+  const std::int32_t outcome = kOutcomes.Of(n);
+  const int error = outcome >> 8;
   job.cur[j + 1] = static_cast<std::int16_t>(error);
-  left = error;
-  // Bits past the last whole output byte land in the spare byte after it.
-  const std::uint64_t b = job.first_bit + j;
-  out[b / 8] &= static_cast<std::uint8_t>(~(static_cast<unsigned>(!dark) << (7 - b % 8)));
+  c.left = error;
+  c.up0 = right_up;
+  c.up1 = far_up;
+  job.dark[j] = static_cast<std::uint8_t>(outcome);
 }
 
 // kLines lines at once, each two pixels behind the line above: a line needs
@@ -99,20 +128,21 @@ inline void DiffusePixel(const LineJob& job, std::uint64_t j, int& left, std::ui
 // error chains of the lines are independent, so the processor runs them side
 // by side.
 template <std::size_t kLines>
-void DiffuseLines(const LineJob (&jobs)[kLines], std::uint64_t pixel, std::uint8_t* out) {
+void DiffuseLines(const LineJob (&jobs)[kLines], std::uint64_t pixel) {
   constexpr std::uint64_t kLag = 2;
-  int left[kLines];
-  for (std::size_t k = 0; k < kLines; ++k) left[k] = jobs[k].cur[0];
-  // Step s runs pixel s - 2k of line k, where the line has one.
+  LineCarry carry[kLines] = {};
+  // Step s runs pixel s - 2k of line k, where the line has one. A line reads
+  // the line above from its first pixel on, once that line has written it.
   auto checked_step = [&](std::uint64_t s) {
     [&]<std::size_t... k>(std::index_sequence<k...>) {
       (([&] {
          if (s < kLag * k) return;
          const std::uint64_t j = s - kLag * k;
+         if (j == 0) carry[k] = LineCarry{jobs[k].cur[0], jobs[k].up[0], jobs[k].up[1]};
          if (j + 1 < pixel) {
-           DiffusePixel<false>(jobs[k], j, left[k], out);
+           DiffusePixel<false>(jobs[k], j, carry[k]);
          } else if (j + 1 == pixel) {
-           DiffusePixel<true>(jobs[k], j, left[k], out);
+           DiffusePixel<true>(jobs[k], j, carry[k]);
          }
        }()),
        ...);
@@ -120,11 +150,11 @@ void DiffuseLines(const LineJob (&jobs)[kLines], std::uint64_t pixel, std::uint8
   };
   const std::uint64_t steps = pixel + kLag * (kLines - 1);
   std::uint64_t s = 0;
-  for (; s < kLag * (kLines - 1) && s < steps; ++s) checked_step(s);
-  // Here every line is at a pixel before its last one: no checks.
+  for (; s <= kLag * (kLines - 1) && s < steps; ++s) checked_step(s);
+  // Here every line is past its first pixel and before its last one: no checks.
   for (; s + 1 < pixel; ++s) {
     [&]<std::size_t... k>(std::index_sequence<k...>) {
-      (DiffusePixel<false>(jobs[k], s - kLag * k, left[k], out), ...);
+      (DiffusePixel<false>(jobs[k], s - kLag * k, carry[k]), ...);
     }(std::make_index_sequence<kLines>{});
   }
   for (; s < steps; ++s) checked_step(s);
@@ -145,7 +175,7 @@ void CarryMasksPlain(const std::uint8_t* line, const std::uint8_t* below, std::u
   if (pixel > 0) carry[pixel - 1] = CarryMask(line[pixel - 1], line[pixel - 1], below[pixel - 1], below[pixel - 1]);
 }
 
-#if defined(__i386__) || defined(__x86_64__)
+#ifdef PW_HAS_SSE2_KERNELS
 __attribute__((target("sse2"))) inline __m128i AbsoluteDifference(__m128i x, __m128i y) {
   return _mm_or_si128(_mm_subs_epu8(x, y), _mm_subs_epu8(y, x));
 }
@@ -182,12 +212,43 @@ __attribute__((target("sse2"))) std::uint64_t CarryMasksSse2(const std::uint8_t*
 void CarryMasks(const std::uint8_t* line, const std::uint8_t* below, std::uint64_t pixel, std::int8_t* carry,
                 std::uint32_t features) {
   std::uint64_t from = 0;
-#if defined(__i386__) || defined(__x86_64__)
+#ifdef PW_HAS_SSE2_KERNELS
   if ((features & kFeatureSse2) != 0) from = CarryMasksSse2(line, below, pixel, carry);
 #else
   (void)features;
 #endif
   CarryMasksPlain(line, below, from, pixel, carry);
+}
+
+#ifdef PW_HAS_SSE2_KERNELS
+// Two output bytes a round from the top bits of sixteen flags; answers how many it wrote.
+__attribute__((target("sse2"))) std::uint64_t PackDarkFlagsSse2(const std::uint8_t* dark, std::uint64_t out_bytes,
+                                                                std::uint8_t* out) {
+  std::uint64_t k = 0;
+  for (; k + 2 <= out_bytes; k += 2) {
+    const auto mask = static_cast<unsigned>(
+        _mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(dark + 8 * k))));
+    out[k] = kReversedBits.value[mask & 0xFF];
+    out[k + 1] = kReversedBits.value[mask >> 8];
+  }
+  return k;
+}
+#endif
+
+// Output bits run MSB first through the block, one per pixel; pixels that do
+// not fill a last whole byte are dropped.
+void PackDarkFlags(const std::uint8_t* dark, std::uint64_t out_bytes, std::uint8_t* out, std::uint32_t features) {
+  std::uint64_t k = 0;
+#ifdef PW_HAS_SSE2_KERNELS
+  if ((features & kFeatureSse2) != 0) k = PackDarkFlagsSse2(dark, out_bytes, out);
+#else
+  (void)features;
+#endif
+  for (; k < out_bytes; ++k) {
+    unsigned bits = 0;
+    for (unsigned b = 0; b < 8; ++b) bits |= (dark[8 * k + b] & 1u) << (7 - b);
+    out[k] = static_cast<std::uint8_t>(bits);
+  }
 }
 
 void GrayToErrorDiffusion(StageContext& context) {
@@ -197,10 +258,11 @@ void GrayToErrorDiffusion(StageContext& context) {
   const std::uint64_t lines = WholeLines(context.input_size, pixel);
   const std::uint64_t out_bytes = lines * pixel / 8;
   if (!EnsureOutput(context, out_bytes)) return;
-  std::uint8_t* out = context.output;
-  std::fill_n(out, static_cast<std::size_t>(out_bytes + 1), std::uint8_t{0xFF});
   try {
-    if (state->carry.size() < lines * pixel) state->carry.resize(static_cast<std::size_t>(lines * pixel));
+    if (state->carry.size() < lines * pixel) {
+      state->carry.resize(static_cast<std::size_t>(lines * pixel));
+      state->dark.resize(static_cast<std::size_t>(lines * pixel));
+    }
   } catch (const std::bad_alloc&) {
     FailStage(context, kStatusNoMemory, kErrorNoMemory);
     return;
@@ -220,18 +282,20 @@ void GrayToErrorDiffusion(StageContext& context) {
     // Even page lines read the first row and write the second; odd ones the reverse.
     const bool even = (state->line_counter + l) % 2 == 0;
     const std::uint8_t* line = context.input + l * pixel;
-    return LineJob{line, state->carry.data() + l * pixel, even ? first : second, even ? second : first, l * pixel};
+    return LineJob{line, state->carry.data() + l * pixel, even ? first : second, even ? second : first,
+                   state->dark.data() + l * pixel};
   };
   std::uint64_t l = 0;
   for (; l + kWaveLines <= lines; l += kWaveLines) {
     LineJob jobs[kWaveLines];
     for (std::uint64_t k = 0; k < kWaveLines; ++k) jobs[k] = job(l + k);
-    DiffuseLines(jobs, pixel, out);
+    DiffuseLines(jobs, pixel);
   }
   for (; l < lines; ++l) {
     const LineJob jobs[1] = {job(l)};
-    DiffuseLines(jobs, pixel, out);
+    DiffuseLines(jobs, pixel);
   }
+  PackDarkFlags(state->dark.data(), out_bytes, context.output, context.processor_features);
   state->line_counter += lines;
   context.output_size = static_cast<std::size_t>(out_bytes);
 }
