@@ -12,12 +12,15 @@
 
 #include "imaging/chain/image_process_chain.h"
 #include "imaging/chain/processor_features.h"
+#include "../stage_digest.h"
 #include "imaging/chain/stage_list.h"
 #include "imaging/geometry/geometry_blocks.h"
 
 namespace pw::engine {
 namespace {
 
+using testing::AsBytes;
+using testing::DigestCase;
 using Bytes = std::vector<std::uint8_t>;
 using geometry::LineDifferenceBlock;
 using geometry::ScaleBlock;
@@ -32,44 +35,14 @@ Bytes Noise(std::size_t size, std::uint32_t seed) {
   return bytes;
 }
 
-std::uint64_t Digest(const Bytes& bytes) {
-  std::uint64_t hash = 1469598103934665603ull;
-  for (std::uint8_t b : bytes) hash = (hash ^ b) * 1099511628211ull;
-  return hash ^ bytes.size();
-}
-
-struct DigestCase {
-  const char* name;
-  std::uint32_t id;
-  Bytes block;
-  std::size_t line_bytes;
-  std::uint64_t digest;
-};
-
-template <class Block>
-Bytes AsBytes(const Block& block) {
-  Bytes bytes(sizeof block);
-  std::memcpy(bytes.data(), &block, sizeof block);
-  return bytes;
-}
-
 // Blocks of 7, 64, 1 and 29 lines, twice over, as one page.
 std::uint64_t RunCase(const DigestCase& c, std::uint32_t features) {
-  ImageProcessChain chain;
-  const StageListEntry entry{c.id, c.block.data()};
-  EXPECT_TRUE(chain.Create(1, &entry, features)) << c.name;
-  EXPECT_TRUE(chain.ResetChain()) << c.name;
-  Bytes joined;
+  std::vector<Bytes> inputs;
   std::uint32_t seed = 3;
   for (int round = 0; round < 2; ++round) {
-    for (std::size_t lines : {7u, 64u, 1u, 29u}) {
-      const Bytes input = Noise(lines * c.line_bytes, seed++);
-      ChainBlock out;
-      EXPECT_TRUE(chain.ProcessBlock(input.data(), input.size(), out)) << c.name;
-      joined.insert(joined.end(), out.data, out.data + out.size);
-    }
+    for (std::size_t lines : {7u, 64u, 1u, 29u}) inputs.push_back(Noise(lines * c.unit_bytes, seed++));
   }
-  return Digest(joined);
+  return testing::DigestOfBlocks(c, features, inputs);
 }
 
 ScaleBlock Scale(std::uint32_t src_width, std::uint32_t dest_width, std::uint32_t src_length,
@@ -88,25 +61,20 @@ ScaleBlock Scale(std::uint32_t src_width, std::uint32_t dest_width, std::uint32_
 
 const std::vector<DigestCase>& Cases() {
   static const std::vector<DigestCase> cases = {
-      {"bilinear grey up", kStageBilinearScale, AsBytes(Scale(1240, 1653, 3508, 4677, false, false)), 1240,0x16fb299492596088ull},
-      {"bilinear colour up", kStageBilinearScale, AsBytes(Scale(1240, 1653, 3508, 4677, true, false)), 3 * 1240,0xb9209213ff98c2c0ull},
-      {"bilinear colour down", kStageBilinearScale, AsBytes(Scale(1240, 827, 3508, 2339, true, false)), 3 * 1240,0xe3a83d7bb30fd71dull},
-      {"bilinear grey down", kStageBilinearScale, AsBytes(Scale(1241, 413, 3508, 1169, false, false)), 1241,0x425ad285b6801f95ull},
-      {"bilinear by rate", kStageBilinearScale, AsBytes(Scale(1240, 1653, 3, 4, true, true)), 3 * 1240,0x85ad4781aa7a0672ull},
-      {"line difference", kStageLineDifference, AsBytes(LineDifferenceBlock{1241, {0, 4, 8}}), 3 * 1241,0xeaa19df051f11fe3ull},
-      {"line difference reversed", kStageLineDifference, AsBytes(LineDifferenceBlock{1240, {9, 3, 0}}), 3 * 1240,0x75f2cec463775f15ull},
-      {"line difference none", kStageLineDifference, AsBytes(LineDifferenceBlock{1240, {0, 0, 0}}), 3 * 1240,0x21b1814fb3737e2bull},
+      {"bilinear grey up", kStageBilinearScale, AsBytes(Scale(1240, 1653, 3508, 4677, false, false)), 1240, 0x16fb299492596088ull},
+      {"bilinear colour up", kStageBilinearScale, AsBytes(Scale(1240, 1653, 3508, 4677, true, false)), 3 * 1240, 0xb9209213ff98c2c0ull},
+      {"bilinear colour down", kStageBilinearScale, AsBytes(Scale(1240, 827, 3508, 2339, true, false)), 3 * 1240, 0xe3a83d7bb30fd71dull},
+      {"bilinear grey down", kStageBilinearScale, AsBytes(Scale(1241, 413, 3508, 1169, false, false)), 1241, 0x425ad285b6801f95ull},
+      {"bilinear by rate", kStageBilinearScale, AsBytes(Scale(1240, 1653, 3, 4, true, true)), 3 * 1240, 0x85ad4781aa7a0672ull},
+      {"line difference", kStageLineDifference, AsBytes(LineDifferenceBlock{1241, {0, 4, 8}}), 3 * 1241, 0xeaa19df051f11fe3ull},
+      {"line difference reversed", kStageLineDifference, AsBytes(LineDifferenceBlock{1240, {9, 3, 0}}), 3 * 1240, 0x75f2cec463775f15ull},
+      {"line difference none", kStageLineDifference, AsBytes(LineDifferenceBlock{1240, {0, 0, 0}}), 3 * 1240, 0x21b1814fb3737e2bull},
   };
   return cases;
 }
 
 TEST(GeometryDigest, PinnedBytesWhateverTheProcessorFeatures) {
-  for (const DigestCase& c : Cases()) {
-    const std::uint64_t plain = RunCase(c, 0);
-    const std::uint64_t featured = RunCase(c, ReadProcessorFeatures());
-    EXPECT_EQ(plain, c.digest) << c.name << std::hex << ": 0x" << plain;
-    EXPECT_EQ(featured, plain) << c.name;
-  }
+  testing::ExpectPinnedDigests(Cases(), RunCase);
 }
 
 TEST(GeometryDigest, FloatingPointBilinearKeepsItsPinnedBytes) {
