@@ -53,6 +53,12 @@ void YccLookup::Build(const YccCoefficients& c, const std::uint8_t (*gamma)[256]
     red_offset[static_cast<std::size_t>(v)] = BoundedOffset(c.cr_to_r * (v - 128));
     blue_offset[static_cast<std::size_t>(v)] = BoundedOffset(c.cb_to_b * (v - 128));
   }
+  for (std::int32_t cr = 0; cr < 256; ++cr) {
+    for (std::int32_t cb = 0; cb < 256; ++cb) {
+      green_offset[static_cast<std::size_t>((cr << 8) | cb)] =
+          BoundedOffset(c.cr_to_g * (cr - 128) + c.cb_to_g * (cb - 128));
+    }
+  }
 }
 
 }  // namespace pw::engine

@@ -46,13 +46,16 @@ struct YccLookup {
   std::array<std::array<std::uint8_t, kTableSize>, 3> channel{};
   std::array<std::int16_t, 256> red_offset{};
   std::array<std::int16_t, 256> blue_offset{};
+  // Bounded chroma offsets of green by Cr (high byte) and Cb (low byte): one
+  // look-up in place of two products and a division per pixel group.
+  std::array<std::int16_t, 65536> green_offset{};
 
   // `gamma` is null, or three 256-byte tables (red, green, blue).
   void Build(const YccCoefficients& c, const std::uint8_t (*gamma)[256]);
 
   static std::int16_t BoundedOffset(std::int32_t k);
   std::int32_t GreenOffset(std::uint8_t cr, std::uint8_t cb) const {
-    return BoundedOffset(coefficients.cr_to_g * (cr - 128) + coefficients.cb_to_g * (cb - 128));
+    return green_offset[(std::size_t{cr} << 8) | cb];
   }
   // `value` is luma plus a bounded offset, always within the table.
   std::uint8_t Lookup(std::size_t c, std::int32_t value) const {
