@@ -139,5 +139,30 @@ TEST(StageDigest, EveryStageGivesItsPinnedBytesWithAndWithoutProcessorFeatures) 
   testing::ExpectPinnedDigests(Cases(), RunCase);
 }
 
+// Soft content, where almost every pixel takes the diffused error: a slow
+// gradient with mild noise, in blocks of uneven line counts.
+TEST(StageDigest, ErrorDiffusionOverSoftContentKeepsItsPinnedBytes) {
+  constexpr std::uint32_t kPixel = 2483;
+  const auto run = [&](const DigestCase& c, std::uint32_t features) {
+    std::vector<Bytes> inputs;
+    std::uint32_t seed = 5;
+    std::uint32_t line = 0;
+    for (std::uint32_t lines : {3u, 64u, 17u, 8u, 1u, 40u}) {
+      Bytes block(std::size_t{lines} * kPixel);
+      for (std::uint32_t l = 0; l < lines; ++l, ++line) {
+        for (std::uint32_t x = 0; x < kPixel; ++x) {
+          seed = seed * 1664525u + 1013904223u;
+          block[std::size_t{l} * kPixel + x] = static_cast<std::uint8_t>(40 + x / 16 + line / 2 + (seed >> 29));
+        }
+      }
+      inputs.push_back(std::move(block));
+    }
+    return testing::DigestOfBlocks(c, features, inputs);
+  };
+  testing::ExpectPinnedDigests({{"error diffusion soft", kStageErrorDiffusion, AsBytes(PixelCountBlock{kPixel}), kPixel,
+                                 0xbbf848f086a68181ull}},
+                               run);
+}
+
 }  // namespace
 }  // namespace pw::engine
