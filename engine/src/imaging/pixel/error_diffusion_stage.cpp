@@ -36,6 +36,10 @@ struct ErrorDiffusionState : StageState {
   // Per pixel of the current block: 0xFF dark, 0 light. The serial chain
   // stores a byte per pixel; the bits are packed afterwards, sixteen at a time.
   std::vector<std::uint8_t> dark;
+  // Scratch of the eight-line vector form (see DiffuseEightSse2).
+  std::vector<std::int16_t> skew_darkness;
+  std::vector<std::int16_t> skew_carry;
+  std::vector<std::uint8_t> skew_dark;
 };
 
 void PrepareErrorDiffusion(StageContext& context) {
@@ -159,6 +163,86 @@ void DiffuseLines(const LineJob (&jobs)[kLines], std::uint64_t pixel) {
   }
   for (; s < steps; ++s) checked_step(s);
 }
+
+#ifdef PW_HAS_SSE2_KERNELS
+// Eight lines as the eight lanes of one vector, each two pixels behind the
+// lane before, as in DiffuseLines: at step s lane k works on pixel s - 2k of
+// its line. A lane's upper errors are then the lane before's errors of the
+// last three steps, so the whole recurrence stays in registers; only the line
+// above the group is read from its row, and only the last line's errors are
+// stored, the one row the next line reads. The inputs are laid out by step
+// first (skewed), and the dark flags come back the same way.
+constexpr std::uint64_t kVectorLines = 8;
+constexpr std::uint64_t kVectorSkew = 2 * (kVectorLines - 1);
+// Lane positions are 16-bit.
+constexpr std::uint64_t kVectorMaxPixel = 30000;
+
+__attribute__((target("sse2"))) inline __m128i Blend(__m128i mask, __m128i yes, __m128i no) {
+  return _mm_or_si128(_mm_and_si128(mask, yes), _mm_andnot_si128(mask, no));
+}
+
+__attribute__((target("sse2"))) void DiffuseEightSse2(const LineJob (&jobs)[kVectorLines], std::uint64_t pixel,
+                                                      std::int16_t* darkness, std::int16_t* carry,
+                                                      std::uint8_t* dark) {
+  const std::uint64_t steps = pixel + kVectorSkew;
+  std::fill_n(darkness, steps * kVectorLines, std::int16_t{0});
+  std::fill_n(carry, steps * kVectorLines, std::int16_t{0});
+  for (std::uint64_t k = 0; k < kVectorLines; ++k) {
+    for (std::uint64_t j = 0; j < pixel; ++j) {
+      darkness[(j + 2 * k) * kVectorLines + k] = static_cast<std::int16_t>(255 - jobs[k].line[j]);
+      carry[(j + 2 * k) * kVectorLines + k] = jobs[k].carry[j];
+    }
+  }
+  const std::int16_t* up = jobs[0].up;  // the line above the group
+  std::int16_t* last_row = jobs[kVectorLines - 1].cur;
+  // A lane that has not started holds its row's first value: its left error,
+  // and the upper-left error of the lane after it.
+  __m128i e1 = _mm_setr_epi16(jobs[0].cur[0], jobs[1].cur[0], jobs[2].cur[0], jobs[3].cur[0], jobs[4].cur[0],
+                              jobs[5].cur[0], jobs[6].cur[0], jobs[7].cur[0]);
+  __m128i e2 = e1, e3 = e1;
+  const __m128i lag = _mm_setr_epi16(0, 2, 4, 6, 8, 10, 12, 14);
+  const __m128i last_pixel = _mm_set1_epi16(static_cast<std::int16_t>(pixel - 1));
+  const __m128i pixels = _mm_set1_epi16(static_cast<std::int16_t>(pixel));
+  const __m128i minus_one = _mm_set1_epi16(-1);
+  const __m128i fifteen = _mm_set1_epi16(15);
+  const __m128i limit_dark = _mm_set1_epi16(127);
+  const __m128i past_white = _mm_set1_epi16(256);
+  const __m128i full = _mm_set1_epi16(255);
+  for (std::uint64_t s = 0; s < steps; ++s) {
+    const __m128i j = _mm_sub_epi16(_mm_set1_epi16(static_cast<std::int16_t>(s)), lag);
+    const __m128i active = _mm_and_si128(_mm_cmpgt_epi16(j, minus_one), _mm_cmpgt_epi16(pixels, j));
+    const __m128i last = _mm_cmpeq_epi16(j, last_pixel);
+    // Lane 0 takes the line above from its row (the row ends at index pixel).
+    const std::uint64_t j0 = s < pixel ? s : pixel - 1;
+    const __m128i above_left = _mm_insert_epi16(_mm_slli_si128(e3, 2), up[j0], 0);
+    const __m128i above = _mm_insert_epi16(_mm_slli_si128(e2, 2), up[std::min(j0 + 1, pixel)], 0);
+    const __m128i above_right = _mm_insert_epi16(_mm_slli_si128(e1, 2), up[std::min(j0 + 2, pixel)], 0);
+    // a + 5b + 3c; the last pixel of a line takes its upper-left error for all three: 9a.
+    const __m128i spread = _mm_add_epi16(_mm_add_epi16(above_left, _mm_add_epi16(_mm_slli_epi16(above, 2), above)),
+                                         _mm_add_epi16(_mm_slli_epi16(above_right, 1), above_right));
+    const __m128i ends = _mm_add_epi16(_mm_slli_epi16(above_left, 3), above_left);
+    const __m128i sum = _mm_add_epi16(_mm_sub_epi16(_mm_slli_epi16(e1, 3), e1), Blend(last, ends, spread));
+    // Division by 16 truncating toward zero.
+    const __m128i t = _mm_srai_epi16(_mm_add_epi16(sum, _mm_and_si128(_mm_srai_epi16(sum, 15), fifteen)), 4);
+    const __m128i n = _mm_add_epi16(
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(darkness + s * kVectorLines)),
+        _mm_and_si128(t, _mm_loadu_si128(reinterpret_cast<const __m128i*>(carry + s * kVectorLines))));
+    const __m128i is_dark = _mm_cmpgt_epi16(n, limit_dark);
+    const __m128i in_range = _mm_and_si128(_mm_cmpgt_epi16(n, minus_one), _mm_cmpgt_epi16(past_white, n));
+    const __m128i error = _mm_and_si128(_mm_sub_epi16(n, _mm_and_si128(is_dark, full)), in_range);
+    const __m128i next = Blend(active, error, e1);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(dark + s * kVectorLines),
+                     _mm_packs_epi16(_mm_and_si128(is_dark, active), _mm_setzero_si128()));
+    if (s >= kVectorSkew) last_row[s - kVectorSkew + 1] = static_cast<std::int16_t>(_mm_extract_epi16(next, 7));
+    e3 = e2;
+    e2 = e1;
+    e1 = next;
+  }
+  for (std::uint64_t k = 0; k < kVectorLines; ++k) {
+    for (std::uint64_t j = 0; j < pixel; ++j) jobs[k].dark[j] = dark[(j + 2 * k) * kVectorLines + k];
+  }
+}
+#endif
 
 // Local contrast of pixel j with its right, lower and lower-right neighbours
 // (a, b, c, d; the last pixel of a line is its own right neighbour):
@@ -286,6 +370,26 @@ void GrayToErrorDiffusion(StageContext& context) {
                    state->dark.data() + l * pixel};
   };
   std::uint64_t l = 0;
+#ifdef PW_HAS_SSE2_KERNELS
+  if ((context.processor_features & kFeatureSse2) != 0 && pixel <= kVectorMaxPixel && lines >= kVectorLines) {
+    const std::size_t skewed = static_cast<std::size_t>((pixel + kVectorSkew) * kVectorLines);
+    try {
+      if (state->skew_dark.size() < skewed) {
+        state->skew_darkness.resize(skewed);
+        state->skew_carry.resize(skewed);
+        state->skew_dark.resize(skewed);
+      }
+    } catch (const std::bad_alloc&) {
+      FailStage(context, kStatusNoMemory, kErrorNoMemory);
+      return;
+    }
+    for (; l + kVectorLines <= lines; l += kVectorLines) {
+      LineJob jobs[kVectorLines];
+      for (std::uint64_t k = 0; k < kVectorLines; ++k) jobs[k] = job(l + k);
+      DiffuseEightSse2(jobs, pixel, state->skew_darkness.data(), state->skew_carry.data(), state->skew_dark.data());
+    }
+  }
+#endif
   for (; l + kWaveLines <= lines; l += kWaveLines) {
     LineJob jobs[kWaveLines];
     for (std::uint64_t k = 0; k < kWaveLines; ++k) jobs[k] = job(l + k);
