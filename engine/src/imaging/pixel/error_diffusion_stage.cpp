@@ -36,10 +36,6 @@ struct ErrorDiffusionState : StageState {
   // Per pixel of the current block: 0xFF dark, 0 light. The serial chain
   // stores a byte per pixel; the bits are packed afterwards, sixteen at a time.
   std::vector<std::uint8_t> dark;
-  // Scratch of the eight-line vector form (see DiffuseEightSse2).
-  std::vector<std::int16_t> skew_darkness;
-  std::vector<std::int16_t> skew_carry;
-  std::vector<std::uint8_t> skew_dark;
 };
 
 void PrepareErrorDiffusion(StageContext& context) {
@@ -170,8 +166,7 @@ void DiffuseLines(const LineJob (&jobs)[kLines], std::uint64_t pixel) {
 // its line. A lane's upper errors are then the lane before's errors of the
 // last three steps, so the whole recurrence stays in registers; only the line
 // above the group is read from its row, and only the last line's errors are
-// stored, the one row the next line reads. The inputs are laid out by step
-// first (skewed), and the dark flags come back the same way.
+// stored, the one row the next line reads.
 constexpr std::uint64_t kVectorLines = 8;
 constexpr std::uint64_t kVectorSkew = 2 * (kVectorLines - 1);
 // Lane positions are 16-bit.
@@ -181,18 +176,23 @@ __attribute__((target("sse2"))) inline __m128i Blend(__m128i mask, __m128i yes, 
   return _mm_or_si128(_mm_and_si128(mask, yes), _mm_andnot_si128(mask, no));
 }
 
-__attribute__((target("sse2"))) void DiffuseEightSse2(const LineJob (&jobs)[kVectorLines], std::uint64_t pixel,
-                                                      std::int16_t* darkness, std::int16_t* carry,
-                                                      std::uint8_t* dark) {
-  const std::uint64_t steps = pixel + kVectorSkew;
-  std::fill_n(darkness, steps * kVectorLines, std::int16_t{0});
-  std::fill_n(carry, steps * kVectorLines, std::int16_t{0});
-  for (std::uint64_t k = 0; k < kVectorLines; ++k) {
-    for (std::uint64_t j = 0; j < pixel; ++j) {
-      darkness[(j + 2 * k) * kVectorLines + k] = static_cast<std::int16_t>(255 - jobs[k].line[j]);
-      carry[(j + 2 * k) * kVectorLines + k] = jobs[k].carry[j];
-    }
+// Transposes eight rows of eight bytes (the low halves of `rows`): afterwards
+// rows[2c] and rows[2c+1] hold columns 2c and 2c+1 in their low and high halves.
+__attribute__((target("sse2"))) inline void TransposeEightByEight(__m128i (&rows)[8]) {
+  const __m128i t0 = _mm_unpacklo_epi8(rows[0], rows[1]), t1 = _mm_unpacklo_epi8(rows[2], rows[3]);
+  const __m128i t2 = _mm_unpacklo_epi8(rows[4], rows[5]), t3 = _mm_unpacklo_epi8(rows[6], rows[7]);
+  const __m128i u0 = _mm_unpacklo_epi16(t0, t1), u1 = _mm_unpackhi_epi16(t0, t1);
+  const __m128i u2 = _mm_unpacklo_epi16(t2, t3), u3 = _mm_unpackhi_epi16(t2, t3);
+  const __m128i pairs[4] = {_mm_unpacklo_epi32(u0, u2), _mm_unpackhi_epi32(u0, u2), _mm_unpacklo_epi32(u1, u3),
+                            _mm_unpackhi_epi32(u1, u3)};
+  for (int c = 0; c < 4; ++c) {
+    rows[2 * c] = pairs[c];
+    rows[2 * c + 1] = _mm_srli_si128(pairs[c], 8);
   }
+}
+
+__attribute__((target("sse2"))) void DiffuseEightSse2(const LineJob (&jobs)[kVectorLines], std::uint64_t pixel) {
+  const std::uint64_t steps = pixel + kVectorSkew;
   const std::int16_t* up = jobs[0].up;  // the line above the group
   std::int16_t* last_row = jobs[kVectorLines - 1].cur;
   // A lane that has not started holds its row's first value: its left error,
@@ -208,38 +208,85 @@ __attribute__((target("sse2"))) void DiffuseEightSse2(const LineJob (&jobs)[kVec
   const __m128i limit_dark = _mm_set1_epi16(127);
   const __m128i past_white = _mm_set1_epi16(256);
   const __m128i full = _mm_set1_epi16(255);
-  for (std::uint64_t s = 0; s < steps; ++s) {
-    const __m128i j = _mm_sub_epi16(_mm_set1_epi16(static_cast<std::int16_t>(s)), lag);
-    const __m128i active = _mm_and_si128(_mm_cmpgt_epi16(j, minus_one), _mm_cmpgt_epi16(pixels, j));
-    const __m128i last = _mm_cmpeq_epi16(j, last_pixel);
-    // Lane 0 takes the line above from its row (the row ends at index pixel).
-    const std::uint64_t j0 = s < pixel ? s : pixel - 1;
-    const __m128i above_left = _mm_insert_epi16(_mm_slli_si128(e3, 2), up[j0], 0);
-    const __m128i above = _mm_insert_epi16(_mm_slli_si128(e2, 2), up[std::min(j0 + 1, pixel)], 0);
-    const __m128i above_right = _mm_insert_epi16(_mm_slli_si128(e1, 2), up[std::min(j0 + 2, pixel)], 0);
-    // a + 5b + 3c; the last pixel of a line takes its upper-left error for all three: 9a.
-    const __m128i spread = _mm_add_epi16(_mm_add_epi16(above_left, _mm_add_epi16(_mm_slli_epi16(above, 2), above)),
-                                         _mm_add_epi16(_mm_slli_epi16(above_right, 1), above_right));
-    const __m128i ends = _mm_add_epi16(_mm_slli_epi16(above_left, 3), above_left);
-    const __m128i sum = _mm_add_epi16(_mm_sub_epi16(_mm_slli_epi16(e1, 3), e1), Blend(last, ends, spread));
-    // Division by 16 truncating toward zero.
-    const __m128i t = _mm_srai_epi16(_mm_add_epi16(sum, _mm_and_si128(_mm_srai_epi16(sum, 15), fifteen)), 4);
-    const __m128i n = _mm_add_epi16(
-        _mm_loadu_si128(reinterpret_cast<const __m128i*>(darkness + s * kVectorLines)),
-        _mm_and_si128(t, _mm_loadu_si128(reinterpret_cast<const __m128i*>(carry + s * kVectorLines))));
-    const __m128i is_dark = _mm_cmpgt_epi16(n, limit_dark);
-    const __m128i in_range = _mm_and_si128(_mm_cmpgt_epi16(n, minus_one), _mm_cmpgt_epi16(past_white, n));
-    const __m128i error = _mm_and_si128(_mm_sub_epi16(n, _mm_and_si128(is_dark, full)), in_range);
-    const __m128i next = Blend(active, error, e1);
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(dark + s * kVectorLines),
-                     _mm_packs_epi16(_mm_and_si128(is_dark, active), _mm_setzero_si128()));
-    if (s >= kVectorSkew) last_row[s - kVectorSkew + 1] = static_cast<std::int16_t>(_mm_extract_epi16(next, 7));
-    e3 = e2;
-    e2 = e1;
-    e1 = next;
-  }
-  for (std::uint64_t k = 0; k < kVectorLines; ++k) {
-    for (std::uint64_t j = 0; j < pixel; ++j) jobs[k].dark[j] = dark[(j + 2 * k) * kVectorLines + k];
+  const __m128i zero = _mm_setzero_si128();
+  // Eight steps a round. Inside the lines every lane's eight bytes are one
+  // load, turned into step vectors by a transpose; at the two ends, where
+  // some lanes have no pixel, the bytes are gathered one by one.
+  for (std::uint64_t s0 = 0; s0 < steps; s0 += 8) {
+    const bool inside = s0 >= kVectorSkew && s0 + 8 <= pixel;
+    __m128i darkness[8], carry[8];
+    if (inside) {
+      for (std::uint64_t k = 0; k < kVectorLines; ++k) {
+        darkness[k] = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(jobs[k].line + s0 - 2 * k));
+        carry[k] = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(jobs[k].carry + s0 - 2 * k));
+      }
+      TransposeEightByEight(darkness);
+      TransposeEightByEight(carry);
+      for (int c = 0; c < 8; ++c) {
+        darkness[c] = _mm_sub_epi16(full, _mm_unpacklo_epi8(darkness[c], zero));
+        carry[c] = _mm_srai_epi16(_mm_unpacklo_epi8(carry[c], carry[c]), 8);
+      }
+    } else {
+      alignas(16) std::int16_t d[8][8] = {};
+      alignas(16) std::int16_t m[8][8] = {};
+      for (std::uint64_t c = 0; c < 8; ++c) {
+        for (std::uint64_t k = 0; k < kVectorLines; ++k) {
+          const std::uint64_t s = s0 + c;
+          if (s < 2 * k || s - 2 * k >= pixel) continue;
+          d[c][k] = static_cast<std::int16_t>(255 - jobs[k].line[s - 2 * k]);
+          m[c][k] = jobs[k].carry[s - 2 * k];
+        }
+        darkness[c] = _mm_load_si128(reinterpret_cast<const __m128i*>(d[c]));
+        carry[c] = _mm_load_si128(reinterpret_cast<const __m128i*>(m[c]));
+      }
+    }
+    __m128i dark[8];
+    const std::uint64_t round = std::min<std::uint64_t>(8, steps - s0);
+    for (std::uint64_t c = 0; c < round; ++c) {
+      const std::uint64_t s = s0 + c;
+      const __m128i j = _mm_sub_epi16(_mm_set1_epi16(static_cast<std::int16_t>(s)), lag);
+      const __m128i active = _mm_and_si128(_mm_cmpgt_epi16(j, minus_one), _mm_cmpgt_epi16(pixels, j));
+      const __m128i last = _mm_cmpeq_epi16(j, last_pixel);
+      // Lane 0 takes the line above from its row (the row ends at index pixel).
+      const std::uint64_t j0 = s < pixel ? s : pixel - 1;
+      const __m128i above_left = _mm_insert_epi16(_mm_slli_si128(e3, 2), up[j0], 0);
+      const __m128i above = _mm_insert_epi16(_mm_slli_si128(e2, 2), up[std::min(j0 + 1, pixel)], 0);
+      const __m128i above_right = _mm_insert_epi16(_mm_slli_si128(e1, 2), up[std::min(j0 + 2, pixel)], 0);
+      // a + 5b + 3c; the last pixel of a line takes its upper-left error for all three: 9a.
+      const __m128i spread =
+          _mm_add_epi16(_mm_add_epi16(above_left, _mm_add_epi16(_mm_slli_epi16(above, 2), above)),
+                        _mm_add_epi16(_mm_slli_epi16(above_right, 1), above_right));
+      const __m128i ends = _mm_add_epi16(_mm_slli_epi16(above_left, 3), above_left);
+      const __m128i sum = _mm_add_epi16(_mm_sub_epi16(_mm_slli_epi16(e1, 3), e1), Blend(last, ends, spread));
+      // Division by 16 truncating toward zero.
+      const __m128i t = _mm_srai_epi16(_mm_add_epi16(sum, _mm_and_si128(_mm_srai_epi16(sum, 15), fifteen)), 4);
+      const __m128i n = _mm_add_epi16(darkness[c], _mm_and_si128(t, carry[c]));
+      const __m128i is_dark = _mm_cmpgt_epi16(n, limit_dark);
+      const __m128i in_range = _mm_and_si128(_mm_cmpgt_epi16(n, minus_one), _mm_cmpgt_epi16(past_white, n));
+      const __m128i error = _mm_and_si128(_mm_sub_epi16(n, _mm_and_si128(is_dark, full)), in_range);
+      const __m128i next = Blend(active, error, e1);
+      dark[c] = _mm_packs_epi16(_mm_and_si128(is_dark, active), zero);
+      if (s >= kVectorSkew) last_row[s - kVectorSkew + 1] = static_cast<std::int16_t>(_mm_extract_epi16(next, 7));
+      e3 = e2;
+      e2 = e1;
+      e1 = next;
+    }
+    // The flags back to their lines: rows of steps become rows of lanes.
+    if (inside) {
+      TransposeEightByEight(dark);
+      for (std::uint64_t k = 0; k < kVectorLines; ++k) {
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(jobs[k].dark + s0 - 2 * k), dark[k]);
+      }
+    } else {
+      for (std::uint64_t c = 0; c < round; ++c) {
+        alignas(16) std::uint8_t flags[16];
+        _mm_store_si128(reinterpret_cast<__m128i*>(flags), dark[c]);
+        for (std::uint64_t k = 0; k < kVectorLines; ++k) {
+          const std::uint64_t s = s0 + c;
+          if (s >= 2 * k && s - 2 * k < pixel) jobs[k].dark[s - 2 * k] = flags[k];
+        }
+      }
+    }
   }
 }
 #endif
@@ -372,21 +419,10 @@ void GrayToErrorDiffusion(StageContext& context) {
   std::uint64_t l = 0;
 #ifdef PW_HAS_SSE2_KERNELS
   if ((context.processor_features & kFeatureSse2) != 0 && pixel <= kVectorMaxPixel && lines >= kVectorLines) {
-    const std::size_t skewed = static_cast<std::size_t>((pixel + kVectorSkew) * kVectorLines);
-    try {
-      if (state->skew_dark.size() < skewed) {
-        state->skew_darkness.resize(skewed);
-        state->skew_carry.resize(skewed);
-        state->skew_dark.resize(skewed);
-      }
-    } catch (const std::bad_alloc&) {
-      FailStage(context, kStatusNoMemory, kErrorNoMemory);
-      return;
-    }
     for (; l + kVectorLines <= lines; l += kVectorLines) {
       LineJob jobs[kVectorLines];
       for (std::uint64_t k = 0; k < kVectorLines; ++k) jobs[k] = job(l + k);
-      DiffuseEightSse2(jobs, pixel, state->skew_darkness.data(), state->skew_carry.data(), state->skew_dark.data());
+      DiffuseEightSse2(jobs, pixel);
     }
   }
 #endif
