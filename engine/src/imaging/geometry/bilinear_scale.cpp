@@ -11,14 +11,12 @@
 #endif
 
 #include "bilinear_taps.h"
+#include "imaging/chain/processor_features.h"
 #include "block_lines.h"
 
 namespace pw::engine::geometry {
 namespace {
 
-constexpr std::uint32_t kFeatureSse = 0x04;
-constexpr std::uint32_t kFeatureSse2 = 0x08;
-constexpr std::uint32_t kFeatureSse41 = 0x40;
 
 // Fixed-point sums are unsigned; one that reaches 2^31 stands for white.
 inline std::uint32_t FixedToSample(std::uint32_t sum) {

@@ -9,6 +9,7 @@
 #endif
 
 #include "block_lines.h"
+#include "imaging/chain/processor_features.h"
 
 namespace pw::engine::geometry {
 
@@ -20,7 +21,6 @@ namespace {
 
 #if defined(__i386__) || defined(__x86_64__)
 #define PW_HAS_SHUFFLE_GATHER 1
-constexpr std::uint32_t kFeatureSsse3 = 0x20;
 
 // One line by the chunks' shuffles, the rest through the table.
 __attribute__((target("ssse3"))) void GatherLineSsse3(const std::uint8_t* source, const std::uint32_t* table,
