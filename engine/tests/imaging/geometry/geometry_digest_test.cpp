@@ -60,17 +60,6 @@ ScaleBlock Scale(std::uint32_t src_width, std::uint32_t dest_width, std::uint32_
   return block;
 }
 
-BoltCisPackBlock CisPack(std::uint32_t resolution, std::uint32_t pixel_size, std::uint32_t left, std::uint32_t pixels,
-                         bool reverse) {
-  BoltCisPackBlock block{};
-  block.dwResolution = resolution;
-  block.dwPixelSize = pixel_size;
-  block.dwLeft = left;
-  block.dwPixels = pixels;
-  block.blReverse = reverse ? 1 : 0;
-  return block;
-}
-
 const std::vector<DigestCase>& Cases() {
   static const std::vector<DigestCase> cases = {
       {"bilinear grey up", kStageBilinearScale, AsBytes(Scale(1240, 1653, 3508, 4677, false, false)), 1240, 0x16fb299492596088ull},
@@ -81,11 +70,11 @@ const std::vector<DigestCase>& Cases() {
       {"line difference", kStageLineDifference, AsBytes(LineDifferenceBlock{1241, {0, 4, 8}}), 3 * 1241, 0xeaa19df051f11fe3ull},
       {"line difference reversed", kStageLineDifference, AsBytes(LineDifferenceBlock{1240, {9, 3, 0}}), 3 * 1240, 0x75f2cec463775f15ull},
       {"line difference none", kStageLineDifference, AsBytes(LineDifferenceBlock{1240, {0, 0, 0}}), 3 * 1240, 0x21b1814fb3737e2bull},
-      {"cis pack planes reversed", kStageBoltCisPack, AsBytes(CisPack(600, 1, 40, 5080, true)), 5160,0xb131758c1ea38481ull},
-      {"cis pack planes", kStageBoltCisPack, AsBytes(CisPack(600, 1, 0, 5160, false)), 5160,0xf743cb58d71adcd4ull},
-      {"cis pack colour reversed", kStageBoltCisPack, AsBytes(CisPack(300, 3, 7, 2500, true)), 3 * 2580,0x267934c48776db73ull},
-      {"cis pack colour", kStageBoltCisPack, AsBytes(CisPack(600, 3, 13, 5001, false)), 3 * 5160,0x2b6ca4c22f61c89eull},
-      {"cis pack pairs", kStageBoltCisPack, AsBytes(CisPack(300, 2, 0, 2580, true)), 2 * 2580,0x71a0580dcb67fffcull},
+      {"cis pack planes reversed", kStageBoltCisPack, AsBytes(BoltCisPackBlock{600, 1, 40, 5080, 1, {}}), 5160, 0xb131758c1ea38481ull},
+      {"cis pack planes", kStageBoltCisPack, AsBytes(BoltCisPackBlock{600, 1, 0, 5160, 0, {}}), 5160, 0xf743cb58d71adcd4ull},
+      {"cis pack colour reversed", kStageBoltCisPack, AsBytes(BoltCisPackBlock{300, 3, 7, 2500, 1, {}}), 3 * 2580, 0x267934c48776db73ull},
+      {"cis pack colour", kStageBoltCisPack, AsBytes(BoltCisPackBlock{600, 3, 13, 5001, 0, {}}), 3 * 5160, 0x2b6ca4c22f61c89eull},
+      {"cis pack pairs", kStageBoltCisPack, AsBytes(BoltCisPackBlock{300, 2, 0, 2580, 1, {}}), 2 * 2580, 0x71a0580dcb67fffcull},
   };
   return cases;
 }
