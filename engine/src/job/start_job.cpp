@@ -206,7 +206,7 @@ JobBudget SetBudget(ScanJobState& job, CScanner& model) {
 void AllocateJobBuffer(ScanJobState& job) {
   const std::size_t size = std::size_t{kJobBufferBlocks} * job.IOBlockSize;
   LogMessage(1, "Allocate buffer size=%zu", size);
-  job.JobBuffer = std::make_unique<std::uint8_t[]>(size);
+  job.JobBuffer = AllocateZeroedBytes(size);
   job.FrontIOBuffer = job.JobBuffer.get();
   job.RearIOBuffer = job.FrontIOBuffer + std::size_t{4} * job.IOBlockSize;
   job.ImageBuffer = job.FrontIOBuffer + std::size_t{8} * job.IOBlockSize;

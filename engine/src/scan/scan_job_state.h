@@ -13,6 +13,7 @@
 #include <memory>
 #include <mutex>
 
+#include "host/zeroed_bytes.h"
 #include "imaging/chain/image_process_chain.h"
 #include "model/scan_parameter.h"
 #include "pipe/pipe.h"
@@ -111,7 +112,7 @@ struct ScanJobState {
   std::uint32_t DeMuxBlock = 0;
 
   // 16 x IOBlockSize: FrontIOBuffer at 0, RearIOBuffer 4 blocks in, ImageBuffer 8 blocks in.
-  std::unique_ptr<std::uint8_t[]> JobBuffer;
+  ZeroedBytes JobBuffer;
   std::uint8_t* FrontIOBuffer = nullptr;
   std::uint8_t* RearIOBuffer = nullptr;
   std::uint8_t* ImageBuffer = nullptr;
