@@ -1,4 +1,4 @@
-// The README's scan: the simulated scanner, what the stack reports of it, and a duplex batch written as PNG pages.
+// The README's scan: the chosen scanner, what the stack reports of it, and a duplex batch written as PNG pages.
 #include "scan_command.h"
 
 #include <chrono>
@@ -7,12 +7,14 @@
 #include <exception>
 #include <filesystem>
 #include <iostream>
+#include <memory>
 #include <system_error>
 
 #include "device_layer_report.h"
 #include "driver_session.h"
 #include "engine_binding.h"
 #include "engine_report.h"
+#include "installed_scanner.h"
 #include "page_folder.h"
 #include "platform/root.h"
 #include "png_writer.h"
@@ -43,11 +45,35 @@ void DropIfEmpty(const std::filesystem::path& folder) {
   if (std::filesystem::is_empty(folder, ignored)) std::filesystem::remove(folder, ignored);
 }
 
-int Scan(const ScanOptions& options, StallWatchdog& watchdog) {
-  SimulatedDevice device(options);
+// The scanner of this run: an installed one, or the built-in simulated one
+// served and installed while the run lasts.
+struct Target {
+  std::unique_ptr<SimulatedDevice> simulated;
+  std::string path;
+  stillimage::UsbAddress address;
+};
+
+Target ChooseScanner(const ScanOptions& options) {
+  Target target;
+  if (options.UsesInstalledScanner()) {
+    const stillimage::DeviceInterface device = FindInstalledScanner(options.device);
+    target.path = device.path;
+    target.address = device.address;
+    std::cout << "Installed scanner " << device.address.serial << " (" << stillimage::BackendName(device.backend)
+              << ", instance " << device.instance << ").\n";
+    return target;
+  }
+  target.simulated = std::make_unique<SimulatedDevice>(options);
+  target.path = target.simulated->path();
+  target.address = {simscanner::kVendorId, simscanner::kProductId, options.serial};
   std::cout << "Simulated PW5150 running with " << options.sheets << " sheet(s) in its feeder.\n";
+  return target;
+}
+
+int Scan(const ScanOptions& options, StallWatchdog& watchdog) {
+  const Target target = ChooseScanner(options);
   std::cout << "Registry and objects under " << platform::AreaFolder(platform::Area::Registry).parent_path() << "\n";
-  if (!PrintDeviceLayerReport(device.path())) return 1;
+  if (!PrintDeviceLayerReport(target.path)) return 1;
 
   const bool own_folder = options.output.empty();
   const std::filesystem::path folder = own_folder ? MakeRunFolder() : options.output;
@@ -60,7 +86,8 @@ int Scan(const ScanOptions& options, StallWatchdog& watchdog) {
   const EngineExports& engine = binding.calls();
   DriverSession session(engine);
   PrintDeviceList(engine);
-  const std::string address = UsbDeviceAddress(simscanner::kVendorId, simscanner::kProductId, options.serial);
+  const std::string address =
+      UsbDeviceAddress(target.address.vendor_id, target.address.product_id, target.address.serial);
   std::printf("\nSelecting %s through the engine.\n", address.c_str());
   session.OpenScanner(address);
   PrintScannerReport(engine);

@@ -6,14 +6,18 @@
 namespace pw::scan {
 
 const char* const kScanUsage =
-    "usage: pw5150-scan [--serial TEXT] [--sheets N] [--mode color|gray] [--resolution DPI]\n"
-    "                   [--output FOLDER]\n"
-    "  Starts a simulated PW5150 in this process with N sheets in its feeder, installs it\n"
-    "  in the registry under $PW5150_ROOT (the set-up script points it at build/scan-root),\n"
-    "  prints what the stack reports about it, then scans the whole feeder on both sides\n"
-    "  through the engine driver and writes every side as a PNG file: page-001-front.png,\n"
-    "  page-001-rear.png, page-002-front.png ...\n"
-    "  --serial TEXT      USB serial number of the simulated scanner (default SIM0001)\n"
+    "usage: pw5150-scan [--serial TEXT] [--sheets N] [options]\n"
+    "       pw5150-scan --device SERIAL | --installed [options]\n"
+    "  Scans the whole feeder on both sides through the engine driver and writes every\n"
+    "  side as a PNG file: page-001-front.png, page-001-rear.png, page-002-front.png ...\n"
+    "  Without --device or --installed it starts a simulated PW5150 in this process with\n"
+    "  N sheets in its feeder and installs it in the registry under $PW5150_ROOT (the\n"
+    "  set-up script points it at build/scan-root).\n"
+    "  --device SERIAL    scan the installed scanner with this USB serial number: a real\n"
+    "                     scanner on USB or a simulated one served by pw5150-simd\n"
+    "                     (pw5150-devinstall list shows the installed scanners)\n"
+    "  --installed        scan the only installed scanner\n"
+    "  --serial TEXT      USB serial number of the built-in simulated scanner (default SIM0001)\n"
     "  --sheets N         sheets loaded in its feeder, 0 to 50 (default 3)\n"
     "  --mode MODE        color (24-bit RGB, the default) or gray (8-bit)\n"
     "  --resolution DPI   200, 300 (the default) or 600 dots per inch\n"
@@ -31,6 +35,7 @@ bool ParseNumber(const std::string& text, std::uint32_t& value) {
 
 std::optional<ScanOptions> ParseScanOptions(const std::vector<std::string>& args, std::string& error) {
   ScanOptions options;
+  std::string simulator_option;  // the last option that only the built-in simulated scanner takes
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
     const bool has_value = i + 1 < args.size();
@@ -38,6 +43,15 @@ std::optional<ScanOptions> ParseScanOptions(const std::vector<std::string>& args
       options.help = true;
     } else if (arg == "--serial" && has_value) {
       options.serial = args[++i];
+      simulator_option = arg;
+    } else if (arg == "--device" && has_value) {
+      options.device = args[++i];
+      if (options.device.empty()) {
+        error = "--device needs the scanner's serial number";
+        return std::nullopt;
+      }
+    } else if (arg == "--installed") {
+      options.installed = true;
     } else if (arg == "--sheets" && has_value) {
       const std::string& text = args[++i];
       std::uint32_t sheets = 0;
@@ -46,6 +60,7 @@ std::optional<ScanOptions> ParseScanOptions(const std::vector<std::string>& args
         return std::nullopt;
       }
       options.sheets = sheets;
+      simulator_option = arg;
     } else if (arg == "--mode" && has_value) {
       const std::string& text = args[++i];
       if (text == "color" || text == "colour") {
@@ -75,6 +90,14 @@ std::optional<ScanOptions> ParseScanOptions(const std::vector<std::string>& args
       error = "unknown or incomplete option '" + arg + "'";
       return std::nullopt;
     }
+  }
+  if (options.installed && !options.device.empty()) {
+    error = "choose --device SERIAL or --installed, not both";
+    return std::nullopt;
+  }
+  if (options.UsesInstalledScanner() && !simulator_option.empty()) {
+    error = simulator_option + " sets up the built-in simulated scanner; an installed scanner scans what is in its feeder";
+    return std::nullopt;
   }
   return options;
 }

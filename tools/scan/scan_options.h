@@ -16,7 +16,13 @@ struct ScanOptions {
   std::uint32_t sheets = 3;
   ScanSettings settings;
   std::filesystem::path output;  // empty: a new folder under the scan root
+  // An installed scanner instead of the built-in simulated one: the serial
+  // named with --device, or the only installed scanner (--installed).
+  std::string device;
+  bool installed = false;
   bool help = false;
+
+  bool UsesInstalledScanner() const { return installed || !device.empty(); }
 };
 
 // Nullopt with `error` set when the arguments are not understood.

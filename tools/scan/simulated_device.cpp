@@ -9,7 +9,28 @@
 
 namespace pw::scan {
 
+namespace {
+
+// A serial that an installed scanner answers to is that scanner's: the
+// built-in simulator neither takes it over nor fails on it with an install error.
+void RefuseServedSerial(const std::string& serial) {
+  for (const stillimage::DeviceInterface& found : stillimage::EnumerateDeviceInterfaces(stillimage::Which::All).devices) {
+    if (found.address.serial != serial) continue;
+    if (found.backend != stillimage::Backend::Simulator) {
+      throw std::runtime_error("the serial " + serial + " belongs to an installed USB scanner: scan it with --device " +
+                               serial);
+    }
+    if (found.status == stillimage::NodeStatus::Started) {
+      throw std::runtime_error("a running pw5150-simd serves the simulated scanner " + serial +
+                               ": scan it with --device " + serial + ", or choose another --serial");
+    }
+  }
+}
+
+}  // namespace
+
 SimulatedDevice::SimulatedDevice(const ScanOptions& options) {
+  RefuseServedSerial(options.serial);
   simscanner::DeviceOptions device;
   device.serial = options.serial;
   server_ = std::make_unique<simscanner::SimServer>(device);

@@ -3,15 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
-#include <sys/wait.h>
 #include <vector>
 
 #include "png_read.h"
+#include "program_run.h"
 
 namespace {
 
@@ -19,23 +18,9 @@ using ::testing::ContainsRegex;
 using ::testing::HasSubstr;
 using ::testing::Not;
 
-struct ScanRun {
-  int exit_code = -1;
-  std::string output;  // stdout and stderr together
-};
+using ScanRun = pw::scan::testing::ProgramRun;
 
-ScanRun RunScan(const std::string& args) {
-  ScanRun run;
-  const std::string command = std::string("'") + PW5150_SCAN_PROGRAM + "' " + args + " 2>&1";
-  FILE* pipe = popen(command.c_str(), "r");
-  if (pipe == nullptr) return run;
-  std::array<char, 4096> buffer;
-  std::size_t got = 0;
-  while ((got = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0) run.output.append(buffer.data(), got);
-  const int status = pclose(pipe);
-  run.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  return run;
-}
+ScanRun RunScan(const std::string& args) { return pw::scan::testing::RunProgram(PW5150_SCAN_PROGRAM, args); }
 
 std::filesystem::path Root() { return std::getenv("PW5150_ROOT"); }
 
