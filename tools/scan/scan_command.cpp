@@ -8,11 +8,14 @@
 #include <filesystem>
 #include <iostream>
 #include <memory>
+#include <stdexcept>
 #include <system_error>
+#include <unistd.h>
 
 #include "device_layer_report.h"
 #include "driver_session.h"
 #include "engine_binding.h"
+#include "engine_location.h"
 #include "engine_report.h"
 #include "installed_scanner.h"
 #include "page_folder.h"
@@ -63,6 +66,13 @@ Target ChooseScanner(const ScanOptions& options) {
               << ", instance " << device.instance << ").\n";
     return target;
   }
+  const char* root = std::getenv("PW5150_ROOT");
+  if ((root == nullptr || root[0] == '\0') && ::geteuid() != 0) {
+    // The system's registry and object folders are root's to install in.
+    throw std::runtime_error(
+        "the built-in simulated scanner needs a registry of its own: run it with PW5150_ROOT set to a folder you "
+        "own (for example PW5150_ROOT=~/pw5150-sim pw5150-scan), or scan an installed scanner with --device SERIAL");
+  }
   target.simulated = std::make_unique<SimulatedDevice>(options);
   target.path = target.simulated->path();
   target.address = {simscanner::kVendorId, simscanner::kProductId, options.serial};
@@ -82,7 +92,9 @@ int Scan(const ScanOptions& options, StallWatchdog& watchdog) {
     return 1;
   }
 
-  const EngineBinding binding(PW5150_ENGINE_LIBRARY);
+  const std::filesystem::path engine_file = EngineLibraryPath();
+  std::cout << "Engine driver " << engine_file.string() << "\n";
+  const EngineBinding binding(engine_file);
   const EngineExports& engine = binding.calls();
   DriverSession session(engine);
   PrintDeviceList(engine);

@@ -27,11 +27,15 @@ namespace {
 using namespace pw::simscanner;
 using pw::platform::UniqueFd;
 
-int Usage() {
-  std::fprintf(stderr,
+// Asked for (--help): on stdout with success; after a wrong command line: on stderr.
+int Usage(bool asked = false) {
+  std::fprintf(asked ? stdout : stderr,
                "usage: pw5150-simd [--serial S] [--vendor ID] [--product ID] [--warmup N] [--exec CMD]...\n"
-               "       pw5150-simd [--serial S] --send CMD\n");
-  return 2;
+               "       pw5150-simd [--serial S] --send CMD\n"
+               "  Serves one simulated PW5150 over a socket under $PW5150_ROOT/objects/simscanner\n"
+               "  (/run/pw5150/simscanner without PW5150_ROOT); --exec runs control commands at\n"
+               "  start, --send sends one to the running daemon (SIMULATOR.md lists them).\n");
+  return asked ? 0 : 2;
 }
 
 bool ParseId(const char* text, std::uint16_t& out) {
@@ -78,6 +82,7 @@ int main(int argc, char** argv) {
   std::string send;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
+    if (arg == "--help" || arg == "-h") return Usage(true);
     const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
     if (value == nullptr) return Usage();
     ++i;
