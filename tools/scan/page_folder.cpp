@@ -12,7 +12,7 @@ namespace {
 
 bool IsPageFile(const std::filesystem::path& file) {
   const std::string name = file.filename().string();
-  return name.starts_with("page-") && name.ends_with(".png");
+  return name.starts_with("page-") && (name.ends_with(".png") || name.ends_with(".jpg"));
 }
 
 }  // namespace

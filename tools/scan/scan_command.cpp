@@ -17,6 +17,7 @@
 #include "engine_binding.h"
 #include "engine_location.h"
 #include "engine_report.h"
+#include "engine_status.h"
 #include "installed_scanner.h"
 #include "page_folder.h"
 #include "platform/root.h"
@@ -42,10 +43,25 @@ constexpr std::chrono::seconds kStallLimit{60};
 
 const char* ModeName(ColorMode mode) { return mode == ColorMode::Color ? "colour (24-bit RGB)" : "gray (8-bit)"; }
 
-// Removes the run folder this command made when no page went into it.
-void DropIfEmpty(const std::filesystem::path& folder) {
-  std::error_code ignored;
-  if (std::filesystem::is_empty(folder, ignored)) std::filesystem::remove(folder, ignored);
+// Removes the run folder this command made when no page went into it, on every way out.
+class RunFolderGuard {
+ public:
+  explicit RunFolderGuard(std::filesystem::path folder) : folder_(std::move(folder)) {}
+  RunFolderGuard(const RunFolderGuard&) = delete;
+  RunFolderGuard& operator=(const RunFolderGuard&) = delete;
+  ~RunFolderGuard() {
+    std::error_code ignored;
+    if (!folder_.empty() && std::filesystem::is_empty(folder_, ignored)) std::filesystem::remove(folder_, ignored);
+  }
+
+ private:
+  std::filesystem::path folder_;
+};
+
+// Whether the device layer still finds the scanner on its bus (or its simulator serving).
+bool Attached(const std::string& path) {
+  stillimage::DeviceInterface device;
+  return stillimage::FindDeviceInterface(path, device) && stillimage::ProbeStatus(device) == stillimage::NodeStatus::Started;
 }
 
 // The scanner of this run: an installed one, or the built-in simulated one
@@ -81,16 +97,18 @@ Target ChooseScanner(const ScanOptions& options) {
 }
 
 int Scan(const ScanOptions& options, StallWatchdog& watchdog) {
-  const Target target = ChooseScanner(options);
-  std::cout << "Registry and objects under " << platform::AreaFolder(platform::Area::Registry).parent_path() << "\n";
-  if (!PrintDeviceLayerReport(target.path)) return 1;
-
+  // The pages' folder is settled before anything starts: one that holds pages is refused.
   const bool own_folder = options.output.empty();
   const std::filesystem::path folder = own_folder ? MakeRunFolder() : options.output;
+  const RunFolderGuard drop_if_empty(own_folder ? folder : std::filesystem::path());
   if (const std::string refused = PrepareFolder(folder); !refused.empty()) {
     std::cerr << "pw5150-scan: " << refused << "\n";
     return 1;
   }
+
+  const Target target = ChooseScanner(options);
+  std::cout << "Registry and objects under " << platform::AreaFolder(platform::Area::Registry).parent_path() << "\n";
+  if (!PrintDeviceLayerReport(target.path)) return 1;
 
   const std::filesystem::path engine_file = EngineLibraryPath();
   std::cout << "Engine driver " << engine_file.string() << "\n";
@@ -121,9 +139,15 @@ int Scan(const ScanOptions& options, StallWatchdog& watchdog) {
   for (const std::string& notice : result.notices) std::printf("  note: %s\n", notice.c_str());
   session.Terminate();
 
-  if (own_folder) DropIfEmpty(folder);
   if (!result.ok) {
-    std::cerr << "pw5150-scan: the scan stopped: " << result.failure << "\n";
+    std::string failure = result.failure;
+    if (MayMeanDisconnected(result.status) && !Attached(target.path)) {
+      const std::string engine_words = DescribeStatus(result.status);
+      if (const std::size_t at = failure.rfind(engine_words); at != std::string::npos) {
+        failure.replace(at, engine_words.size(), DescribeDisconnect(result.status));
+      }
+    }
+    std::cerr << "pw5150-scan: the scan stopped: " << failure << "\n";
     if (result.pages > 0) std::cerr << "pw5150-scan: " << result.pages << " page(s) written to " << folder.string() << "\n";
     return 1;
   }

@@ -2,6 +2,8 @@
 #include "scan_options.h"
 
 #include <charconv>
+#include <string_view>
+#include <utility>
 
 namespace pw::scan {
 
@@ -19,6 +21,8 @@ const char* const kScanUsage =
     "  --installed        scan the only installed scanner\n"
     "  --serial TEXT      USB serial number of the built-in simulated scanner (default SIM0001)\n"
     "  --sheets N         sheets loaded in its feeder, 0 to 50 (default 3)\n"
+    "  --fault KIND@N     the built-in simulated scanner fails on sheet N, to show what a\n"
+    "                     user sees: jam, multifeed, skew (mid-sheet) or unplug (mid-page)\n"
     "  --mode MODE        color (24-bit RGB, the default) or gray (8-bit)\n"
     "  --resolution DPI   200, 300 (the default) or 600 dots per inch\n"
     "  --output FOLDER    where the pages go (made when missing; must hold no pages yet);\n"
@@ -29,6 +33,24 @@ namespace {
 bool ParseNumber(const std::string& text, std::uint32_t& value) {
   const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
   return ec == std::errc() && end == text.data() + text.size();
+}
+
+bool ParseFault(const std::string& text, ScanOptions& options) {
+  static constexpr std::pair<const char*, DemoFault> kKinds[] = {
+      {"jam", DemoFault::Jam}, {"multifeed", DemoFault::Multifeed}, {"skew", DemoFault::Skew},
+      {"unplug", DemoFault::Unplug}};
+  const std::size_t at = text.find('@');
+  if (at == std::string::npos) return false;
+  std::uint32_t sheet = 0;
+  if (!ParseNumber(text.substr(at + 1), sheet) || sheet == 0) return false;
+  for (const auto& [name, fault] : kKinds) {
+    if (text.compare(0, at, name) == 0 && std::string_view(name).size() == at) {
+      options.fault = fault;
+      options.fault_sheet = sheet;
+      return true;
+    }
+  }
+  return false;
 }
 
 }  // namespace
@@ -61,6 +83,13 @@ std::optional<ScanOptions> ParseScanOptions(const std::vector<std::string>& args
       }
       options.sheets = sheets;
       simulator_option = arg;
+    } else if (arg == "--fault" && has_value) {
+      const std::string& text = args[++i];
+      if (!ParseFault(text, options)) {
+        error = "--fault takes KIND@SHEET with KIND jam, multifeed, skew or unplug, not '" + text + "'";
+        return std::nullopt;
+      }
+      simulator_option = arg;
     } else if (arg == "--mode" && has_value) {
       const std::string& text = args[++i];
       if (text == "color" || text == "colour") {
@@ -90,6 +119,10 @@ std::optional<ScanOptions> ParseScanOptions(const std::vector<std::string>& args
       error = "unknown or incomplete option '" + arg + "'";
       return std::nullopt;
     }
+  }
+  if (options.fault != DemoFault::None && options.fault_sheet > options.sheets) {
+    error = "--fault names sheet " + std::to_string(options.fault_sheet) + " of " + std::to_string(options.sheets);
+    return std::nullopt;
   }
   if (options.installed && !options.device.empty()) {
     error = "choose --device SERIAL or --installed, not both";

@@ -11,10 +11,16 @@
 
 namespace pw::scan {
 
+// A failure the built-in simulated scanner shows on one sheet, so that a user
+// sees what each looks like (--fault jam@2).
+enum class DemoFault : std::uint8_t { None, Jam, Multifeed, Skew, Unplug };
+
 struct ScanOptions {
   std::string serial = "SIM0001";
   std::uint32_t sheets = 3;
   ScanSettings settings;
+  DemoFault fault = DemoFault::None;
+  std::uint32_t fault_sheet = 0;  // from 1
   std::filesystem::path output;  // empty: a new folder under the scan root
   // An installed scanner instead of the built-in simulated one: the serial
   // named with --device, or the only installed scanner (--installed).
