@@ -2,6 +2,7 @@
 #include "png_writer.h"
 
 #include <png.h>
+#include <zlib.h>
 
 #include <atomic>
 #include <cerrno>
@@ -48,8 +49,12 @@ bool Encode(std::FILE* file, const ScannedPage& page, ErrorText& error) {
     return false;
   }
   png_init_io(png, file);
-  // Scans are large and mostly paper: fast compression costs little in size.
+  // Scans are large and mostly paper: the fastest compression with one cheap
+  // filter and run-length matching keeps pace with the scanner on one core
+  // (bench/scan_page_bench) and still shrinks a page many times over.
   png_set_compression_level(png, 1);
+  png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_SUB);
+  png_set_compression_strategy(png, Z_RLE);
   png_set_IHDR(png, info, page.width, page.height, 8, page.bytes_per_pixel == 3 ? PNG_COLOR_TYPE_RGB : PNG_COLOR_TYPE_GRAY,
                PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   // The resolution, so that viewers and printers show the page at its true size.

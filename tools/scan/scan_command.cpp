@@ -1,6 +1,7 @@
 // The README's scan: the chosen scanner, what the stack reports of it, and a duplex batch written as PNG pages.
 #include "scan_command.h"
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -21,7 +22,8 @@
 #include "installed_scanner.h"
 #include "page_folder.h"
 #include "platform/root.h"
-#include "png_writer.h"
+#include "page_writer.h"
+#include "scan_progress.h"
 #include "scan_session.h"
 #include "simscanner/device_options.h"
 #include "simulated_device.h"
@@ -126,16 +128,24 @@ int Scan(const ScanOptions& options, StallWatchdog& watchdog) {
   std::printf("\nScanning the feeder, both sides, %s, %u dpi, letter, into %s\n", ModeName(options.settings.mode),
               static_cast<unsigned>(options.settings.dpi), folder.c_str());
   std::fflush(stdout);
-  const PageSink write_page = [&folder, &watchdog](ScannedPage&& page) -> std::string {
-    const std::string name = PageFileName(page.sheet, page.side);
-    if (std::string failed = WritePng(page, folder / name); !failed.empty()) return failed;
-    std::printf("  %s  %u x %u pixels\n", name.c_str(), page.width, page.height);
-    std::fflush(stdout);
+  // Pages are encoded beside the scan; the progress shows each as it lands on disk.
+  ScanProgress progress(stdout, ::isatty(STDOUT_FILENO) == 1);
+  std::atomic<std::uint32_t> pages_written{0};
+  PageWriter writer(folder, [&](const ScannedPage& page, const std::string& name, std::uintmax_t bytes) {
+    ++pages_written;
+    progress.PageWritten(name, page.width, page.height, bytes);
     watchdog.Feed();
-    return {};
-  };
-  const BatchResult result =
+  });
+  const PageSink write_page = [&writer](ScannedPage&& page) { return writer.Add(std::move(page)); };
+  BatchResult result =
       ScanBatch(engine, options.settings, write_page, [&watchdog](std::uint64_t) { watchdog.Feed(); });
+  // The batch ends when the scanner has delivered the last page; the last
+  // pages may still be encoding.
+  if (const std::string failed = writer.Finish(); !failed.empty() && result.ok) {
+    result.ok = false;
+    result.failure = failed;
+  }
+  progress.Done();
   for (const std::string& notice : result.notices) std::printf("  note: %s\n", notice.c_str());
   session.Terminate();
 
@@ -148,10 +158,10 @@ int Scan(const ScanOptions& options, StallWatchdog& watchdog) {
       }
     }
     std::cerr << "pw5150-scan: the scan stopped: " << failure << "\n";
-    if (result.pages > 0) std::cerr << "pw5150-scan: " << result.pages << " page(s) written to " << folder.string() << "\n";
+    if (pages_written > 0) std::cerr << "pw5150-scan: " << pages_written << " page(s) written to " << folder.string() << "\n";
     return 1;
   }
-  std::printf("\n%u page(s) of %u sheet(s) written to %s\n", result.pages, result.pages / 2, folder.c_str());
+  std::printf("\n%u page(s) of %u sheet(s) written to %s\n", pages_written.load(), pages_written / 2, folder.c_str());
   return 0;
 }
 
