@@ -6,6 +6,7 @@
 #include <cctype>
 #include <charconv>
 #include <cstdio>
+#include <limits>
 
 #include "platform/registry/types.h"
 #include "platform/text.h"
@@ -56,6 +57,20 @@ void AppendUtf16(std::vector<std::uint8_t>& out, const std::u16string& text) {
 template <typename Number>
 void AppendLittleEndian(std::vector<std::uint8_t>& out, Number value) {
   for (std::size_t i = 0; i < sizeof value; ++i) out.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
+}
+
+// A DWORD or QWORD in the little-endian bytes the registry stores.
+template <typename Number>
+std::optional<std::vector<std::uint8_t>> NumberData(std::uint32_t type, const std::string& text, std::string& error) {
+  const auto value = ParseNumber<Number>(text);
+  if (!value) {
+    error = TypeName(type) + " takes a number from 0 to " + std::to_string(std::numeric_limits<Number>::max()) +
+            " (or 0x hexadecimal), not '" + text + "'";
+    return std::nullopt;
+  }
+  std::vector<std::uint8_t> data;
+  AppendLittleEndian(data, *value);
+  return data;
 }
 
 std::u16string Utf16Of(const std::vector<std::uint8_t>& data) {
@@ -129,24 +144,8 @@ std::optional<std::vector<std::uint8_t>> ParseData(std::uint32_t type, const std
       data.push_back(0);
       return data;
     }
-    case registry::REG_DWORD: {
-      const auto value = ParseNumber<std::uint32_t>(args[0]);
-      if (!value) {
-        error = "REG_DWORD takes a number from 0 to 4294967295 (or 0x hexadecimal), not '" + args[0] + "'";
-        return std::nullopt;
-      }
-      AppendLittleEndian(data, *value);
-      return data;
-    }
-    case registry::REG_QWORD: {
-      const auto value = ParseNumber<std::uint64_t>(args[0]);
-      if (!value) {
-        error = "REG_QWORD takes a number from 0 to 18446744073709551615 (or 0x hexadecimal), not '" + args[0] + "'";
-        return std::nullopt;
-      }
-      AppendLittleEndian(data, *value);
-      return data;
-    }
+    case registry::REG_DWORD: return NumberData<std::uint32_t>(type, args[0], error);
+    case registry::REG_QWORD: return NumberData<std::uint64_t>(type, args[0], error);
     default: {
       std::string digits = args[0];
       std::erase(digits, ',');

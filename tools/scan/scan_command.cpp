@@ -84,13 +84,6 @@ Target ChooseScanner(const ScanOptions& options) {
               << ", instance " << device.instance << ").\n";
     return target;
   }
-  const char* root = std::getenv("PW5150_ROOT");
-  if ((root == nullptr || root[0] == '\0') && ::geteuid() != 0) {
-    // The system's registry and object folders are root's to install in.
-    throw std::runtime_error(
-        "the built-in simulated scanner needs a registry of its own: run it with PW5150_ROOT set to a folder you "
-        "own (for example PW5150_ROOT=~/pw5150-sim pw5150-scan), or scan an installed scanner with --device SERIAL");
-  }
   target.simulated = std::make_unique<SimulatedDevice>(options);
   target.path = target.simulated->path();
   target.address = {simscanner::kVendorId, simscanner::kProductId, options.serial};
@@ -98,10 +91,30 @@ Target ChooseScanner(const ScanOptions& options) {
   return target;
 }
 
+// The system's registry and object folders are root's to install in: an
+// ordinary account's built-in simulator needs a root of its own.
+void RefuseSystemFoldersForSimulator(const ScanOptions& options) {
+  const char* root = std::getenv("PW5150_ROOT");
+  if (options.UsesInstalledScanner() || (root != nullptr && root[0] != '\0') || ::geteuid() == 0) return;
+  throw std::runtime_error(
+      "the built-in simulated scanner needs a registry of its own: run it with PW5150_ROOT set to a folder you "
+      "own (for example PW5150_ROOT=~/pw5150-sim pw5150-scan), or scan an installed scanner with --device SERIAL");
+}
+
+std::filesystem::path NewRunFolder() {
+  try {
+    return MakeRunFolder();
+  } catch (const std::filesystem::filesystem_error& failure) {
+    throw std::runtime_error("cannot make a folder for the pages under " + failure.path1().string() + " (" +
+                             failure.code().message() + "): choose one with --output FOLDER");
+  }
+}
+
 int Scan(const ScanOptions& options, StallWatchdog& watchdog) {
+  RefuseSystemFoldersForSimulator(options);
   // The pages' folder is settled before anything starts: one that holds pages is refused.
   const bool own_folder = options.output.empty();
-  const std::filesystem::path folder = own_folder ? MakeRunFolder() : options.output;
+  const std::filesystem::path folder = own_folder ? NewRunFolder() : options.output;
   const RunFolderGuard drop_if_empty(own_folder ? folder : std::filesystem::path());
   if (const std::string refused = PrepareFolder(folder); !refused.empty()) {
     std::cerr << "pw5150-scan: " << refused << "\n";
