@@ -91,9 +91,10 @@ install_stack() {
   as_root cmake --install build/default --prefix "$prefix"
   # The group the udev rule gives the scanner's device node to.
   getent group scanner >/dev/null || as_root groupadd --system scanner
-  local tmpfiles=/etc/tmpfiles.d/pw5150.conf
-  [ "$prefix" = /usr ] && tmpfiles=/usr/lib/tmpfiles.d/pw5150.conf
-  if command -v systemd-tmpfiles >/dev/null; then
+  # Where the build put the entry (its configuration decides /etc or /usr/lib).
+  local tmpfiles
+  tmpfiles="$(sed -n 's/^PW5150_TMPFILES_DIR:PATH=//p' build/default/CMakeCache.txt)/pw5150.conf"
+  if command -v systemd-tmpfiles >/dev/null && [ -f "$tmpfiles" ]; then
     as_root systemd-tmpfiles --create "$tmpfiles"
   else
     as_root install -d -m 1777 /run/pw5150 /run/pw5150/global
