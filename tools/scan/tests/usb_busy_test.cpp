@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "device_installer.h"
 #include "driver_session.h"
@@ -56,6 +58,18 @@ class UsbInstalledScanner : public ::testing::Test {
   }
 
   const EngineExports& engine() { return binding_->calls(); }
+
+  std::vector<std::string> ListedSerials() {
+    pw5150::DeviceListEntry* list = nullptr;
+    std::uint32_t count = 0;
+    std::vector<std::string> serials;
+    if (engine().GetDeviceList(&list, &count, pw5150::kDeviceListAttached) == 0) return serials;
+    for (std::uint32_t i = 0; list != nullptr && i < count; ++i) {
+      serials.emplace_back(list[i].serial, strnlen(list[i].serial, sizeof list[i].serial));
+    }
+    engine().DestroyDeviceList(list);
+    return serials;
+  }
   static std::string Address() { return UsbDeviceAddress(0xF0E5, 0x5150, kSerial); }
 
   BatchResult Scan() {
@@ -81,6 +95,8 @@ TEST_F(UsbInstalledScanner, ScansThroughTheLibusbBackend) {
 TEST_F(UsbInstalledScanner, AForeignHolderIsInUseAtOnceAndTheScannerScansOnceFree) {
   testing::SetForeignHolder(true);
   DriverSession session(engine());
+  // Listed still, by the serial its USB descriptor carries.
+  EXPECT_THAT(ListedSerials(), ::testing::Contains(kSerial));
   const auto started = Clock::now();
   try {
     session.OpenScanner(Address());
