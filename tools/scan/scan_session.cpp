@@ -125,6 +125,8 @@ class BatchRun {
     page.side = side;
     page.width = geometry_.pixels;
     page.bytes_per_pixel = geometry_.bytes_per_pixel;
+    page.x_dpi = parameter_.XRes;
+    page.y_dpi = parameter_.YRes;
     std::optional<EngineStatus> message;
     if (std::optional<Failure> failure = Read(name, page, message)) return failure;
     if (engine_.StopScan() == 0) {

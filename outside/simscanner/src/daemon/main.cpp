@@ -32,11 +32,15 @@ using pw::platform::UniqueFd;
 // More polls than any host makes while it waits for the lamp.
 constexpr unsigned long kMaxWarmupReads = 1000;
 
-int Usage() {
-  std::fprintf(stderr,
+// Asked for (--help): on stdout with success; after a wrong command line: on stderr.
+int Usage(bool asked = false) {
+  std::fprintf(asked ? stdout : stderr,
                "usage: pw5150-simd [--serial S] [--vendor ID] [--product ID] [--warmup N] [--exec CMD]...\n"
-               "       pw5150-simd [--serial S] --send CMD\n");
-  return 2;
+               "       pw5150-simd [--serial S] --send CMD\n"
+               "  Serves one simulated PW5150 over a socket under $PW5150_ROOT/objects/simscanner\n"
+               "  (/run/pw5150/simscanner without PW5150_ROOT); --exec runs control commands at\n"
+               "  start, --send sends one to the running daemon (SIMULATOR.md lists them).\n");
+  return asked ? 0 : 2;
 }
 
 // A count of polls in decimal digits only (no sign: "-1" is not a count).
@@ -93,6 +97,7 @@ int main(int argc, char** argv) {
   std::optional<std::string> send;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
+    if (arg == "--help" || arg == "-h") return Usage(true);
     const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
     if (value == nullptr) return Usage();
     ++i;
