@@ -42,7 +42,7 @@ std::optional<StepFailure> SetScanParameterWhenWarm(const EngineExports& engine,
                                                     const ReadProgress& progress = {});
 
 // Drives the sheets in the order the engine's callers do: StartScanJob; per
-// sheet GetADFStatus and SetScanParameter; per side StartScan, ReadScanEx2
+// sheet GetADFStatus and SetScanParameter; per side (both for a duplex source, one from the flatbed) StartScan, ReadScanEx2
 // until the page ends, StopScan; EndScanJob on every way out. The driver must
 // be initialised with its scanner selected.
 BatchResult ScanBatch(const EngineExports& engine, const ScanSettings& settings, const PageSink& sink,
