@@ -87,6 +87,7 @@ class BatchRun {
     }
     result.ok = !failure.has_value();
     result.notices = std::move(notices_);
+    result.notice_statuses = std::move(notice_statuses_);
     return result;
   }
 
@@ -209,6 +210,7 @@ class BatchRun {
   void Notice(const std::string& name, const EngineStatus& status, std::optional<EngineStatus>& message) {
     message = status;
     notices_.push_back(name + ": " + DescribeStatus(status));
+    notice_statuses_.push_back(status);
   }
 
   const EngineExports& engine_;
@@ -218,6 +220,7 @@ class BatchRun {
   const ReadProgress& progress_;
   const ScanSource source_;
   std::vector<std::string> notices_;
+  std::vector<EngineStatus> notice_statuses_;
 };
 
 }  // namespace

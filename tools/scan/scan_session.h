@@ -21,6 +21,7 @@ struct BatchResult {
   EngineStatus status;                // the engine's pair at the failure
   bool feeder_empty = false;          // nothing to scan when the batch began
   std::vector<std::string> notices;   // messages the scanner reported while the batch went on
+  std::vector<EngineStatus> notice_statuses;  // the engine's pair of each notice
 };
 
 // Why one step of a scan failed, for the user, with the engine's pair.

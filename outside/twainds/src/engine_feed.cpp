@@ -113,6 +113,16 @@ class EngineFeed : public PageFeed {
     std::lock_guard<std::mutex> guard(mutex_);
     if (!result.ok && !stop_) {
       condition_ = result.feeder_empty ? TWCC_NOMEDIA : ConditionForEngineError(result.status.error);
+    } else if (!stop_) {
+      // A message the scanner reported beside a page (a skewed sheet) is told
+      // once the pages before it are delivered.
+      for (const scan::EngineStatus& notice : result.notice_statuses) {
+        const std::uint16_t condition = ConditionForEngineError(notice.error);
+        if (condition != TWCC_BUMMER) {
+          condition_ = condition;
+          break;
+        }
+      }
     }
     done_ = true;
     changed_.notify_all();
