@@ -2,6 +2,7 @@
 #include <cstring>
 #include <limits>
 
+#include "color_exchange.h"
 #include "platform/sync/message_queue.h"
 #include "platform/sync/thread_message.h"
 #include "platform/twain/twain.h"
@@ -219,21 +220,8 @@ std::uint32_t CTWAINwrap::ReadImageData(_QPSCANINFO* info, std::uint8_t* buffer,
   std::uint32_t written = outcome == QPHARDWARE_STATUS_OK ? xfer.BytesWritten : 0;
   bytes_delivered_ += written;
   if (outcome == QPHARDWARE_STATUS_OK && (info->Compression & 0xFFFF) != kJpegCompression && info->PixelBits >= 24) {
-    const std::uint32_t lines = written / static_cast<std::uint32_t>(width_bytes);
-    const bool wide = info->PixelBits >= 48;
-    const std::uint32_t group = wide ? 6 : 3;
-    const std::uint32_t groups = static_cast<std::uint32_t>(width_bytes) / group;
-    for (std::uint32_t line = 0; line < lines; ++line) {
-      std::uint8_t* p = buffer + static_cast<std::size_t>(line) * static_cast<std::uint32_t>(width_bytes);
-      for (std::uint32_t g = 0; g < groups; ++g, p += group) {
-        if (wide) {
-          std::swap(p[0], p[4]);
-          std::swap(p[1], p[5]);
-        } else {
-          std::swap(p[0], p[2]);
-        }
-      }
-    }
+    ExchangeRedBlue(buffer, written / static_cast<std::uint32_t>(width_bytes), static_cast<std::uint32_t>(width_bytes),
+                    info->PixelBits >= 48);
   }
   info->LinesScanned = static_cast<std::int32_t>(bytes_delivered_ / static_cast<std::uint32_t>(width_bytes));
   if (outcome == QPHARDWARE_STATUS_OK && (result & 0xFFFF) == TWRC_XFERDONE) {

@@ -4,6 +4,7 @@
 #include <numeric>
 #include <thread>
 
+#include "color_exchange.h"
 #include "platform/sync/thread_message.h"
 #include "scripted_source.h"
 #include "session_result.h"
@@ -262,6 +263,38 @@ TEST_F(ScanCommandsTest, RefusedBuffersAndOverlongTransfers) {
   EXPECT_EQ(status, QPHARDWARE_STATUS_OK);
   wrap.CancelScan();
   EXPECT_EQ(wrap.GetAdfStatus(), QPHARDWARE_STATUS_ADF_EMPTY);
+}
+
+TEST_F(ScanCommandsTest, ASourceClaimingMoreThanItWasOfferedFails) {
+  ScriptImage image = Image(16, 4, 8, TWPT_GRAY, 1);
+  image.overstate = 16;
+  source_.control().UseScriptedBackend({image});
+  CTWAINwrap wrap;
+  ASSERT_EQ(Connect(wrap), QPHARDWARE_STATUS_OK);
+  ASSERT_EQ(wrap.StartImage(&info_), QPHARDWARE_STATUS_OK);
+  std::vector<std::uint8_t> buffer(32);
+  std::uint32_t status = 0;
+  bool end = false;
+  EXPECT_EQ(wrap.ReadImageData(&info_, buffer.data(), 32, &status, &end), 0u);
+  EXPECT_EQ(status, QPHARDWARE_STATUS_FAIL);
+  EXPECT_FALSE(end);
+}
+
+TEST(ColorExchangeTest, SwapsFirstAndThirdSampleWithinWholePixels) {
+  struct Case {
+    bool wide;
+    std::uint32_t width_bytes;
+    std::vector<std::uint8_t> in, out;
+  };
+  const Case cases[] = {
+      {false, 8, {1, 2, 3, 4, 5, 6, 7, 8}, {3, 2, 1, 6, 5, 4, 7, 8}},  // two pixels and padding
+      {true, 8, {1, 2, 3, 4, 5, 6, 7, 8}, {5, 6, 3, 4, 1, 2, 7, 8}},   // one 48-bit pixel and padding
+  };
+  for (const Case& c : cases) {
+    std::vector<std::uint8_t> data = c.in;
+    ExchangeRedBlue(data.data(), 1, c.width_bytes, c.wide);
+    EXPECT_EQ(data, c.out);
+  }
 }
 
 TEST_F(ScanCommandsTest, StartImageRefusesGeometryItCannotHold) {

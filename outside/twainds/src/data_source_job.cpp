@@ -193,7 +193,7 @@ TW_UINT16 DataSource::MemoryTransfer(TW_IMAGEMEMXFER* xfer) {
   xfer->Rows = rows;
   xfer->XOffset = 0;
   xfer->YOffset = rows_sent_;
-  xfer->BytesWritten = rows * row_bytes;
+  xfer->BytesWritten = rows * row_bytes + page_->overstate;
   rows_sent_ += rows;
   return rows_sent_ >= rows_total ? TWRC_XFERDONE : TWRC_SUCCESS;
 }

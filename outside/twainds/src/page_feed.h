@@ -16,6 +16,7 @@ struct SourcePage {
   std::uint32_t page = 1;
   std::uint16_t side = 1;  // TWCS_TOP or TWCS_BOTTOM
   std::vector<std::uint8_t> rows;  // whole rows, each padded to 4 bytes
+  std::uint32_t overstate = 0;     // a faulty source: BytesWritten claims this much more
 
   std::uint32_t RowBytes() const {
     return static_cast<std::uint32_t>((static_cast<std::uint64_t>(width) * bits_per_pixel + 31) / 32 * 4);

@@ -27,6 +27,7 @@ class ScriptedFeed : public PageFeed {
     page->page = image.page;
     page->side = image.side;
     page->rows = image.rows;
+    page->overstate = image.overstate;
     pending_.pop_front();
     return true;
   }

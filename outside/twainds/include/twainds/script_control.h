@@ -46,6 +46,7 @@ struct ScriptImage {
   std::uint32_t page = 1;
   std::uint16_t side = 1;           // TWCS_TOP or TWCS_BOTTOM
   std::vector<std::uint8_t> rows;   // length x row bytes
+  std::uint32_t overstate = 0;      // BytesWritten claims this much more than was written
 };
 
 struct SourceIdentity {
