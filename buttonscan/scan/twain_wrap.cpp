@@ -22,12 +22,6 @@ constexpr std::uint16_t kSourceSwitchCap = 0x809D;
 constexpr std::uint32_t kResultMaxConnections = MakeSessionResult(TWCC_MAXCONNECTIONS, TWRC_FAILURE);
 constexpr std::uint32_t kResultDeviceOffline = MakeSessionResult(TWCC_CHECKDEVICEONLINE, TWRC_FAILURE);
 
-template <std::size_t N>
-void CopyText(char (&field)[N], const char* text) {
-  std::strncpy(field, text, N - 1);
-  field[N - 1] = 0;
-}
-
 TW_IDENTITY ApplicationIdentity(std::int32_t number) {
   TW_IDENTITY identity{};
   identity.Id = static_cast<TW_UINT32>(number);
@@ -35,12 +29,12 @@ TW_IDENTITY ApplicationIdentity(std::int32_t number) {
   identity.Version.MinorNum = 1;
   identity.Version.Language = TWLG_USA;
   identity.Version.Country = TWCY_USA;
-  CopyText(identity.Version.Info, "5.1 QP4onTWAIN");
+  CopyString(identity.Version.Info, "5.1 QP4onTWAIN");
   identity.ProtocolMajor = 2;
   identity.ProtocolMinor = 2;
   identity.SupportedGroups = DG_CONTROL | DG_IMAGE | DF_APP2;
-  CopyText(identity.Manufacturer, "Lumora");
-  CopyText(identity.ProductFamily, "QP4onTWAIN");
+  CopyString(identity.Manufacturer, "Lumora");
+  CopyString(identity.ProductFamily, "QP4onTWAIN");
   std::snprintf(identity.ProductName, sizeof identity.ProductName, "%s%d", "QP4onTWAIN", static_cast<int>(number));
   return identity;
 }

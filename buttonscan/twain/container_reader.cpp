@@ -26,17 +26,6 @@ T Load(const std::uint8_t* bytes) {
 
 std::uint16_t ItemTypeOf(ContainerBlock block) { return Load<std::uint16_t>(block.data); }
 
-// The standard size of a string element in a list.
-std::size_t StringElementSize(std::uint16_t item_type) {
-  switch (item_type) {
-    case TWTY_STR32: return sizeof(TW_STR32);
-    case TWTY_STR64: return sizeof(TW_STR64);
-    case TWTY_STR128: return sizeof(TW_STR128);
-    case TWTY_STR255: return sizeof(TW_STR255);
-    default: return 0;
-  }
-}
-
 // A text cut at its terminator, at the type's limit and at the end of what is there.
 std::string CutText(const std::uint8_t* bytes, std::size_t available, std::size_t limit) {
   const std::size_t most = available < limit ? available : limit;
@@ -56,19 +45,7 @@ std::uint32_t CheckList(ContainerBlock block, std::size_t header, std::uint32_t 
 
 }  // namespace
 
-std::size_t ElementSize(std::uint16_t item_type) {
-  switch (item_type) {
-    case TWTY_INT8:
-    case TWTY_UINT8: return 1;
-    case TWTY_INT16:
-    case TWTY_UINT16:
-    case TWTY_BOOL: return 2;
-    case TWTY_INT32:
-    case TWTY_UINT32:
-    case TWTY_FIX32: return 4;
-    default: return 0;
-  }
-}
+std::size_t ElementSize(std::uint16_t item_type) { return ItemSize(item_type); }
 
 TwainFix32 ElementValue(std::uint16_t item_type, const std::uint8_t* bytes) {
   switch (item_type) {
@@ -206,7 +183,7 @@ std::uint32_t ReadStringList(std::uint16_t con_type, ContainerBlock block, std::
   const std::size_t header = con_type == TWON_ARRAY ? kArrayHeader : kEnumerationHeader;
   if (block.size < header) return kResultBadValue;
   const auto count = Load<std::uint32_t>(block.data + offsetof(TW_ARRAY, NumItems));
-  const std::size_t element = StringElementSize(type);
+  const std::size_t element = StringItemSize(type);
   if (std::uint32_t refused = CheckList(block, header, count, element)) return refused;
   try {
     for (std::uint32_t i = 0; i < count; ++i) {

@@ -22,6 +22,9 @@ struct ScanWindow {
 };
 
 struct ScanSettings {
+  ScanSettings() = default;
+  ScanSettings(ColorMode m, std::uint16_t d) : mode(m), dpi(d) {}
+
   ColorMode mode = ColorMode::Color;
   std::uint16_t dpi = 300;  // the same across and along the page
   ScanSource source = ScanSource::FeederDuplex;

@@ -10,30 +10,6 @@ using namespace twain;
 
 namespace {
 
-std::size_t ElementSize(std::uint16_t type) {
-  switch (type) {
-    case TWTY_INT8:
-    case TWTY_UINT8: return 1;
-    case TWTY_INT16:
-    case TWTY_UINT16:
-    case TWTY_BOOL: return 2;
-    case TWTY_INT32:
-    case TWTY_UINT32:
-    case TWTY_FIX32: return 4;
-    default: return 0;
-  }
-}
-
-std::size_t StringSize(std::uint16_t type) {
-  switch (type) {
-    case TWTY_STR32: return sizeof(TW_STR32);
-    case TWTY_STR64: return sizeof(TW_STR64);
-    case TWTY_STR128: return sizeof(TW_STR128);
-    case TWTY_STR255: return sizeof(TW_STR255);
-    default: return 0;
-  }
-}
-
 template <typename T>
 void Put(std::vector<std::uint8_t>& bytes, std::size_t at, T value) {
   if (bytes.size() < at + sizeof value) bytes.resize(at + sizeof value);
@@ -106,10 +82,10 @@ std::optional<CapabilitySet> CapabilityStore::Decode(std::uint16_t con_type, con
   set.con_type = con_type;
   if (bytes == nullptr || size < 2) return std::nullopt;
   std::memcpy(&set.item_type, bytes, 2);
-  const std::size_t element = ElementSize(set.item_type);
+  const std::size_t element = ItemSize(set.item_type);
   if (con_type == TWON_ONEVALUE) {
-    if (StringSize(set.item_type) != 0) {
-      const std::size_t most = std::min(size - 2, StringSize(set.item_type) - 1);
+    if (StringItemSize(set.item_type) != 0) {
+      const std::size_t most = std::min(size - 2, StringItemSize(set.item_type) - 1);
       const void* end = std::memchr(bytes + 2, 0, most);
       const std::size_t length = end != nullptr ? static_cast<const std::uint8_t*>(end) - (bytes + 2) : most;
       set.text.assign(reinterpret_cast<const char*>(bytes + 2), length);
@@ -151,14 +127,14 @@ std::uint16_t CapabilityStore::Apply(std::uint16_t cap, const CapabilitySet& set
 std::vector<std::uint8_t> CapabilityStore::Encode(const Capability& cap, bool current_only, std::uint16_t* con_type) {
   std::vector<std::uint8_t> bytes;
   Put(bytes, 0, cap.item_type);
-  const std::size_t string_size = StringSize(cap.item_type);
+  const std::size_t string_size = StringItemSize(cap.item_type);
   if (string_size != 0) {
     *con_type = TWON_ONEVALUE;
     bytes.resize(2 + string_size, 0);
     std::memcpy(bytes.data() + 2, cap.text.data(), std::min(cap.text.size(), string_size - 1));
     return bytes;
   }
-  const std::size_t element = ElementSize(cap.item_type);
+  const std::size_t element = ItemSize(cap.item_type);
   if (current_only || cap.offered.empty()) {
     *con_type = TWON_ONEVALUE;
     Put(bytes, 2, cap.current);

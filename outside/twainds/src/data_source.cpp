@@ -21,12 +21,6 @@ namespace {
 constexpr TW_UINT16 kIdentityMessage = 0x8001;
 constexpr TW_UINT16 kPageInfoDataType = 0x8001;
 
-template <std::size_t N>
-void CopyText(char (&field)[N], const char* text) {
-  std::strncpy(field, text, N - 1);
-  field[N - 1] = 0;
-}
-
 std::string Hex(std::uint32_t value) {
   char text[16];
   std::snprintf(text, sizeof text, "0x%X", value);
@@ -236,13 +230,13 @@ TW_UINT16 DataSource::Identity(TW_IDENTITY* origin, TW_UINT16 message, TW_MEMREF
     self_.Version.MajorNum = 1;
     self_.Version.Language = TWLG_USA;
     self_.Version.Country = TWCY_USA;
-    CopyText(self_.Version.Info, "PW5150 stand-in");
+    CopyString(self_.Version.Info, "PW5150 stand-in");
     self_.ProtocolMajor = 2;
     self_.ProtocolMinor = 2;
     self_.SupportedGroups = DG_CONTROL | DG_IMAGE | (identity_.ds2 ? DF_DS2 : 0);
-    CopyText(self_.Manufacturer, "Lumora");
-    CopyText(self_.ProductFamily, "PW5150");
-    CopyText(self_.ProductName, "PW5150 TWAIN");
+    CopyString(self_.Manufacturer, "Lumora");
+    CopyString(self_.ProductFamily, "PW5150");
+    CopyString(self_.ProductName, "PW5150 TWAIN");
     std::memcpy(data, &self_, sizeof self_);
     return TWRC_SUCCESS;
   }

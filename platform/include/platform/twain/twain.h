@@ -420,6 +420,40 @@ inline constexpr TW_UINT32 TWMF_DSOWNS = 0x0004;
 inline constexpr TW_UINT32 TWMF_POINTER = 0x0008;
 inline constexpr TW_UINT32 TWMF_HANDLE = 0x0010;
 
+// Width of one element of a numeric item type; 0 for the others.
+constexpr std::size_t ItemSize(TW_UINT16 item_type) {
+  switch (item_type) {
+    case TWTY_INT8:
+    case TWTY_UINT8: return 1;
+    case TWTY_INT16:
+    case TWTY_UINT16:
+    case TWTY_BOOL: return 2;
+    case TWTY_INT32:
+    case TWTY_UINT32:
+    case TWTY_FIX32: return 4;
+    default: return 0;
+  }
+}
+
+// Size of one string of a string item type (its terminator included); 0 for the others.
+constexpr std::size_t StringItemSize(TW_UINT16 item_type) {
+  switch (item_type) {
+    case TWTY_STR32: return sizeof(TW_STR32);
+    case TWTY_STR64: return sizeof(TW_STR64);
+    case TWTY_STR128: return sizeof(TW_STR128);
+    case TWTY_STR255: return sizeof(TW_STR255);
+    default: return 0;
+  }
+}
+
+// Copies text into a fixed string field, cut to fit, always terminated.
+template <std::size_t N>
+void CopyString(char (&field)[N], const char* text) {
+  std::size_t i = 0;
+  for (; i + 1 < N && text[i] != 0; ++i) field[i] = text[i];
+  for (; i < N; ++i) field[i] = 0;
+}
+
 // Extended image information ids.
 inline constexpr TW_UINT16 TWEI_PATCHCODE = 0x1212;
 inline constexpr TW_UINT16 TWEI_CHAPTERNUMBER = 0x1239;
