@@ -186,6 +186,14 @@ TEST_F(ButtonScanBatch, DuplexGreyAndSimplexColourBatches) {
   }
 }
 
+TEST_F(ButtonScanBatch, TheDefaultBackendFindsItsEngineAndTheAttachedScanner) {
+  source_.control().Reset();  // the engine backend with nothing configured
+  const std::vector<std::uint32_t> tags = Load({90});
+  const Job job = Scan(Info(QPSCANMODE_GREY, 300, true));
+  ASSERT_EQ(job.status, QPHARDWARE_STATUS_OK);
+  ExpectSheets(job, tags, {90}, true, simscanner::PixelKind::Gray8, 300);
+}
+
 TEST_F(ButtonScanBatch, ScannerFaultsBecomeStatuses) {
   struct Case {
     const char* name;

@@ -99,7 +99,8 @@ TEST_F(ScanCommandsTest, ConnectTakesTheFirstFreeNumberAndDisconnectFreesIt) {
   ASSERT_NE(session, nullptr);
   EXPECT_STREQ(session->application_identity().ProductName, "QP4onTWAIN2");
   EXPECT_STREQ(session->application_identity().Version.Info, "5.1 QP4onTWAIN");
-  EXPECT_EQ(session->application_identity().SupportedGroups, 0x20000003u);
+  const std::uint32_t groups = session->application_identity().SupportedGroups;  // a packed field
+  EXPECT_EQ(groups, 0x20000003u);
 }
 
 TEST_F(ScanCommandsTest, ConnectFailures) {

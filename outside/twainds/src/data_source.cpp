@@ -47,6 +47,8 @@ void DataSource::Reset() {
   trace_.clear();
   scripted_ = false;
   script_images_.clear();
+  engine_library_.clear();
+  device_address_.clear();
   entry_.reset();
   condition_ = 0;
   caps_.LoadDefaults();

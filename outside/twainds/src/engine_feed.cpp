@@ -5,11 +5,14 @@
 #include <condition_variable>
 #include <cstring>
 #include <deque>
+#include <filesystem>
+#include <stdexcept>
 #include <mutex>
 #include <optional>
 #include <thread>
 
 #include "driver_session.h"
+#include "platform/dylib/search_path.h"
 #include "engine_binding.h"
 #include "platform/twain/twain.h"
 #include "scan_session.h"
@@ -39,6 +42,30 @@ constexpr ErrorCondition kErrorConditions[] = {
     {2033, kConditionSkew},
 };
 
+constexpr const char* kEngineFileName = "libPW5150.so";
+
+// The engine of this width: the control's path, else the first search folder
+// that holds it, else the one built beside this source.
+std::string EngineLibrary(const std::string& configured) {
+  if (!configured.empty()) return configured;
+  for (const std::filesystem::path& folder : dylib::SearchFolders()) {
+    std::error_code error;
+    if (std::filesystem::is_regular_file(folder / kEngineFileName, error)) return (folder / kEngineFileName).string();
+  }
+  return PW5150_ENGINE_LIBRARY;
+}
+
+// The first scanner the engine finds attached, when no address was configured.
+std::string FirstDevice(const scan::EngineExports& engine) {
+  pw5150::DeviceListEntry* raw = nullptr;
+  std::uint32_t count = 0;
+  if (engine.GetDeviceList(&raw, &count, pw5150::kDeviceListAttached) == 0 || raw == nullptr) return {};
+  std::string address;
+  if (count > 0) address.assign(raw[0].address, strnlen(raw[0].address, sizeof raw[0].address));
+  engine.DestroyDeviceList(raw);
+  return address;
+}
+
 // 16.16 inches as 1/300 inch.
 std::uint32_t Hundredths300(std::int64_t fixed_inches) {
   return fixed_inches <= 0 ? 0 : static_cast<std::uint32_t>(fixed_inches * 300 / 65536);
@@ -51,9 +78,11 @@ class EngineFeed : public PageFeed {
 
   bool Start(const JobSettings& settings, std::uint16_t* condition) override {
     try {
-      binding_ = std::make_unique<scan::EngineBinding>(library_);
+      binding_ = std::make_unique<scan::EngineBinding>(EngineLibrary(library_));
       driver_ = std::make_unique<scan::DriverSession>(binding_->calls());
-      driver_->OpenScanner(address_);
+      const std::string address = address_.empty() ? FirstDevice(binding_->calls()) : address_;
+      if (address.empty()) throw std::runtime_error("no scanner attached");
+      driver_->OpenScanner(address);
     } catch (const std::exception&) {
       driver_.reset();
       binding_.reset();
