@@ -117,14 +117,24 @@ class ButtonScanBatch : public ::testing::Test {
       EXPECT_EQ(image.page, static_cast<std::int32_t>(i + 1));
       EXPECT_EQ(image.lines, static_cast<std::int32_t>(lines[sheet]));
       ASSERT_EQ(image.bytes.size(), static_cast<std::size_t>(image.lines) * image.width_bytes);
+      // Line art is the source's own: grey levels at or above its threshold (127 from
+      // the record's 50) become white, a set bit.
+      const bool line_art = kind == simscanner::PixelKind::Binary;
       simscanner::LineFormat format;
-      format.kind = kind;
+      format.kind = line_art ? simscanner::PixelKind::Gray8 : kind;
       format.pixels = static_cast<std::uint32_t>(image.width);
       format.x_res = format.y_res = dpi;
       std::uint32_t wrong = 0;
       for (std::int32_t y = 0; exact && y < image.lines; ++y) {
         std::vector<std::uint8_t> expected = simscanner::ExpectedLine(
             format, tags[sheet], rear ? simscanner::Side::Rear : simscanner::Side::Front, static_cast<std::uint32_t>(y));
+        if (line_art) {
+          std::vector<std::uint8_t> bits((expected.size() + 7) / 8, 0);
+          for (std::size_t x = 0; x < expected.size(); ++x) {
+            if (expected[x] >= 127) bits[x / 8] |= static_cast<std::uint8_t>(0x80 >> (x % 8));
+          }
+          expected = std::move(bits);
+        }
         // The module hands colour over blue-green-red.
         if (kind == simscanner::PixelKind::Rgb24) {
           for (std::size_t p = 0; p + 2 < expected.size(); p += 3) std::swap(expected[p], expected[p + 2]);
@@ -150,7 +160,7 @@ simscanner::SheetSpec Sheet(std::uint32_t length) {
 _QPSCANINFO Info(std::int32_t data_type, std::int32_t dpi, bool duplex) {
   _QPSCANINFO info = DefaultInfo();
   info.DataType = data_type;
-  info.PixelBits = data_type == QPSCANMODE_COLOR ? 24 : 8;
+  info.PixelBits = data_type == QPSCANMODE_COLOR ? 24 : data_type == QPSCANMODE_BITONAL ? 1 : 8;
   info.Xresolution = info.Yresolution = dpi;
   info.Duplex = duplex ? 1 : 0;
   info.Window = {0, 0, dpi * 17 / 2, dpi * 11};
@@ -172,6 +182,7 @@ TEST_F(ButtonScanBatch, DuplexGreyAndSimplexColourBatches) {
       {"duplex grey 300 dpi", QPSCANMODE_GREY, 300, true, {100, 120, 60}, simscanner::PixelKind::Gray8},
       {"simplex colour 300 dpi", QPSCANMODE_COLOR, 300, false, {60, 45}, simscanner::PixelKind::Rgb24},
       {"duplex colour 100 dpi", QPSCANMODE_COLOR, 100, true, {150, 90}, simscanner::PixelKind::Rgb24},
+      {"duplex line art 300 dpi", QPSCANMODE_BITONAL, 300, true, {120}, simscanner::PixelKind::Binary},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -192,6 +203,16 @@ TEST_F(ButtonScanBatch, TheDefaultBackendFindsItsEngineAndTheAttachedScanner) {
   const Job job = Scan(Info(QPSCANMODE_GREY, 300, true));
   ASSERT_EQ(job.status, QPHARDWARE_STATUS_OK);
   ExpectSheets(job, tags, {90}, true, simscanner::PixelKind::Gray8, 300);
+}
+
+TEST_F(ButtonScanBatch, FlatbedPageWithAWindow) {
+  const std::uint32_t tag = server_->SetFlatbed(Sheet(3300));
+  _QPSCANINFO info = Info(QPSCANMODE_GREY, 300, true);
+  info.ScanHardware = QPSCANHRDW_FLATBED;
+  info.Window = {0, 0, 2550, 300};  // one inch of the page
+  const Job job = Scan(info);
+  ASSERT_EQ(job.status, QPHARDWARE_STATUS_OK);
+  ExpectSheets(job, {tag}, {300}, false, simscanner::PixelKind::Gray8, 300);
 }
 
 TEST_F(ButtonScanBatch, ScannerFaultsBecomeStatuses) {
