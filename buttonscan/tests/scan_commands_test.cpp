@@ -266,21 +266,6 @@ TEST_F(ScanCommandsTest, RefusedBuffersAndOverlongTransfers) {
   EXPECT_EQ(wrap.GetAdfStatus(), QPHARDWARE_STATUS_ADF_EMPTY);
 }
 
-TEST_F(ScanCommandsTest, ASourceClaimingMoreThanItWasOfferedFails) {
-  ScriptImage image = Image(16, 4, 8, TWPT_GRAY, 1);
-  image.overstate = 16;
-  source_.control().UseScriptedBackend({image});
-  CTWAINwrap wrap;
-  ASSERT_EQ(Connect(wrap), QPHARDWARE_STATUS_OK);
-  ASSERT_EQ(wrap.StartImage(&info_), QPHARDWARE_STATUS_OK);
-  std::vector<std::uint8_t> buffer(32);
-  std::uint32_t status = 0;
-  bool end = false;
-  EXPECT_EQ(wrap.ReadImageData(&info_, buffer.data(), 32, &status, &end), 0u);
-  EXPECT_EQ(status, QPHARDWARE_STATUS_FAIL);
-  EXPECT_FALSE(end);
-}
-
 TEST(ColorExchangeTest, SwapsFirstAndThirdSampleWithinWholePixels) {
   struct Case {
     bool wide;
@@ -320,20 +305,39 @@ TEST_F(ScanCommandsTest, StartImageRefusesGeometryItCannotHold) {
   }
 }
 
-TEST_F(ScanCommandsTest, SourceFaultsBecomeStatuses) {
-  source_.control().UseScriptedBackend({Image(16, 4, 8, TWPT_GRAY, 1)});
-  source_.control().AddRule(Rule(DG_IMAGE, DAT_IMAGEMEMXFER, MSG_GET, 0, TWRC_FAILURE, TWCC_PAPERJAM));
-  CTWAINwrap wrap;
-  ASSERT_EQ(Connect(wrap), QPHARDWARE_STATUS_OK);
-  ASSERT_EQ(wrap.StartImage(&info_), QPHARDWARE_STATUS_OK);
-  std::vector<std::uint8_t> buffer(64);
-  std::uint32_t status = 0;
-  bool end = false;
-  EXPECT_EQ(wrap.ReadImageData(&info_, buffer.data(), 64, &status, &end), 0u);
-  EXPECT_EQ(status, QPHARDWARE_STATUS_PAPERJAM);
-  EXPECT_EQ(wrap.FinishImage(&info_), QPHARDWARE_STATUS_OK);
-  EXPECT_EQ(info_.Value, 0);  // the job did not end cleanly
-  EXPECT_FALSE(wrap.job_finished());
+// A transfer that fails delivers nothing, and its job does not end cleanly.
+TEST_F(ScanCommandsTest, FailedTransfers) {
+  struct Case {
+    const char* name;
+    std::uint32_t overstate;
+    bool jam;
+    std::uint32_t status;
+  };
+  const Case cases[] = {
+      {"the source claims more bytes than it was offered", 16, false, QPHARDWARE_STATUS_FAIL},
+      {"paper jam", 0, true, QPHARDWARE_STATUS_PAPERJAM},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScriptImage image = Image(16, 4, 8, TWPT_GRAY, 1);
+    image.overstate = c.overstate;
+    source_.control().Reset();
+    source_.control().UseScriptedBackend({image});
+    if (c.jam) source_.control().AddRule(Rule(DG_IMAGE, DAT_IMAGEMEMXFER, MSG_GET, 0, TWRC_FAILURE, TWCC_PAPERJAM));
+    CTWAINwrap wrap;
+    _QPSCANINFO info = DefaultInfo();
+    ASSERT_EQ(wrap.Connect(&info, SourceLibrary::Path().c_str()), QPHARDWARE_STATUS_OK);
+    ASSERT_EQ(wrap.StartImage(&info), QPHARDWARE_STATUS_OK);
+    std::vector<std::uint8_t> buffer(64);
+    std::uint32_t status = 0;
+    bool end = false;
+    EXPECT_EQ(wrap.ReadImageData(&info, buffer.data(), 32, &status, &end), 0u);
+    EXPECT_EQ(status, c.status);
+    EXPECT_FALSE(end);
+    EXPECT_EQ(wrap.FinishImage(&info), QPHARDWARE_STATUS_OK);
+    EXPECT_EQ(info.Value, 0);
+    EXPECT_FALSE(wrap.job_finished());
+  }
 }
 
 }  // namespace
