@@ -8,14 +8,14 @@
 #include <memory>
 #include <mutex>
 
-#include "platform/shared_state.h"
 #include "platform/sync/thread_message.h"
 
 namespace pw::platform::sync {
 
 // One per thread in the whole process: it lives in the shared platform-state
-// library, so every module that posts to or waits on a thread meets the same queue.
-class PW_SHARED_STATE MessageQueueState {
+// library (libpw5150platform.so), so every module that posts to or waits on a
+// thread meets the same queue.
+class MessageQueueState {
  public:
   // Any thread. False once the owner has ended.
   bool Post(std::function<void()> work);
@@ -52,6 +52,6 @@ class PW_SHARED_STATE MessageQueueState {
 };
 
 // The calling thread's queue, made on first use and ended with the thread.
-PW_SHARED_STATE std::shared_ptr<MessageQueueState> CurrentQueue();
+std::shared_ptr<MessageQueueState> CurrentQueue();
 
 }  // namespace pw::platform::sync

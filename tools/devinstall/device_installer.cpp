@@ -3,10 +3,12 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <set>
 
 #include "platform/registry/registry.h"
 #include "platform/win_error.h"
+#include "support/util/search_path.h"
 
 namespace pw::devinstall {
 
@@ -54,6 +56,28 @@ InstallResult Fail(std::uint32_t error, std::string message) {
   result.error = error;
   result.message = std::move(message);
   return result;
+}
+
+// The ISIS driver runs as the user and cannot write the machine's key: its
+// INI paths and the file-system test value are written here, in both views,
+// since the driver is built in both widths.
+std::uint32_t WriteIsisValues() {
+  const std::filesystem::path folder = support::WindowsFolder() / "VEVEVEZ" / "SCANDRV" / "PW5150";
+  const std::pair<std::string_view, std::string> values[] = {
+      {"ISISUI", (folder / "advui.ini").string()},
+      {"ISISDS", (folder / "erstring.ini").string()},
+      {"TESTNTFS", "OK"},
+  };
+  for (const std::uint32_t view : {registry::KEY_WOW64_32KEY, registry::KEY_WOW64_64KEY}) {
+    registry::Key key;
+    std::uint32_t error = key.Create(registry::HKEY_LOCAL_MACHINE, u"Software\\TavroData\\TWAIN",
+                                     registry::KEY_READ | registry::KEY_WRITE | view);
+    for (const auto& [name, value] : values) {
+      if (error == win::ERROR_SUCCESS) error = key.SetString(name, value, registry::REG_EXPAND_SZ);
+    }
+    if (error != win::ERROR_SUCCESS) return error;
+  }
+  return win::ERROR_SUCCESS;
 }
 
 }  // namespace
@@ -106,6 +130,7 @@ InstallResult Install(const InstallRequest& request) {
     if (error == win::ERROR_SUCCESS && !value.empty()) error = key.SetString(name, value);
   }
   if (error == win::ERROR_SUCCESS) error = key.SetDword(stillimage::kUninstalledValue, 0);
+  if (error == win::ERROR_SUCCESS) error = WriteIsisValues();
   if (error != win::ERROR_SUCCESS) {
     // Half a key would be enumerated as a broken device: take it away again.
     if (key.is_open()) {

@@ -1,6 +1,7 @@
 // The diagnostic thread: publishes the diagnostic sink as this module's log object.
 #include "support/diag/diag_thread.h"
 
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -8,6 +9,7 @@
 
 #include "diag_sink.h"
 #include "platform/sync/named_event.h"
+#include "platform/sync/wait.h"
 #include "platform/win_error.h"
 #include "support/log/log_holder.h"
 #include "support/util/wait_with_messages.h"
@@ -119,14 +121,17 @@ void StartDiagThread(const char* company, const char* product) {
 
 void StartDiagThread() { StartDiagThread("Lumora", "PW5150"); }
 
-void StopDiagThread() {
+namespace {
+
+template <typename Wait>
+void StopWith(Wait wait) {
   DiagModule& module = Module();
   std::lock_guard control(module.control);
   if (!module.run) return;
   const std::shared_ptr<DiagRun> run = std::move(module.run);
   run->stop.Set();
   if (module.thread.joinable()) {
-    if (WaitWithMessages(run->ended, kStopWaitMs) == win::WAIT_OBJECT_0) {
+    if (wait(run->ended, kStopWaitMs) == win::WAIT_OBJECT_0) {
       module.thread.join();
     } else {
       // Perhaps inside a call to the server or the emitter, holding a lock:
@@ -134,6 +139,16 @@ void StopDiagThread() {
       module.thread.detach();
     }
   }
+}
+
+}  // namespace
+
+void StopDiagThread() {
+  StopWith([](const auto& event, std::uint32_t ms) { return WaitWithMessages(event, ms); });
+}
+
+void StopDiagThreadAtDetach() {
+  StopWith([](const auto& event, std::uint32_t ms) { return platform::sync::WaitForSingleObject(event, ms); });
 }
 
 }  // namespace pw::support

@@ -21,15 +21,25 @@ SearchFolder& Module() {
   return state;
 }
 
-std::filesystem::path CommonProgramFiles() {
+// $PW5150_ROOT/<test_folder> when the root is set, else empty.
+std::filesystem::path UnderRoot(const char* test_folder) {
   if (const char* root = std::getenv("PW5150_ROOT"); root != nullptr && *root != '\0') {
-    return std::filesystem::path(root) / "common";
+    return std::filesystem::path(root) / test_folder;
   }
+  return {};
+}
+
+std::filesystem::path WidthLibraryFolder() {
 #if defined(__i386__)
   return "/usr/lib32";
 #else
   return "/usr/lib";
 #endif
+}
+
+std::filesystem::path CommonProgramFiles() {
+  const auto folder = UnderRoot("common");
+  return folder.empty() ? WidthLibraryFolder() : folder;
 }
 
 }  // namespace
@@ -38,6 +48,25 @@ std::filesystem::path CommonFilesFolder() {
   // operator/ puts exactly one separator between them, whether or not the
   // folder already ends in one.
   return CommonProgramFiles() / kMakerFolder / "";
+}
+
+std::filesystem::path WindowsFolder() {
+  const auto folder = UnderRoot("windows");
+  return folder.empty() ? std::filesystem::path("/etc/pw5150") : folder;
+}
+
+std::filesystem::path SystemFolder() {
+  const auto folder = UnderRoot("system");
+  return folder.empty() ? WidthLibraryFolder() : folder;
+}
+
+std::filesystem::path UserAppDataFolder() {
+  if (auto folder = UnderRoot("appdata"); !folder.empty()) return folder;
+  if (const char* config = std::getenv("XDG_CONFIG_HOME"); config != nullptr && *config == '/') {
+    return std::filesystem::path(config) / "pw5150";
+  }
+  const char* home = std::getenv("HOME");
+  return std::filesystem::path(home != nullptr && *home == '/' ? home : "/") / ".config" / "pw5150";
 }
 
 bool SetupCommonFilesPath(const char* marker) {

@@ -79,5 +79,19 @@ TEST(UtilSearchPathTest, TheMakersFolderGoesFirstOncePerProcess) {
   EXPECT_FALSE(PrependToPath(nullptr));
 }
 
+TEST(UtilSearchPathTest, KnownFoldersLieUnderTheRootOrInTheirInstalledPlaces) {
+  const fs::path root = std::getenv("PW5150_ROOT");
+  EXPECT_EQ(WindowsFolder(), root / "windows");
+  EXPECT_EQ(SystemFolder(), root / "system");
+  EXPECT_EQ(UserAppDataFolder(), root / "appdata");
+  const std::string saved = root.string();
+  unsetenv("PW5150_ROOT");
+  setenv("XDG_CONFIG_HOME", "/home/u/.cfg", 1);
+  EXPECT_EQ(WindowsFolder(), "/etc/pw5150");
+  EXPECT_EQ(UserAppDataFolder(), "/home/u/.cfg/pw5150");
+  EXPECT_EQ(SystemFolder().parent_path(), "/usr");
+  setenv("PW5150_ROOT", saved.c_str(), 1);
+}
+
 }  // namespace
 }  // namespace pw::support

@@ -50,6 +50,18 @@ TEST(DevinstallTest, InstallListRemove) {
     EXPECT_EQ(key.GetDword("Uninstalled", uninstalled), win::ERROR_SUCCESS);
     EXPECT_EQ(uninstalled, 0u);
   }
+  // The ISIS driver's machine values, in the 32-bit view its 32-bit build reads.
+  {
+    registry::Key isis;
+    std::string value;
+    ASSERT_EQ(isis.Open(registry::HKEY_LOCAL_MACHINE, "Software\\TavroData\\TWAIN",
+                        registry::KEY_READ | registry::KEY_WOW64_32KEY),
+              win::ERROR_SUCCESS);
+    EXPECT_EQ(isis.GetString("TESTNTFS", value), win::ERROR_SUCCESS);
+    EXPECT_EQ(value, "OK");
+    EXPECT_EQ(isis.GetString("ISISDS", value), win::ERROR_SUCCESS);
+    EXPECT_NE(value.find("/VEVEVEZ/SCANDRV/PW5150/erstring.ini"), std::string::npos) << value;
+  }
 
   result = Devinstall({"install", "--simulator"});
   EXPECT_EQ(result.code, 1);

@@ -42,8 +42,7 @@ HRESULT CoInitialize(void* reserved);
 // Undoes one successful CoInitializeEx of the calling thread; extra calls do nothing.
 void CoUninitialize();
 // Whether the calling thread has COM started (for callers that check it; the
-// activation functions below do not insist on it, since every module carries its
-// own copy of this layer and would not see its host's start-up).
+// activation functions below do not insist on it).
 bool IsComInitialized();
 
 // Creates an object of `clsid` answering `iid`, through CoGetClassObject and the
@@ -68,9 +67,8 @@ HRESULT CoGetClassObject(REFCLSID clsid, DWORD context, void* server_info, REFII
 // Makes `factory` (an IClassFactory) the class object of `clsid` for this process's
 // activations in the given contexts; the seam through which a local server offers
 // its classes. *cookie identifies the registration for CoRevokeClassObject.
-// Like the loaded-library cache and the local-server activator, the table belongs
-// to the module that links this layer: activations made from another shared
-// library of the process do not see it.
+// Like the loaded-library cache and the local-server activator, the table is one
+// per process: activations made from any module of the process see it.
 // REGCLS_SUSPENDED registrations are invisible until CoResumeClassObjects.
 HRESULT CoRegisterClassObject(REFCLSID clsid, IUnknown* factory, DWORD context, DWORD flags,
                               DWORD* cookie);

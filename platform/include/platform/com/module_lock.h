@@ -7,7 +7,7 @@
 namespace pw::com {
 
 // Every live ComObject and every IClassFactory::LockServer(true) holds one lock.
-// The count belongs to the module that links this layer (each shared library
+// The count belongs to the module that links pw_platform_module (each shared library
 // keeps its own copy), which is what DllCanUnloadNow must answer for.
 void ModuleLock() noexcept;
 void ModuleUnlock() noexcept;

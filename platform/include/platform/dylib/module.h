@@ -15,8 +15,8 @@ struct ModuleInfo {
 // module holds.
 std::optional<ModuleInfo> ModuleContaining(const void* address);
 
-// The module this copy of the layer is linked into: each program and shared
-// library links the layer statically, so this is the caller's own module.
+// The caller's own module: this function is linked statically into each
+// program and shared library (pw_platform_module), unlike the rest of the layer.
 ModuleInfo CurrentModule();
 
 // The running program's file (GetModuleFileName of no module).

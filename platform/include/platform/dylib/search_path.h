@@ -7,9 +7,8 @@
 namespace pw::dylib {
 
 // The list lives in the process environment (kSearchPathVariable, folders
-// separated by ':'), so every module of the process, each with its own copy of
-// this layer, sees the same list, and child processes inherit it as they would
-// inherit Path. Only absolute folders count; anything else in the variable is
+// separated by ':'), so every module of the process sees the same list, and
+// child processes inherit it as they would inherit Path. Only absolute folders count; anything else in the variable is
 // skipped when searching.
 inline constexpr const char* kSearchPathVariable = "PW5150_LIBRARY_PATH";
 

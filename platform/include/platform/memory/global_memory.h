@@ -4,7 +4,6 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "platform/shared_state.h"
 
 namespace pw::platform::memory {
 
@@ -20,17 +19,17 @@ inline constexpr std::uint32_t kGhnd = kGmemMoveable | kGmemZeroInit;
 
 // GlobalAlloc: a new block of `size` bytes (zero-filled with kGmemZeroInit); 0
 // when the memory cannot be had. A block of size 0 is allowed; it locks to null.
-PW_SHARED_STATE HGLOBAL GlobalAlloc(std::uint32_t flags, std::size_t size);
+HGLOBAL GlobalAlloc(std::uint32_t flags, std::size_t size);
 // GlobalLock: the block's address (blocks never move), counting the lock; null
 // for an unknown handle or an empty block.
-PW_SHARED_STATE void* GlobalLock(HGLOBAL handle);
+void* GlobalLock(HGLOBAL handle);
 // GlobalUnlock: true while the block stays locked, false once its count is 0
 // (also for an unknown handle).
-PW_SHARED_STATE bool GlobalUnlock(HGLOBAL handle);
+bool GlobalUnlock(HGLOBAL handle);
 // GlobalFree: 0 on success, the handle itself when it names no block.
-PW_SHARED_STATE HGLOBAL GlobalFree(HGLOBAL handle);
+HGLOBAL GlobalFree(HGLOBAL handle);
 // GlobalSize: the block's size, 0 for an unknown handle.
-PW_SHARED_STATE std::size_t GlobalSize(HGLOBAL handle);
+std::size_t GlobalSize(HGLOBAL handle);
 
 // Frees the block when it goes out of scope.
 class GlobalBlock {

@@ -16,5 +16,9 @@ void StartDiagThread();
 // and everything it uses stays alive until it has ended. A later StartDiagThread
 // starts a new thread. Nothing happens when no thread was started.
 void StopDiagThread();
+// The same stop for a module leaving its process: it waits without running
+// posted work, because by then the caller's message queue may be gone and the
+// loader's lock is held, so nothing may set up per-thread state.
+void StopDiagThreadAtDetach();
 
 }  // namespace pw::support

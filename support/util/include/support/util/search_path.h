@@ -12,6 +12,17 @@ namespace pw::support {
 // this folder is put first in that list.
 std::filesystem::path CommonFilesFolder();
 
+// The other known folders, under $PW5150_ROOT when it is set (as the common
+// program-files folder is), else in their installed places:
+// the Windows folder ($PW5150_ROOT/windows, else /etc/pw5150), the system folder
+// where this width's libraries live ($PW5150_ROOT/system, else /usr/lib or
+// /usr/lib32 in the 32-bit build) and the user's application-data folder
+// ($PW5150_ROOT/appdata, else $XDG_CONFIG_HOME/pw5150 or ~/.config/pw5150).
+// None of them is created.
+std::filesystem::path WindowsFolder();
+std::filesystem::path SystemFolder();
+std::filesystem::path UserAppDataFolder();
+
 // Determines the folder above, remembers it for PrependToPath and calls it.
 bool SetupCommonFilesPath(const char* marker);
 

@@ -1,0 +1,103 @@
+// Read's own cost per raster block (the LLD answers at once and writes nothing), as a share of the block's time at 40 MB/s.
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <stdexcept>
+#include <string>
+
+#include "console_session.h"
+#include "fake_lld.h"
+#include "kel_hal_scanner.h"
+#include "platform/com/bstr_holder.h"
+#include "platform/com/com_ptr.h"
+#include "platform/dylib/library.h"
+#include "platform/dylib/search_path.h"
+#include "vbuffer/vbuffer_interfaces.h"
+#include "vbuffer_registration.h"
+
+namespace {
+
+using namespace pw;
+
+constexpr int kBlocksPerRead = 16;
+constexpr double kScannerBytesPerSecond = 40e6;
+
+std::u16string Metadata(std::int64_t block_size) {
+  const std::string lines = std::to_string(block_size / 5100);
+  return u"<Result><Format><Compression>None</Compression><Pixels>RGB</Pixels><Interleave>Pixel</Interleave>"
+         u"<Alignment>1</Alignment><LineOrder>TopDown</LineOrder><PixelOrder>LeftRight</PixelOrder>"
+         u"<PixelGender>BlackIsZero</PixelGender><BitOrder>MSBFirst</BitOrder><BytesPerLine>5100</BytesPerLine>"
+         u"<BitsPerPixel>24</BitsPerPixel></Format><Address><Page>1</Page><Image>1</Image><Side>Front</Side>"
+         u"<ScanMode>Simplex</ScanMode><LineOffset>0</LineOffset><NumberOfLines>" +
+         std::u16string(lines.begin(), lines.end()) +
+         u"</NumberOfLines><ImageFromTheStream>0</ImageFromTheStream></Address><ImageDimensions><Left>0</Left>"
+         u"<Top>0</Top><Width>1700</Width><Length>3300</Length></ImageDimensions><Resolutions><X>200</X><Y>200</Y>"
+         u"</Resolutions></Result>";
+}
+
+void BM_ReadPerBlock(benchmark::State& state) {
+  const std::int64_t block_size = state.range(0);
+  std::string root = (std::filesystem::temp_directory_path() / "pw5150-bench-XXXXXX").string();
+  if (mkdtemp(root.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+  setenv("PW5150_ROOT", root.c_str(), 1);
+  if (!vbuffer::testing::RegisterBufferClasses(PW_VBUFFER_SERVER)) throw std::runtime_error("no buffer classes");
+  dylib::SetSearchFolders({PW_FAKE_LLD_FOLDER});
+  hal::SetActiveConsoleSessionForTesting(1);
+  dylib::Library fake = dylib::Library::Open(std::string(PW_FAKE_LLD_FOLDER) + "/libPW5150LD.so");
+  hal::testing::FakeLld* lld = fake.Function<hal::testing::FakeLld* (*)()>(kPwFakeLldStateName)();
+  lld->record_calls = false;
+  hal::testing::ReadAnswer answer = hal::testing::GoodRead(static_cast<std::uint32_t>(block_size), 1, Metadata(block_size));
+  answer.fill = false;  // the LLD's own work is not measured
+  lld->endless_read = answer;
+
+  {
+    hal::CKELHALScanner scanner(nullptr, u"\\\\?\\usb#vid_1234&pid_5150#B#{6bdd1fc6-810f-11d0-bec7-08002be2092f}",
+                                u"libPW5150LD.so", u"", false);
+    com::VARIANT pid{};
+    pid.vt = com::VT_UI4;
+    pid.ulVal = 1;
+    com::VARIANT none{};
+    com::Bstr out;
+    scanner.raw_Control(35, nullptr, out.Put(), &pid, &none);
+    scanner.raw_Control(14, nullptr, out.Put(), &none, &none);
+    com::LONG status = 0;
+    scanner.raw_LockScanner(1, &status, 1000);
+
+    com::ComPtr<vbuffer::IRasterBlocks> blocks;
+    blocks.CreateInstance(vbuffer::kClsidRasterBlocks);
+    blocks->Allocate(block_size, kBlocksPerRead);
+    com::ComPtr<com::IUnknown> unknown;
+    blocks->GetBuffer(unknown.Put());
+    com::ComPtr<vbuffer::IVBuffer> raster;
+    raster.QueryFrom(unknown.Get());
+    com::Bstr raster_name;
+    raster->GetName(raster_name.Put());
+    com::ComPtr<vbuffer::IVBuffer> meta;
+    meta.CreateInstance(vbuffer::kClsidVBuffer);
+    meta->CreateBuffer(com::Bstr(u"Meta").Get());
+    com::Bstr meta_name;
+    meta->GetName(meta_name.Put());
+
+    for (auto _ : state) {
+      if (scanner.raw_Read(raster_name.Get(), meta_name.Get(), 6) != com::S_OK) {
+        state.SkipWithError("Read failed");
+        break;
+      }
+    }
+    const double blocks_read = static_cast<double>(state.iterations()) * kBlocksPerRead;
+    state.SetItemsProcessed(static_cast<std::int64_t>(blocks_read));
+    // Seconds per block of Read's own work over the seconds the scanner takes to
+    // deliver the block (goal: under 0.01 for 1 MiB blocks).
+    state.counters["share_of_block_time"] = benchmark::Counter(
+        kBlocksPerRead * static_cast<double>(block_size) / kScannerBytesPerSecond,
+        benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+  }
+  hal::SetActiveConsoleSessionForTesting(std::nullopt);
+  std::filesystem::remove_all(root);
+}
+
+BENCHMARK(BM_ReadPerBlock)->Arg(64 << 10)->Arg(1 << 20)->Unit(benchmark::kMicrosecond);
+
+}  // namespace

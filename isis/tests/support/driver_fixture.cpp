@@ -1,0 +1,106 @@
+// The driver tests' shared set-up.
+#include "support/driver_fixture.h"
+
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+#include "driver/pixmain.h"
+#include "platform/dylib/search_path.h"
+#include "platform/registry/registry.h"
+#include "platform/resources/resource_module.h"
+#include "platform/root.h"
+#include "platform/text.h"
+#include "platform/win_error.h"
+#include "support/util/search_path.h"
+
+namespace pw::isis::testing {
+namespace {
+
+std::int32_t PW_STDCALL InProcessPixMain(HostRecord* host, std::uint32_t message, std::uint32_t wparam,
+                                         std::intptr_t lparam) {
+  return DispatchMessage(host, message, wparam, lparam);
+}
+
+std::string OwnString(std::uint32_t number) {
+  const auto text = platform::ResourceModule::Self().LoadString(number);
+  return text ? platform::Utf16ToUtf8(*text).value_or("") : std::string();
+}
+
+}  // namespace
+
+void InstallEngine(const std::filesystem::path& library) {
+  const auto folder = support::SystemFolder();
+  std::filesystem::create_directories(folder);
+  std::filesystem::remove(folder / "libPW5150.so");
+  std::filesystem::create_symlink(library, folder / "libPW5150.so");
+}
+
+std::filesystem::path DriverFolder() { return support::WindowsFolder() / "VEVEVEZ" / "SCANDRV" / "PW5150"; }
+
+void WriteFile(const std::filesystem::path& path, const std::string& text) {
+  std::filesystem::create_directories(path.parent_path());
+  std::ofstream(path, std::ios::binary) << text;
+}
+
+std::string ReadFile(const std::filesystem::path& path) {
+  std::stringstream text;
+  text << std::ifstream(path, std::ios::binary).rdbuf();
+  return text.str();
+}
+
+std::filesystem::path EnableTrace(std::uint32_t level) {
+  const auto folder = platform::AreaFolder(platform::Area::Logs) / "isis";
+  registry::Key key;
+  EXPECT_EQ(key.Create(registry::HKEY_LOCAL_MACHINE, u"Software\\TavroData\\TWAIN"), win::ERROR_SUCCESS);
+  key.SetDword(u"DEBUGLEVEL", level);
+  key.SetString(u"SAVEPATH", folder.string());
+  return folder / "tavrotwn.txt";
+}
+
+void FindDefaultDriver() { dylib::PrependSearchFolder(std::filesystem::path(PIXDFLTN_LIBRARY).parent_path()); }
+
+void DriverTest::SetUp() {
+  FindDefaultDriver();
+  host_ = std::make_unique<IsisHost>(&InProcessPixMain, &OwnString);
+}
+
+void DriverTest::TearDown() { host_.reset(); }
+
+FakeEngineControl& DriverTest::UseFakeEngine(const char* library) {
+  fake_library_ = dylib::Library::Open(library);
+  EXPECT_TRUE(fake_library_) << fake_library_.Error();
+  fake_ = fake_library_.Function<FakeEngineFn>(kFakeEngineName)();
+  fake_->ability = SampleAbility();
+  InstallEngine(library);
+  return *fake_;
+}
+
+std::int32_t DriverTest::Error(std::int32_t code) const { return ErrorResult(code, host_->record().source_id); }
+
+pw5150::ScannerAbilityEx SampleAbility() {
+  pw5150::ScannerAbilityEx a{};
+  std::memcpy(a.Vendor, "QUILLON ", 8);
+  std::memcpy(a.Model, "PW5150 Duplex", 13);
+  std::memcpy(a.FirmwareVersion, "1.02", 4);
+  std::memcpy(a.PortType, "USB", 3);
+  a.FlatbedMaxWidth = 2550;
+  a.FlatbedMaxLength = 3508;
+  a.ADFMaxWidth = 2550;
+  a.ADFMaxLength = 4200;
+  a.OpticalRes = 600;
+  a.MaxGrayXRes = a.MaxGrayYRes = a.MaxColorXRes = a.MaxColorYRes = 600;
+  a.ImageType = 0x20;
+  a.ScanMethod = 0xA4;  // flatbed and feeder, duplex
+  a.HalftoneNum = 1;
+  a.ErrorDiffusionNum = 1;
+  a.LineartPixelBound = 32;
+  a.GrayPixelBound = 8;
+  a.ColorPixelBound = 8;
+  a.HalftonePixelBound = 32;
+  a.ErrorDiffusionPixelBound = 32;
+  a.Gray4bitsPixelBound = 16;
+  return a;
+}
+
+}  // namespace pw::isis::testing
