@@ -40,6 +40,8 @@ class CTWAINwrap : public support::LogBlock {
 
   // For the command dispatcher and tests.
   std::int32_t session_number() const { return session_number_; }
+  // Whether a session is open for the transfer commands to reach.
+  virtual bool IsConnected() const { return session_number_ != 0; }
   bool enabled() const { return enabled_; }
   bool job_finished() const { return job_finished_; }
   bool more_pending() const { return more_pending_; }

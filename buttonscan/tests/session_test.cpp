@@ -1,6 +1,8 @@
 // TwainSession against the scripted data source: opening, status results, sets and strings, the callback.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include <algorithm>
 
 #include "platform/memory/global_memory.h"
@@ -137,6 +139,11 @@ TEST_F(SessionTest, ALibraryWithoutTheEntryIsRefusedAndUnloaded) {
   EXPECT_EQ(session.Open(std::u16string(other.begin(), other.end())), kResultSeqError);
   EXPECT_FALSE(session.library_loaded());
   EXPECT_EQ(session.Open(u"relative/libPW5150DS.so"), kResultSeqError);
+  // The source itself, named relative to the current folder, is refused too.
+  const std::string source = PW5150DS_LIBRARY;
+  const std::string relative = std::filesystem::relative(source).string();
+  EXPECT_EQ(session.Open(std::u16string(relative.begin(), relative.end())), kResultSeqError);
+  EXPECT_FALSE(session.library_loaded());
 }
 
 TEST_F(SessionTest, StatusResultsAndSets) {

@@ -112,7 +112,9 @@ std::uint32_t TwainSession::Open(const std::optional<std::u16string>& path) {
     if (state_ > 3) return 0;
   }
   const std::optional<std::string> narrow = platform::Utf16ToUtf8(path_);
-  if (!narrow) return kResultSeqError;
+  // Only an absolute path: a bare or relative name would be looked up in the
+  // loader's search folders or the current folder.
+  if (!narrow || narrow->empty() || narrow->front() != '/') return kResultSeqError;
   library_ = dylib::Library::Open(std::filesystem::path(*narrow));
   if (!library_.IsLoaded()) return kResultSeqError;
   if (!Bind()) return kResultSeqError;
