@@ -15,6 +15,19 @@ CQP4KELHAL::CQP4KELHAL() = default;
 
 CQP4KELHAL::~CQP4KELHAL() = default;
 
+void CQP4KELHAL::SetModel(std::u16string model_name, std::string hardware_id, std::u16string image_caps,
+                          const _QPSCANINFO& defaults, std::int32_t min_width, std::int32_t min_height,
+                          std::int32_t min_adf_long_doc_limit) {
+  model_name_ = std::move(model_name);
+  friendly_name_ = model_name_;
+  model_hardware_id_ = std::move(hardware_id);
+  image_caps_ = std::move(image_caps);
+  defaults_ = defaults;
+  min_width_ = min_width;
+  min_height_ = min_height;
+  min_adf_long_doc_limit_ = min_adf_long_doc_limit;
+}
+
 bool CQP4KELHAL::Connected() const { return wrap_ != nullptr && wrap_->IsConnected(); }
 
 void CQP4KELHAL::Pause(std::uint32_t milliseconds) const {

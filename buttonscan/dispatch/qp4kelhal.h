@@ -67,6 +67,12 @@ class CQP4KELHAL : public support::LogBlock {
   void set_pause(DiscoveryPause pause) { pause_ = std::move(pause); }
 
  protected:
+  // The model's values, which the scanner class sets after construction.
+  void SetModel(std::u16string model_name, std::string hardware_id, std::u16string image_caps,
+                const _QPSCANINFO& defaults, std::int32_t min_width, std::int32_t min_height,
+                std::int32_t min_adf_long_doc_limit);
+
+ protected:
   const char* FeatureLiteral() const override { return "QP4KELHAL Interface"; }
   // The wrap commands need a connected session: before the first INITIALIZE
   // and after a failed connect there is none to reach.

@@ -4,6 +4,7 @@
 #include <deque>
 
 #include "platform/registry/key.h"
+#include "pw5150_model.h"
 #include "qp4kelhal.h"
 #include "scripted_source.h"
 #include "twain_wrap.h"
@@ -55,11 +56,8 @@ class ScriptedWrap : public CTWAINwrap {
 class TestScanner : public CQP4KELHAL {
  public:
   TestScanner() {
-    model_name_ = u"Quillon Pagewell 5150";
-    friendly_name_ = model_name_;
-    min_width_ = 350;
-    min_height_ = 350;
-    min_adf_long_doc_limit_ = 14000;
+    SetModel(model::kModelName, model::kHardwareId, model::kImageCaps, model::Defaults(), model::kMinWidth,
+             model::kMinHeight, model::kMinAdfLongDocLimit);
   }
   ScriptedWrap& UseScriptedWrap() {
     auto wrap = std::make_unique<ScriptedWrap>();
