@@ -38,9 +38,12 @@ TEST(HardwareInterfaceTest, TheServerExportsItsEntryPoints) {
   ASSERT_NE(get, nullptr);
   EXPECT_NE(module.Symbol(com::kDllCanUnloadNowName), nullptr);
   void* object = &module;
-  // The scanner coclass joins with the command dispatcher; until then no class is offered.
-  EXPECT_EQ(get(kClsidScanner_PW5150, com::IUnknown::kIid, &object), com::CLASS_E_CLASSNOTAVAILABLE);
+  // Only the scanner coclass is offered.
+  EXPECT_EQ(get(kLibidPW5150QP4HALLib, com::IClassFactory::kIid, &object), com::CLASS_E_CLASSNOTAVAILABLE);
   EXPECT_EQ(object, nullptr);
+  EXPECT_NE(module.Symbol("DllRegisterServer"), nullptr);
+  EXPECT_NE(module.Symbol("DllUnregisterServer"), nullptr);
+  EXPECT_NE(module.Symbol("DllInstall"), nullptr);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "platform/com/picture.h"
 #include "platform/com/unknown.h"
 
 namespace pw::qppw5150 {
@@ -14,7 +15,7 @@ using com::HRESULT;
 using com::IID;
 using com::REFIID;
 
-struct IPicture;  // the application's picture interface; only passed on
+using com::IPicture;
 
 // Type library.
 inline constexpr GUID kLibidPW5150QP4HALLib = com::GuidLiteral("{45FDCE84-1568-46FF-91D7-E5DD40630603}");
