@@ -7,6 +7,8 @@
 #include "buttonscanapp/hardware_modules.h"
 #include "buttonscanapp/scan_job.h"
 #include "platform/com/activation.h"
+#include "platform/com/server_exports.h"
+#include "platform/dylib/library.h"
 #include "platform/text.h"
 #if PW_BUTTONSCAN_PNG
 #include "page_folder.h"
@@ -20,12 +22,30 @@ namespace {
 
 int Usage() {
   std::fprintf(stderr,
-               "usage: pw5150-buttonscan [--once] [--wait MS] [--pages FOLDER]\n"
+               "usage: pw5150-buttonscan [--register MODULE] [--once] [--wait MS] [--pages FOLDER]\n"
+               "  --register M  registers the hardware module M (an absolute path) first, as its installer would\n"
                "  waits for a button press on the selected scanner and scans the feeder\n"
                "  --once        stop after one job\n"
                "  --wait MS     give up when no press came within MS milliseconds (default: wait on)\n"
                "  --pages DIR   where the pages go (default: a new folder under the scans folder)\n");
   return 2;
+}
+
+// DllRegisterServer of the module at `path`.
+bool Register(const char* path) {
+  if (path[0] != '/') {
+    std::fprintf(stderr, "%s: give the module's absolute path\n", path);
+    return false;
+  }
+  dylib::Library module = dylib::Library::Open(path);
+  const auto entry = module.IsLoaded() ? module.Function<com::DllRegisterServerFunction>("DllRegisterServer") : nullptr;
+  if (entry == nullptr) {
+    std::fprintf(stderr, "%s: not a hardware module\n", path);
+    return false;
+  }
+  const com::HRESULT hr = entry();
+  if (hr != com::S_OK) std::fprintf(stderr, "%s: registration failed (0x%08X)\n", path, static_cast<unsigned>(hr));
+  return hr == com::S_OK;
 }
 
 #if PW_BUTTONSCAN_PNG
@@ -69,6 +89,8 @@ int main(int argc, char** argv) {
       char* end = nullptr;
       wait = std::strtoll(argv[++i], &end, 10);
       if (*end != '\0' || wait < 0 || wait > 0x7FFFFFFF) return Usage();
+    } else if (arg == "--register" && i + 1 < argc) {
+      if (!Register(argv[++i])) return 1;
     } else if (arg == "--pages" && i + 1 < argc) {
       pages = argv[++i];
     } else {
