@@ -5,6 +5,7 @@
 #include <memory>
 #include <new>
 
+#include "platform/com/class_factory.h"
 #include "platform/com/com_error.h"
 #include "platform/com/module_lock.h"
 #include "platform/com/object.h"
@@ -76,7 +77,7 @@ class AggregatableObject : public Interfaces... {
 // Inside an aggregate only IUnknown may be asked for (CLASS_E_NOAGGREGATION
 // otherwise), as COM's aggregation rules require.
 template <typename T>
-class AggregatableClassFactory final : public ComObject<IClassFactory> {
+class AggregatableClassFactory final : public ClassObjectBase {
  public:
   HRESULT CreateInstance(IUnknown* outer, REFIID iid, void** object) override {
     if (object == nullptr) return E_POINTER;
@@ -89,15 +90,6 @@ class AggregatableClassFactory final : public ComObject<IClassFactory> {
       inner->Release();
       return hr;
     });
-  }
-
-  HRESULT LockServer(bool lock) override {
-    if (lock) {
-      ModuleLock();
-    } else {
-      ModuleUnlock();
-    }
-    return S_OK;
   }
 };
 
