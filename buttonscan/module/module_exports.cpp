@@ -11,6 +11,14 @@
 using namespace pw;
 using namespace pw::com;
 
+// Not carried over from the Windows module, for want of anything here that
+// would use it: a manifest (no execution levels), the switch to the system's
+// thread locale around registration (registry names and values are compared
+// and stored the same in every locale here) and refusing to load when the
+// module object failed to initialise (it has nothing to initialise that can
+// fail). No type-library file is built either: nothing on this system reads
+// one, so registration writes the type library's keys naming the module.
+
 namespace {
 
 const ClassEntry kClasses[] = {

@@ -13,6 +13,7 @@
 #include "platform/registry/key.h"
 #include "platform/text.h"
 #include "qppw5150/hardware_interface.h"
+#include "support/util/file_version.h"
 
 namespace pw::qppw5150 {
 namespace {
@@ -235,6 +236,10 @@ struct Outer : com::IUnknown {
   com::ULONG AddRef() override { return static_cast<com::ULONG>(++refs); }
   com::ULONG Release() override { return static_cast<com::ULONG>(--refs); }
 };
+
+TEST(CoclassTest, CarriesItsFileVersion) {
+  EXPECT_EQ(support::GetFileVersionString(QPPW5150_LIBRARY), "5, 1, 216, 1264");
+}
 
 TEST(CoclassTest, LivesInsideAnAggregate) {
   Module module;
