@@ -1,6 +1,7 @@
 // From a button press to pages: the registered module found by its category, the signalling objects set in the HAL's order by a test signaller, and a whole duplex job on the simulated scanner.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <thread>
 
 #include "buttonscanapp/button_signals.h"
@@ -15,6 +16,7 @@
 #include "platform/stillimage/device_path.h"
 #include "simscanner/device_options.h"
 #include "simscanner/sim_server.h"
+#include "testing/child_process.h"
 
 namespace pw::buttonscanapp {
 namespace {
@@ -119,6 +121,32 @@ TEST_F(PressToPagesTest, ASimplexPressScansFrontsOnly) {
   ASSERT_EQ(pages.size(), 2u);
   for (const Page& page : pages) EXPECT_EQ(page.side, 0);
 }
+
+#if defined(__x86_64__)
+// The program itself, in the 64-bit build: a press makes PNG pages.
+TEST_F(PressToPagesTest, TheProgramWritesAPngPerSide) {
+  std::vector<simscanner::SheetSpec> sheets(2);
+  for (auto& sheet : sheets) sheet.length = 600;
+  server_->LoadSheets(sheets);
+  const std::filesystem::path pages = std::filesystem::path(std::getenv("PW5150_ROOT")) / "pages";
+  auto program = pw::testing::ChildProcess::Spawn(pw::testing::BuildOutput("outside/buttonscanapp/pw5150-buttonscan"),
+                                                  {"--once", "--wait", "60000", "--pages", pages.string()});
+  // The program has made its objects once the semaphore opens.
+  bool ready = false;
+  for (int i = 0; i < 600 && !ready; ++i) {
+    ready = static_cast<bool>(sync::NamedSemaphore::Open(SignalName(kName, "CHANNELMUX")));
+    if (!ready) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  ASSERT_TRUE(ready);
+  SignalPress("DUPLEX", 1, false);
+  EXPECT_EQ(program.Wait(std::chrono::seconds(60)), 0);
+  std::size_t png = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(pages)) {
+    if (entry.path().extension() == ".png" && entry.file_size() > 0) ++png;
+  }
+  EXPECT_EQ(png, 4u);
+}
+#endif
 
 TEST(LowMemoryTest, FitsTheValueFieldAndEndsAtTheGuardPage) {
   LowMemory memory(100, true);
