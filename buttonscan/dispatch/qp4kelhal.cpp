@@ -116,6 +116,8 @@ std::uint32_t CQP4KELHAL::OnCustomizeEvent(const char* event_name, _QPSCANINFO* 
 }
 
 std::string CQP4KELHAL::GetNetworkName() {
+  // Before a device was found there is no key to read (an empty path would open HKLM itself).
+  if (class_key_path_.empty()) return {};
   registry::Key key;
   if (key.Open(registry::Key(registry::HKEY_LOCAL_MACHINE), class_key_path_, registry::KEY_READ) != 0) return {};
   std::u16string name;

@@ -158,12 +158,21 @@ TEST_F(DispatchTest, FriendlyNumberSelectsANameWithoutATrailingPart) {
 }
 
 TEST_F(DispatchTest, NetworkNameIsCutToThirteenBytesAtACharacterBoundary) {
+  LowBuffer out(32);
+  ASSERT_NE(out.as(), nullptr);
+  // Before a device was found: the empty name, even with a value at the top of HKLM.
+  {
+    registry::Key top(registry::HKEY_LOCAL_MACHINE);
+    top.SetString(u"Net_Name", u"not-mine");
+    out.as<char>()[0] = 'x';
+    info_.Value = out.value();
+    EXPECT_EQ(Command(QPSCAN_GET_NETWORKNAME), com::S_OK);
+    EXPECT_EQ(std::string(out.as<char>()), "");
+  }
   const std::string path = "SYSTEM\\CurrentControlSet\\Control\\Class\\{6bdd1fc6-810f-11d0-bec7-08002be2092f}\\0000";
   registry::Key key;
   ASSERT_EQ(key.Create(registry::Key(registry::HKEY_LOCAL_MACHINE), path), 0u);
   scanner_.set_class_key(path);
-  LowBuffer out(32);
-  ASSERT_NE(out.as(), nullptr);
   const std::pair<std::u16string, std::string> cases[] = {
       {u"scanner-1", "scanner-1"},
       {u"abcdefghijklmnop", "abcdefghijklm"},
