@@ -79,7 +79,7 @@ class BatchRun {
   BatchRun(const EngineExports& engine, const ScanSettings& settings, const PageSink& sink,
            const ReadProgress& progress)
       : engine_(engine), parameter_(MakeScanParameter(settings)), geometry_(GeometryOf(parameter_)), sink_(sink),
-        progress_(progress) {}
+        progress_(progress), source_(settings.source) {}
 
   BatchResult Run() {
     BatchResult result;
@@ -90,6 +90,7 @@ class BatchRun {
     }
     result.ok = !failure.has_value();
     result.notices = std::move(notices_);
+    result.notice_statuses = std::move(notice_statuses_);
     return result;
   }
 
@@ -97,6 +98,15 @@ class BatchRun {
   std::optional<Failure> Sheets(BatchResult& result) {
     if (engine_.StartScanJob() == 0) return EngineFailure(engine_, "StartScanJob failed");
     JobGuard job(engine_);
+    if (source_ == ScanSource::Flatbed) {
+      // The glass holds one page: no feeder to ask, one side.
+      if (std::optional<Failure> failure = SetScanParameterWhenWarm(engine_, parameter_, progress_)) return failure;
+      if (std::optional<Failure> failure = Page(1, PageSide::Front)) return failure;
+      ++result.pages;
+      if (!job.End()) return EngineFailure(engine_, "EndScanJob failed");
+      return std::nullopt;
+    }
+    const bool duplex = source_ == ScanSource::FeederDuplex;
     for (std::uint32_t sheet = 1;; ++sheet) {
       std::uint8_t adf = 0;
       if (engine_.GetADFStatus(&adf) == 0) return EngineFailure(engine_, "cannot read the feeder's status");
@@ -108,6 +118,7 @@ class BatchRun {
       // Repeated for every sheet as callers do; within the job the engine only compares.
       if (std::optional<Failure> failure = SetScanParameterWhenWarm(engine_, parameter_, progress_)) return failure;
       for (const PageSide side : {PageSide::Front, PageSide::Rear}) {
+        if (side == PageSide::Rear && !duplex) break;
         std::optional<Failure> page_failure = Page(sheet, side);
         if (page_failure) return page_failure;
         ++result.pages;
@@ -210,6 +221,7 @@ class BatchRun {
   void Notice(const std::string& name, const EngineStatus& status, std::optional<EngineStatus>& message) {
     message = status;
     notices_.push_back(name + ": " + DescribeStatus(status));
+    notice_statuses_.push_back(status);
   }
 
   const EngineExports& engine_;
@@ -217,7 +229,9 @@ class BatchRun {
   const PageGeometry geometry_;
   const PageSink& sink_;
   const ReadProgress& progress_;
+  const ScanSource source_;
   std::vector<std::string> notices_;
+  std::vector<EngineStatus> notice_statuses_;
 };
 
 }  // namespace
