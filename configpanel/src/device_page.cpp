@@ -227,7 +227,7 @@ void LHScannerQTModule::ResetTimeout(Timeout which) {
 }
 
 bool LHScannerQTModule::RunLocked(com::LONG code, const std::u16string& xml, com::VARIANT* bufIn,
-                                  bool reportControlFailure, bool& unlocked) {
+                                  const std::function<void(com::HRESULT)>& onAnswer, bool& unlocked) {
   unlocked = false;
   if (!hal_) {
     ShowError(tr("No connection with device"));
@@ -245,20 +245,24 @@ bool LHScannerQTModule::RunLocked(com::LONG code, const std::u16string& xml, com
       break;
   }
   com::Bstr ignored;
-  const com::HRESULT hr = Control(*hal_, code, xml, ignored, bufIn);
-  if (reportControlFailure && hr != 0) {
-    ShowError(hr == kBusy ? tr("The scanner is in use by another application.")
-                          : tr("The scanner did not carry out the request."));
-  }
+  onAnswer(Control(*hal_, code, xml, ignored, bufIn));
   unlocked = UnlockAfterOperation(status);
   if (!unlocked) ShowError(tr("No connection with device"));
   return true;
 }
 
+void LHScannerQTModule::ReportRefusal(com::HRESULT answer) {
+  // The request was made under the lock, so a refusal is the scanner's: say so.
+  if (answer == 0) return;
+  ShowError(answer == kBusy ? tr("The scanner is in use by another application.")
+                            : tr("The scanner did not carry out the request."));
+}
+
 void LHScannerQTModule::ResetButton(const std::u16string& counter) {
   com::Variant zero = com::Variant::UI4(0);
   bool unlocked = false;
-  if (RunLocked(hal::KELHAL_CC_RESET_SCANNER_COUNTER, u"/KELScanner/" + counter, zero.Get(), true, unlocked) &&
+  if (RunLocked(hal::KELHAL_CC_RESET_SCANNER_COUNTER, u"/KELScanner/" + counter, zero.Get(),
+                [this](com::HRESULT answer) { ReportRefusal(answer); }, unlocked) &&
       unlocked) {
     GetScannerInfo();
   }
@@ -267,22 +271,9 @@ void LHScannerQTModule::ResetButton(const std::u16string& counter) {
 void LHScannerQTModule::Lamp(bool on) {
   com::Variant state = com::Variant::UI4(on ? 1 : 0);
   bool unlocked = false;
-  if (!hal_) {
-    ShowError(tr("No connection with device"));
-    return;
-  }
-  com::LONG status = 0;
-  switch (LockForOperation(status)) {
-    case LockOutcome::Busy: ShowError(tr("The scanner is in use by another application.")); return;
-    case LockOutcome::Failed: ShowError(tr("No connection with device")); return;
-    case LockOutcome::Locked: break;
-  }
-  com::Bstr ignored;
-  if (Control(*hal_, hal::KELHAL_CC_CONTROL, u"//Item[@ID='Lamp1']", ignored, state.Get()) != 0) {
-    ShowError(tr("No connection with device"));
-  }
-  unlocked = UnlockAfterOperation(status);
-  if (!unlocked) ShowError(tr("No connection with device"));
+  RunLocked(hal::KELHAL_CC_CONTROL, u"//Item[@ID='Lamp1']", state.Get(), [this](com::HRESULT answer) {
+    if (answer != 0) ShowError(tr("No connection with device"));
+  }, unlocked);
 }
 
 void LHScannerQTModule::on_m_btnScnrCfgTimeoutSet_clicked(bool) { SetTimeout(Timeout::Sleep); }
@@ -312,7 +303,10 @@ void LHScannerQTModule::on_m_btnScnrCfgWake_clicked(bool) {
 
 void LHScannerQTModule::on_m_btnScnrCfgResetDevice_clicked(bool) {
   bool unlocked = false;
-  if (!RunLocked(hal::KELHAL_CC_RESET_HARDWARE, {}, nullptr, true, unlocked)) return;
+  if (!RunLocked(hal::KELHAL_CC_RESET_HARDWARE, {}, nullptr, [this](com::HRESULT answer) { ReportRefusal(answer); },
+                 unlocked)) {
+    return;
+  }
   if (unlocked) GetScannerInfo();
   emit moduleSettingsHaveChanged(this);
 }

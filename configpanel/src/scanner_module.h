@@ -1,6 +1,8 @@
 // LHScannerQTModule: a property page or the plug-in object, with the device-settings form.
 #pragma once
 
+#include <functional>
+
 #include "module_base.h"
 
 namespace Ui {
@@ -66,9 +68,11 @@ class __attribute__((visibility("default"))) LHScannerQTModule : public CLHScann
   void HideUnusedDeviceWidgets();
   void SetTimeout(Timeout which);
   void ResetTimeout(Timeout which);
-  // Runs one control code with the scanner locked; false when the lock was not had.
-  bool RunLocked(com::LONG code, const std::u16string& xml, com::VARIANT* bufIn, bool reportControlFailure,
-                 bool& unlocked);
+  // Runs one control code with the scanner locked and hands its answer to
+  // `onAnswer`; false when the lock was not had.
+  bool RunLocked(com::LONG code, const std::u16string& xml, com::VARIANT* bufIn,
+                 const std::function<void(com::HRESULT)>& onAnswer, bool& unlocked);
+  void ReportRefusal(com::HRESULT answer);
   void ShowError(const QString& text);
 
   std::unique_ptr<Ui::LHScannerQTModuleConfigPanel> deviceForm_;
