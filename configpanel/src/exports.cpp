@@ -32,4 +32,5 @@ PW_EXPORT void DestroyHWPropPage(std::int32_t index) { PropPageHost::Instance().
 
 PW_EXPORT std::int32_t ApplyChanges(std::int32_t index) { return PropPageHost::Instance().Apply(index); }
 
-__attribute__((destructor)) static void ProcessDetach() { PropPageHost::Instance().ProcessDetach(); }
+// Process detach: the host object may already be gone here, so only the bundle is let go of.
+__attribute__((destructor)) static void ProcessDetach() { pw::configpanel::UnregisterDriverBundle(); }

@@ -162,9 +162,5 @@ void PropPageHost::OnPageObjectDestroyed() {
   UnregisterDriverBundle();
 }
 
-void PropPageHost::ProcessDetach() {
-  translationsLoaded_ = false;
-  UnregisterDriverBundle();
-}
 
 }  // namespace pw::configpanel

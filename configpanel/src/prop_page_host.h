@@ -35,7 +35,6 @@ class PropPageHost {
   bool LoadTranslations();
   // A page object went: the next page loads the translations again.
   void OnPageObjectDestroyed();
-  void ProcessDetach();
 
   // The language code for a system locale name under the enabled letters.
   static QString LanguageCode(const QString& localeName, const QString& enabledLetters);

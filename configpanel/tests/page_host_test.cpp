@@ -159,6 +159,8 @@ TEST_F(PageHostTest, ApplySavesOnlyAChangedDriverPage) {
   EXPECT_FALSE(std::filesystem::exists(IniFile()));
   EXPECT_EQ(host.Apply(1), 1);
   EXPECT_EQ(platform::profile::ReadString(IniFile(), "TWAIN", "TWAIN_AutoClose"), "1");
+  host.DestroyPage(0);  // the sheet closes its pages before its windows go
+  host.DestroyPage(1);
 }
 
 TEST_F(PageHostTest, SheetGrowsAndMovesItsButtonsOnlyWhenThePageDoesNotFit) {

@@ -3,9 +3,12 @@
 
 #include <QApplication>
 #include <cstdlib>
+#include <memory>
 
 #include "platform/registry/key.h"
 #include "platform/stillimage/class_key.h"
+#include "prop_page_host.h"
+#include "scanner_module.h"
 #include "system_facts.h"
 
 namespace pw::configpanel::testing {
@@ -18,11 +21,18 @@ const bool kOffscreen = [] {
 }();
 }  // namespace
 
+namespace {
+std::unique_ptr<QApplication>& TestApplication() {
+  static std::unique_ptr<QApplication> app;
+  return app;
+}
+}  // namespace
+
 void EnsureApplication() {
   static int argc = 1;
   static char arg0[] = "panel_tests";
   static char* argv[] = {arg0, nullptr};
-  if (QCoreApplication::instance() == nullptr) new QApplication(argc, argv);  // lives for the test process
+  if (QCoreApplication::instance() == nullptr) TestApplication() = std::make_unique<QApplication>(argc, argv);
 }
 
 void PanelTest::SetUp() {
@@ -37,6 +47,9 @@ void PanelTest::SetUp() {
 }
 
 void PanelTest::TearDown() {
+  PropPageHost& host = PropPageHost::Instance();
+  while (host.OpenPages() > 0) host.DestroyPage(host.Page(0)->PageIndex());
+  TestApplication().reset();
   SetMessageBoxes(nullptr);
   SetAdminPolicy({});
 }

@@ -4,6 +4,7 @@
 #include <QImage>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 
 #include "platform/registry/key.h"
 #include "platform/stillimage/class_key.h"
@@ -34,6 +35,11 @@ class PropertiesProgramTest : public ::testing::Test {
               0u);
     server.SetString(u"", FAKE_HAL_PATH);
     std::filesystem::create_directories(root_ / "programfiles" / "Lumora" / "PW5150");
+    // Under the leak checker: fontconfig's caches and the offscreen platform's
+    // screen live as long as the program and are not the program's leaks.
+    const std::filesystem::path suppressions = root_ / "lsan.supp";
+    std::ofstream(suppressions) << "leak:libfontconfig.so\nleak:libqoffscreen.so\n";
+    setenv("LSAN_OPTIONS", ("suppressions=" + suppressions.string()).c_str(), 1);
   }
 
   int Run(const std::vector<std::string>& args) {
