@@ -61,8 +61,24 @@
 <context>
     <name>LHScannerQTModule</name>
     <message>
+        <source>Never</source>
+        <translation>Nunca</translation>
+    </message>
+    <message>
+        <source>No connection with device</source>
+        <translation>No hay conexión con el dispositivo</translation>
+    </message>
+    <message>
+        <source>The scanner is in use by another application.</source>
+        <translation>Otra aplicación está usando el escáner.</translation>
+    </message>
+    <message>
         <source>Error Occurred</source>
         <translation>Se ha producido un error</translation>
+    </message>
+    <message>
+        <source>The scanner did not carry out the request.</source>
+        <translation>El escáner no ejecutó la solicitud.</translation>
     </message>
 </context>
 </TS>

@@ -61,8 +61,24 @@
 <context>
     <name>LHScannerQTModule</name>
     <message>
+        <source>Never</source>
+        <translation>Mai</translation>
+    </message>
+    <message>
+        <source>No connection with device</source>
+        <translation>Nessuna connessione con il dispositivo</translation>
+    </message>
+    <message>
+        <source>The scanner is in use by another application.</source>
+        <translation>Lo scanner è in uso da parte di un'altra applicazione.</translation>
+    </message>
+    <message>
         <source>Error Occurred</source>
         <translation>Si è verificato un errore</translation>
+    </message>
+    <message>
+        <source>The scanner did not carry out the request.</source>
+        <translation>Lo scanner non ha eseguito la richiesta.</translation>
     </message>
 </context>
 </TS>

@@ -61,8 +61,24 @@
 <context>
     <name>LHScannerQTModule</name>
     <message>
+        <source>Never</source>
+        <translation>Hiçbir zaman</translation>
+    </message>
+    <message>
+        <source>No connection with device</source>
+        <translation>Aygıtla bağlantı yok</translation>
+    </message>
+    <message>
+        <source>The scanner is in use by another application.</source>
+        <translation>Tarayıcı başka bir uygulama tarafından kullanılıyor.</translation>
+    </message>
+    <message>
         <source>Error Occurred</source>
         <translation>Hata oluştu</translation>
+    </message>
+    <message>
+        <source>The scanner did not carry out the request.</source>
+        <translation>Tarayıcı isteği yerine getirmedi.</translation>
     </message>
 </context>
 </TS>
