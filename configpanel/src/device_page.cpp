@@ -316,8 +316,9 @@ void LHScannerQTModule::slotOnLinkActivated(const QString& link) {
     QString topic = QStringLiteral("Scanner_Help_CSH.htm");
     QString docset = QStringLiteral("docset_scanner_panel");
     emit invokeGlobalHelpTopic(topic, docset);
+  } else if ((_getFeatureFlag() & support::kLogWarning) && GetLogObject()) {
+    _LogFmtWarn("There is no handler implemented for the link \"%s\".", link.toUtf8().constData());
   }
-  // Other links have no handler; the panel's log is off unless a host hands one over.
 }
 
 }  // namespace pw::configpanel

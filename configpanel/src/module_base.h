@@ -15,6 +15,7 @@
 #include "hal/kelhal.h"
 #include "host_interfaces.h"
 #include "platform/com/com_ptr.h"
+#include "support/log/log_block.h"
 
 class QSpinBox;
 
@@ -32,7 +33,11 @@ struct SettingChange {
   QString value;
 };
 
-class CLHScannerQTModuleBase : public QWidget, public ILumModuleBase, public ILumModuleScanner {
+// Logging stays off unless a host hands a log-object holder to SetLogObject2.
+class CLHScannerQTModuleBase : public QWidget,
+                               public ILumModuleBase,
+                               public ILumModuleScanner,
+                               public support::LogBlock {
   Q_OBJECT
   Q_INTERFACES(ILumModuleBase ILumModuleScanner)
 
@@ -112,6 +117,7 @@ class CLHScannerQTModuleBase : public QWidget, public ILumModuleBase, public ILu
   enum class LockOutcome { Locked, Busy, Failed };
   LockOutcome LockForOperation(com::LONG& status);
   bool UnlockAfterOperation(com::LONG& status);
+  const char* FeatureLiteral() const override { return ""; }
   void AdjustAllSizes();
   // The device page reads the scanner when it has its form.
   virtual void OnHalHandedOver() {}
