@@ -7,13 +7,18 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <cstdlib>
 
 #include "bus_name.h"
 
 namespace pw::hal::service {
 
 std::unique_ptr<sdbus::IConnection> ConnectToStackBus() {
-  const std::string address = bus::BusAddress();
+  std::string address = bus::BusAddress();
+  // A copy the bus activated serves the bus that started it.
+  if (const char* starter = std::getenv("DBUS_STARTER_ADDRESS"); address.empty() && starter != nullptr) {
+    address = starter;
+  }
   return address.empty() ? sdbus::createSystemBusConnection() : sdbus::createSessionBusConnectionWithAddress(address);
 }
 

@@ -43,7 +43,8 @@ class BusLoop {
   std::thread thread_;
 };
 
-// A connection to the stack's bus: $PW5150_BUS_ADDRESS, else the system bus.
+// A connection to the stack's bus: $PW5150_BUS_ADDRESS, else the bus that
+// activated this process ($DBUS_STARTER_ADDRESS), else the system bus.
 std::unique_ptr<sdbus::IConnection> ConnectToStackBus();
 
 }  // namespace pw::hal::service
