@@ -1,9 +1,11 @@
 // PW5150HS: the HAL service program; each device's copy registers itself or serves its coclass on the bus.
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "command_line.h"
+#include "device_notifications.h"
 #include "hal_bus_server.h"
 #include "instance_configuration.h"
 #include "message_loop.h"
@@ -14,6 +16,7 @@
 #include "platform/win_error.h"
 #include "registrar.h"
 #include "service_module.h"
+#include "stop_signals.h"
 #include "support/diag/diag_thread.h"
 
 namespace pw::hal::service {
@@ -55,6 +58,11 @@ int Serve(InstanceConfiguration configuration) {
   CKELHALServiceModuleT module(std::move(configuration));
   const auto stop = platform::sync::NamedEvent::Create(std::u16string_view(), platform::sync::EventOptions{
                                                                                   platform::sync::ResetMode::Auto});
+  // The stop control: every scanner object hears code 0, then the loop ends.
+  const StopSignals signals([&module, &stop] {
+    module.NotifyAllLLDs(0);
+    stop.Set();
+  });
   HalBusServer server(module, platform::sync::ThreadMessageQueue::Current());
   if (!server.Start(module.Configuration().copy.clsid, [&stop] { stop.Set(); })) {
     events.Report(platform::EventType::Error, "The bus cannot be reached or the copy's name is taken");
@@ -63,8 +71,30 @@ int Serve(InstanceConfiguration configuration) {
     return static_cast<int>(com::E_FAIL);
   }
   events.Report(platform::EventType::Information, "Service started/resumed");
+  // As a service the copy watches its device and polls its buttons; a plain
+  // local server does neither.
+  platform::sync::NamedEvent online;
+  std::unique_ptr<CKELHALScanner> own;
+  if (service_mode) {
+    const auto& config = module.Configuration();
+    const bool no_poll = NoButtonPoll();
+    online = CreateDeviceOnlineEvent(config.symbolic_name);
+    const bool present = IsOnLine(config.symbolic_name);
+    if (present && online.IsValid()) online.Set();
+    if (!no_poll) {
+      own = std::make_unique<CKELHALScanner>(&module, config.symbolic_name, std::u16string(kLldFileName),
+                                             config.firmware_updater, true);
+      module.SetOwnScanner(own.get());
+      if (present) own->SessionStateChanged(kDeviceArrival);
+    }
+  }
   RunMessageLoop(module, server, stop, !service_mode);
   server.Stop();
+  if (own != nullptr) {
+    own->SessionStateChanged(0);
+    module.SetOwnScanner(nullptr);
+    own.reset();
+  }
   com::CoUninitialize();
   return 0;
 }
@@ -72,6 +102,8 @@ int Serve(InstanceConfiguration configuration) {
 }  // namespace
 
 int ProgramMain(const std::vector<std::string>& arguments) {
+  // Before any thread starts, so that only the stop control's thread takes them.
+  BlockStopSignals();
   InstanceConfiguration configuration;
   const std::u16string program = OwnModulePath();
   const int loaded = LoadInstanceConfiguration(program, configuration);
