@@ -8,6 +8,7 @@
 
 #include "console_session.h"
 #include "fake_lld.h"
+#include "hal_bench_support.h"
 #include "hal/coclasses.h"
 #include "hal/kelhal.h"
 #include "in_process_service.h"
@@ -27,19 +28,6 @@ constexpr int kBlocksPerRead = 16;
 constexpr double kScannerBytesPerSecond = 40e6;
 constexpr const char16_t* kDevice = u"\\\\?\\usb#vid_1234&pid_5150#B#{6bdd1fc6-810f-11d0-bec7-08002be2092f}";
 
-std::u16string Metadata(std::int64_t block_size) {
-  const std::string lines = std::to_string(block_size / 5100);
-  return u"<Result><Format><Compression>None</Compression><Pixels>RGB</Pixels><Interleave>Pixel</Interleave>"
-         u"<Alignment>1</Alignment><LineOrder>TopDown</LineOrder><PixelOrder>LeftRight</PixelOrder>"
-         u"<PixelGender>BlackIsZero</PixelGender><BitOrder>MSBFirst</BitOrder><BytesPerLine>5100</BytesPerLine>"
-         u"<BitsPerPixel>24</BitsPerPixel></Format><Address><Page>1</Page><Image>1</Image><Side>Front</Side>"
-         u"<ScanMode>Simplex</ScanMode><LineOffset>0</LineOffset><NumberOfLines>" +
-         std::u16string(lines.begin(), lines.end()) +
-         u"</NumberOfLines><ImageFromTheStream>0</ImageFromTheStream></Address><ImageDimensions><Left>0</Left>"
-         u"<Top>0</Top><Width>1700</Width><Length>3300</Length></ImageDimensions><Resolutions><X>200</X><Y>200</Y>"
-         u"</Resolutions></Result>";
-}
-
 // A temporary root with the buffer classes and the fake LLD answering every Read at once.
 struct Setup {
   explicit Setup(std::int64_t block_size) {
@@ -53,7 +41,7 @@ struct Setup {
     auto* lld = fake.Function<hal::testing::FakeLld* (*)()>(kPwFakeLldStateName)();
     lld->record_calls = false;
     hal::testing::ReadAnswer answer =
-        hal::testing::GoodRead(static_cast<std::uint32_t>(block_size), 1, Metadata(block_size));
+        hal::testing::GoodRead(static_cast<std::uint32_t>(block_size), 1, bench::HalReadMetadata(block_size));
     answer.fill = false;  // the LLD's own work is not measured
     lld->endless_read = answer;
   }
@@ -103,22 +91,9 @@ void BM_BusReadPerBlock(benchmark::State& state) {
   {
     hal::testing::InProcessService service(kDevice);
     auto hal = ConnectedInstance();
-    com::ComPtr<vbuffer::IRasterBlocks> blocks;
-    blocks.CreateInstance(vbuffer::kClsidRasterBlocks);
-    blocks->Allocate(block_size, kBlocksPerRead);
-    com::ComPtr<com::IUnknown> unknown;
-    blocks->GetBuffer(unknown.Put());
-    com::ComPtr<vbuffer::IVBuffer> raster;
-    raster.QueryFrom(unknown.Get());
-    com::Bstr raster_name;
-    raster->GetName(raster_name.Put());
-    com::ComPtr<vbuffer::IVBuffer> meta;
-    meta.CreateInstance(vbuffer::kClsidVBuffer);
-    meta->CreateBuffer(com::Bstr(u"Meta").Get());
-    com::Bstr meta_name;
-    meta->GetName(meta_name.Put());
+    const bench::HalReadBuffers buffers(block_size, kBlocksPerRead);
     for (auto _ : state) {
-      if (hal->Read(raster_name.Get(), meta_name.Get(), 6) != com::S_OK) {
+      if (hal->Read(buffers.raster_name.Get(), buffers.meta_name.Get(), 6) != com::S_OK) {
         state.SkipWithError("Read failed");
         break;
       }

@@ -71,32 +71,22 @@ HalProxy::~HalProxy() {
 HRESULT HalProxy::LockScanner(LONG lPID, LONG* lpStatus, DWORD dwTimeout) {
   const std::uint64_t timeout =
       dwTimeout == kInfinite ? kNoTimeout : static_cast<std::uint64_t>(dwTimeout) * 1000 + kLockMarginUsec;
-  std::int32_t hr = com::RPC_E_DISCONNECTED;
-  std::int32_t status = 0;
-  std::lock_guard lock(call_lock_);
-  try {
-    proxy_->callMethod("LockScanner")
-        .onInterface(kScannerInterface)
-        .withTimeout(timeout)
-        .withArguments(static_cast<std::int32_t>(lPID), static_cast<std::uint32_t>(dwTimeout), lpStatus != nullptr)
-        .storeResultsTo(hr, status);
-  } catch (const sdbus::Error&) {
-    return com::RPC_E_DISCONNECTED;
-  }
-  if (lpStatus != nullptr) *lpStatus = status;
-  return hr;
+  return CallWithStatus("LockScanner", timeout, lpStatus, static_cast<std::int32_t>(lPID),
+                        static_cast<std::uint32_t>(dwTimeout), lpStatus != nullptr);
 }
 
 HRESULT HalProxy::UnlockScanner(LONG* lpStatus) {
+  return CallWithStatus("UnlockScanner", kNoTimeout, lpStatus, lpStatus != nullptr);
+}
+
+template <typename... Args>
+HRESULT HalProxy::CallWithStatus(const char* method, std::uint64_t timeout, LONG* lpStatus, const Args&... args) {
   std::int32_t hr = com::RPC_E_DISCONNECTED;
   std::int32_t status = 0;
   std::lock_guard lock(call_lock_);
   try {
-    proxy_->callMethod("UnlockScanner")
-        .onInterface(kScannerInterface)
-        .withTimeout(kNoTimeout)
-        .withArguments(lpStatus != nullptr)
-        .storeResultsTo(hr, status);
+    proxy_->callMethod(method).onInterface(kScannerInterface).withTimeout(timeout).withArguments(args...).storeResultsTo(
+        hr, status);
   } catch (const sdbus::Error&) {
     return com::RPC_E_DISCONNECTED;
   }

@@ -3,6 +3,7 @@
 
 #include <sdbus-c++/sdbus-c++.h>
 
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -36,6 +37,10 @@ class HalProxy final : public com::ComObject<com::DispatchNotImplemented<IKELHAL
   com::HRESULT FindConnectionPoint(com::REFIID iid, com::IConnectionPoint** point) override;
 
  private:
+  // A call answering an HRESULT and a status (LockScanner, UnlockScanner).
+  template <typename... Args>
+  HRESULT CallWithStatus(const char* method, std::uint64_t timeout, LONG* lpStatus, const Args&... args);
+
   std::mutex call_lock_;  // one call at a time on the connection
   // Calls are made on the caller's thread; no loop runs on the connection.
   std::unique_ptr<sdbus::IConnection> connection_;
