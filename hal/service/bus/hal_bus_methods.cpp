@@ -48,7 +48,7 @@ void HalBusServer::ServeLock(Instance& instance, const Call& call) {
   std::int32_t pid = 0;
   std::uint32_t timeout = 0;
   bool with_status = false;
-  *call >> pid >> timeout >> with_status;
+  call->message >> pid >> timeout >> with_status;
   com::LONG status = 0;
   const com::HRESULT hr = instance.coclass->LockScanner(pid, with_status ? &status : nullptr, timeout);
   Reply(call, static_cast<std::int32_t>(hr), static_cast<std::int32_t>(status));
@@ -56,7 +56,7 @@ void HalBusServer::ServeLock(Instance& instance, const Call& call) {
 
 void HalBusServer::ServeUnlock(Instance& instance, const Call& call) {
   bool with_status = false;
-  *call >> with_status;
+  call->message >> with_status;
   com::LONG status = 0;
   const com::HRESULT hr = instance.coclass->UnlockScanner(with_status ? &status : nullptr);
   Reply(call, static_cast<std::int32_t>(hr), static_cast<std::int32_t>(status));
@@ -69,7 +69,7 @@ void HalBusServer::ServeControl(Instance& instance, const Call& call) {
   WireVariant wire_in;
   WireVariant wire_out;
   std::vector<WireBuffer> buffers;
-  *call >> code >> text_in >> with_text_out >> wire_in >> wire_out >> buffers;
+  call->message >> code >> text_in >> with_text_out >> wire_in >> wire_out >> buffers;
   const com::Bstr in = com::Bstr::TakeOwnership(bus::FromWire(text_in));
   VariantArg buf_in(wire_in);
   VariantArg buf_out(wire_out);
@@ -102,7 +102,7 @@ void HalBusServer::ServeRead(Instance& instance, const Call& call) {
   WireBstr meta_wire;
   std::int32_t boundary = 0;
   std::vector<WireBuffer> buffers;
-  *call >> raster_wire >> meta_wire >> boundary >> buffers;
+  call->message >> raster_wire >> meta_wire >> boundary >> buffers;
   const com::Bstr raster = com::Bstr::TakeOwnership(bus::FromWire(raster_wire));
   const com::Bstr meta = com::Bstr::TakeOwnership(bus::FromWire(meta_wire));
   std::vector<com::ComPtr<vbuffer::IVBuffer>> kept;

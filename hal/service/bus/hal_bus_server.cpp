@@ -47,6 +47,7 @@ void HalBusServer::Stop() {
   if (loop_ == nullptr) return;
   loop_->Stop();
   objects_.clear();
+  retired_.clear();
   bus_driver_.reset();
   class_object_.reset();
   loop_.reset();
@@ -55,15 +56,23 @@ void HalBusServer::Stop() {
 
 template <typename... Values>
 void HalBusServer::Reply(const Call& call, const Values&... values) {
-  loop_->Post([call, values...] {
+  loop_->Post([this, call, values...] {
     try {
-      auto reply = call->createReply();
+      auto reply = call->message.createReply();
       (reply << ... << values);
       reply.send();
     } catch (const sdbus::Error&) {
       // The caller has gone; its objects go with its name.
     }
+    Answered(call->path);
   });
+}
+
+void HalBusServer::Answered(const std::string& path) {
+  if (path.empty()) return;
+  if (--unanswered_[path] > 0) return;
+  unanswered_.erase(path);
+  retired_.erase(path);
 }
 
 void HalBusServer::ReplyFailure(const std::string& member, const Call& call, com::HRESULT hr) {
@@ -81,12 +90,12 @@ void HalBusServer::OnCreateInstance(sdbus::MethodCall call) {
   std::string iid_text;
   call >> iid_text;
   const auto iid = com::ParseGuid(iid_text);
-  auto shared = std::make_shared<sdbus::MethodCall>(std::move(call));
+  auto shared = std::make_shared<PendingCall>(PendingCall{std::move(call), {}});
   if (!iid || (*iid != IKELHAL::kIid && *iid != com::IDispatch::kIid && *iid != com::IUnknown::kIid)) {
     Reply(shared, static_cast<std::int32_t>(com::E_NOINTERFACE), sdbus::ObjectPath("/"));
     return;
   }
-  const std::string owner = shared->getSender();
+  const std::string owner = shared->message.getSender();
   const std::string path = std::string(bus::kScannerPathPrefix) + std::to_string(next_path_++);
   service_queue_.Post([this, shared, owner, path] {
     auto& space = spaces_[owner];
@@ -123,8 +132,9 @@ void HalBusServer::OnScannerCall(sdbus::MethodCall call) {
   const std::string path = call.getPath();
   const std::string member = call.getMemberName();
   const auto found = objects_.find(path);
-  auto shared = std::make_shared<sdbus::MethodCall>(std::move(call));
-  if (found == objects_.end() || found->second.first != shared->getSender()) {
+  auto shared = std::make_shared<PendingCall>(PendingCall{std::move(call), path});
+  ++unanswered_[path];
+  if (found == objects_.end() || found->second.first != shared->message.getSender()) {
     // Only the creator may use an object.
     ReplyFailure(member, shared, com::E_ACCESSDENIED);
     return;
@@ -136,10 +146,12 @@ void HalBusServer::OnScannerCall(sdbus::MethodCall call) {
 void HalBusServer::RemoveObject(const std::string& path) {
   const auto found = objects_.find(path);
   if (found == objects_.end()) return;
-  // Not inside its own dispatch: the object goes after the current call.
-  auto object = std::make_shared<std::unique_ptr<sdbus::IObject>>(std::move(found->second.second));
+  // Not inside its own dispatch, and not before its calls are answered.
+  retired_[path] = std::move(found->second.second);
   objects_.erase(found);
-  loop_->Post([object] { object->reset(); });
+  loop_->Post([this, path] {
+    if (!unanswered_.contains(path)) retired_.erase(path);
+  });
 }
 
 void HalBusServer::ReleaseObjectsOf(const std::string& owner) {
@@ -178,11 +190,12 @@ void HalBusServer::Serve(const std::string& member, const std::string& path, con
     if (member == "Control") return ServeControl(instance, call);
     if (member == "Read") return ServeRead(instance, call);
   } catch (const sdbus::Error& error) {
-    loop_->Post([call, error] {
+    loop_->Post([this, call, error] {
       try {
-        call->createErrorReply(error).send();
+        call->message.createErrorReply(error).send();
       } catch (const sdbus::Error&) {
       }
+      Answered(call->path);
     });
   }
 }

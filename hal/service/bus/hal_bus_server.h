@@ -42,7 +42,12 @@ class HalBusServer {
     std::shared_ptr<ScannerCoclass> coclass;
     std::uint64_t space = 0;
   };
-  using Call = std::shared_ptr<sdbus::MethodCall>;
+  // A call being served, and the object path it came to (empty for the class object).
+  struct PendingCall {
+    sdbus::MethodCall message;
+    std::string path;
+  };
+  using Call = std::shared_ptr<PendingCall>;
 
   // Bus thread.
   void OnCreateInstance(sdbus::MethodCall call);
@@ -50,6 +55,7 @@ class HalBusServer {
   void AddScannerObject(const std::string& path, const std::string& owner);
   void ReleaseObjectsOf(const std::string& owner);
   void RemoveObject(const std::string& path);
+  void Answered(const std::string& path);
   template <typename... Values>
   void Reply(const Call& call, const Values&... values);
   // A failure in the shape of the method's answer.
@@ -71,6 +77,9 @@ class HalBusServer {
   std::unique_ptr<sdbus::IObject> class_object_;
   std::unique_ptr<sdbus::IProxy> bus_driver_;
   std::map<std::string, std::pair<std::string, std::unique_ptr<sdbus::IObject>>> objects_;
+  // An object's answers refer to it: a removed object stays until its calls are answered.
+  std::map<std::string, int> unanswered_;
+  std::map<std::string, std::unique_ptr<sdbus::IObject>> retired_;
   std::uint64_t next_path_ = 1;
   // Service thread's.
   std::map<std::string, Instance> instances_;
