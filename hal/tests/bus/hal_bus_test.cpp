@@ -187,3 +187,47 @@ TEST_F(PrivateBusTest, BufferFilesThatAreUnsealedOrSmallerThanAskedAreRefused) {
 
 }  // namespace
 }  // namespace pw::hal::testing
+
+namespace pw::hal::testing {
+namespace {
+
+TEST_F(PrivateBusTest, CallsQueuedTogetherAreServedWithoutWaitingForTheIdleTick) {
+  auto first = NewInstance();
+  auto second = NewInstance();
+  const auto start = std::chrono::steady_clock::now();
+  auto calls = [](IKELHAL* hal) {
+    for (int i = 0; i < 20; ++i) {
+      com::VARIANT pid;
+      com::VariantInit(&pid);
+      pid.vt = com::VT_UI4;
+      pid.ulVal = static_cast<std::uint32_t>(::getpid());
+      EXPECT_EQ(Control(*hal, 35, &pid), com::S_OK);
+    }
+  };
+  std::thread other(calls, second.Get());
+  calls(first.Get());
+  other.join();
+  // One idle tick is 2 s: a queued call that waited for it would show.
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 1900ms);
+}
+
+TEST_F(PrivateBusTest, TheCopyEndsFiveSecondsAfterItsLastInstanceWent) {
+  NewInstance() = nullptr;
+  const auto released = std::chrono::steady_clock::now();
+  auto connection = sdbus::createSessionBusConnectionWithAddress(service::PrivateBusAddress());
+  auto driver = sdbus::createProxy(*connection, "org.freedesktop.DBus", "/org/freedesktop/DBus");
+  bool has_owner = true;
+  while (has_owner && std::chrono::steady_clock::now() - released < 15s) {
+    driver->callMethod("NameHasOwner")
+        .onInterface("org.freedesktop.DBus")
+        .withArguments(bus::BusNameOf(kScannerCoclasses[0]))
+        .storeResultsTo(has_owner);
+    if (has_owner) std::this_thread::sleep_for(100ms);
+  }
+  const auto lived = std::chrono::steady_clock::now() - released;
+  EXPECT_FALSE(has_owner);
+  EXPECT_GE(lived, 4500ms);
+}
+
+}  // namespace
+}  // namespace pw::hal::testing
