@@ -3,6 +3,8 @@
 
 #include <signal.h>
 #include <sys/wait.h>
+#include <signal.h>
+#include <sys/prctl.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -33,6 +35,7 @@ class InProcessService {
     const std::string option = "--config-file=" + config.string();
     daemon_ = ::fork();
     if (daemon_ == 0) {
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);  // the bus goes with the test, however it ends
       ::execlp("dbus-daemon", "dbus-daemon", "--nofork", "--nopidfile", option.c_str(), static_cast<char*>(nullptr));
       ::_exit(127);
     }

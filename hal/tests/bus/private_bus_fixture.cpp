@@ -1,6 +1,8 @@
 // The private-bus fixture: a program copy, its registration, the daemon and the local-server activator.
 #include "private_bus_fixture.h"
 
+#include <signal.h>
+#include <sys/prctl.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -49,6 +51,7 @@ void PrivateBusTest::SetUp() {
   const fs::path config = service::WritePrivateBusConfig();
   ASSERT_FALSE(config.empty());
   daemon_ = pw::testing::ChildProcess::Fork([config] {
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);  // the bus goes with the test, however it ends
     ::execlp("dbus-daemon", "dbus-daemon", "--nofork", "--nopidfile", ("--config-file=" + config.string()).c_str(),
              static_cast<char*>(nullptr));
     return 127;
