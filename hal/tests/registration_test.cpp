@@ -62,6 +62,12 @@ class RegistrationTest : public ::testing::Test {
     ASSERT_EQ(device.Create(registry::HKEY_LOCAL_MACHINE, copy_.device_key_path), ERROR_SUCCESS);
   }
 
+  // What "RegServer" (or "Service") does: the AppID, then the server's keys and files.
+  com::HRESULT Register(Scope scope, bool as_service) {
+    const com::HRESULT hr = RegisterAppId(copy_, scope, as_service);
+    return com::FAILED(hr) ? hr : RegisterServer(copy_, scope, u"/opt/pw5150/PW5150HS_0000_4");
+  }
+
   std::string DumpAll() {
     std::ostringstream out;
     for (const auto* path : {u"AppID\\{FCCE9AE0-E0C1-4324-9430-E638EF62CE3F}", u"AppID\\PW5150HS_0000_4.EXE",
@@ -133,8 +139,7 @@ constexpr const char* kGoldenPolicy = R"(<!DOCTYPE busconfig PUBLIC "-//freedesk
 )";
 
 TEST_F(RegistrationTest, RegServerWritesTheGoldenKeysValuesAndBusFiles) {
-  ASSERT_EQ(RegisterAppId(copy_, Scope::Machine, false), com::S_OK);
-  ASSERT_EQ(RegisterServer(copy_, Scope::Machine, u"/opt/pw5150/PW5150HS_0000_4"), com::S_OK);
+  ASSERT_EQ(Register(Scope::Machine, false), com::S_OK);
   EXPECT_EQ(DumpAll(), kGoldenKeys);
   const std::string name = bus::BusNameOf(copy_.clsid);
   EXPECT_EQ(ReadText(bus::ActivationFolder() / (name + ".service")), kGoldenActivation);
@@ -142,16 +147,14 @@ TEST_F(RegistrationTest, RegServerWritesTheGoldenKeysValuesAndBusFiles) {
 }
 
 TEST_F(RegistrationTest, UnregServerRemovesTheKeysAndBusFilesAndLeavesTheDeviceValues) {
-  ASSERT_EQ(RegisterAppId(copy_, Scope::Machine, true), com::S_OK);
-  ASSERT_EQ(RegisterServer(copy_, Scope::Machine, u"/opt/pw5150/PW5150HS_0000_4"), com::S_OK);
+  ASSERT_EQ(Register(Scope::Machine, true), com::S_OK);
   // A stale key below the coclass goes with a new registration.
   Key stale;
   ASSERT_EQ(stale.Create(registry::HKEY_CLASSES_ROOT, u"CLSID\\" + copy_.clsid_text + u"\\InprocServer32"),
             ERROR_SUCCESS);
   stale.Close();
   // RegServer after Service takes LocalService away.
-  ASSERT_EQ(RegisterAppId(copy_, Scope::Machine, false), com::S_OK);
-  ASSERT_EQ(RegisterServer(copy_, Scope::Machine, u"/opt/pw5150/PW5150HS_0000_4"), com::S_OK);
+  ASSERT_EQ(Register(Scope::Machine, false), com::S_OK);
   EXPECT_EQ(DumpAll(), kGoldenKeys);
 
   ASSERT_EQ(UnregisterServer(copy_, Scope::Machine), com::S_OK);
@@ -166,8 +169,7 @@ TEST_F(RegistrationTest, UnregServerRemovesTheKeysAndBusFilesAndLeavesTheDeviceV
 }
 
 TEST_F(RegistrationTest, PerUserRegistrationWritesTheUsersClasses) {
-  ASSERT_EQ(RegisterAppId(copy_, Scope::PerUser, false), com::S_OK);
-  ASSERT_EQ(RegisterServer(copy_, Scope::PerUser, u"/opt/pw5150/PW5150HS_0000_4"), com::S_OK);
+  ASSERT_EQ(Register(Scope::PerUser, false), com::S_OK);
   Key key;
   EXPECT_EQ(key.Open(registry::HKEY_CURRENT_USER, u"Software\\Classes\\CLSID\\" + copy_.clsid_text + u"\\LocalServer32"),
             ERROR_SUCCESS);
