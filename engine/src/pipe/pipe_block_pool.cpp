@@ -17,7 +17,9 @@ void PipeBlockMemory::Free::operator()(std::uint8_t* data) const { std::free(dat
 PipeBlockPool& PipeBlockPool::Instance() {
   union Holder {
     Holder() : pool() {}
-    ~Holder() {}  // deliberately leaves the pool alive
+    // The pool itself stays alive for pipes that outlive static destruction; the
+    // blocks it keeps go back, so that unloading the library leaves no memory behind.
+    ~Holder() { pool.Release(); }
     PipeBlockPool pool;
   };
   static Holder holder;
@@ -47,7 +49,14 @@ void PipeBlockPool::Give(PipeBlockMemory memory) {
   // Untouched memory costs nothing to make again; only mapped pages are worth keeping.
   if (!memory || !memory.touched()) return;
   std::lock_guard lock(mutex_);
-  if (kept_.size() < kKeptBlocks) kept_.push_back(std::move(memory));
+  if (!released_ && kept_.size() < kKeptBlocks) kept_.push_back(std::move(memory));
+}
+
+void PipeBlockPool::Release() {
+  std::vector<PipeBlockMemory> kept;
+  std::lock_guard lock(mutex_);
+  kept.swap(kept_);
+  released_ = true;
 }
 
 std::size_t PipeBlockPool::KeptBlocks() {

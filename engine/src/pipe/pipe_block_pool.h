@@ -45,10 +45,13 @@ class PipeBlockPool {
   PipeBlockMemory Take();
   void Give(PipeBlockMemory memory);
   std::size_t KeptBlocks();
+  // Frees the kept blocks and keeps none from now on (the library is going away).
+  void Release();
 
  private:
   std::mutex mutex_;
   std::vector<PipeBlockMemory> kept_;
+  bool released_ = false;
 };
 
 }  // namespace pw::engine
