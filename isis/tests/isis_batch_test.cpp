@@ -64,20 +64,24 @@ struct BatchCase {
   std::int32_t scan_type;  // 3 simplex, 4 duplex
   std::optional<simscanner::PixelKind> lines;  // the simulator's lines, where the device makes the image
   std::uint32_t bytes_per_line;
+  bool wide_only = false;  // the 32-bit build, under the emulator, skips it
 };
 
-// Two sheets in every kind the engine offers for this scanner (it reports no
-// colour from the simulator's identity), simplex and duplex: every page whole, in feeding
-// order, and byte for byte the simulator's where nothing changes the lines.
+// Two sheets in every kind the engine offers for this scanner, simplex and duplex:
+// every page whole, in feeding order, and byte for byte the simulator's where nothing
+// changes the lines.
 TEST_F(IsisBatch, EveryKindSimplexAndDuplex) {
   const BatchCase cases[] = {
       {"grey simplex", BatchKind::Grey, 3, simscanner::PixelKind::Gray8, 640},
       {"grey duplex", BatchKind::Grey, 4, simscanner::PixelKind::Gray8, 640},
       {"line art simplex", BatchKind::LineArt, 3, simscanner::PixelKind::Binary, 80},
       {"halftone duplex", BatchKind::Halftone, 4, std::nullopt, 80},
+      {"colour simplex", BatchKind::Colour, 3, simscanner::PixelKind::Rgb24, 1920},
+      {"colour duplex", BatchKind::Colour, 4, simscanner::PixelKind::Rgb24, 1920, true},
   };
   for (const BatchCase& c : cases) {
     SCOPED_TRACE(c.name);
+    if (c.wide_only && sizeof(void*) == 4) continue;
     const auto sheets = server_->LoadSheets(Sheets(2));
     BatchOptions options;
     options.kind = c.kind;

@@ -1,4 +1,5 @@
-# Runs pw5150-isis-scan on a private root and checks the pages it writes.
+# Runs pw5150-isis-scan on a private root and checks the pages it writes
+# (KIND, when given, is the tool's --kind; colour pages must be RGB files).
 file(REMOVE_RECURSE ${OUT})
 string(RANDOM LENGTH 8 suffix)
 # Short: the simulated scanner's socket path must fit a Unix socket address.
@@ -6,7 +7,11 @@ set(root /tmp/pw5150-isis-${suffix})
 file(REMOVE_RECURSE ${root})
 file(MAKE_DIRECTORY ${root})
 set(ENV{PW5150_ROOT} ${root})
-execute_process(COMMAND ${EMULATOR} ${TOOL} --sheets 2 --duplex --width 320 --length 320 --out ${OUT}
+set(kind_args)
+if(KIND)
+  set(kind_args --kind ${KIND})
+endif()
+execute_process(COMMAND ${EMULATOR} ${TOOL} --sheets 2 --duplex ${kind_args} --width 320 --length 320 --out ${OUT}
                 RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE errors)
 file(REMOVE_RECURSE ${root})
 if(NOT result EQUAL 0)
@@ -19,5 +24,10 @@ foreach(n 001 002 003 004)
   file(READ ${OUT}/page-${n}.png magic LIMIT 4 HEX)
   if(NOT magic STREQUAL "89504e47")
     message(FATAL_ERROR "page-${n}.png is no PNG file")
+  endif()
+  # The header's colour type: 2 for RGB, 0 for grey.
+  file(READ ${OUT}/page-${n}.png colour_type OFFSET 25 LIMIT 1 HEX)
+  if(KIND STREQUAL "colour" AND NOT colour_type STREQUAL "02")
+    message(FATAL_ERROR "page-${n}.png is no colour page (type ${colour_type})")
   endif()
 endforeach()
