@@ -17,7 +17,9 @@ void PipeBlockMemory::Free::operator()(std::uint8_t* data) const { std::free(dat
 PipeBlockPool& PipeBlockPool::Instance() {
   union Holder {
     Holder() : pool() {}
-    ~Holder() {}  // deliberately leaves the pool alive
+    // Leaves the pool alive for pipes that end later, but gives its kept
+    // memory back: unloading the library would otherwise lose it for good.
+    ~Holder() { pool.Close(); }
     PipeBlockPool pool;
   };
   static Holder holder;
@@ -47,7 +49,14 @@ void PipeBlockPool::Give(PipeBlockMemory memory) {
   // Untouched memory costs nothing to make again; only mapped pages are worth keeping.
   if (!memory || !memory.touched()) return;
   std::lock_guard lock(mutex_);
-  if (kept_.size() < kKeptBlocks) kept_.push_back(std::move(memory));
+  if (!closed_ && kept_.size() < kKeptBlocks) kept_.push_back(std::move(memory));
+}
+
+void PipeBlockPool::Close() {
+  std::vector<PipeBlockMemory> kept;
+  std::lock_guard lock(mutex_);
+  closed_ = true;
+  kept.swap(kept_);
 }
 
 std::size_t PipeBlockPool::KeptBlocks() {
