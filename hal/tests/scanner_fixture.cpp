@@ -79,7 +79,7 @@ std::u16string Meta::Document() const {
          u"</Result>";
 }
 
-ClientBuffers MakeClientBuffers(std::int64_t block_size, std::int32_t block_count) {
+ClientBuffers MakeClientBuffers(std::int64_t block_size, std::int32_t block_count, std::int64_t meta_size) {
   ClientBuffers buffers;
   EXPECT_EQ(buffers.blocks.CreateInstance(vbuffer::kClsidRasterBlocks), com::S_OK);
   EXPECT_EQ(buffers.blocks->Allocate(block_size, block_count), com::S_OK);
@@ -89,7 +89,7 @@ ClientBuffers MakeClientBuffers(std::int64_t block_size, std::int32_t block_coun
   EXPECT_EQ(raster.QueryFrom(unknown.Get()), com::S_OK);
   EXPECT_EQ(raster->GetName(buffers.raster_name.Put()), com::S_OK);
   EXPECT_EQ(buffers.meta.CreateInstance(vbuffer::kClsidVBuffer), com::S_OK);
-  EXPECT_EQ(buffers.meta->CreateSizedBuffer(com::Bstr(u"Meta").Get(), 1 << 16), com::S_OK);
+  EXPECT_EQ(buffers.meta->CreateSizedBuffer(com::Bstr(u"Meta").Get(), meta_size), com::S_OK);
   EXPECT_EQ(buffers.meta->GetName(buffers.meta_name.Put()), com::S_OK);
   return buffers;
 }

@@ -80,7 +80,7 @@ struct ClientBuffers {
   com::ComPtr<vbuffer::IVBuffer> meta;
   com::Bstr meta_name;
 };
-ClientBuffers MakeClientBuffers(std::int64_t block_size, std::int32_t block_count);
+ClientBuffers MakeClientBuffers(std::int64_t block_size, std::int32_t block_count, std::int64_t meta_size = 1 << 16);
 
 class ScannerTest : public ::testing::Test {
  protected:

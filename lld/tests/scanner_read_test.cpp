@@ -8,18 +8,13 @@
 
 #include "lld/control_codes.h"
 #include "platform/text.h"
+#include "page_check.h"
 #include "scanner_fixture.h"
 #include "simscanner/page_image.h"
 #include "simscanner/sheet.h"
 
 namespace pw::lld::testing {
 namespace {
-
-struct Block {
-  std::uint32_t boundary = 0;
-  std::uint32_t code = 0;
-  std::string page, image, side, line_offset, lines, length, width, bytes_per_line;
-};
 
 class ScannerReadTest : public ScannerFixture {
  protected:
@@ -36,94 +31,19 @@ class ScannerReadTest : public ScannerFixture {
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
         continue;
       }
-      Block block;
-      block.boundary = read.boundary;
-      block.code = read.code;
-      if (read.ok || read.code == 68 || read.code == 69) {
-        block.page = ElementText(read.meta, "Page");
-        block.image = ElementText(read.meta, "Image");
-        block.side = ElementText(read.meta, "Side");
-        block.line_offset = ElementText(read.meta, "LineOffset");
-        block.lines = ElementText(read.meta, "NumberOfLines");
-        block.length = ElementText(read.meta, "Length");
-        block.width = ElementText(read.meta, "Width");
-        block.bytes_per_line = ElementText(read.meta, "BytesPerLine");
-      }
+      const bool described = read.ok || read.code == 68 || read.code == 69;
+      const Block block = described ? BlockFromMeta(read.meta, read.boundary, read.code)
+                                    : Block{read.boundary, read.code, {}, {}, {}, {}, {}, {}, {}, {}};
       last_meta_ = platform::Utf16ToUtf8(read.meta).value_or("?");
       blocks.push_back(block);
       image.insert(image.end(), read.bytes.begin(), read.bytes.end());
       if (read.ok && read.boundary != 1) {
-        CheckImage(image, block, color);
+        CheckImage(image, block, color, tags_);
         image.clear();
       }
       if (read.boundary == 6 || !read.ok) break;
     }
     return blocks;
-  }
-
-  // Where the feeder window starts across the paper path is the settings
-  // model's conversion (the page is centred in the feeder): the offset that
-  // makes the most bytes of a few lines agree, after which every byte counts.
-  static std::uint32_t WindowLeft(simscanner::LineFormat format, const std::vector<std::uint8_t>& image,
-                                  std::uint32_t lines, std::uint32_t sheet, simscanner::Side side) {
-    const std::size_t line_bytes = simscanner::LineBytes(format);
-    std::size_t best = SIZE_MAX;
-    std::uint32_t best_left = 0;
-    for (std::uint32_t left = 0; left < 300; ++left) {
-      format.left_pixels = left;
-      std::size_t wrong = 0;
-      for (std::uint32_t line = 100; line < lines && line < 1000; line += 50) {
-        const auto expected = simscanner::ExpectedLine(format, sheet, side, line);
-        for (std::size_t i = 0; i < line_bytes; ++i) wrong += expected[i] != image[line * line_bytes + i];
-      }
-      if (wrong < best) {
-        best = wrong;
-        best_left = left;
-      }
-    }
-    return best_left;
-  }
-
-  // Every byte of the image is the simulator's byte of that sheet, side and
-  // line, passed through the tone curve that the current settings send (one
-  // table per channel, which must map every value to one value, keep black
-  // and white, and never fall).
-  void CheckImage(const std::vector<std::uint8_t>& image, const Block& block, bool color) {
-    simscanner::LineFormat format;
-    format.kind = color ? simscanner::PixelKind::Rgb24 : simscanner::PixelKind::Gray8;
-    format.pixels = static_cast<std::uint32_t>(std::stoul(block.width));
-    format.x_res = format.y_res = 300;
-    const std::size_t line_bytes = simscanner::LineBytes(format);
-    ASSERT_EQ(std::to_string(line_bytes), block.bytes_per_line);
-    const std::uint32_t lines = static_cast<std::uint32_t>(std::stoul(block.length));
-    ASSERT_EQ(image.size(), line_bytes * lines);
-    const auto side = block.side == "Back" ? simscanner::Side::Rear : simscanner::Side::Front;
-    const auto page = static_cast<std::uint32_t>(std::stoul(block.page));
-    ASSERT_LE(page, tags_.size());
-    const std::uint32_t sheet = tags_[page - 1];
-    format.left_pixels = WindowLeft(format, image, lines, sheet, side);
-    const std::size_t channels = color ? 3 : 1;
-    std::array<std::array<int, 256>, 3> curve{};
-    for (auto& table : curve) table.fill(-1);
-    for (std::uint32_t line = 0; line < lines; ++line) {
-      const auto expected = simscanner::ExpectedLine(format, sheet, side, line);
-      const std::uint8_t* got = &image[line * line_bytes];
-      for (std::size_t i = 0; i < line_bytes; ++i) {
-        int& mapped = curve[i % channels][expected[i]];
-        if (mapped == -1) mapped = got[i];
-        ASSERT_EQ(mapped, got[i]) << "sheet " << sheet << " " << block.side << " line " << line << " byte " << i;
-      }
-    }
-    for (const auto& table : curve) {
-      EXPECT_TRUE(table[0] == -1 || table[0] == 0);
-      EXPECT_TRUE(table[255] == -1 || table[255] == 255);
-      int last = 0;
-      for (const int value : table) {
-        if (value == -1) continue;
-        EXPECT_GE(value, last);
-        last = value;
-      }
-    }
   }
 
   std::string last_meta_;

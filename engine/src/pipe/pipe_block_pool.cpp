@@ -17,9 +17,9 @@ void PipeBlockMemory::Free::operator()(std::uint8_t* data) const { std::free(dat
 PipeBlockPool& PipeBlockPool::Instance() {
   union Holder {
     Holder() : pool() {}
-    // The pool itself stays alive for pipes that outlive static destruction; the
-    // blocks it keeps go back, so that unloading the library leaves no memory behind.
-    ~Holder() { pool.Release(); }
+    // Leaves the pool alive for pipes that end later, but gives its kept
+    // memory back: unloading the library would otherwise lose it for good.
+    ~Holder() { pool.Close(); }
     PipeBlockPool pool;
   };
   static Holder holder;
@@ -49,14 +49,14 @@ void PipeBlockPool::Give(PipeBlockMemory memory) {
   // Untouched memory costs nothing to make again; only mapped pages are worth keeping.
   if (!memory || !memory.touched()) return;
   std::lock_guard lock(mutex_);
-  if (!released_ && kept_.size() < kKeptBlocks) kept_.push_back(std::move(memory));
+  if (!closed_ && kept_.size() < kKeptBlocks) kept_.push_back(std::move(memory));
 }
 
-void PipeBlockPool::Release() {
+void PipeBlockPool::Close() {
   std::vector<PipeBlockMemory> kept;
   std::lock_guard lock(mutex_);
+  closed_ = true;
   kept.swap(kept_);
-  released_ = true;
 }
 
 std::size_t PipeBlockPool::KeptBlocks() {

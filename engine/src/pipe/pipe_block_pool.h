@@ -37,7 +37,8 @@ class PipeBlockPool {
   static constexpr std::size_t kKeptBlocks = 16;
 
   // The process's pool. It is never destroyed, so that pipes that outlive
-  // static destruction (a job ended at exit) can still give their memory back.
+  // static destruction (a job ended at exit) can still give their memory back;
+  // its kept blocks are freed then (see Close).
   static PipeBlockPool& Instance();
   PipeBlockPool() { kept_.reserve(kKeptBlocks); }
 
@@ -45,13 +46,13 @@ class PipeBlockPool {
   PipeBlockMemory Take();
   void Give(PipeBlockMemory memory);
   std::size_t KeptBlocks();
-  // Frees the kept blocks and keeps none from now on (the library is going away).
-  void Release();
+  // Frees the kept blocks; from then on returned memory is freed at once.
+  void Close();
 
  private:
   std::mutex mutex_;
   std::vector<PipeBlockMemory> kept_;
-  bool released_ = false;
+  bool closed_ = false;
 };
 
 }  // namespace pw::engine
