@@ -18,7 +18,6 @@
 #include "engine_binding.h"
 #include "engine_location.h"
 #include "engine_report.h"
-#include "engine_status.h"
 #include "installed_scanner.h"
 #include "lld_session.h"
 #include "page_folder.h"
@@ -182,13 +181,8 @@ int Scan(const ScanOptions& options, StallWatchdog& watchdog) {
   for (const std::string& notice : result.notices) std::printf("  note: %s\n", notice.c_str());
 
   if (!result.ok) {
-    std::string failure = result.failure;
-    if (MayMeanDisconnected(result.status) && !Attached(target.path)) {
-      const std::string engine_words = DescribeStatus(result.status);
-      if (const std::size_t at = failure.rfind(engine_words); at != std::string::npos) {
-        failure.replace(at, engine_words.size(), DescribeDisconnect(result.status));
-      }
-    }
+    const bool gone = !result.disconnected.empty() && !Attached(target.path);
+    const std::string& failure = gone ? result.disconnected : result.failure;
     std::cerr << "pw5150-scan: the scan stopped: " << failure << "\n";
     if (pages_written > 0) std::cerr << "pw5150-scan: " << pages_written << " page(s) written to " << folder.string() << "\n";
     return 1;
