@@ -1,21 +1,31 @@
-# Install rules: programs on PATH, the engine driver in its own library folder, the udev rule, tmpfiles.d and the state folders.
+# Install rules: programs on PATH, the drivers and the platform library in their own library folder, the udev rule, tmpfiles.d and the state folders.
 #
 #   cmake --install build/default                 # prefix /usr/local
 #   DESTDIR=/tmp/stage cmake --install build/default --prefix /usr
 #
-# The programs link only system libraries; the scan client finds the engine
-# at <bindir>/../<libdir>/pw5150 (see tools/scan/engine_location.h). The state
-# folders are the fixed system folders of platform/core/root.cpp, whatever the prefix.
+# Our shared libraries (the platform layers, the engine, the low-level driver)
+# share <libdir>/pw5150: the programs find them by an $ORIGIN run path, so a
+# moved prefix still works, and the low-level driver finds the engine in its
+# own folder. The scan client finds both drivers there (see
+# tools/scan/engine_location.h). The state folders are the fixed system
+# folders of platform/core/root.cpp, whatever the prefix.
 include(GNUInstallDirs)
 
 if(PW5150_32BIT)
-  # The 32-bit engine for the 32-bit drivers, beside the 64-bit one's folder.
-  install(TARGETS PW5150 LIBRARY DESTINATION lib32/pw5150)
+  # The 32-bit engine for the 32-bit drivers, beside the 64-bit one's folder,
+  # with the 32-bit platform library it needs.
+  set_target_properties(pw_platform_shared PW5150 PROPERTIES INSTALL_RPATH "$ORIGIN")
+  install(TARGETS pw_platform_shared PW5150 LIBRARY DESTINATION lib32/pw5150)
   return()
 endif()
 
-install(TARGETS PW5150 LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}/pw5150)
-install(TARGETS pw5150-scan pw5150-devinstall pw5150-reg pw5150-simd RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+set(pw_installed_programs pw5150-scan pw5150-devinstall pw5150-reg pw5150-simd)
+set(pw_installed_libraries pw_platform_shared PW5150 PW5150LD)
+file(RELATIVE_PATH pw_libraries_from_bindir ${CMAKE_INSTALL_FULL_BINDIR} ${CMAKE_INSTALL_FULL_LIBDIR}/pw5150)
+set_target_properties(${pw_installed_programs} PROPERTIES INSTALL_RPATH "$ORIGIN/${pw_libraries_from_bindir}")
+set_target_properties(${pw_installed_libraries} PROPERTIES INSTALL_RPATH "$ORIGIN")
+install(TARGETS ${pw_installed_libraries} LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}/pw5150)
+install(TARGETS ${pw_installed_programs} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES README.md outside/simscanner/SIMULATOR.md DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/pw5150)
 
 # udev and systemd read /usr/lib for a distribution's files and /etc for the

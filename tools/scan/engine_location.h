@@ -1,4 +1,4 @@
-// Where the scan client finds the engine driver: beside the installed program, else in the build tree it came from.
+// Where the scan client finds its drivers: beside the installed program, else in the build tree it came from.
 #pragma once
 
 #include <filesystem>
@@ -9,5 +9,9 @@ namespace pw::scan {
 // survives a moved prefix) when that file exists, else the engine this program
 // was built with.
 std::filesystem::path EngineLibraryPath();
+
+// The low-level driver the same way: <program's folder>/PW5150_LLD_FROM_BINDIR
+// when installed, else the one this program was built with.
+std::filesystem::path LldLibraryPath();
 
 }  // namespace pw::scan

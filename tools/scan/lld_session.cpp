@@ -9,6 +9,7 @@
 
 #include "lld/control_codes.h"
 #include "lld/lld_exports.h"
+#include "lld_failure.h"
 #include "lld_feeder_settings.h"
 #include "platform/com/bstr_holder.h"
 #include "platform/dylib/library.h"
@@ -26,9 +27,8 @@ constexpr auto kWarmingPause = std::chrono::milliseconds(500);
 
 std::string Utf8(std::u16string_view text) { return platform::Utf16ToUtf8(text).value_or("?"); }
 
-// The text of the first `element` of a document; empty when it has none.
-std::string Element(std::u16string_view document, const std::string& element) {
-  const std::string text = Utf8(document);
+// The text of the first `element` in `text`; empty when it has none.
+std::string Inner(const std::string& text, const std::string& element) {
   const std::string open = "<" + element + ">";
   const std::size_t at = text.find(open);
   if (at == std::string::npos) return {};
@@ -37,9 +37,16 @@ std::string Element(std::u16string_view document, const std::string& element) {
   return end == std::string::npos ? std::string() : text.substr(start, end - start);
 }
 
-std::uint32_t Number(std::u16string_view document, const std::string& element) {
-  const std::string text = Element(document, element);
+std::string Element(std::u16string_view document, const std::string& element) {
+  return Inner(Utf8(document), element);
+}
+
+std::uint32_t Number(const std::string& text) {
   return text.empty() ? 0 : static_cast<std::uint32_t>(std::stoul(text));
+}
+
+std::uint32_t Number(std::u16string_view document, const std::string& element) {
+  return Number(Element(document, element));
 }
 
 // One call's outcome: the code of its result document and the document itself.
@@ -93,9 +100,26 @@ class LldClient {
   lld::ReadFn read_ = nullptr;
 };
 
-std::string Failed(const char* step, const Outcome& outcome) {
-  return std::string(step) + " failed: " + outcome.description + " (driver code " + std::to_string(outcome.code) + ")";
+// The batch stopped at `where` (a step, or the page being read) for the driver's reason.
+void Fail(BatchResult& result, const std::string& where, const Outcome& outcome) {
+  result.failure = where + ": " + DescribeDriverFailure(outcome.code, outcome.description);
+  if (DriverCodeMayMeanDisconnected(outcome.code)) {
+    result.disconnected = where + ": " + DescribeDriverDisconnect(outcome.code);
+  }
 }
+
+// The page a read is working on: the one after the last that ended, both
+// sides of a sheet in turn.
+struct PagePosition {
+  std::uint32_t sheet = 1;
+  PageSide side = PageSide::Front;
+
+  void After(const ScannedPage& page) {
+    sheet = page.side == PageSide::Front ? page.sheet : page.sheet + 1;
+    side = page.side == PageSide::Front ? PageSide::Rear : PageSide::Front;
+  }
+  std::string Name() const { return "sheet " + std::to_string(sheet) + " (" + SideName(side) + ")"; }
+};
 
 // The image just ended, as a page.
 std::optional<ScannedPage> PageOf(std::u16string_view meta, std::vector<std::uint8_t>& bytes, std::string& why) {
@@ -105,6 +129,9 @@ std::optional<ScannedPage> PageOf(std::u16string_view meta, std::vector<std::uin
   page.height = Number(meta, "Length");
   page.sheet = Number(meta, "Page");
   page.side = Element(meta, "Side") == "Back" ? PageSide::Rear : PageSide::Front;
+  const std::string resolutions = Element(meta, "Resolutions");
+  page.x_dpi = static_cast<std::uint16_t>(Number(Inner(resolutions, "X")));
+  page.y_dpi = static_cast<std::uint16_t>(Number(Inner(resolutions, "Y")));
   if (page.width == 0 || bytes_per_line % page.width != 0 ||
       static_cast<std::uint64_t>(bytes_per_line) * page.height != bytes.size()) {
     why = "the driver's metadata does not describe the image it delivered";
@@ -140,7 +167,7 @@ BatchResult ScanBatchThroughLld(const std::filesystem::path& lld_library, const 
   std::size_t handle_size = sizeof handle;
   const Outcome opened = lld.Control(nullptr, lld::LLD_CC_OPEN_DEVICE, &path, nullptr, 0, &handle, &handle_size);
   if (!opened.ok) {
-    result.failure = Failed("opening the scanner", opened);
+    Fail(result, "opening the scanner failed", opened);
     return result;
   }
   const auto done = [&](BatchResult&& batch) {
@@ -150,7 +177,7 @@ BatchResult ScanBatchThroughLld(const std::filesystem::path& lld_library, const 
   const std::uint32_t timeout = 10000;
   if (const Outcome locked = lld.Control(handle, lld::LLD_CC_LOCK_SCANNER, nullptr, &timeout, sizeof timeout);
       !locked.ok) {
-    result.failure = Failed("locking the scanner", locked);
+    Fail(result, "locking the scanner failed", locked);
     return done(std::move(result));
   }
   const Outcome supported = lld.Control(handle, lld::LLD_CC_GET_SUPPORTED);
@@ -158,17 +185,18 @@ BatchResult ScanBatchThroughLld(const std::filesystem::path& lld_library, const 
                                                          settings.dpi)
                                     : std::nullopt;
   if (!current) {
-    result.failure = Failed("reading the supported settings", supported);
+    Fail(result, "reading the supported settings failed", supported);
     return done(std::move(result));
   }
   // 0x800C: the driver adjusted a value and kept the settings.
   if (const Outcome set = lld.Control(handle, lld::LLD_CC_SET_CURRENT, &*current); !set.ok && set.code != 0x800C) {
-    result.failure = Failed("sending the current settings", set);
+    Fail(result, "sending the current settings failed", set);
     return done(std::move(result));
   }
 
   std::vector<std::uint8_t> buffer(kBlock);
   std::vector<std::uint8_t> image;
+  PagePosition position;
   for (;;) {
     std::size_t size = 0;
     std::uint32_t boundary = 0;
@@ -180,7 +208,11 @@ BatchResult ScanBatchThroughLld(const std::filesystem::path& lld_library, const 
     }
     if (!read.ok) {
       result.feeder_empty = read.code == kFeederEmpty && result.pages == 0 && image.empty();
-      result.failure = result.feeder_empty ? "the feeder is empty: " + read.description : Failed("reading the scan", read);
+      if (result.feeder_empty) {
+        result.failure = "the feeder is empty: " + read.description;
+      } else {
+        Fail(result, position.Name(), read);
+      }
       break;
     }
     image.insert(image.end(), buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(size));
@@ -188,7 +220,10 @@ BatchResult ScanBatchThroughLld(const std::filesystem::path& lld_library, const 
     if (boundary != 1) {
       std::string why;
       std::optional<ScannedPage> page = PageOf(read.out, image, why);
-      if (page) why = sink(std::move(*page));
+      if (page) {
+        position.After(*page);
+        why = sink(std::move(*page));
+      }
       if (!why.empty()) {
         result.failure = why;
         lld.Control(handle, lld::LLD_CC_CANCEL_OPERATION);

@@ -18,7 +18,6 @@
 #include "engine_binding.h"
 #include "engine_location.h"
 #include "engine_report.h"
-#include "engine_status.h"
 #include "installed_scanner.h"
 #include "lld_session.h"
 #include "page_folder.h"
@@ -150,7 +149,11 @@ int Scan(const ScanOptions& options, StallWatchdog& watchdog) {
   // keeps the engine session it has; every other scan goes through the driver,
   // which opens an engine session of its own.
   const bool through_lld = options.settings.mode != ColorMode::Jpeg;
-  if (through_lld) session.Terminate();
+  const std::filesystem::path lld_file = through_lld ? LldLibraryPath() : std::filesystem::path();
+  if (through_lld) {
+    session.Terminate();
+    std::cout << "Low-level driver " << lld_file.string() << "\n";
+  }
   std::printf("\nScanning the feeder through %s, both sides, %s, %u dpi, letter, into %s\n",
               through_lld ? "the low-level driver's Control and Read" : "the engine's exports",
               ModeName(options.settings.mode), static_cast<unsigned>(options.settings.dpi), folder.c_str());
@@ -166,7 +169,7 @@ int Scan(const ScanOptions& options, StallWatchdog& watchdog) {
   const PageSink write_page = [&writer](ScannedPage&& page) { return writer.Add(std::move(page)); };
   const ReadProgress on_read = [&watchdog](std::uint64_t) { watchdog.Feed(); };
   BatchResult result = through_lld
-                           ? ScanBatchThroughLld(PW5150_LLD_LIBRARY, target.path, options.settings, write_page, on_read)
+                           ? ScanBatchThroughLld(lld_file, target.path, options.settings, write_page, on_read)
                            : ScanBatch(engine, options.settings, write_page, on_read);
   // The batch ends when the scanner has delivered the last page; the last
   // pages may still be encoding.
@@ -178,13 +181,8 @@ int Scan(const ScanOptions& options, StallWatchdog& watchdog) {
   for (const std::string& notice : result.notices) std::printf("  note: %s\n", notice.c_str());
 
   if (!result.ok) {
-    std::string failure = result.failure;
-    if (MayMeanDisconnected(result.status) && !Attached(target.path)) {
-      const std::string engine_words = DescribeStatus(result.status);
-      if (const std::size_t at = failure.rfind(engine_words); at != std::string::npos) {
-        failure.replace(at, engine_words.size(), DescribeDisconnect(result.status));
-      }
-    }
+    const bool gone = !result.disconnected.empty() && !Attached(target.path);
+    const std::string& failure = gone ? result.disconnected : result.failure;
     std::cerr << "pw5150-scan: the scan stopped: " << failure << "\n";
     if (pages_written > 0) std::cerr << "pw5150-scan: " << pages_written << " page(s) written to " << folder.string() << "\n";
     return 1;

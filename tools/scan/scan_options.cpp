@@ -10,8 +10,9 @@ namespace pw::scan {
 const char* const kScanUsage =
     "usage: pw5150-scan [--serial TEXT] [--sheets N] [options]\n"
     "       pw5150-scan --device SERIAL | --installed [options]\n"
-    "  Scans the whole feeder on both sides through the engine driver and writes every\n"
-    "  side as a PNG file: page-001-front.png, page-001-rear.png, page-002-front.png ...\n"
+    "  Scans the whole feeder on both sides through the low-level driver (JPEG pages\n"
+    "  through the engine driver) and writes every side as a PNG file: page-001-front.png,\n"
+    "  page-001-rear.png, page-002-front.png ...\n"
     "  Without --device or --installed it starts a simulated PW5150 in this process with\n"
     "  N sheets in its feeder and installs it in the registry under $PW5150_ROOT (the\n"
     "  set-up script points it at build/scan-root).\n"

@@ -85,8 +85,15 @@ class BatchRun {
     BatchResult result;
     std::optional<Failure> failure = Sheets(result);
     if (failure) {
-      result.failure = std::move(failure->text);
       result.status = failure->status;
+      if (MayMeanDisconnected(failure->status)) {
+        result.disconnected = failure->text;
+        const std::string engine_words = DescribeStatus(failure->status);
+        if (const std::size_t at = result.disconnected.rfind(engine_words); at != std::string::npos) {
+          result.disconnected.replace(at, engine_words.size(), DescribeDisconnect(failure->status));
+        }
+      }
+      result.failure = std::move(failure->text);
     }
     result.ok = !failure.has_value();
     result.notices = std::move(notices_);

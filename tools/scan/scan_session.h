@@ -18,6 +18,9 @@ struct BatchResult {
   bool ok = false;
   std::uint32_t pages = 0;            // pages handed to the sink
   std::string failure;                // why the batch stopped, for the user (empty when ok)
+  // What the user reads instead of `failure` when the scanner turns out to
+  // have left the bus; empty when the failure cannot mean that.
+  std::string disconnected;
   EngineStatus status;                // the engine's pair at the failure
   bool feeder_empty = false;          // nothing to scan when the batch began
   std::vector<std::string> notices;   // messages the scanner reported while the batch went on

@@ -55,7 +55,9 @@ TEST_F(InstallTree, HoldsTheProgramsTheEngineAndTheSystemFilesWithTheirRights) {
   for (const char* program : {"pw5150-scan", "pw5150-devinstall", "pw5150-reg", "pw5150-simd"}) {
     EXPECT_EQ(ModeOf(Prefix() / "bin" / program), 0755u) << program;
   }
-  EXPECT_TRUE(fs::is_regular_file(Prefix() / PW5150_INSTALL_LIBDIR / "pw5150/libPW5150.so"));
+  for (const char* library : {"libPW5150.so", "libPW5150LD.so", "libpw5150platform.so"}) {
+    EXPECT_TRUE(fs::is_regular_file(Prefix() / PW5150_INSTALL_LIBDIR / "pw5150" / library)) << library;
+  }
   EXPECT_TRUE(fs::is_regular_file(Prefix() / "share/doc/pw5150/README.md"));
 
   const std::string rule = Read(*stage_ / "etc/udev/rules.d/60-pw5150.rules");
@@ -81,7 +83,9 @@ TEST_F(InstallTree, InstalledProgramsRunFromTheTreeAndFindTheirEngineThere) {
   const fs::path out = Root() / "pages";
   const ProgramRun scan = RunProgram((Prefix() / "bin/pw5150-scan").string(), "--sheets 1 --output '" + out.string() + "'");
   ASSERT_EQ(scan.exit_code, 0) << scan.output;
-  EXPECT_THAT(scan.output, HasSubstr("Engine driver " + (Prefix() / PW5150_INSTALL_LIBDIR / "pw5150/libPW5150.so").string()));
+  const fs::path drivers = Prefix() / PW5150_INSTALL_LIBDIR / "pw5150";
+  EXPECT_THAT(scan.output, HasSubstr("Engine driver " + (drivers / "libPW5150.so").string()));
+  EXPECT_THAT(scan.output, HasSubstr("Low-level driver " + (drivers / "libPW5150LD.so").string()));
   EXPECT_TRUE(fs::is_regular_file(out / "page-001-rear.png"));
 }
 

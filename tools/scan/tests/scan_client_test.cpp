@@ -110,10 +110,10 @@ TEST(ScanClientFailures, EachFailureIsNamedInPlainWords) {
     std::size_t pages_kept;
   };
   const Case cases[] = {
-      {"jam@2", "sheet 2 (front): paper jam (status 103, error 2013)", 2},
-      {"multifeed@1", "sheet 1 (front): multifeed: more than one sheet was fed at once", 0},
-      {"skew@2", "sheet 2 (front): the sheet went in skewed", 2},
-      {"unplug@2", "sheet 2 (front): the scanner was disconnected (status 250, error 2023): connect it again", 2},
+      {"jam@2", "sheet 2 (front): an item is jammed in the scanner (driver code 2)", 2},
+      {"multifeed@1", "sheet 1 (front): multiple pages were fed through the ADF at one time (driver code 10)", 0},
+      {"skew@2", "sheet 2 (front): the item has been fed through at too great of an angle (driver code 67)", 2},
+      {"unplug@2", "sheet 2 (front): the scanner was disconnected (driver code 32768): connect it again", 2},
   };
   for (const Case& c : cases) {
     const std::filesystem::path out = Root() / c.fault;
@@ -122,6 +122,16 @@ TEST(ScanClientFailures, EachFailureIsNamedInPlainWords) {
     EXPECT_THAT(run.output, HasSubstr(std::string("the scan stopped: ") + c.message)) << c.fault;
     EXPECT_EQ(PagesIn(out).size(), c.pages_kept) << c.fault;
   }
+}
+
+// A JPEG scan stays on the engine's own exports: an unplug there reads the same, with the engine's pair.
+TEST(ScanClientFailures, AnUnplugDuringAJpegScanIsNamedAsADisconnect) {
+  const std::filesystem::path out = Root() / "jpeg-unplug";
+  const ScanRun run = RunScan("--sheets 3 --mode jpeg --fault unplug@2 --output '" + out.string() + "'");
+  EXPECT_EQ(run.exit_code, 1) << run.output;
+  EXPECT_THAT(run.output, HasSubstr("the scan stopped: sheet 2 (front): the scanner was disconnected (status 250, "
+                                    "error 2023): connect it again"));
+  EXPECT_EQ(PagesIn(out).size(), 2u);
 }
 
 TEST(ScanClientFailures, AnUnknownOptionShowsTheUsage) {
