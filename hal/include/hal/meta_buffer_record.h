@@ -1,4 +1,4 @@
-// MetaBufferRecord: the header at the start of a client's metadata buffer after a Read.
+// MetaBufferRecord: the header the service writes at the start of a client's metadata buffer after a Read, and the in-process HAL reads.
 #pragma once
 
 #include <cstddef>
