@@ -20,7 +20,9 @@ HRESULT ScannerService::Control(LONG lCC, BSTR strXMLIn, BSTR* strXMLOut, VARIAN
   return scanner_->raw_Control(lCC, strXMLIn, strXMLOut, pvBufIn, pvBufOut);
 }
 HRESULT ScannerService::Read(BSTR strMMRasterName, BSTR strMMMetaData, LONG lSessionBoundary) {
-  return scanner_->raw_Read(strMMRasterName, strMMMetaData, lSessionBoundary);
+  const HRESULT hr = scanner_->raw_Read(strMMRasterName, strMMMetaData, lSessionBoundary);
+  if (after_read) after_read(strMMMetaData);
+  return hr;
 }
 
 HRESULT ScriptedService::LockScanner(LONG lPID, LONG* /*lpStatus*/, DWORD /*dwTimeout*/) {

@@ -26,6 +26,8 @@ class ScannerService final : public com::ComObject<com::DispatchNotImplemented<I
   HRESULT Read(BSTR strMMRasterName, BSTR strMMMetaData, LONG lSessionBoundary) override;
 
   CKELHALScanner& Scanner() { return *scanner_; }
+  // Runs after each Read with the metadata buffer's name, as another writer of that buffer would.
+  std::function<void(BSTR meta_name)> after_read;
 
  private:
   void ReleaseScanner() override {}
