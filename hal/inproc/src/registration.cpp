@@ -25,13 +25,13 @@ const std::string kAppIdKey = std::string("AppID\\") + kAppId;
 const std::string kAppIdFileKey = std::string("AppID\\") + kInprocName + ".DLL";
 const std::string kTypeLibKey = std::string("TypeLib\\") + kTlbId;
 
+// The machine's classes are written directly, not through the merged
+// HKEY_CLASSES_ROOT, which would put a new key under the user's classes
+// wherever the user's tree already holds its parent (a kept CLSID key).
 registry::Key ClassesRoot() {
   registry::Key root;
-  if (g_per_user.load()) {
-    root.Create(registry::HKEY_CURRENT_USER, "Software\\Classes");
-  } else {
-    root = registry::Key(registry::HKEY_CLASSES_ROOT);
-  }
+  root.Create(g_per_user.load() ? registry::HKEY_CURRENT_USER : registry::HKEY_LOCAL_MACHINE, "Software\\Classes",
+              registry::KEY_ALL_ACCESS);
   return root;
 }
 

@@ -5,7 +5,7 @@
 
 namespace pw::hal::inproc {
 
-// Where the scripts write: HKEY_CLASSES_ROOT, or the current user's classes root.
+// Where the scripts write: the machine's classes, or the current user's.
 void SetPerUserRegistration(bool per_user);
 
 // Scripts 101 and 104, then the type library's key; the first failure ends it.
