@@ -1,0 +1,184 @@
+// The in-process HAL over HAL I's scanner object, the real LLD and the simulated scanner: a duplex batch through the module host, every byte checked.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <chrono>
+#include <map>
+#include <thread>
+
+#include "console_session.h"
+#include "hal/coclasses.h"
+#include "hal/documents.h"
+#include "kel_hal_pw5150_inproc.h"
+#include "lld_feeder_settings.h"
+#include "modulehost/module_host.h"
+#include "platform/com/bstr_holder.h"
+#include "platform/dylib/search_path.h"
+#include "platform/registry/registry.h"
+#include "platform/stillimage/class_key.h"
+#include "platform/stillimage/device_path.h"
+#include "platform/sync/named_event.h"
+#include "platform/text.h"
+#include "service_stand_in.h"
+#include "simscanner/page_image.h"
+#include "simscanner/sim_server.h"
+#include "support/util/device_on.h"
+#include "vbuffer_registration.h"
+
+namespace pw::hal::testing {
+namespace {
+
+struct Variant {
+  Variant() { com::VariantInit(&v); }
+  ~Variant() { com::VariantClear(&v); }
+  com::VARIANT v;
+};
+
+class EndToEnd : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(vbuffer::testing::RegisterBufferClasses(PW_VBUFFER_SERVER));
+    SetActiveConsoleSessionForTesting(1);
+    ASSERT_TRUE(dylib::SetSearchFolders({PW_LLD_FOLDER}));
+    simscanner::DeviceOptions options;
+    options.serial = "INPROC01";
+    options.warmup_reads = 0;
+    server_ = std::make_unique<simscanner::SimServer>(options);
+    registry::Key key;
+    ASSERT_EQ(key.Create(registry::HKEY_LOCAL_MACHINE, stillimage::InstanceKeyPath("0000")), 0u);
+    const std::string path =
+        stillimage::BuildDevicePath({simscanner::kVendorId, simscanner::kProductId, options.serial});
+    ASSERT_EQ(key.SetString(stillimage::kSymbolicNameValue, path), 0u);
+    ASSERT_EQ(key.SetString(stillimage::kBackendValue, "simulator"), 0u);
+    ASSERT_EQ(key.SetString("HAL_MODEL", "PW5150"), 0u);
+    device_path_ = *platform::Utf8ToUtf16(path);
+    platform::sync::EventOptions event;
+    event.initially_set = true;
+    event.rights = platform::sync::SignalRights::OwnerOnly;
+    online_ = platform::sync::NamedEvent::Create(*support::DeviceOnEventName(device_path_), event);
+    ASSERT_TRUE(online_);
+  }
+  void TearDown() override { SetActiveConsoleSessionForTesting(std::nullopt); }
+
+  HRESULT Control(IKELHAL* hal, std::int32_t code, const std::u16string& text = {}) {
+    Variant in;
+    Variant out;
+    out_.Clear();
+    return hal->Control(code, text.empty() ? nullptr : com::Bstr(std::u16string_view(text)).Get(), out_.Put(), &in.v,
+                        &out.v);
+  }
+
+  // Every byte of one side's image is the simulator's byte of that sheet, side
+  // and line, through one tone curve that maps each value to one value.
+  void CheckSide(const std::vector<std::uint8_t>& image, const vbuffer::DescriptorRecord& d, std::uint32_t sheet,
+                 simscanner::Side side) {
+    simscanner::LineFormat format;
+    format.kind = simscanner::PixelKind::Gray8;
+    format.pixels = static_cast<std::uint32_t>(d.width * 300 / 300);
+    const std::size_t line_bytes = simscanner::LineBytes(format);
+    ASSERT_EQ(static_cast<std::size_t>(d.bytes_per_line), line_bytes);
+    const auto lines = static_cast<std::uint32_t>(d.length);
+    ASSERT_EQ(image.size(), line_bytes * lines);
+    // Where the feeder window starts across the paper path: the offset at which the most bytes agree.
+    std::size_t best = SIZE_MAX;
+    for (std::uint32_t left = 0; left < 300; ++left) {
+      simscanner::LineFormat trial = format;
+      trial.left_pixels = left;
+      std::size_t wrong = 0;
+      for (std::uint32_t line = 50; line < lines; line += 97) {
+        const auto expected = simscanner::ExpectedLine(trial, sheet, side, line);
+        for (std::size_t i = 0; i < line_bytes; ++i) wrong += expected[i] != image[line * line_bytes + i];
+      }
+      if (wrong < best) {
+        best = wrong;
+        format.left_pixels = left;
+      }
+    }
+    std::array<int, 256> curve{};
+    curve.fill(-1);
+    for (std::uint32_t line = 0; line < lines; ++line) {
+      const auto expected = simscanner::ExpectedLine(format, sheet, side, line);
+      for (std::size_t i = 0; i < line_bytes; ++i) {
+        int& mapped = curve[expected[i]];
+        if (mapped == -1) mapped = image[line * line_bytes + i];
+        ASSERT_EQ(mapped, image[line * line_bytes + i]) << "sheet " << sheet << " line " << line << " byte " << i;
+      }
+    }
+    EXPECT_TRUE(curve[0] == -1 || curve[0] == 0);
+    EXPECT_TRUE(curve[255] == -1 || curve[255] == 255);
+  }
+
+  std::unique_ptr<simscanner::SimServer> server_;
+  std::u16string device_path_;
+  platform::sync::NamedEvent online_;
+  com::Bstr out_;
+  LocalServerScope scope_{[this] {
+    auto service = com::MakeObject<ScannerService>(device_path_, u"libPW5150LD.so");
+    return com::ComPtr<IKELHAL>(service.Get());
+  }};
+};
+
+TEST_F(EndToEnd, DuplexBatchThroughTheModuleHost) {
+  simscanner::SheetSpec short_sheet;
+  short_sheet.length = 900;
+  const std::vector<std::uint32_t> tags = server_->LoadSheets({short_sheet, short_sheet});
+  auto hal = com::MakeObject<CKELHALPW5150InProc>();
+  ASSERT_EQ(Control(hal.Get(), 14, HalClsidDocument(kScannerCoclasses[0])), com::S_OK);
+  com::LONG status = -1;
+  ASSERT_EQ(hal->LockScanner(4242, &status, 5000), com::S_OK);
+  ASSERT_EQ(Control(hal.Get(), 6), com::S_OK);
+  const auto settings = scan::FeederOnlySettings(out_.View(), true, false, 300);
+  ASSERT_TRUE(settings);
+
+  com::ComPtr<IKELModule> module;
+  ASSERT_EQ(module.QueryFrom(static_cast<IKELHAL*>(hal.Get())), com::S_OK);
+  modulehost::ModuleHost host(module, {4 << 20, 64, true});
+  ASSERT_EQ(host.Configure(*settings), com::S_OK);
+
+  for (std::uint32_t page = 1; page <= 2; ++page) {
+    SCOPED_TRACE(page);
+    modulehost::ProducedSheet sheet = host.Produce();
+    // While the lamp warms up (0x800B) the job has not started: the host asks again.
+    for (int wait = 0; wait < 200 && !sheet.blocks.empty() && sheet.blocks.front().descriptor.error_code == 0x800B;
+         ++wait) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      sheet = host.Produce();
+    }
+    ASSERT_EQ(sheet.result, com::S_OK) << platform::Utf16ToUtf8(sheet.metadata).value_or("?");
+    ASSERT_FALSE(sheet.blocks.empty());
+    std::map<std::int32_t, std::vector<std::uint8_t>> images;
+    std::map<std::int32_t, vbuffer::DescriptorRecord> last;
+    std::size_t results = 0;
+    for (const modulehost::ProducedBlock& block : sheet.blocks) {
+      EXPECT_EQ(block.descriptor.error_code, 0);
+      EXPECT_EQ(block.descriptor.page, static_cast<std::int32_t>(page));
+      EXPECT_EQ(block.descriptor.x_resolution, 300);
+      EXPECT_EQ(block.descriptor.y_resolution, 300);
+      images[block.descriptor.side].insert(images[block.descriptor.side].end(), block.bytes.begin(), block.bytes.end());
+      last[block.descriptor.side] = block.descriptor;
+      ++results;
+    }
+    ASSERT_EQ(images.size(), 2u);
+    // The front ends its image, the back the sheet (the job with the last sheet).
+    EXPECT_EQ(last[0].session_boundary, 2);
+    EXPECT_EQ(last[1].session_boundary, page == 2 ? 6 : 3);
+    EXPECT_EQ(last[0].length, last[1].length);
+    CheckSide(images[0], last[0], tags[page - 1], simscanner::Side::Front);
+    CheckSide(images[1], last[1], tags[page - 1], simscanner::Side::Rear);
+    // The record: one Result per read, and the background in two equal halves.
+    const std::string text = platform::Utf16ToUtf8(sheet.metadata).value_or("");
+    std::size_t found = 0;
+    for (std::size_t at = text.find("<Result>"); at != std::string::npos; at = text.find("<Result>", at + 1)) ++found;
+    EXPECT_EQ(found, results);
+    EXPECT_EQ(text.rfind("<Operation>", 0), 0u);
+    // The job's background lines come once, with its first sheet: whole lines, half per side.
+    EXPECT_EQ(sheet.front_background.size(), sheet.back_background.size());
+    EXPECT_EQ(sheet.front_background.size() % static_cast<std::size_t>(last[0].bytes_per_line), 0u);
+    EXPECT_EQ(sheet.front_background.empty(), page != 1);
+  }
+  ASSERT_EQ(hal->UnlockScanner(&status), com::S_OK);
+  EXPECT_EQ(Control(hal.Get(), 15), com::S_OK);
+}
+
+}  // namespace
+}  // namespace pw::hal::testing
