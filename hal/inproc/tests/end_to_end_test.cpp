@@ -1,5 +1,7 @@
-// The in-process HAL over HAL I's scanner object, the real LLD and the simulated scanner: a duplex batch through the module host, every byte checked.
+// The in-process HAL over HAL I's scanner object, the real LLD and the simulated scanner: a duplex batch through the module host with every byte checked, and two clients in two processes.
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <unistd.h>
 
 #include <array>
 #include <chrono>
@@ -9,6 +11,7 @@
 #include "console_session.h"
 #include "hal/coclasses.h"
 #include "hal/documents.h"
+#include "hal/results.h"
 #include "kel_hal_pw5150_inproc.h"
 #include "lld_feeder_settings.h"
 #include "modulehost/module_host.h"
@@ -19,10 +22,12 @@
 #include "platform/stillimage/device_path.h"
 #include "platform/sync/named_event.h"
 #include "platform/text.h"
+#include "platform/unique_fd.h"
 #include "service_stand_in.h"
 #include "simscanner/page_image.h"
 #include "simscanner/sim_server.h"
 #include "support/util/device_on.h"
+#include "testing/child_process.h"
 #include "vbuffer_registration.h"
 
 namespace pw::hal::testing {
@@ -178,6 +183,57 @@ TEST_F(EndToEnd, DuplexBatchThroughTheModuleHost) {
   }
   ASSERT_EQ(hal->UnlockScanner(&status), com::S_OK);
   EXPECT_EQ(Control(hal.Get(), 15), com::S_OK);
+}
+
+// One step of the two clients' exchange: a byte through a pipe.
+struct Signal {
+  Signal() {
+    int fds[2];
+    EXPECT_EQ(::pipe(fds), 0);
+    read_end = platform::UniqueFd(fds[0]);
+    write_end = platform::UniqueFd(fds[1]);
+  }
+  void Send() const { static_cast<void>(::write(write_end.get(), "x", 1) == 1); }
+  bool Wait() const {
+    pollfd ready{read_end.get(), POLLIN, 0};
+    char byte = 0;
+    return ::poll(&ready, 1, 20000) == 1 && ::read(read_end.get(), &byte, 1) == 1;
+  }
+  platform::UniqueFd read_end;
+  platform::UniqueFd write_end;
+};
+
+// Two processes, each with its in-process HAL: the second one's code 14 is
+// busy while the first holds the scanner, and succeeds once the first sent code 15.
+TEST_F(EndToEnd, TwoClientsInTwoProcessesContendForTheScanner) {
+  const Signal locked;
+  const Signal busy;
+  const Signal closed;
+  // Forked before this process loads the driver, so the two share no lock.
+  pw::testing::ChildProcess second = pw::testing::ChildProcess::Fork([&] {
+    if (!locked.Wait()) return 10;
+    auto hal = com::MakeObject<CKELHALPW5150InProc>();
+    // The driver finds the scanner in use by the other process.
+    const HRESULT first = Control(hal.Get(), 14, HalClsidDocument(kScannerCoclasses[0]));
+    busy.Send();
+    if (first != KELHAL_ERROR_BUSY) return 11;
+    if (!closed.Wait()) return 12;
+    if (Control(hal.Get(), 14, HalClsidDocument(kScannerCoclasses[0])) != com::S_OK) return 13;
+    com::LONG status = -1;
+    if (hal->LockScanner(static_cast<LONG>(::getpid()), &status, 5000) != com::S_OK) return 14;
+    if (hal->UnlockScanner(&status) != com::S_OK || Control(hal.Get(), 15) != com::S_OK) return 15;
+    return 0;
+  });
+  auto hal = com::MakeObject<CKELHALPW5150InProc>();
+  ASSERT_EQ(Control(hal.Get(), 14, HalClsidDocument(kScannerCoclasses[0])), com::S_OK);
+  com::LONG status = -1;
+  ASSERT_EQ(hal->LockScanner(static_cast<LONG>(::getpid()), &status, 5000), com::S_OK);
+  locked.Send();
+  ASSERT_TRUE(busy.Wait()) << "the second client ended with " << second.Wait(std::chrono::seconds(1)).value_or(-1);
+  ASSERT_EQ(hal->UnlockScanner(&status), com::S_OK);
+  ASSERT_EQ(Control(hal.Get(), 15), com::S_OK);
+  closed.Send();
+  EXPECT_EQ(second.Wait(std::chrono::seconds(30)), 0);
 }
 
 }  // namespace
