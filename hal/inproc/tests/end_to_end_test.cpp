@@ -23,6 +23,7 @@
 #include "platform/sync/named_event.h"
 #include "platform/text.h"
 #include "platform/unique_fd.h"
+#include "scanner_fixture.h"
 #include "service_stand_in.h"
 #include "simscanner/page_image.h"
 #include "simscanner/sim_server.h"
@@ -32,12 +33,6 @@
 
 namespace pw::hal::testing {
 namespace {
-
-struct Variant {
-  Variant() { com::VariantInit(&v); }
-  ~Variant() { com::VariantClear(&v); }
-  com::VARIANT v;
-};
 
 class EndToEnd : public ::testing::Test {
  protected:
@@ -66,11 +61,11 @@ class EndToEnd : public ::testing::Test {
   void TearDown() override { SetActiveConsoleSessionForTesting(std::nullopt); }
 
   HRESULT Control(IKELHAL* hal, std::int32_t code, const std::u16string& text = {}) {
-    Variant in;
-    Variant out;
+    Var in;
+    Var out;
     out_.Clear();
-    return hal->Control(code, text.empty() ? nullptr : com::Bstr(std::u16string_view(text)).Get(), out_.Put(), &in.v,
-                        &out.v);
+    return hal->Control(code, text.empty() ? nullptr : com::Bstr(std::u16string_view(text)).Get(), out_.Put(), &in,
+                        &out);
   }
 
   // Every byte of one side's image is the simulator's byte of that sheet, side

@@ -79,11 +79,11 @@ TEST_F(Forwarding, EachCodeBeforeAndAfterTheServiceOpens) {
 }
 
 TEST_F(Forwarding, NullArgumentsFailBeforeTheCodeIsLookedAt) {
-  Variant in;
+  Var in;
   com::Bstr out;
-  EXPECT_EQ(hal_->Control(0, nullptr, nullptr, &in.v, &in.v), com::E_FAIL);
-  EXPECT_EQ(hal_->Control(0, nullptr, out.Put(), nullptr, &in.v), com::E_FAIL);
-  EXPECT_EQ(hal_->Control(0, nullptr, out.Put(), &in.v, nullptr), com::E_FAIL);
+  EXPECT_EQ(hal_->Control(0, nullptr, nullptr, &in, &in), com::E_FAIL);
+  EXPECT_EQ(hal_->Control(0, nullptr, out.Put(), nullptr, &in), com::E_FAIL);
+  EXPECT_EQ(hal_->Control(0, nullptr, out.Put(), &in, nullptr), com::E_FAIL);
   EXPECT_EQ(LogCount("NULL argument error"), 3u);
 }
 
@@ -211,10 +211,10 @@ TEST_F(Forwarding, TheObjectAnswersItsInterfaces) {
   ASSERT_EQ(module.QueryFrom(static_cast<IKELHAL*>(hal_.Get())), com::S_OK);
   // The module's Control is the HAL's.
   com::Bstr out;
-  Variant in;
-  EXPECT_EQ(module->Control(0, nullptr, out.Put(), &in.v, &in.v), com::S_OK);
+  Var in;
+  EXPECT_EQ(module->Control(0, nullptr, out.Put(), &in, &in), com::S_OK);
   EXPECT_EQ(out.View(), HalIdListDocument());
-  EXPECT_EQ(module->Control(0x8000000F, nullptr, out.Put(), &in.v, &in.v), com::E_FAIL);
+  EXPECT_EQ(module->Control(0x8000000F, nullptr, out.Put(), &in, &in), com::E_FAIL);
 }
 
 }  // namespace

@@ -27,10 +27,10 @@ com::ComPtr<CKELHALPW5150InProc> InProcTest::MakeInProc() { return com::MakeObje
 HRESULT InProcTest::Control(IKELHAL* hal, std::int32_t code, const std::optional<std::u16string>& text_in) {
   com::Bstr text;
   if (text_in) text = com::Bstr(std::u16string_view(*text_in));
-  Variant in;
-  Variant out;
+  Var in;
+  Var out;
   out_.Clear();
-  return hal->Control(code, text.Get(), out_.Put(), &in.v, &out.v);
+  return hal->Control(code, text.Get(), out_.Put(), &in, &out);
 }
 
 std::size_t InProcTest::LogCount(const std::string& text) const {

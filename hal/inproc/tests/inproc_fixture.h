@@ -13,22 +13,10 @@
 #include "platform/com/com_ptr.h"
 #include "platform/com/variant.h"
 #include "recording_log.h"
+#include "scanner_fixture.h"
 #include "service_stand_in.h"
 
 namespace pw::hal::testing {
-
-// A VARIANT that clears itself.
-struct Variant {
-  Variant() { com::VariantInit(&v); }
-  Variant(com::VARTYPE vt, std::uint32_t value) : Variant() {
-    v.vt = vt;
-    v.ulVal = value;
-  }
-  ~Variant() { com::VariantClear(&v); }
-  Variant(const Variant&) = delete;
-  Variant& operator=(const Variant&) = delete;
-  com::VARIANT v;
-};
 
 // The HAL_CLSID document naming coclass `index`.
 std::u16string OpenDocument(std::size_t index = 0);

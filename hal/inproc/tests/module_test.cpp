@@ -24,9 +24,9 @@ class ModuleTest : public ScannerTest {
   }
   void OpenAndLock(IKELHAL* hal) {
     com::Bstr out;
-    Variant in;
-    Variant none;
-    ASSERT_EQ(hal->Control(14, com::Bstr(std::u16string_view(OpenDocument())).Get(), out.Put(), &in.v, &none.v),
+    Var in;
+    Var none;
+    ASSERT_EQ(hal->Control(14, com::Bstr(std::u16string_view(OpenDocument())).Get(), out.Put(), &in, &none),
               com::S_OK);
     com::LONG status = -1;
     ASSERT_EQ(hal->LockScanner(kClientPid, &status, 1000), com::S_OK);
