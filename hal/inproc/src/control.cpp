@@ -9,6 +9,7 @@
 #include "kel_hal_scanner_inproc.h"
 #include "platform/com/activation.h"
 #include "platform/com/bstr_holder.h"
+#include "platform/com/com_error.h"
 #include "platform/com/variant.h"
 #include "support/log/func_trace_holder.h"
 #include "support/xml/msxml6_store_stl.h"
@@ -133,16 +134,16 @@ HRESULT CKELHALScannerInProc::SendHALControl(std::uint32_t control_code, const c
                     control_code, LogText(text_in.Get()).c_str(), PointerWord(&text_out), PointerWord(&in),
                     PointerWord(&out));
   }
-  HRESULT result = com::E_UNEXPECTED;
-  try {
-    result = raw_Control(static_cast<LONG>(control_code), text_in.Get(), text_out.Put(), &in, &out);
-  } catch (const std::exception& caught) {
-    result = com::E_UNEXPECTED;
-    if ((_getFeatureFlag() & support::kLogError) && GetLogObject()) {
-      _LogFmtError("SendHALControl Exception caught. Error = 0x%08X, Description: %s", static_cast<unsigned>(result),
-                   caught.what());
-    }
-  }
+  // The call goes through the raising wrapper: a failed answer is caught here, logged and returned.
+  const HRESULT result = com::CatchAtBoundary(
+      [&] { return com::CheckHr(raw_Control(static_cast<LONG>(control_code), text_in.Get(), text_out.Put(), &in, &out)); },
+      [&](const std::exception& caught) {
+        if (!(_getFeatureFlag() & support::kLogError) || !GetLogObject()) return;
+        const auto* error = dynamic_cast<const com::ComError*>(&caught);
+        _LogFmtError("SendHALControl Exception caught. Error = 0x%08X, Description: %s",
+                     static_cast<unsigned>(error != nullptr ? error->Error() : com::E_FAIL),
+                     error != nullptr ? error->Description().c_str() : caught.what());
+      });
   if (!text_out.IsNull() && (_getFeatureFlag() & support::kLogWarning) && GetLogObject()) {
     _LogFmtWarn("SendHALControl losing orphaned XML output: %s", LogText(text_out.Get()).c_str());
   }

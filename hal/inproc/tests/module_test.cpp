@@ -7,7 +7,10 @@
 #include "lld_interface.h"
 #include "modulehost/module_host.h"
 #include "platform/dylib/search_path.h"
+#include "recording_log.h"
 #include "scanner_fixture.h"
+#include "support/log/log_holder.h"
+#include "support/log/log_levels.h"
 #include "vbuffer/raster_layout.h"
 
 namespace pw::hal::testing {
@@ -20,7 +23,19 @@ class ModuleTest : public ScannerTest {
   void SetUp() override {
     ScannerTest::SetUp();
     ASSERT_TRUE(dylib::SetSearchFolders({PW_FAKE_LLD_FOLDER}));
+    support::LookupFeatureFlag("CKELHALScannerInProc Interface")
+        ->store(support::kLogError | support::kLogWarning | support::kLogInfo);
+    support::ModuleLogHolder().Set(log_);
     hal_ = com::MakeObject<CKELHALPW5150InProc>();
+  }
+  void TearDown() override {
+    support::ModuleLogHolder().Set(nullptr);
+    ScannerTest::TearDown();
+  }
+  std::size_t LogCount(const std::string& text) const {
+    const auto texts = log_->Texts();
+    return static_cast<std::size_t>(std::count_if(
+        texts.begin(), texts.end(), [&](const std::string& line) { return line.find(text) != std::string::npos; }));
   }
   void OpenAndLock(IKELHAL* hal) {
     com::Bstr out;
@@ -61,6 +76,7 @@ class ModuleTest : public ScannerTest {
     return com::ComPtr<IKELHAL>(service.Get());
   }};
   com::ComPtr<CKELHALPW5150InProc> hal_;
+  std::shared_ptr<support::testing::RecordingLog> log_ = std::make_shared<support::testing::RecordingLog>();
 };
 
 // One duplex sheet, with and without the payload's header interface: each side
@@ -136,6 +152,7 @@ TEST_F(ModuleTest, AnAbortCancelsAndEndsThePayloadAtTheJob) {
   OpenAndLock(hal_.Get());
   auto host = Host();
   ASSERT_EQ(host.Configure(kSettings), com::S_OK);
+  EXPECT_EQ(LogCount("SendHALControl losing orphaned XML output: "), 1u);
   host.SetAbort(true);
   Lld().reads = {SideRead(u"Front", u"Simplex", 3, 5)};
   const modulehost::ProducedSheet sheet = host.Produce();
@@ -172,6 +189,9 @@ TEST_F(ModuleTest, ConfigureChecksItsArgumentsAndMakesOneBuffer) {
   EXPECT_EQ(module->Configure(nullptr, nullptr, nullptr, nullptr, settings.Get()), com::S_OK);
   EXPECT_EQ(module->Configure(nullptr, nullptr, nullptr, nullptr, settings.Get()), KELHAL_S_LLD_FAILED);
   EXPECT_EQ(Lld().CountOf(LLD_CC_SET_CURRENT), 2u);
+  EXPECT_EQ(LogCount("Source module with a Precursor is not a valid configuration"), 1u);
+  EXPECT_EQ(LogCount("No configuration information provided"), 1u);
+  EXPECT_EQ(LogCount("Failed setting current HAL Configuration"), 2u);
   // One buffer across calls, and each object its own.
   std::vector<std::u16string> names;
   after_read_ = [&](BSTR name) { names.emplace_back(name, com::SysStringLen(name)); };
@@ -278,6 +298,7 @@ TEST_F(ModuleTest, MemoryManagerSendsEscapedNamesToTheService) {
   com::Bstr name;
   ASSERT_EQ(buffer->GetName(name.Put()), com::S_OK);
   EXPECT_EQ(memory->CreateMMFile(name.Get(), 4096), com::E_NOTIMPL);
+  EXPECT_EQ(LogCount("SendHALControl Exception caught. Error = 0x80004001"), 1u);
   OpenAndLock(hal_.Get());
   EXPECT_EQ(memory->CreateMMFile(name.Get(), 4096), com::S_OK);
   EXPECT_EQ(memory->CreateMMFile(name.Get(), 4096), KELHAL_E_VBUFFER_EXISTS);
