@@ -7,6 +7,7 @@
 
 #include "hal/inproc/module_interfaces.h"
 #include "hal/kelhal.h"
+#include "inproc_fixture.h"
 #include "platform/com/activation.h"
 #include "platform/com/bstr_holder.h"
 #include "platform/com/com_ptr.h"
@@ -131,6 +132,23 @@ TEST_F(Registration, ActivatedByClassTheObjectNamesThePanelBesideIt) {
   const char* marker = std::getenv("Lumora2010");
   ASSERT_NE(marker, nullptr);
   EXPECT_STREQ(marker, "true");
+}
+
+// The library's activation of the service sees the local-server activator this
+// program installed: the activation tables are one per process.
+TEST_F(Registration, TheLibraryOpensTheServiceThroughTheProcesssActivator) {
+  ASSERT_EQ(register_(), com::S_OK);
+  auto service = com::MakeObject<ScriptedService>();
+  LocalServerScope scope([&] { return com::ComPtr<IKELHAL>(service.Get()); });
+  com::ComPtr<IKELHAL> hal;
+  ASSERT_EQ(hal.CreateInstance(kClsidKelHalInProc, nullptr, com::CLSCTX_INPROC_SERVER), com::S_OK);
+  com::Bstr out;
+  Var in;
+  Var none;
+  EXPECT_EQ(hal->Control(14, com::Bstr(std::u16string_view(OpenDocument(9))).Get(), out.Put(), &in, &none), com::S_OK);
+  EXPECT_EQ(scope.activations(), 1);
+  ASSERT_EQ(service->calls.size(), 2u);
+  EXPECT_EQ(service->calls[1].code, 14);
 }
 
 }  // namespace
