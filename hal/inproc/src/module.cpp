@@ -1,5 +1,4 @@
 // IKELModule: Configure (settings and the metadata buffer) and Produce (one sheet into the host's payload).
-#include <cstring>
 #include <string>
 
 #include "hal/control_codes.h"
@@ -131,53 +130,27 @@ HRESULT CKELHALScannerInProc::Produce(com::IUnknown* plData) {
 void CKELHALScannerInProc::HandOverMetadata(IRasterBlocks* payload, IRasterBlockDescriptor* descriptor) {
   std::uint64_t size = 0;
   void* view = nullptr;
-  if (com::FAILED(meta_buffer_->GetSize(&size)) || size < sizeof(MetaBufferRecord) ||
+  if (com::FAILED(meta_buffer_->GetSize(&size)) ||
       com::FAILED(meta_buffer_->MapView(0, size, &view)) || view == nullptr) {
     return;
   }
-  const auto* bytes = static_cast<const std::uint8_t*>(view);
-  MetaBufferRecord record{};
-  std::memcpy(&record, bytes, sizeof(record));
   // The buffer is shared with the service: nothing the record says is used
   // unless it lies inside the buffer.
-  bool outside = false;
-  if (descriptor != nullptr) {
-    std::u16string text;
-    bool ended = false;
-    if (record.TextOffset >= sizeof(MetaBufferRecord) && record.TextOffset < size) {
-      for (std::uint64_t at = record.TextOffset; at + 1 < size; at += sizeof(char16_t)) {
-        char16_t unit;
-        std::memcpy(&unit, bytes + at, sizeof(unit));
-        if (unit == u'\0') {
-          ended = true;
-          break;
-        }
-        text += unit;
-      }
-    }
-    if (ended) {
-      descriptor->put_MetaData(com::Bstr(std::u16string_view(text)).Get());
-    } else {
-      outside = true;
-    }
-  }
-  if (record.DataSize != 0) {
-    const bool fits = record.DataOffset >= sizeof(MetaBufferRecord) && record.DataOffset <= size &&
-                      record.DataSize <= size - record.DataOffset && record.DataSize <= UINT32_MAX;
-    const std::uint8_t* data = bytes + (fits ? record.DataOffset : 0);
+  const MetaBufferContents contents = ReadMetaBufferRecord(static_cast<const std::uint8_t*>(view), size);
+  if (descriptor != nullptr && contents.text) descriptor->put_MetaData(com::Bstr(std::u16string_view(*contents.text)).Get());
+  const MetaBufferRecord& record = contents.record;
+  if (contents.data != nullptr && record.DataSize <= UINT32_MAX) {
     const auto count = static_cast<std::uint32_t>(record.DataSize);
-    if (!fits) {
-      outside = true;
-    } else if (record.SideLayout == kSideLayoutBoth) {
-      payload->SetFrontBackground(data, count / 2);
-      payload->SetBackBackground(data + count / 2, count / 2);
+    if (record.SideLayout == kSideLayoutBoth) {
+      payload->SetFrontBackground(contents.data, count / 2);
+      payload->SetBackBackground(contents.data + count / 2, count / 2);
     } else if (record.SideLayout == kSideLayoutBack) {
-      payload->SetBackBackground(data, count);
+      payload->SetBackBackground(contents.data, count);
     } else if (record.SideLayout == kSideLayoutFront) {
-      payload->SetFrontBackground(data, count);
+      payload->SetFrontBackground(contents.data, count);
     }
   }
-  if (outside && (_getFeatureFlag() & support::kLogError) && GetLogObject()) {
+  if ((!contents.within || record.DataSize > UINT32_MAX) && (_getFeatureFlag() & support::kLogError) && GetLogObject()) {
     _LogFmtError("Produce found a metadata record that does not lie within its buffer");
   }
   meta_buffer_->UnmapView(view);
