@@ -2,11 +2,11 @@
 #include "lld_session.h"
 
 #include <chrono>
-#include <cstring>
 #include <optional>
 #include <thread>
 #include <vector>
 
+#include "image_metadata.h"
 #include "lld/control_codes.h"
 #include "lld/lld_exports.h"
 #include "lld_feeder_settings.h"
@@ -26,20 +26,12 @@ constexpr auto kWarmingPause = std::chrono::milliseconds(500);
 
 std::string Utf8(std::u16string_view text) { return platform::Utf16ToUtf8(text).value_or("?"); }
 
-// The text of the first `element` of a document; empty when it has none.
 std::string Element(std::u16string_view document, const std::string& element) {
-  const std::string text = Utf8(document);
-  const std::string open = "<" + element + ">";
-  const std::size_t at = text.find(open);
-  if (at == std::string::npos) return {};
-  const std::size_t start = at + open.size();
-  const std::size_t end = text.find("</" + element + ">", start);
-  return end == std::string::npos ? std::string() : text.substr(start, end - start);
+  return MetadataElement(Utf8(document), element);
 }
 
 std::uint32_t Number(std::u16string_view document, const std::string& element) {
-  const std::string text = Element(document, element);
-  return text.empty() ? 0 : static_cast<std::uint32_t>(std::stoul(text));
+  return MetadataNumber(Utf8(document), element);
 }
 
 // One call's outcome: the code of its result document and the document itself.
@@ -95,26 +87,6 @@ class LldClient {
 
 std::string Failed(const char* step, const Outcome& outcome) {
   return std::string(step) + " failed: " + outcome.description + " (driver code " + std::to_string(outcome.code) + ")";
-}
-
-// The image just ended, as a page.
-std::optional<ScannedPage> PageOf(std::u16string_view meta, std::vector<std::uint8_t>& bytes, std::string& why) {
-  ScannedPage page;
-  page.width = Number(meta, "Width");
-  const std::uint32_t bytes_per_line = Number(meta, "BytesPerLine");
-  page.height = Number(meta, "Length");
-  page.sheet = Number(meta, "Page");
-  page.side = Element(meta, "Side") == "Back" ? PageSide::Rear : PageSide::Front;
-  if (page.width == 0 || bytes_per_line % page.width != 0 ||
-      static_cast<std::uint64_t>(bytes_per_line) * page.height != bytes.size()) {
-    why = "the driver's metadata does not describe the image it delivered";
-    return std::nullopt;
-  }
-  page.bytes_per_pixel = bytes_per_line / page.width;
-  page.pixels = std::make_unique<std::uint8_t[]>(bytes.size());
-  std::memcpy(page.pixels.get(), bytes.data(), bytes.size());
-  bytes.clear();
-  return page;
 }
 
 }  // namespace
@@ -187,7 +159,7 @@ BatchResult ScanBatchThroughLld(const std::filesystem::path& lld_library, const 
     if (progress) progress(image.size());
     if (boundary != 1) {
       std::string why;
-      std::optional<ScannedPage> page = PageOf(read.out, image, why);
+      std::optional<ScannedPage> page = PageFromMetadata(Utf8(read.out), image, why);
       if (page) why = sink(std::move(*page));
       if (!why.empty()) {
         result.failure = why;

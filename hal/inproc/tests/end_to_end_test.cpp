@@ -13,6 +13,7 @@
 #include "hal/documents.h"
 #include "hal/results.h"
 #include "kel_hal_pw5150_inproc.h"
+#include "hal_session.h"
 #include "lld_feeder_settings.h"
 #include "modulehost/module_host.h"
 #include "platform/com/bstr_holder.h"
@@ -178,6 +179,38 @@ TEST_F(EndToEnd, DuplexBatchThroughTheModuleHost) {
   }
   ASSERT_EQ(hal->UnlockScanner(&status), com::S_OK);
   EXPECT_EQ(Control(hal.Get(), 15), com::S_OK);
+}
+
+// The scan client's batch through the in-process HAL: every page's bytes.
+TEST_F(EndToEnd, TheScanClientsBatchThroughTheInProcessHal) {
+  simscanner::SheetSpec short_sheet;
+  short_sheet.length = 600;
+  const std::vector<std::uint32_t> tags = server_->LoadSheets({short_sheet, short_sheet});
+  auto hal = com::MakeObject<CKELHALPW5150InProc>();
+  std::vector<scan::ScannedPage> pages;
+  const scan::BatchResult result = scan::ScanBatchThroughHal(
+      *hal, kScannerCoclasses[0], {scan::ColorMode::Gray, 300}, [&](scan::ScannedPage&& page) {
+        pages.push_back(std::move(page));
+        return std::string();
+      });
+  ASSERT_TRUE(result.ok) << result.failure;
+  ASSERT_EQ(pages.size(), 4u);
+  for (std::size_t i = 0; i < pages.size(); ++i) {
+    const scan::ScannedPage& page = pages[i];
+    SCOPED_TRACE(i);
+    EXPECT_EQ(page.sheet, i / 2 + 1);
+    EXPECT_EQ(page.side, i % 2 == 0 ? scan::PageSide::Front : scan::PageSide::Rear);
+    vbuffer::DescriptorRecord described{};
+    described.width = static_cast<std::int32_t>(page.width);
+    described.bytes_per_line = static_cast<std::int32_t>(page.LineBytes());
+    described.length = static_cast<std::int32_t>(page.height);
+    const std::vector<std::uint8_t> image(page.pixels.get(), page.pixels.get() + page.LineBytes() * page.height);
+    CheckSide(image, described, tags[page.sheet - 1],
+              page.side == scan::PageSide::Front ? simscanner::Side::Front : simscanner::Side::Rear);
+  }
+  // The client unlocked and closed: another one connects at once.
+  auto next = com::MakeObject<CKELHALPW5150InProc>();
+  EXPECT_EQ(Control(next.Get(), 14, HalClsidDocument(kScannerCoclasses[0])), com::S_OK);
 }
 
 // One step of the two clients' exchange: a byte through a pipe.
