@@ -1,8 +1,6 @@
 // Produce's own cost per sheet in the in-process HAL (the service's Read over a fake LLD that writes nothing), against a sheet's scan time.
 #include <benchmark/benchmark.h>
 
-#include <cstdlib>
-#include <filesystem>
 #include <stdexcept>
 #include <string>
 
@@ -16,6 +14,7 @@
 #include "platform/dylib/library.h"
 #include "platform/dylib/search_path.h"
 #include "service_stand_in.h"
+#include "temporary_root.h"
 #include "vbuffer_registration.h"
 
 namespace {
@@ -40,9 +39,7 @@ std::u16string Metadata(const char16_t* side, std::uint32_t lines) {
 }
 
 void BM_ProducePerSheet(benchmark::State& state) {
-  std::string root = (std::filesystem::temp_directory_path() / "pw5150-bench-XXXXXX").string();
-  if (mkdtemp(root.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-  setenv("PW5150_ROOT", root.c_str(), 1);
+  const bench::TemporaryRoot root;
   if (!vbuffer::testing::RegisterBufferClasses(PW_VBUFFER_SERVER)) throw std::runtime_error("no buffer classes");
   dylib::SetSearchFolders({PW_FAKE_LLD_FOLDER});
   hal::SetActiveConsoleSessionForTesting(1);
@@ -87,7 +84,6 @@ void BM_ProducePerSheet(benchmark::State& state) {
         benchmark::Counter(kSheetSeconds, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
   }
   hal::SetActiveConsoleSessionForTesting(std::nullopt);
-  std::filesystem::remove_all(root);
 }
 
 BENCHMARK(BM_ProducePerSheet)->Unit(benchmark::kMillisecond);
