@@ -1,11 +1,24 @@
 #!/usr/bin/env bash
-# Set-up, build, test and scan for the PW5150 driver stack.
-#
-#   ./pw5150.sh scan [options]   scan pages from the simulated scanner
-#   ./pw5150.sh test             every test: 64-bit under the sanitizers, then 32-bit under qemu-user
-#   ./pw5150.sh build [preset]   configure and build one preset (default, x86, asan)
-#   ./pw5150.sh setup            install the Debian packages the project needs
+# Set-up, build, test, scan and install for the PW5150 driver stack (./pw5150.sh --help).
 set -euo pipefail
+
+usage() {
+  cat <<'USAGE'
+usage: ./pw5150.sh COMMAND [options]
+
+  scan [options]       scan pages: from a simulated scanner started for the run, or
+                       from an installed scanner with --device SERIAL / --installed
+                       (./pw5150.sh scan --help lists the options)
+  test                 every test: 64-bit under the sanitizers, then 32-bit under qemu-user
+  build [PRESET]       configure and build one preset: default, x86 or asan
+  install [--prefix DIR]
+                       build, then install programs, engine driver, udev rule and the
+                       system folders (prefix /usr/local unless given; uses sudo)
+  setup                install the Debian packages the project needs
+
+Each command installs missing Debian packages first (apt-get, as root or through sudo).
+USAGE
+}
 
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 cd "$here"
@@ -13,10 +26,10 @@ jobs="$(nproc)"
 
 packages_amd64=(
   cmake ninja-build g++ g++-multilib pkg-config qemu-user
-  googletest libbenchmark-dev libxml2-dev libpng-dev
+  googletest libbenchmark-dev libxml2-dev libpng-dev libjpeg62-turbo-dev
   libusb-1.0-0-dev libsdbus-c++-dev dbus qtbase5-dev
 )
-packages_i386=(libusb-1.0-0-dev:i386)
+packages_i386=(libusb-1.0-0-dev:i386 libjpeg62-turbo-dev:i386)
 
 is_installed() {
   dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q "install ok installed"
@@ -44,6 +57,55 @@ build() {
   cmake --build --preset "$preset" -j "$jobs"
 }
 
+# Builds only what is out of date, printing nothing unless the build fails.
+quiet_build() {
+  local preset="$1" log
+  shift
+  log="$(mktemp)"
+  if { [ -f "build/$preset/build.ninja" ] || cmake --preset "$preset"; } >"$log" 2>&1 &&
+     cmake --build --preset "$preset" -j "$jobs" "$@" >>"$log" 2>&1; then
+    rm -f "$log"
+    return 0
+  fi
+  cat "$log" >&2
+  rm -f "$log"
+  echo "pw5150.sh: the build failed" >&2
+  exit 1
+}
+
+as_root() {
+  if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
+}
+
+install_stack() {
+  local prefix="/usr/local"
+  while [ $# -gt 0 ]; do
+    case "$1" in
+      --prefix) [ $# -ge 2 ] || { echo "pw5150.sh: --prefix needs a folder" >&2; exit 2; }
+                prefix="$2"; shift 2 ;;
+      *) echo "pw5150.sh: install takes only --prefix DIR, not '$1'" >&2; exit 2 ;;
+    esac
+  done
+  setup
+  build default
+  as_root cmake --install build/default --prefix "$prefix"
+  # The group the udev rule gives the scanner's device node to.
+  getent group scanner >/dev/null || as_root groupadd --system scanner
+  # Where the build put the entry (its configuration decides /etc or /usr/lib).
+  local tmpfiles
+  tmpfiles="$(sed -n 's/^PW5150_TMPFILES_DIR:PATH=//p' build/default/CMakeCache.txt)/pw5150.conf"
+  if command -v systemd-tmpfiles >/dev/null && [ -f "$tmpfiles" ]; then
+    as_root systemd-tmpfiles --create "$tmpfiles"
+  else
+    as_root install -d -m 1777 /run/pw5150 /run/pw5150/global
+  fi
+  if command -v udevadm >/dev/null && [ -d /run/udev ]; then
+    as_root udevadm control --reload-rules && as_root udevadm trigger --subsystem-match=usb || true
+  fi
+  echo "Installed under $prefix. Accounts in the group 'scanner' (and the user at the seat) may use the scanner."
+  echo "Next: sudo pw5150-devinstall install --usb --serial <serial>, then pw5150-scan --device <serial>"
+}
+
 run_tests() {
   local preset="$1"
   ctest --preset "$preset" -j "$jobs"
@@ -67,17 +129,36 @@ case "$cmd" in
     run_tests x86
     ;;
   scan)
+    # The program answers --help and wrong options itself; the build is brought
+    # up to date first, quietly.
     setup
-    build default
-    # The scan keeps its registry, named objects and output beside the build
-    # unless the caller chose a root.
-    export PW5150_ROOT="${PW5150_ROOT:-$here/build/scan-root}"
-    mkdir -p "$PW5150_ROOT"
+    quiet_build default --target pw5150-scan
+    # A scanner of its own keeps its registry, named objects and output beside
+    # the build unless the caller chose a root; an installed scanner is found
+    # where the system keeps it.
+    installed=""
+    for arg in "$@"; do
+      case "$arg" in --device|--installed) installed=yes ;; esac
+    done
+    if [ -z "$installed" ]; then
+      export PW5150_ROOT="${PW5150_ROOT:-$here/build/scan-root}"
+      mkdir -p "$PW5150_ROOT"
+    fi
     exec build/default/tools/scan/pw5150-scan "$@"
     ;;
+  install)
+    install_stack "$@"
+    ;;
+  -h|--help|help)
+    usage
+    ;;
+  "")
+    usage
+    exit 2
+    ;;
   *)
-    sed -n '2,8p' "$0" | sed 's/^# \{0,1\}//'
-    [ -z "$cmd" ] && exit 0
+    echo "pw5150.sh: unknown command '$cmd'" >&2
+    usage >&2
     exit 2
     ;;
 esac

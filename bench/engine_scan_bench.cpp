@@ -14,13 +14,24 @@
 //   copies_per_byte    bytes the engine moved with memcpy/memmove per image byte
 //                      delivered (the socket's receive into the engine's buffer not
 //                      counted; -1 where AddressSanitizer owns memcpy)
+//   job_start_ms       StartScanJob and the first StartScan, which starts the job
+//                      (buffer, pipes, chains, threads); the lamp poll not counted
 //   io_blocked_ms      time per scan the I/O thread waited for room in its pipes
 //   io_blocked_share   that time as a share of the scan's wall time
+//   host_cpu_s_page    CPU seconds of this process (every engine thread, the
+//                      simulator's socket traffic on our side included) per page
+//   host_x_target      image bytes per host CPU second over the target: the
+//                      host path's own rate on one core, whatever the simulator costs
+//   sim_cpu_s_page     CPU seconds of the simulator's process per page: its own
+//                      rendering, measured apart
+//   peak_mb            the largest resident set of this process during a scan
+//   peak_rise_mb       how far the scan raised it above the resident set at its start
 //
-// The simulator renders its pages at about 1 GB/s and runs in a forked process,
-// so it neither slows the engine's threads nor shows in its copy count.
+// The simulator renders its pages in a forked process, so it neither slows the
+// engine's threads nor shows in its copy count or peak memory.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -29,23 +40,26 @@
 #include <dlfcn.h>
 #include <filesystem>
 #include <memory>
+#include <sstream>
 #include <stdexcept>
 #include <string>
+#include <fstream>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
-#include "devices/device_list_exports.h"
 #include "driver_session.h"
 #include "engine_binding.h"
 #include "engine_status.h"
-#include "frame/frame_exports.h"
-#include "job/job_exports.h"
 #include "platform/registry/registry.h"
 #include "platform/stillimage/class_key.h"
 #include "platform/stillimage/device_path.h"
 #include "platform/win_error.h"
-#include "reader/read_exports.h"
+#include "pw5150/life_cycle.h"
+#include "pw5150/pw5150.h"
+#include "pw5150/scan_job.h"
+#include "pw5150/scan_read.h"
 #include "scan_session.h"
 #include "scan_settings.h"
 #include "simscanner/device_options.h"
@@ -120,6 +134,21 @@ class ForkedScanner {
 
   bool Load(std::uint32_t sheets) {
     return write(request_, &sheets, sizeof sheets) == static_cast<ssize_t>(sizeof sheets) && Answered();
+  }
+
+  // CPU seconds the simulator's process has used so far (user and system).
+  double CpuSeconds() const {
+    std::ifstream stat("/proc/" + std::to_string(pid_) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    const std::size_t close = text.rfind(')');
+    if (close == std::string::npos) return 0;
+    std::istringstream fields(text.substr(close + 2));
+    std::string field;
+    double ticks = 0;
+    for (int i = 3; i <= 15 && fields >> field; ++i) {
+      if (i == 14 || i == 15) ticks += std::stod(field);  // utime, stime
+    }
+    return ticks / static_cast<double>(sysconf(_SC_CLK_TCK));
   }
 
  private:
@@ -198,23 +227,38 @@ class ScanBench {
   }
 
   bool Load(std::uint32_t sheets) { return scanner_->Load(sheets); }
+  double SimulatorCpuSeconds() const { return scanner_->CpuSeconds(); }
   // Of the last ScanFeeder: seconds until the first image bytes arrived.
   double first_bytes_seconds() const { return first_bytes_seconds_; }
+  // Of the last ScanFeeder: seconds in StartScanJob and the first StartScan,
+  // which starts the job (buffer, pipes, chains, threads).
+  double job_start_seconds() const { return job_start_seconds_; }
 
   // One batch job over every sheet in the feeder; the image bytes delivered, or
   // nothing when a call failed (its name in `failed`).
   std::uint64_t ScanFeeder(const pw5150::ScanParameter& parameter, std::string& failed) {
     const auto start = std::chrono::steady_clock::now();
     first_bytes_seconds_ = 0;
+    job_start_seconds_ = 0;
+    double parameter_seconds = 0;  // the lamp poll before the first page is no part of the job start
     std::uint64_t delivered = 0;
     if (StartScanJob() == 0) return Fail(failed, "StartScanJob");
     for (;;) {
       std::uint8_t adf = 0;
       if (GetADFStatus(&adf) == 0) return Fail(failed, "GetADFStatus");
       if ((adf & 1) == 0) break;
+      const auto parameter_start = std::chrono::steady_clock::now();
       if (scan::SetScanParameterWhenWarm(engine_, parameter)) return Fail(failed, "SetScanParameter");
+      if (job_start_seconds_ == 0) {
+        parameter_seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - parameter_start).count();
+      }
       for (int side = 0; side < 2; ++side) {
+        const bool starts_job = job_start_seconds_ == 0;
         if (StartScan() == 0) return Fail(failed, "StartScan");
+        if (starts_job) {
+          job_start_seconds_ = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() -
+                               parameter_seconds;
+        }
         for (;;) {
           pw5150::IOStatus2 io;
           std::memset(&io, 0, sizeof io);
@@ -256,7 +300,27 @@ class ScanBench {
   std::unique_ptr<scan::DriverSession> session_;
   std::unique_ptr<std::uint8_t[]> buffer_;
   double first_bytes_seconds_ = 0;
+  double job_start_seconds_ = 0;
 };
+
+double ProcessCpuSeconds() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  const auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
+  return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+// A field of /proc/self/status in MiB ("VmRSS", "VmHWM").
+double StatusMiB(const std::string& name) {
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);) {
+    if (line.rfind(name + ":", 0) == 0) return std::stod(line.substr(name.size() + 1)) / 1024.0;  // kB
+  }
+  return 0;
+}
+
+// Starts a new high-water mark of the resident set (Linux: clear_refs 5).
+void ResetPeakResidentSet() { std::ofstream("/proc/self/clear_refs") << "5"; }
 
 ScanBench& Shared() {
   static ScanBench bench;
@@ -273,6 +337,11 @@ void BM_DuplexColorScan(benchmark::State& state) {
   std::uint64_t blocked_ns = 0;
   double seconds = 0;
   double first_bytes = 0;
+  double job_start = 0;
+  double host_cpu = 0;
+  double sim_cpu = 0;
+  double peak = 0;
+  double peak_rise = 0;
   for (auto _ : state) {
     state.PauseTiming();
     if (!bench.Load(sheets)) {
@@ -280,6 +349,10 @@ void BM_DuplexColorScan(benchmark::State& state) {
       break;
     }
     const std::uint64_t copied_before = g_copied.load();
+    ResetPeakResidentSet();
+    const double resident_before = StatusMiB("VmRSS");
+    const double host_cpu_before = ProcessCpuSeconds();
+    const double sim_cpu_before = bench.SimulatorCpuSeconds();
     const auto start = std::chrono::steady_clock::now();
     state.ResumeTiming();
     std::string failed;
@@ -287,8 +360,14 @@ void BM_DuplexColorScan(benchmark::State& state) {
     state.PauseTiming();
     seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     copied += g_copied.load() - copied_before;
+    host_cpu += ProcessCpuSeconds() - host_cpu_before;
+    sim_cpu += bench.SimulatorCpuSeconds() - sim_cpu_before;
+    const double high_water = StatusMiB("VmHWM");
+    peak = std::max(peak, high_water);
+    peak_rise = std::max(peak_rise, high_water - resident_before);
     blocked_ns += engine::IOThreadBlockedNanoseconds();
     first_bytes += bench.first_bytes_seconds();
+    job_start += bench.job_start_seconds();
     state.ResumeTiming();
     if (!failed.empty()) {
       state.SkipWithError(failed.c_str());
@@ -303,7 +382,14 @@ void BM_DuplexColorScan(benchmark::State& state) {
   state.counters["copies_per_byte"] = kCountsCopies ? static_cast<double>(copied) / static_cast<double>(delivered) : -1;
   state.counters["io_blocked_ms"] = static_cast<double>(blocked_ns) / 1e6 / iterations;
   state.counters["first_page_ms"] = first_bytes * 1e3 / iterations;
+  state.counters["job_start_ms"] = job_start * 1e3 / iterations;
   state.counters["io_blocked_share"] = static_cast<double>(blocked_ns) / 1e9 / seconds;
+  const double pages = 2.0 * sheets * iterations;
+  state.counters["host_cpu_s_page"] = host_cpu / pages;
+  state.counters["host_x_target"] = host_cpu > 0 ? static_cast<double>(delivered) / host_cpu / kTargetBytesPerSecond : 0;
+  state.counters["sim_cpu_s_page"] = sim_cpu / pages;
+  state.counters["peak_mb"] = peak;
+  state.counters["peak_rise_mb"] = peak_rise;
 }
 // 300 dpi: two letter sheets (4 pages, 101 MB); 600 dpi: one sheet (2 pages, 202 MB).
 BENCHMARK(BM_DuplexColorScan)->Args({300, 2})->Args({600, 1})->UseRealTime()->Unit(benchmark::kMillisecond);

@@ -1,5 +1,5 @@
 // The library entry: counts the processes that have the engine loaded.
-#include "frame/attach_count.h"
+#include "life_cycle/attach_count.h"
 
 namespace {
 

@@ -2,6 +2,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "isishost/batch_scan.h"
+
 #include <cstring>
 #include <numeric>
 
@@ -65,6 +67,35 @@ TEST_F(DriverTest, ThePageBufferCollectsWhatTheImageCallbackDelivers) {
   EXPECT_EQ(eng::CvImageCallback(0, 0, more, 0, 0, 0, -5), -5);
   State().Engine.CvReceived = 0;
   EXPECT_EQ(eng::ReadPageBuffer(lines, 0, 1, 8), kPageReadFailed);
+}
+
+// A page through the alternative interface: its record, its scan start and the page buffer.
+TEST_F(DriverTest, AlternativeInterfacePagesArriveWhole) {
+  FakeEngineControl& engine = UseFakeEngine(FAKE_CV_ENGINE);
+  CvAbilityRecord& a = engine.cv_ability;
+  std::memcpy(a.ModelName, "PW5150", 6);
+  a.FlatbedMaxWidth = a.ADFMaxWidth = 2550;
+  a.FlatbedMaxLength = a.ADFMaxLength = 3508;
+  a.OpticalRes = 300;
+  a.GrayPixelBound = 8;
+  a.ImageType = 0x80;
+  a.ScanMethod = 0xA0;
+  ASSERT_EQ(host().Load(), 0);
+  ASSERT_EQ(host().StartDriver(), 0);
+  BatchOptions options;
+  options.scan_type = 0;
+  options.width = 320;
+  options.length = 320;
+  options.max_pages = 2;  // the fake's feeder never runs empty
+  const BatchResult result = ScanBatch(host(), options);
+  ASSERT_EQ(result.error, 0) << result.failed;
+  ASSERT_EQ(result.pages.size(), 2u);
+  for (const BatchPage& page : result.pages) {
+    ASSERT_EQ(page.data.size(), 320u * 320u);
+    for (std::size_t i = 0; i < page.data.size(); ++i) ASSERT_EQ(page.data[i], static_cast<std::uint8_t>(i)) << i;
+  }
+  host().Send(kMsgScanAheadClear);
+  host().EndDriver();
 }
 
 TEST_F(DriverTest, MissingExportsAnswerForThemselves) {
@@ -158,6 +189,28 @@ TEST(DeviceParameterRecord, ATinyWindowIsRefusedAndTheWindowIsClamped) {
   EXPECT_EQ(+r.Width, 2550u);
   EXPECT_EQ(+r.Left, 0u);
   EXPECT_EQ(+r.Length, 3508u);
+}
+
+TEST(DeviceParameterRecord, TheSetscanShiftsMoveTheWindowWithinTheMaxima) {
+  ScanSettings s;
+  s.ImageType = 2;
+  s.WindowWidth = 2000;
+  s.WindowLength = 3000;
+  s.WindowLeft = 100;
+  s.WindowTop = 100;
+  s.ScanSource = 2;
+  State().ShiftX = 600;  // 700 + 2000 passes 2550: back to 0
+  State().ShiftY = -150;  // below 0: 0
+  DeviceParameter r{};
+  ASSERT_EQ(SetDeviceParameter(s, VariantAbility(), r), kPageOk);
+  EXPECT_EQ(+r.Left, 0u);
+  EXPECT_EQ(+r.Top, 0u);
+  State().ShiftX = 40;
+  State().ShiftY = 20;
+  ASSERT_EQ(SetDeviceParameter(s, VariantAbility(), r), kPageOk);
+  EXPECT_EQ(+r.Left, 140u);
+  EXPECT_EQ(+r.Top, 120u);
+  State().ShiftX = State().ShiftY = 0;
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 
 #include <optional>
 #include "isishost/messages.h"
+#include "isishost/simulated_site.h"
 #include "platform/registry/registry.h"
 #include "platform/stillimage/class_key.h"
 #include "platform/stillimage/device_path.h"
@@ -25,6 +26,7 @@
 #include "simscanner/sim_server.h"
 #include "state/paper_table.h"
 #include "support/driver_fixture.h"
+#include "support/simulated_scanner_fixture.h"
 
 namespace pw::isis::testing {
 namespace {
@@ -32,47 +34,7 @@ namespace {
 using ::testing::ElementsAre;
 using ::testing::StartsWith;
 
-constexpr const char* kSerial = "ISIS0001";
-
-class SimulatedScanner : public ::testing::Test {
- protected:
-  void SetUp() override {
-    simscanner::DeviceOptions options;
-    options.serial = kSerial;
-    server_ = std::make_unique<simscanner::SimServer>(options);
-    registry::Key device;
-    ASSERT_EQ(device.Create(registry::HKEY_LOCAL_MACHINE, stillimage::InstanceKeyPath("0003")), win::ERROR_SUCCESS);
-    device.SetString(stillimage::kSymbolicNameValue,
-                     stillimage::BuildDevicePath({simscanner::kVendorId, simscanner::kProductId, kSerial}));
-    device.SetString(stillimage::kBackendValue, stillimage::BackendName(stillimage::Backend::Simulator));
-    device.SetString(stillimage::kFriendlyNameValue, "QUILLON Pagewell 5150 #2");
-    std::string text = "[English]\nPAPERSIZE=10\n";
-    const PaperTable table = BuiltInPaperTable();
-    for (std::size_t i = 0; i < 10; ++i) text += "PAPERSIZE" + std::to_string(i) + "=" + table[i].Name + "\n";
-    WriteFile(DriverFolder() / "advui.ini", text);
-    trace_ = EnableTrace(2);
-    // The trace of this day is kept when the scanner's first-scan date is set.
-    const std::time_t now = std::time(nullptr);
-    std::tm utc{};
-    gmtime_r(&now, &utc);
-    const std::string today =
-        std::to_string(utc.tm_mon + 1) + std::to_string(utc.tm_mday) + std::to_string(utc.tm_year + 1900);
-    registry::Key values;
-    ASSERT_EQ(values.Create(registry::HKEY_LOCAL_MACHINE, u"Software\\TavroData\\TWAIN"), win::ERROR_SUCCESS);
-    values.SetString(u"LOGTIME", today, registry::REG_EXPAND_SZ);
-    InstallEngine(PW5150_ENGINE_LIBRARY);
-    FindDefaultDriver();
-    host_ = std::make_unique<IsisHost>(CORVANE_LIBRARY);
-  }
-  void TearDown() override {
-    host_.reset();
-    server_.reset();
-  }
-
-  std::unique_ptr<simscanner::SimServer> server_;
-  std::unique_ptr<IsisHost> host_;
-  std::filesystem::path trace_;
-};
+constexpr const char* kSerial = kSimulatedSerial;
 
 TEST_F(SimulatedScanner, LoadsStartsAndEnds) {
   IsisHost& host = *host_;
@@ -121,12 +83,7 @@ TEST_F(SimulatedScanner, TwoScannersGiveTwoEntriesOnce) {
   simscanner::DeviceOptions options;
   options.serial = "ISIS0002";
   simscanner::SimServer second(options);
-  registry::Key device;
-  ASSERT_EQ(device.Create(registry::HKEY_LOCAL_MACHINE, stillimage::InstanceKeyPath("0000")), win::ERROR_SUCCESS);
-  device.SetString(stillimage::kSymbolicNameValue,
-                   stillimage::BuildDevicePath({simscanner::kVendorId, simscanner::kProductId, "ISIS0002"}));
-  device.SetString(stillimage::kBackendValue, stillimage::BackendName(stillimage::Backend::Simulator));
-  device.SetString(stillimage::kFriendlyNameValue, "PW5150");
+  InstallSimulatedDevice("ISIS0002", "0000", "PW5150");
   ASSERT_EQ(host_->Load(), 0);
   auto devices = host_->tags().ListOf(1537);
   ASSERT_EQ(devices.size(), 2u);

@@ -8,7 +8,7 @@
 #include "inproc_servers.h"
 #include "platform/com/com_ptr.h"
 
-namespace pw::com {
+namespace pw::platform::com {
 
 namespace {
 
@@ -88,4 +88,4 @@ void SetLocalServerActivator(LocalServerActivator activator) {
   Bridge().activator = std::move(activator);
 }
 
-}  // namespace pw::com
+}  // namespace pw::platform::com

@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
-namespace pw::com {
+namespace pw::platform::com {
 
 namespace {
 
@@ -93,4 +93,4 @@ UINT SysStringByteLen(BSTR text) {
 
 UINT SysStringLen(BSTR text) { return SysStringByteLen(text) / sizeof(OLECHAR); }
 
-}  // namespace pw::com
+}  // namespace pw::platform::com

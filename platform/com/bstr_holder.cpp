@@ -6,7 +6,7 @@
 #include "platform/com/com_error.h"
 #include "platform/text.h"
 
-namespace pw::com {
+namespace pw::platform::com {
 
 namespace {
 
@@ -97,4 +97,4 @@ void Bstr::Clear() noexcept {
 
 std::optional<std::string> Bstr::ToUtf8() const { return platform::Utf16ToUtf8(View()); }
 
-}  // namespace pw::com
+}  // namespace pw::platform::com

@@ -1,7 +1,7 @@
 // DllGetClassObject's lookup of a class in a server's table.
 #include "platform/com/class_factory.h"
 
-namespace pw::com {
+namespace pw::platform::com {
 
 HRESULT GetClassObjectFromTable(std::span<const ClassEntry> classes, REFCLSID clsid, REFIID iid,
                                 void** object) noexcept {
@@ -18,4 +18,4 @@ HRESULT GetClassObjectFromTable(std::span<const ClassEntry> classes, REFCLSID cl
   return CLASS_E_CLASSNOTAVAILABLE;
 }
 
-}  // namespace pw::com
+}  // namespace pw::platform::com

@@ -5,7 +5,7 @@
 
 #include "platform/com/activation.h"
 
-namespace pw::com {
+namespace pw::platform::com {
 
 ClassObjectTable& ClassObjectTable::Instance() {
   static ClassObjectTable table;
@@ -56,4 +56,4 @@ ComPtr<IUnknown> ClassObjectTable::Find(REFCLSID clsid, DWORD context) {
   return nullptr;
 }
 
-}  // namespace pw::com
+}  // namespace pw::platform::com

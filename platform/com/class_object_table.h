@@ -10,7 +10,7 @@
 #include "platform/com/types.h"
 #include "platform/com/unknown.h"
 
-namespace pw::com {
+namespace pw::platform::com {
 
 class ClassObjectTable {
  public:
@@ -39,4 +39,4 @@ class ClassObjectTable {
   DWORD next_cookie_ = 1;
 };
 
-}  // namespace pw::com
+}  // namespace pw::platform::com

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <utility>
 
-namespace pw::com {
+namespace pw::platform::com {
 
 ComError::ComError(HRESULT hr, std::string description, std::string source)
     : hr_(hr), description_(std::move(description)), source_(std::move(source)) {
@@ -20,4 +20,4 @@ void IssueError(HRESULT hr, std::string description, std::string source) {
   throw ComError(hr, std::move(description), std::move(source));
 }
 
-}  // namespace pw::com
+}  // namespace pw::platform::com

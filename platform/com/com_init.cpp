@@ -1,7 +1,7 @@
 // CoInitializeEx/CoUninitialize: the per-thread count and apartment model.
 #include "platform/com/activation.h"
 
-namespace pw::com {
+namespace pw::platform::com {
 
 namespace {
 
@@ -35,4 +35,4 @@ void CoUninitialize() {
 
 bool IsComInitialized() { return t_state.count > 0; }
 
-}  // namespace pw::com
+}  // namespace pw::platform::com

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
-namespace pw::com {
+namespace pw::platform::com {
 
 std::string FormatGuid(const GUID& guid) {
   char text[kGuidBufferLength];
@@ -49,4 +49,4 @@ std::size_t GuidHash::operator()(const GUID& guid) const noexcept {
   return static_cast<std::size_t>(hash ^ (hash >> 32));
 }
 
-}  // namespace pw::com
+}  // namespace pw::platform::com

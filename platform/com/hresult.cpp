@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <utility>
 
-namespace pw::com {
+namespace pw::platform::com {
 
 namespace {
 
@@ -65,4 +65,4 @@ std::string HResultText(HRESULT hr) {
   return buffer;
 }
 
-}  // namespace pw::com
+}  // namespace pw::platform::com

@@ -5,7 +5,7 @@
 
 #include "platform/registry/registry.h"
 
-namespace pw::com {
+namespace pw::platform::com {
 
 HRESULT ReadInprocServerPath(REFCLSID clsid, std::string* path) {
   path->clear();
@@ -79,4 +79,4 @@ void InprocServers::FreeUnused() {
   }
 }
 
-}  // namespace pw::com
+}  // namespace pw::platform::com

@@ -11,7 +11,7 @@
 #include "platform/com/server_exports.h"
 #include "platform/dylib/library.h"
 
-namespace pw::com {
+namespace pw::platform::com {
 
 class InprocServers {
  public:
@@ -43,4 +43,4 @@ class InprocServers {
 // REGDB_E_CLASSNOTREG when the key or value is missing, empty or relative.
 HRESULT ReadInprocServerPath(REFCLSID clsid, std::string* path);
 
-}  // namespace pw::com
+}  // namespace pw::platform::com

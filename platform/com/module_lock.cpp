@@ -3,7 +3,7 @@
 
 #include <atomic>
 
-namespace pw::com {
+namespace pw::platform::com {
 
 namespace {
 std::atomic<LONG> g_locks{0};
@@ -17,4 +17,4 @@ LONG ModuleLockCount() noexcept { return g_locks.load(std::memory_order_acquire)
 
 HRESULT CanUnloadModule() noexcept { return ModuleLockCount() == 0 ? S_OK : S_FALSE; }
 
-}  // namespace pw::com
+}  // namespace pw::platform::com

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <limits>
 
-namespace pw::com {
+namespace pw::platform::com {
 
 namespace {
 
@@ -146,4 +146,4 @@ HRESULT SafeArrayPutElement(SAFEARRAY* array, const LONG* indices, const void* v
   return S_OK;
 }
 
-}  // namespace pw::com
+}  // namespace pw::platform::com

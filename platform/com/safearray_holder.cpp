@@ -7,7 +7,7 @@
 
 #include "platform/com/com_error.h"
 
-namespace pw::com {
+namespace pw::platform::com {
 
 namespace {
 
@@ -101,4 +101,4 @@ SafeArrayData::~SafeArrayData() {
   if (SUCCEEDED(result_)) SafeArrayUnaccessData(array_);
 }
 
-}  // namespace pw::com
+}  // namespace pw::platform::com

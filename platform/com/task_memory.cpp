@@ -3,7 +3,7 @@
 
 #include <cstdlib>
 
-namespace pw::com {
+namespace pw::platform::com {
 
 void* CoTaskMemAlloc(std::size_t size) noexcept {
   // Windows hands out a valid block for size 0 as well.
@@ -12,4 +12,4 @@ void* CoTaskMemAlloc(std::size_t size) noexcept {
 
 void CoTaskMemFree(void* block) noexcept { std::free(block); }
 
-}  // namespace pw::com
+}  // namespace pw::platform::com

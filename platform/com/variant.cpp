@@ -3,7 +3,7 @@
 
 #include "platform/com/safearray.h"
 
-namespace pw::com {
+namespace pw::platform::com {
 
 namespace {
 
@@ -90,4 +90,4 @@ HRESULT VariantCopy(VARIANT* target, const VARIANT* source) {
   return S_OK;
 }
 
-}  // namespace pw::com
+}  // namespace pw::platform::com

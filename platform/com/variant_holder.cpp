@@ -6,7 +6,7 @@
 
 #include "platform/com/com_error.h"
 
-namespace pw::com {
+namespace pw::platform::com {
 
 Variant::Variant(const Variant& other) {
   VariantInit(&value_);
@@ -158,4 +158,4 @@ SAFEARRAY* Variant::AsByteArray() const noexcept {
   return value_.vt == (VT_ARRAY | VT_UI1) ? value_.parray : nullptr;
 }
 
-}  // namespace pw::com
+}  // namespace pw::platform::com

@@ -9,7 +9,7 @@
 #include "platform/dylib/search_path.h"
 #include "platform/win_error.h"
 
-namespace pw::dylib {
+namespace pw::platform::dylib {
 
 Library::Library(Library&& other) noexcept
     : handle_(std::exchange(other.handle_, nullptr)),
@@ -111,4 +111,4 @@ void Library::Leak() noexcept {
   path_.clear();
 }
 
-}  // namespace pw::dylib
+}  // namespace pw::platform::dylib

@@ -6,7 +6,7 @@
 
 #include <system_error>
 
-namespace pw::dylib {
+namespace pw::platform::dylib {
 
 namespace {
 // An object of this module: its address lies inside whichever program or
@@ -49,4 +49,4 @@ std::filesystem::path ExecutablePath() {
   return ec ? std::filesystem::path() : path;
 }
 
-}  // namespace pw::dylib
+}  // namespace pw::platform::dylib

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-namespace pw::dylib {
+namespace pw::platform::dylib {
 
 namespace {
 
@@ -88,4 +88,4 @@ bool SetSearchFolders(const std::vector<std::filesystem::path>& folders) {
   return WriteAll(normal);
 }
 
-}  // namespace pw::dylib
+}  // namespace pw::platform::dylib

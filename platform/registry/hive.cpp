@@ -3,7 +3,7 @@
 
 #include "name_fold.h"
 
-namespace pw::registry::detail {
+namespace pw::platform::registry::detail {
 
 const Node* Node::Child(std::u16string_view name) const {
   const auto it = children_.find(FoldName(name));
@@ -75,4 +75,4 @@ Node* Node::Find(const KeyPath& path) {
   return node;
 }
 
-}  // namespace pw::registry::detail
+}  // namespace pw::platform::registry::detail

@@ -10,7 +10,7 @@
 
 #include "key_path.h"
 
-namespace pw::registry::detail {
+namespace pw::platform::registry::detail {
 
 struct Value {
   std::u16string name;  // as first set; "" is the default value
@@ -50,4 +50,4 @@ class Node {
   std::vector<Value> values_;
 };
 
-}  // namespace pw::registry::detail
+}  // namespace pw::platform::registry::detail

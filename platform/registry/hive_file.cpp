@@ -13,7 +13,7 @@
 #include "hive_text.h"
 #include "platform/win_error.h"
 
-namespace pw::registry::detail {
+namespace pw::platform::registry::detail {
 
 namespace {
 
@@ -189,4 +189,4 @@ bool HiveFile::Writable() const {
   return ::access(folder.empty() ? "." : folder.c_str(), W_OK) == 0;
 }
 
-}  // namespace pw::registry::detail
+}  // namespace pw::platform::registry::detail

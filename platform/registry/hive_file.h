@@ -13,7 +13,7 @@
 #include "hive.h"
 #include "platform/unique_fd.h"
 
-namespace pw::registry::detail {
+namespace pw::platform::registry::detail {
 
 using platform::UniqueFd;
 
@@ -67,4 +67,4 @@ class HiveFile {
   Identity bad_{};
 };
 
-}  // namespace pw::registry::detail
+}  // namespace pw::platform::registry::detail

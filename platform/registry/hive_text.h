@@ -7,7 +7,7 @@
 
 #include "hive.h"
 
-namespace pw::registry::detail {
+namespace pw::platform::registry::detail {
 
 // The first line of every hive file.
 inline constexpr std::string_view kHiveSignature = "PW5150 registry hive 1";
@@ -35,4 +35,4 @@ struct ParseError {
 // line and the reason, for anything that is not exactly this format.
 bool ParseHiveText(std::string_view text, Node& root, ParseError& error);
 
-}  // namespace pw::registry::detail
+}  // namespace pw::platform::registry::detail

@@ -8,7 +8,7 @@
 #include "platform/registry/types.h"
 #include "platform/text.h"
 
-namespace pw::registry::detail {
+namespace pw::platform::registry::detail {
 
 namespace {
 
@@ -301,4 +301,4 @@ bool ParseHiveText(std::string_view text, Node& root, ParseError& error) {
   return true;
 }
 
-}  // namespace pw::registry::detail
+}  // namespace pw::platform::registry::detail

@@ -10,7 +10,7 @@
 #include "platform/registry/types.h"
 #include "platform/text.h"
 
-namespace pw::registry::detail {
+namespace pw::platform::registry::detail {
 
 static_assert(std::endian::native == std::endian::little, "registry data is stored little-endian as on Windows");
 
@@ -166,4 +166,4 @@ std::string WriteHiveText(const Node& root) {
   return out;
 }
 
-}  // namespace pw::registry::detail
+}  // namespace pw::platform::registry::detail

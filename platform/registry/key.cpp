@@ -6,7 +6,7 @@
 #include "key_places.h"
 #include "platform/win_error.h"
 
-namespace pw::registry {
+namespace pw::platform::registry {
 
 using detail::KeyState;
 using detail::Node;
@@ -76,4 +76,4 @@ std::uint32_t Key::Create(const Key& parent, const TextArg& subkey, std::uint32_
   return win::ERROR_SUCCESS;
 }
 
-}  // namespace pw::registry
+}  // namespace pw::platform::registry

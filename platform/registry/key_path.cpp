@@ -4,7 +4,7 @@
 #include "platform/registry/types.h"
 #include "platform/win_error.h"
 
-namespace pw::registry::detail {
+namespace pw::platform::registry::detail {
 
 bool IsValidUtf16(std::u16string_view text) {
   for (std::size_t i = 0; i < text.size(); ++i) {
@@ -53,4 +53,4 @@ KeyPath Join(const KeyPath& base, const KeyPath& tail) {
   return out;
 }
 
-}  // namespace pw::registry::detail
+}  // namespace pw::platform::registry::detail

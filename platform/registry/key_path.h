@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-namespace pw::registry::detail {
+namespace pw::platform::registry::detail {
 
 using KeyPath = std::vector<std::u16string>;
 
@@ -24,4 +24,4 @@ bool IsValidUtf16(std::u16string_view text);
 
 KeyPath Join(const KeyPath& base, const KeyPath& tail);
 
-}  // namespace pw::registry::detail
+}  // namespace pw::platform::registry::detail

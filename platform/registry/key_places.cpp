@@ -6,7 +6,7 @@
 #include "name_fold.h"
 #include "platform/win_error.h"
 
-namespace pw::registry::detail {
+namespace pw::platform::registry::detail {
 
 bool Has(const KeyState& key, std::uint32_t rights) { return (key.access & rights) == rights; }
 
@@ -176,4 +176,4 @@ std::uint32_t MergedValues(const KeyState& key, std::vector<Value>& values) {
   return any ? win::ERROR_SUCCESS : win::ERROR_KEY_DELETED;
 }
 
-}  // namespace pw::registry::detail
+}  // namespace pw::platform::registry::detail

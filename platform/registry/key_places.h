@@ -10,7 +10,7 @@
 #include "key_state.h"
 #include "platform/registry/text_arg.h"
 
-namespace pw::registry::detail {
+namespace pw::platform::registry::detail {
 
 inline constexpr std::uint32_t kViewFlags = KEY_WOW64_32KEY | KEY_WOW64_64KEY;
 inline constexpr std::uint32_t kWriteRights = KEY_SET_VALUE | KEY_CREATE_SUB_KEY | KEY_CREATE_LINK | DELETE;
@@ -57,4 +57,4 @@ std::uint32_t SubkeyNames(const KeyState& key, std::map<std::u16string, std::u16
 // order, then those of later places that the first does not have.
 std::uint32_t MergedValues(const KeyState& key, std::vector<Value>& values);
 
-}  // namespace pw::registry::detail
+}  // namespace pw::platform::registry::detail

@@ -4,7 +4,7 @@
 #include "hive_store.h"
 #include "name_fold.h"
 
-namespace pw::registry::detail {
+namespace pw::platform::registry::detail {
 
 namespace {
 
@@ -60,4 +60,4 @@ bool AlwaysPresent(const Target& target) {
   return target.hive == &MachineHive() && (PathIs(p, {kSoftware, kWow}) || PathIs(p, {kSoftware, kWow, kClasses}));
 }
 
-}  // namespace pw::registry::detail
+}  // namespace pw::platform::registry::detail

@@ -8,7 +8,7 @@
 #include "key_path.h"
 #include "platform/registry/types.h"
 
-namespace pw::registry::detail {
+namespace pw::platform::registry::detail {
 
 struct KeyState {
   RootKey root = RootKey::LocalMachine;
@@ -40,4 +40,4 @@ std::vector<Target> TargetsOf(const KeyState& key);
 // view's root), which count as present even before anything is stored there.
 bool AlwaysPresent(const Target& target);
 
-}  // namespace pw::registry::detail
+}  // namespace pw::platform::registry::detail

@@ -7,7 +7,7 @@
 #include "key_places.h"
 #include "platform/win_error.h"
 
-namespace pw::registry {
+namespace pw::platform::registry {
 
 using detail::AlwaysPresent;
 using detail::KeyState;
@@ -75,4 +75,4 @@ std::uint32_t Key::DeleteTree(const TextArg& subkey) {
   return detail::RemoveKey(target, false);
 }
 
-}  // namespace pw::registry
+}  // namespace pw::platform::registry

@@ -5,7 +5,7 @@
 #include "platform/text.h"
 #include "platform/win_error.h"
 
-namespace pw::registry {
+namespace pw::platform::registry {
 
 namespace {
 
@@ -123,4 +123,4 @@ std::uint32_t Key::SetBinary(const TextArg& name, const std::vector<std::uint8_t
   return SetValue(name, REG_BINARY, value.data(), static_cast<std::uint32_t>(value.size()));
 }
 
-}  // namespace pw::registry
+}  // namespace pw::platform::registry

@@ -8,7 +8,7 @@
 #include "key_places.h"
 #include "platform/win_error.h"
 
-namespace pw::registry {
+namespace pw::platform::registry {
 
 using detail::AlwaysPresent;
 using detail::Node;
@@ -124,4 +124,4 @@ std::uint32_t Key::QueryInfo(KeyInfo& info) const {
   return win::ERROR_SUCCESS;
 }
 
-}  // namespace pw::registry
+}  // namespace pw::platform::registry

@@ -1,7 +1,7 @@
 // Upper-case folding of UTF-16 units for registry names.
 #include "name_fold.h"
 
-namespace pw::registry::detail {
+namespace pw::platform::registry::detail {
 
 char16_t FoldChar(char16_t c) {
   if (c < 0x80) return (c >= u'a' && c <= u'z') ? static_cast<char16_t>(c - 0x20) : c;
@@ -36,4 +36,4 @@ bool NamesEqual(std::u16string_view a, std::u16string_view b) {
   return true;
 }
 
-}  // namespace pw::registry::detail
+}  // namespace pw::platform::registry::detail

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-namespace pw::registry::detail {
+namespace pw::platform::registry::detail {
 
 // The upper-case form of one UTF-16 unit: ASCII, Latin-1, Latin Extended-A,
 // Greek, Cyrillic and the full-width Latin letters, the scripts that names in
@@ -16,4 +16,4 @@ std::u16string FoldName(std::u16string_view name);
 
 bool NamesEqual(std::u16string_view a, std::u16string_view b);
 
-}  // namespace pw::registry::detail
+}  // namespace pw::platform::registry::detail

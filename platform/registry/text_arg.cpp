@@ -3,7 +3,7 @@
 
 #include "platform/text.h"
 
-namespace pw::registry {
+namespace pw::platform::registry {
 
 TextArg::TextArg(std::string_view utf8) {
   if (auto converted = platform::Utf8ToUtf16(utf8)) {
@@ -14,4 +14,4 @@ TextArg::TextArg(std::string_view utf8) {
   view_ = converted_;
 }
 
-}  // namespace pw::registry
+}  // namespace pw::platform::registry

@@ -1,20 +1,12 @@
 // Names and paths of the still-image device class key.
 #include "platform/stillimage/class_key.h"
+#include "platform/text.h"
 
 #include "platform/stillimage/device_path.h"
 
-namespace pw::stillimage {
+namespace pw::platform::stillimage {
 
 namespace {
-
-bool EqualsIgnoreCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
-    if (lower(a[i]) != lower(b[i])) return false;
-  }
-  return true;
-}
 
 }  // namespace
 
@@ -23,8 +15,8 @@ std::string_view BackendName(Backend backend) {
 }
 
 std::optional<Backend> ParseBackendName(std::string_view text) {
-  if (EqualsIgnoreCase(text, "libusb")) return Backend::Libusb;
-  if (EqualsIgnoreCase(text, "simulator")) return Backend::Simulator;
+  if (platform::EqualsIgnoringCase(text, "libusb")) return Backend::Libusb;
+  if (platform::EqualsIgnoringCase(text, "simulator")) return Backend::Simulator;
   return std::nullopt;
 }
 
@@ -44,4 +36,4 @@ std::string InstanceKeyPath(std::string_view instance) {
   return std::string(kClassKeyPath) + "\\" + std::string(instance);
 }
 
-}  // namespace pw::stillimage
+}  // namespace pw::platform::stillimage

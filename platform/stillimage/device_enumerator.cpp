@@ -11,16 +11,9 @@
 #include "sim/sim_device_file.h"
 #include "usb/usb_device.h"
 
-namespace pw::stillimage {
+namespace pw::platform::stillimage {
 
 namespace {
-
-bool EqualsIgnoreCase(std::string_view a, std::string_view b) {
-  return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
-    auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
-    return lower(x) == lower(y);
-  });
-}
 
 // Reads one instance key; an empty reason means it is usable.
 std::string ReadInstance(const registry::Key& key, DeviceInterface& device) {
@@ -119,10 +112,10 @@ bool FindDeviceInterface(std::string_view path, DeviceInterface& device) {
     DeviceInterface candidate;
     candidate.instance = name;
     candidate.driver_key = DriverKeyName(name);
-    if (!ReadInstance(key, candidate).empty() || !EqualsIgnoreCase(candidate.path, path)) continue;
+    if (!ReadInstance(key, candidate).empty() || !platform::EqualsIgnoringCase(candidate.path, path)) continue;
     device = std::move(candidate);
     return true;
   }
 }
 
-}  // namespace pw::stillimage
+}  // namespace pw::platform::stillimage

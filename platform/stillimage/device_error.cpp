@@ -6,7 +6,7 @@
 
 #include "platform/win_error.h"
 
-namespace pw::stillimage {
+namespace pw::platform::stillimage {
 
 namespace {
 
@@ -42,4 +42,4 @@ std::uint32_t ErrnoToWinError(int error_number) {
   return win::ERROR_GEN_FAILURE;
 }
 
-}  // namespace pw::stillimage
+}  // namespace pw::platform::stillimage

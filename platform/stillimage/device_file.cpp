@@ -6,7 +6,7 @@
 #include "sim/sim_device_file.h"
 #include "usb/usb_device_file.h"
 
-namespace pw::stillimage {
+namespace pw::platform::stillimage {
 
 std::uint32_t OpenDeviceFile(std::string_view path, std::unique_ptr<DeviceFile>& file) {
   DeviceInterface device;
@@ -21,4 +21,4 @@ std::uint32_t OpenDeviceFile(std::string_view path, std::unique_ptr<DeviceFile>&
   return win::ERROR_FILE_NOT_FOUND;
 }
 
-}  // namespace pw::stillimage
+}  // namespace pw::platform::stillimage

@@ -1,23 +1,16 @@
 // Building and parsing still-image device interface paths.
 #include "platform/stillimage/device_path.h"
+#include "platform/text.h"
 
 #include <cstdio>
 
-namespace pw::stillimage {
+namespace pw::platform::stillimage {
 
 namespace {
 
 constexpr std::string_view kPrefix = "\\\\?\\usb#vid_";
 
 char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool EqualsIgnoreCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (Lower(a[i]) != Lower(b[i])) return false;
-  }
-  return true;
-}
 
 // Exactly four hexadecimal digits.
 std::optional<std::uint16_t> ParseHex4(std::string_view text) {
@@ -69,20 +62,20 @@ std::string BuildDevicePath(const UsbAddress& address) {
 
 std::optional<UsbAddress> ParseDevicePath(std::string_view path) {
   // \\?\usb#vid_XXXX&pid_XXXX#SERIAL#{class}
-  if (path.size() < kPrefix.size() || !EqualsIgnoreCase(path.substr(0, kPrefix.size()), kPrefix)) {
+  if (path.size() < kPrefix.size() || !platform::EqualsIgnoringCase(path.substr(0, kPrefix.size()), kPrefix)) {
     return std::nullopt;
   }
   std::string_view rest = path.substr(kPrefix.size());
   if (rest.size() < 14) return std::nullopt;
   const auto vendor = ParseHex4(rest.substr(0, 4));
-  if (!vendor || !EqualsIgnoreCase(rest.substr(4, 5), "&pid_")) return std::nullopt;
+  if (!vendor || !platform::EqualsIgnoringCase(rest.substr(4, 5), "&pid_")) return std::nullopt;
   const auto product = ParseHex4(rest.substr(9, 4));
   if (!product || rest[13] != '#') return std::nullopt;
   rest = rest.substr(14);
   const std::size_t hash = rest.find('#');
   if (hash == std::string_view::npos) return std::nullopt;
   const std::string_view serial = rest.substr(0, hash);
-  if (!IsValidSerial(serial) || !EqualsIgnoreCase(rest.substr(hash + 1), kInterfaceClass)) {
+  if (!IsValidSerial(serial) || !platform::EqualsIgnoringCase(rest.substr(hash + 1), kInterfaceClass)) {
     return std::nullopt;
   }
   return UsbAddress{*vendor, *product, std::string(serial)};
@@ -99,4 +92,4 @@ std::string DeviceInstanceId(const UsbAddress& address) {
   return HardwareId(address.vendor_id, address.product_id) + "\\" + address.serial;
 }
 
-}  // namespace pw::stillimage
+}  // namespace pw::platform::stillimage

@@ -1,5 +1,6 @@
 // Reading the hub's view of an installed device's port.
 #include "platform/stillimage/hub_port.h"
+#include "platform/text.h"
 
 #include <algorithm>
 #include <memory>
@@ -7,18 +8,13 @@
 #include "platform/stillimage/device_enumerator.h"
 #include "platform/win_error.h"
 
-namespace pw::stillimage {
+namespace pw::platform::stillimage {
 
 std::uint32_t QueryHubPort(std::uint16_t vendor_id, std::uint16_t product_id, std::string_view driver_key,
                            PortInfo& info) {
-  const auto same = [](std::string_view a, std::string_view b) {
-    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
-      return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-    });
-  };
   const Enumeration installed = EnumerateDeviceInterfaces(Which::All);
   for (const DeviceInterface& device : installed.devices) {
-    if (!same(device.driver_key, driver_key) || device.address.vendor_id != vendor_id ||
+    if (!platform::EqualsIgnoringCase(device.driver_key, driver_key) || device.address.vendor_id != vendor_id ||
         device.address.product_id != product_id) {
       continue;
     }
@@ -29,4 +25,4 @@ std::uint32_t QueryHubPort(std::uint16_t vendor_id, std::uint16_t product_id, st
   return win::ERROR_FILE_NOT_FOUND;
 }
 
-}  // namespace pw::stillimage
+}  // namespace pw::platform::stillimage

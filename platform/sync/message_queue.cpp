@@ -17,6 +17,11 @@ bool ThreadMessageQueue::Post(std::function<void()> work) const {
   return state_->Post(std::move(work));
 }
 
+bool ThreadMessageQueue::PostMessage(const ThreadMessage& message) const {
+  if (state_ == nullptr) return false;
+  return state_->PostMessage(message);
+}
+
 std::uint32_t MsgWaitForMultipleObjects(std::span<const Waitable* const> objects, bool wait_all,
                                         std::uint32_t milliseconds) {
   return WaitForObjects(objects, wait_all, milliseconds, CurrentQueue().get());

@@ -18,14 +18,30 @@ bool MessageQueueState::Post(std::function<void()> work) {
   return true;
 }
 
+bool MessageQueueState::PostMessage(const ThreadMessage& message) {
+  std::lock_guard<std::mutex> guard(mutex_);
+  if (ended_) return false;
+  messages_.push_back(message);
+  if (sleeping_on_ != nullptr) FutexBumpAndWake(sleeping_on_);
+  return true;
+}
+
+void MessageQueueState::PostQuit(std::int32_t exit_code) {
+  std::lock_guard<std::mutex> guard(mutex_);
+  quit_pending_ = true;
+  quit_announced_ = false;
+  quit_code_ = exit_code;
+  if (sleeping_on_ != nullptr) FutexBumpAndWake(sleeping_on_);
+}
+
 bool MessageQueueState::HasWork() {
   std::lock_guard<std::mutex> guard(mutex_);
-  return !work_.empty();
+  return !work_.empty() || !messages_.empty() || (quit_pending_ && !quit_announced_);
 }
 
 bool MessageQueueState::PrepareSleep(std::uint32_t* word) {
   std::lock_guard<std::mutex> guard(mutex_);
-  if (!work_.empty()) return false;
+  if (!work_.empty() || !messages_.empty() || (quit_pending_ && !quit_announced_)) return false;
   sleeping_on_ = word;
   return true;
 }
@@ -37,6 +53,11 @@ void MessageQueueState::EndSleep() {
 
 std::size_t MessageQueueState::Dispatch() {
   std::size_t ran = 0;
+  {
+    std::lock_guard<std::mutex> guard(mutex_);
+    messages_.clear();
+    quit_announced_ = quit_pending_;
+  }
   for (;;) {
     std::function<void()> work;
     {
@@ -48,6 +69,19 @@ std::size_t MessageQueueState::Dispatch() {
     work();
     ++ran;
   }
+}
+
+bool MessageQueueState::Peek(ThreadMessage* message, bool remove) {
+  std::lock_guard<std::mutex> guard(mutex_);
+  if (!messages_.empty()) {
+    *message = messages_.front();
+    if (remove) messages_.pop_front();
+    return true;
+  }
+  if (!quit_pending_) return false;
+  *message = ThreadMessage{kWmQuit, static_cast<std::uintptr_t>(static_cast<std::uint32_t>(quit_code_)), 0};
+  if (remove) quit_pending_ = quit_announced_ = false;
+  return true;
 }
 
 void MessageQueueState::End() {

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "errno_map.h"
+#include "mapped_record.h"
 #include "object_folder.h"
 #include "platform/text.h"
 #include "platform/win_error.h"
@@ -50,37 +51,35 @@ bool IsStale(int fd) {
 }
 
 ObjectState* Map(int fd, bool writable) {
-  void* address = ::mmap(nullptr, sizeof(ObjectState), writable ? PROT_READ | PROT_WRITE : PROT_READ,
-                         MAP_SHARED, fd, 0);
-  return address == MAP_FAILED ? nullptr : static_cast<ObjectState*>(address);
+  return static_cast<ObjectState*>(MapGuarded(fd, sizeof(ObjectState), writable));
 }
 
 // Never destroys a SyncObject: the caller holds the folder lock that its
 // destruction would take.
 std::shared_ptr<SyncObject> Adopt(NamedObjectFiles files, ObjectKind kind, Access access, std::uint32_t& error) {
-  if (::flock(files.object.get(), LOCK_SH) != 0) {
-    error = WinErrorFromErrno(errno);
-    return nullptr;
-  }
+  if (!LockFileBounded(files.object.get(), LOCK_SH, error)) return nullptr;
   struct stat info {};
   if (::fstat(files.object.get(), &info) != 0 || !S_ISREG(info.st_mode) ||
       info.st_size != static_cast<off_t>(sizeof(ObjectState))) {
     error = win::ERROR_INVALID_DATA;
     return nullptr;
   }
-  ObjectState* mapped = Map(files.object.get(), files.writable);
-  if (mapped == nullptr) {
-    error = WinErrorFromErrno(errno);
-    return nullptr;
-  }
-  if (mapped->magic != kObjectMagic || mapped->version != kObjectVersion) {
-    ::munmap(mapped, sizeof(ObjectState));
+  ObjectState record{};
+  if (::pread(files.object.get(), &record, sizeof(record), 0) != static_cast<ssize_t>(sizeof(record)) ||
+      record.magic != kObjectMagic || record.version != kObjectVersion) {
     error = win::ERROR_INVALID_DATA;
     return nullptr;
   }
-  if (mapped->kind != static_cast<std::uint32_t>(kind)) {
-    ::munmap(mapped, sizeof(ObjectState));
+  if (record.kind != static_cast<std::uint32_t>(kind)) {
     error = win::ERROR_INVALID_HANDLE;  // an object of the other kind has the name
+    return nullptr;
+  }
+  // A lock token needs nothing shared but its file lock: its record is not mapped,
+  // so no account that may cut the file can touch this process's memory.
+  if ((record.flags & kFlagLockToken) != 0) return std::make_shared<SyncObject>(std::move(files), record, access);
+  ObjectState* mapped = Map(files.object.get(), files.writable);
+  if (mapped == nullptr) {
+    error = WinErrorFromErrno(errno);
     return nullptr;
   }
   return std::make_shared<SyncObject>(std::move(files), mapped, access);

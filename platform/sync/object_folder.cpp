@@ -1,12 +1,15 @@
 // Namespace folders under $PW5150_ROOT/objects and their lock.
 #include "object_folder.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <fcntl.h>
 #include <filesystem>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <system_error>
+#include <thread>
 #include <unistd.h>
 
 #include "errno_map.h"
@@ -92,13 +95,27 @@ UniqueFd LockFolder(int folder_fd, std::uint32_t& error) {
   if (::fstat(lock.get(), &info) == 0 && info.st_uid == ::geteuid() && (info.st_mode & 0777) != 0666) {
     ::fchmod(lock.get(), 0666);  // every account takes this lock
   }
-  while (::flock(lock.get(), LOCK_EX) != 0) {
-    if (errno != EINTR) {
-      error = WinErrorFromErrno(errno);
-      return {};
-    }
-  }
+  if (!LockFileBounded(lock.get(), LOCK_EX, error)) return {};
   return lock;
+}
+
+bool LockFileBounded(int fd, int operation, std::uint32_t& error) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kFileLockLimitMs);
+  std::chrono::milliseconds pause{1};
+  while (::flock(fd, operation | LOCK_NB) != 0) {
+    if (errno != EWOULDBLOCK && errno != EINTR) {
+      error = WinErrorFromErrno(errno);
+      return false;
+    }
+    const auto now = std::chrono::steady_clock::now();
+    if (now >= deadline) {
+      error = win::ERROR_SEM_TIMEOUT;
+      return false;
+    }
+    std::this_thread::sleep_for(std::min(pause, std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now)));
+    pause = std::min(pause * 2, std::chrono::milliseconds(20));
+  }
+  return true;
 }
 
 }  // namespace pw::platform::sync

@@ -25,8 +25,17 @@ std::optional<ObjectName> ParseObjectName(std::string_view utf8_name);
 UniqueFd OpenNamespaceFolder(bool global, std::uint32_t& error);
 
 // Holds the namespace's folder lock while the result lives; creation, opening and
-// removal of objects in that folder run under it. Invalid on failure, with `error`.
+// removal of objects in that folder run under it. Invalid on failure, with `error`
+// (ERROR_SEM_TIMEOUT when another holder kept it beyond kFileLockLimitMs).
 UniqueFd LockFolder(int folder_fd, std::uint32_t& error);
+
+// Every account may take the folder lock and the object files' locks, so no
+// wait for one of them lasts longer than this.
+inline constexpr std::uint32_t kFileLockLimitMs = 5000;
+
+// flock(fd, operation) retried until kFileLockLimitMs has passed; false with
+// `error` set when it was not obtained.
+bool LockFileBounded(int fd, int operation, std::uint32_t& error);
 
 inline std::string ObjectFileName(const std::string& stem) { return stem + ".obj"; }
 inline std::string TokenFileName(const std::string& stem) { return stem + ".tok"; }

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "futex.h"
+#include "mapped_record.h"
 #include "object_folder.h"
 #include "platform/sync/last_error.h"
 #include "platform/win_error.h"
@@ -26,10 +27,23 @@ SyncObject::SyncObject(const ObjectState& initial)
     : own_state_(std::make_unique<ObjectState>(initial)) {
   state_ = own_state_.get();
   state_->flags &= ~kFlagLockToken;  // nobody outside this process can die holding it
+  kind_ = state_->kind;
+  flags_ = state_->flags;
+  maximum_ = state_->maximum;
 }
 
 SyncObject::SyncObject(NamedObjectFiles files, ObjectState* mapped, Access access)
-    : state_(mapped), files_(std::move(files)), named_(true), access_(access) {
+    : state_(mapped), kind_(mapped->kind), flags_(mapped->flags), maximum_(mapped->maximum),
+      files_(std::move(files)), named_(true), access_(access) {
+  writable_ = files_.writable;
+}
+
+SyncObject::SyncObject(NamedObjectFiles files, const ObjectState& record, Access access)
+    : own_state_(std::make_unique<ObjectState>(record)), files_(std::move(files)), named_(true), access_(access) {
+  state_ = own_state_.get();
+  kind_ = record.kind;
+  flags_ = record.flags;
+  maximum_ = record.maximum;
   writable_ = files_.writable;
 }
 
@@ -42,7 +56,7 @@ SyncObject::~SyncObject() {
     tokens_.clear();
     if (held) Bump();
   }
-  ::munmap(state_, sizeof(ObjectState));
+  if (!own_state_) UnmapGuarded(state_, sizeof(ObjectState));
   RemoveIfLast();
 }
 
@@ -67,7 +81,9 @@ std::uint32_t SyncObject::LoadSequence() const {
 }
 
 void SyncObject::Bump() {
-  if (writable_) FutexBumpAndWake(&state_->sequence);
+  // A record of this process's own (unnamed, or a lock token's copy) wakes only
+  // this process's waiters; the others look again every poll interval.
+  if (writable_ || own_state_) FutexBumpAndWake(&state_->sequence);
 }
 
 bool SyncObject::TryTakeToken(std::uint32_t& error) {
@@ -212,7 +228,7 @@ bool SyncObject::ReleaseSemaphore(std::int32_t count, std::int32_t* previous, st
   auto value = Word(state_->value);
   std::uint32_t current = value.load();
   do {
-    if (static_cast<std::uint64_t>(current) + static_cast<std::uint64_t>(count) > state_->maximum) {
+    if (static_cast<std::uint64_t>(current) + static_cast<std::uint64_t>(count) > maximum_) {
       error = kErrorTooManyPosts;
       return false;
     }

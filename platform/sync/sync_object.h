@@ -28,20 +28,23 @@ class SyncObject {
   explicit SyncObject(const ObjectState& initial);
   // A named object whose record is mapped at `mapped` (length sizeof(ObjectState)).
   SyncObject(NamedObjectFiles files, ObjectState* mapped, Access access);
+  // A named lock-token object: its file lock is all it shares; `record` is what
+  // its file said when opened.
+  SyncObject(NamedObjectFiles files, const ObjectState& record, Access access);
   ~SyncObject();
   SyncObject(const SyncObject&) = delete;
   SyncObject& operator=(const SyncObject&) = delete;
 
-  ObjectKind kind() const { return static_cast<ObjectKind>(state_->kind); }
-  bool manual_reset() const { return (state_->flags & kFlagManualReset) != 0; }
-  bool uses_lock_token() const { return (state_->flags & kFlagLockToken) != 0; }
+  ObjectKind kind() const { return static_cast<ObjectKind>(kind_); }
+  bool manual_reset() const { return (flags_ & kFlagManualReset) != 0; }
+  bool uses_lock_token() const { return (flags_ & kFlagLockToken) != 0; }
   bool may(Access access) const;
 
   // The futex word that every change of the object bumps.
   std::uint32_t* sequence_word() const { return &state_->sequence; }
   std::uint32_t LoadSequence() const;
   // Whether this process may bump the word (its mapping is writable).
-  bool can_bump() const { return writable_; }
+  bool can_bump() const { return writable_ || own_state_ != nullptr; }
   // A holder that dies gives a lock token back without bumping the word, so its
   // waiters must look again now and then.
   bool needs_polling() const { return uses_lock_token(); }
@@ -64,7 +67,12 @@ class SyncObject {
   void RemoveIfLast();
 
   ObjectState* state_ = nullptr;
-  std::unique_ptr<ObjectState> own_state_;  // unnamed objects
+  // What the object is, read once: the shared record may be cut or rewritten
+  // by any account that may signal the object.
+  std::uint32_t kind_ = 0;
+  std::uint32_t flags_ = 0;
+  std::uint32_t maximum_ = 0;
+  std::unique_ptr<ObjectState> own_state_;  // unnamed objects and lock tokens
   NamedObjectFiles files_;
   bool named_ = false;
   bool writable_ = true;

@@ -25,5 +25,13 @@ TEST(Text, RefusesMalformedInput) {
   for (const char* s : bad8) EXPECT_FALSE(Utf8ToUtf16(s).has_value()) << s;
 }
 
+TEST(TextTest, CaseIsIgnoredForAsciiLettersOnly) {
+  EXPECT_TRUE(EqualsIgnoringCase("\\\\?\\USB#VID_04A9", "\\\\?\\usb#vid_04a9"));
+  EXPECT_FALSE(EqualsIgnoringCase("usb", "usb "));
+  EXPECT_FALSE(EqualsIgnoringCase("\xC3\xA9", "\xC3\x89"));  // é and É differ outside ASCII
+  EXPECT_TRUE(StartsWithIgnoringCase("USB:0x04A9", "usb"));
+  EXPECT_FALSE(StartsWithIgnoringCase("us", "usb"));
+}
+
 }  // namespace
 }  // namespace pw::platform

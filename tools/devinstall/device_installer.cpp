@@ -1,10 +1,15 @@
 // The device-install tool's registry work.
 #include "device_installer.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <set>
+#include <string_view>
 
 #include "platform/registry/registry.h"
 #include "platform/win_error.h"
@@ -80,7 +85,35 @@ std::uint32_t WriteIsisValues() {
   return win::ERROR_SUCCESS;
 }
 
+// A friendly name is one line of text: `list` prints it between quotes, and
+// every panel shows it as it stands.
+bool IsFriendlyName(std::string_view name) {
+  return std::none_of(name.begin(), name.end(), [](char c) {
+    const auto byte = static_cast<unsigned char>(c);
+    return byte < 0x20 || byte == 0x7F;
+  });
+}
+
 }  // namespace
+
+// Quickpress's base scan profile of the model, which the button-scan module
+// copies for every further scanner; an existing one (or a link) is left alone.
+std::uint32_t WriteBaseProfile() {
+  const std::filesystem::path folder =
+      support::ProgramFilesFolder() / "Lumora" / "Quickpress 4.0" / "Profiles";
+  std::error_code error;
+  std::filesystem::create_directories(folder, error);
+  if (error) return win::ERROR_ACCESS_DENIED;
+  const std::filesystem::path file = folder / (std::string(kDefaultFriendlyName) + ".qp");
+  const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+  if (fd < 0) return errno == EEXIST ? win::ERROR_SUCCESS : win::ERROR_ACCESS_DENIED;
+  const std::string text = "[Profile]\nName=" + std::string(kDefaultFriendlyName) + "\n";
+  const bool written = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+  ::close(fd);
+  if (written) return win::ERROR_SUCCESS;
+  ::unlink(file.c_str());
+  return win::ERROR_ACCESS_DENIED;
+}
 
 InstallResult Install(const InstallRequest& request) {
   if (!stillimage::IsValidSerial(request.address.serial)) {
@@ -89,6 +122,9 @@ InstallResult Install(const InstallRequest& request) {
   }
   if (!request.instance.empty() && !stillimage::IsInstanceName(request.instance)) {
     return Fail(win::ERROR_INVALID_PARAMETER, "the instance must be four decimal digits, e.g. 0000");
+  }
+  if (!IsFriendlyName(request.friendly_name)) {
+    return Fail(win::ERROR_INVALID_PARAMETER, "the name must be one line of text without control characters");
   }
   const Enumeration installed = EnumerateDeviceInterfaces(Which::All);
   if (installed.error != win::ERROR_SUCCESS && installed.error != win::ERROR_FILE_NOT_FOUND) {
@@ -108,6 +144,9 @@ InstallResult Install(const InstallRequest& request) {
     return Fail(win::ERROR_ALREADY_EXISTS, "instance " + result.instance + " is taken");
   }
   result.friendly_name = request.friendly_name.empty() ? FreeFriendlyName(installed) : request.friendly_name;
+  if (const std::uint32_t written = WriteBaseProfile(); written != win::ERROR_SUCCESS) {
+    return Fail(written, "the base scan profile cannot be written under " + support::ProgramFilesFolder().string());
+  }
 
   registry::Key key;
   std::uint32_t disposition = 0;

@@ -5,9 +5,7 @@
 #include <filesystem>
 
 #include "platform/dylib/library.h"
-#include "platform/export.h"
 #include "pw5150/pw5150.h"
-#include "scan_exports.h"
 
 namespace pw::scan {
 
@@ -24,14 +22,15 @@ struct EngineExports {
   pw5150::ReadNVMDataFn ReadNVMData = nullptr;
   pw5150::TerminateDriverFn TerminateDriver = nullptr;
   // The scan job, in the order a caller drives a sheet.
-  StartScanJobFn StartScanJob = nullptr;
-  GetADFStatusFn GetADFStatus = nullptr;
-  SetScanParameterFn SetScanParameter = nullptr;
-  StartScanFn StartScan = nullptr;
-  ReadScanEx2Fn ReadScanEx2 = nullptr;
-  StopScanFn StopScan = nullptr;
-  DoCancelFn DoCancel = nullptr;
-  EndScanJobFn EndScanJob = nullptr;
+  pw5150::StartScanJobFn StartScanJob = nullptr;
+  pw5150::GetADFStatusFn GetADFStatus = nullptr;
+  pw5150::SetScanParameterFn SetScanParameter = nullptr;
+  pw5150::StartScanFn StartScan = nullptr;
+  // 1: the buffer is full and the job goes on; 0: a failure, or a message to fetch.
+  pw5150::ReadScanEx2Fn ReadScanEx2 = nullptr;
+  pw5150::StopScanFn StopScan = nullptr;
+  pw5150::DoCancelFn DoCancel = nullptr;
+  pw5150::EndScanJobFn EndScanJob = nullptr;
 };
 
 // Keeps the library loaded while the bound pointers are in use.

@@ -14,6 +14,7 @@ struct KnownError {
 
 // The engine errors a feeder scan can meet, in words a user acts on.
 constexpr std::array kKnownErrors{
+    KnownError{2000, "the scanner is in use by another program: wait for it to finish and scan again"},
     KnownError{2004, "the scanner does not answer"},
     KnownError{2005, "the scanner refuses the scan settings"},
     KnownError{2006, "out of memory"},
@@ -23,7 +24,11 @@ constexpr std::array kKnownErrors{
     KnownError{2013, "paper jam"},
     KnownError{2014, "the feeder cover is open"},
     KnownError{2015, "no paper in the feeder"},
-    KnownError{2023, "the scan job could not start"},
+    KnownError{2019, "the scanner is no longer attached"},
+    // The transport's catch-all: the device file could not be opened or an
+    // exchange with it broke off. Whether the scanner went away is told by
+    // the caller, which can ask the device layer.
+    KnownError{2023, "the connection to the scanner failed"},
     KnownError{2027, "multifeed at the end of the page: more than one sheet was fed at once"},
     KnownError{2033, "the sheet went in skewed"},
     KnownError{3101, "multifeed: more than one sheet was fed at once"},
@@ -38,6 +43,13 @@ EngineStatus ReadEngineStatus(const EngineExports& engine) {
   engine.GetScannerStatusEx(nullptr, nullptr, nullptr, &out.error);
   return out;
 }
+
+std::string DescribeDisconnect(const EngineStatus& status) {
+  return "the scanner was disconnected (status " + std::to_string(status.status) + ", error " +
+         std::to_string(status.error) + "): connect it again and scan the remaining sheets";
+}
+
+bool MayMeanDisconnected(const EngineStatus& status) { return status.error == 2023 || status.error == 2019; }
 
 std::string DescribeStatus(const EngineStatus& status) {
   const std::string numbers =

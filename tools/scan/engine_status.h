@@ -21,4 +21,10 @@ EngineStatus ReadEngineStatus(const EngineExports& engine);
 // does not expect.
 std::string DescribeStatus(const EngineStatus& status);
 
+// Whether the pair may stand for a scanner that left the bus (the transport's
+// failures): the caller then asks the device layer.
+bool MayMeanDisconnected(const EngineStatus& status);
+// What the user reads for a scanner that left the bus during the scan.
+std::string DescribeDisconnect(const EngineStatus& status);
+
 }  // namespace pw::scan

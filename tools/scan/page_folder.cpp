@@ -12,14 +12,14 @@ namespace {
 
 bool IsPageFile(const std::filesystem::path& file) {
   const std::string name = file.filename().string();
-  return name.starts_with("page-") && name.ends_with(".png");
+  return name.starts_with("page-") && (name.ends_with(".png") || name.ends_with(".jpg"));
 }
 
 }  // namespace
 
-std::string PageFileName(std::uint32_t sheet, PageSide side) {
+std::string PageFileName(std::uint32_t sheet, PageSide side, const char* extension) {
   char name[64];
-  std::snprintf(name, sizeof name, "page-%03u-%s.png", static_cast<unsigned>(sheet), SideName(side));
+  std::snprintf(name, sizeof name, "page-%03u-%s.%s", static_cast<unsigned>(sheet), SideName(side), extension);
   return name;
 }
 

@@ -9,7 +9,7 @@
 namespace pw::scan {
 
 // "page-001-front.png", "page-001-rear.png", ...: sorted by name they are in feeding order.
-std::string PageFileName(std::uint32_t sheet, PageSide side);
+std::string PageFileName(std::uint32_t sheet, PageSide side, const char* extension = "png");
 
 // A new folder "scan-YYYYMMDD-HHMMSS" (with "-2", "-3" ... when taken) under
 // $PW5150_ROOT/scans, or ./scans when PW5150_ROOT is unset. Throws

@@ -2,9 +2,11 @@
 #include "png_writer.h"
 
 #include <png.h>
+#include <zlib.h>
 
 #include <atomic>
 #include <cerrno>
+#include <cmath>
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
@@ -28,6 +30,10 @@ struct ErrorText {
 
 void OnPngWarning(png_structp, png_const_charp) {}
 
+png_uint_32 PixelsPerMetre(std::uint16_t dpi) {
+  return static_cast<png_uint_32>(std::lround(dpi / 0.0254));
+}
+
 // libpng reports errors by longjmp: nothing with a destructor may live in this
 // frame, so the caller owns the file and this function owns only libpng's structs.
 bool Encode(std::FILE* file, const ScannedPage& page, ErrorText& error) {
@@ -43,10 +49,18 @@ bool Encode(std::FILE* file, const ScannedPage& page, ErrorText& error) {
     return false;
   }
   png_init_io(png, file);
-  // Scans are large and mostly paper: fast compression costs little in size.
+  // Scans are large and mostly paper: the fastest compression with one cheap
+  // filter and run-length matching keeps pace with the scanner on one core
+  // (bench/scan_page_bench) and still shrinks a page many times over.
   png_set_compression_level(png, 1);
+  png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_SUB);
+  png_set_compression_strategy(png, Z_RLE);
   png_set_IHDR(png, info, page.width, page.height, 8, page.bytes_per_pixel == 3 ? PNG_COLOR_TYPE_RGB : PNG_COLOR_TYPE_GRAY,
                PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  // The resolution, so that viewers and printers show the page at its true size.
+  if (page.x_dpi != 0 && page.y_dpi != 0) {
+    png_set_pHYs(png, info, PixelsPerMetre(page.x_dpi), PixelsPerMetre(page.y_dpi), PNG_RESOLUTION_METER);
+  }
   png_write_info(png, info);
   for (std::uint32_t y = 0; y < page.height; ++y) png_write_row(png, page.Line(y));
   png_write_end(png, nullptr);

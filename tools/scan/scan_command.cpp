@@ -1,22 +1,30 @@
-// The README's scan: the simulated scanner, what the stack reports of it, and a duplex batch written as PNG pages.
+// The README's scan: the chosen scanner, what the stack reports of it, and a duplex batch written as PNG pages.
 #include "scan_command.h"
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
 #include <filesystem>
 #include <iostream>
+#include <memory>
+#include <stdexcept>
 #include <system_error>
+#include <unistd.h>
 
 #include "device_layer_report.h"
 #include "driver_session.h"
 #include "engine_binding.h"
+#include "engine_location.h"
 #include "engine_report.h"
+#include "engine_status.h"
+#include "installed_scanner.h"
 #include "lld_session.h"
 #include "page_folder.h"
 #include "platform/root.h"
-#include "png_writer.h"
+#include "page_writer.h"
+#include "scan_progress.h"
 #include "scan_session.h"
 #include "simscanner/device_options.h"
 #include "simulated_device.h"
@@ -36,62 +44,152 @@ constexpr std::chrono::seconds kStallLimit{60};
   std::_Exit(1);
 }
 
-const char* ModeName(ColorMode mode) { return mode == ColorMode::Color ? "colour (24-bit RGB)" : "gray (8-bit)"; }
+const char* ModeName(ColorMode mode) {
+  switch (mode) {
+    case ColorMode::Color: return "colour (24-bit RGB)";
+    case ColorMode::Gray: return "gray (8-bit)";
+    case ColorMode::Jpeg: return "colour JPEG";
+  }
+  return "?";
+}
 
-// Removes the run folder this command made when no page went into it.
-void DropIfEmpty(const std::filesystem::path& folder) {
-  std::error_code ignored;
-  if (std::filesystem::is_empty(folder, ignored)) std::filesystem::remove(folder, ignored);
+// Removes the run folder this command made when no page went into it, on every way out.
+class RunFolderGuard {
+ public:
+  explicit RunFolderGuard(std::filesystem::path folder) : folder_(std::move(folder)) {}
+  RunFolderGuard(const RunFolderGuard&) = delete;
+  RunFolderGuard& operator=(const RunFolderGuard&) = delete;
+  ~RunFolderGuard() {
+    std::error_code ignored;
+    if (!folder_.empty() && std::filesystem::is_empty(folder_, ignored)) std::filesystem::remove(folder_, ignored);
+  }
+
+ private:
+  std::filesystem::path folder_;
+};
+
+// Whether the device layer still finds the scanner on its bus (or its simulator serving).
+bool Attached(const std::string& path) {
+  stillimage::DeviceInterface device;
+  return stillimage::FindDeviceInterface(path, device) && stillimage::ProbeStatus(device) == stillimage::NodeStatus::Started;
+}
+
+// The scanner of this run: an installed one, or the built-in simulated one
+// served and installed while the run lasts.
+struct Target {
+  std::unique_ptr<SimulatedDevice> simulated;
+  std::string path;
+  stillimage::UsbAddress address;
+};
+
+Target ChooseScanner(const ScanOptions& options) {
+  Target target;
+  if (options.UsesInstalledScanner()) {
+    const stillimage::DeviceInterface device = FindInstalledScanner(options.device);
+    target.path = device.path;
+    target.address = device.address;
+    std::cout << "Installed scanner " << device.address.serial << " (" << stillimage::BackendName(device.backend)
+              << ", instance " << device.instance << ").\n";
+    return target;
+  }
+  target.simulated = std::make_unique<SimulatedDevice>(options);
+  target.path = target.simulated->path();
+  target.address = {simscanner::kVendorId, simscanner::kProductId, options.serial};
+  std::cout << "Simulated PW5150 running with " << options.sheets << " sheet(s) in its feeder.\n";
+  return target;
+}
+
+// The system's registry and object folders are root's to install in: an
+// ordinary account's built-in simulator needs a root of its own.
+void RefuseSystemFoldersForSimulator(const ScanOptions& options) {
+  const char* root = std::getenv("PW5150_ROOT");
+  if (options.UsesInstalledScanner() || (root != nullptr && root[0] != '\0') || ::geteuid() == 0) return;
+  throw std::runtime_error(
+      "the built-in simulated scanner needs a registry of its own: run it with PW5150_ROOT set to a folder you "
+      "own (for example PW5150_ROOT=~/pw5150-sim pw5150-scan), or scan an installed scanner with --device SERIAL");
+}
+
+std::filesystem::path NewRunFolder() {
+  try {
+    return MakeRunFolder();
+  } catch (const std::filesystem::filesystem_error& failure) {
+    throw std::runtime_error("cannot make a folder for the pages under " + failure.path1().string() + " (" +
+                             failure.code().message() + "): choose one with --output FOLDER");
+  }
 }
 
 int Scan(const ScanOptions& options, StallWatchdog& watchdog) {
-  SimulatedDevice device(options);
-  std::cout << "Simulated PW5150 running with " << options.sheets << " sheet(s) in its feeder.\n";
-  std::cout << "Registry and objects under " << platform::AreaFolder(platform::Area::Registry).parent_path() << "\n";
-  if (!PrintDeviceLayerReport(device.path())) return 1;
-
+  RefuseSystemFoldersForSimulator(options);
+  // The pages' folder is settled before anything starts: one that holds pages is refused.
   const bool own_folder = options.output.empty();
-  const std::filesystem::path folder = own_folder ? MakeRunFolder() : options.output;
+  const std::filesystem::path folder = own_folder ? NewRunFolder() : options.output;
+  const RunFolderGuard drop_if_empty(own_folder ? folder : std::filesystem::path());
   if (const std::string refused = PrepareFolder(folder); !refused.empty()) {
     std::cerr << "pw5150-scan: " << refused << "\n";
     return 1;
   }
 
-  const EngineBinding binding(PW5150_ENGINE_LIBRARY);
+  const Target target = ChooseScanner(options);
+  std::cout << "Registry and objects under " << platform::AreaFolder(platform::Area::Registry).parent_path() << "\n";
+  if (!PrintDeviceLayerReport(target.path)) return 1;
+
+  const std::filesystem::path engine_file = EngineLibraryPath();
+  std::cout << "Engine driver " << engine_file.string() << "\n";
+  const EngineBinding binding(engine_file);
   const EngineExports& engine = binding.calls();
   DriverSession session(engine);
   PrintDeviceList(engine);
-  const std::string address = UsbDeviceAddress(simscanner::kVendorId, simscanner::kProductId, options.serial);
+  const std::string address =
+      UsbDeviceAddress(target.address.vendor_id, target.address.product_id, target.address.serial);
   std::printf("\nSelecting %s through the engine.\n", address.c_str());
   session.OpenScanner(address);
   PrintScannerReport(engine);
   watchdog.Feed();
 
-  // The low-level driver opens an engine session of its own.
-  session.Terminate();
-  std::printf("\nScanning the feeder through the low-level driver's Control and Read, both sides, %s, %u dpi, "
-              "letter, into %s\n", ModeName(options.settings.mode),
-              static_cast<unsigned>(options.settings.dpi), folder.c_str());
+  // The low-level driver's settings offer no compressed pages, so a JPEG scan
+  // keeps the engine session it has; every other scan goes through the driver,
+  // which opens an engine session of its own.
+  const bool through_lld = options.settings.mode != ColorMode::Jpeg;
+  if (through_lld) session.Terminate();
+  std::printf("\nScanning the feeder through %s, both sides, %s, %u dpi, letter, into %s\n",
+              through_lld ? "the low-level driver's Control and Read" : "the engine's exports",
+              ModeName(options.settings.mode), static_cast<unsigned>(options.settings.dpi), folder.c_str());
   std::fflush(stdout);
-  const PageSink write_page = [&folder, &watchdog](ScannedPage&& page) -> std::string {
-    const std::string name = PageFileName(page.sheet, page.side);
-    if (std::string failed = WritePng(page, folder / name); !failed.empty()) return failed;
-    std::printf("  %s  %u x %u pixels\n", name.c_str(), page.width, page.height);
-    std::fflush(stdout);
+  // Pages are encoded beside the scan; the progress shows each as it lands on disk.
+  ScanProgress progress(stdout, ::isatty(STDOUT_FILENO) == 1);
+  std::atomic<std::uint32_t> pages_written{0};
+  PageWriter writer(folder, [&](const ScannedPage& page, const std::string& name, std::uintmax_t bytes) {
+    ++pages_written;
+    progress.PageWritten(name, page.width, page.height, bytes);
     watchdog.Feed();
-    return {};
-  };
-  const BatchResult result = ScanBatchThroughLld(PW5150_LLD_LIBRARY, device.path(), options.settings, write_page,
-                                                 [&watchdog](std::uint64_t) { watchdog.Feed(); });
+  });
+  const PageSink write_page = [&writer](ScannedPage&& page) { return writer.Add(std::move(page)); };
+  const ReadProgress on_read = [&watchdog](std::uint64_t) { watchdog.Feed(); };
+  BatchResult result = through_lld
+                           ? ScanBatchThroughLld(PW5150_LLD_LIBRARY, target.path, options.settings, write_page, on_read)
+                           : ScanBatch(engine, options.settings, write_page, on_read);
+  // The batch ends when the scanner has delivered the last page; the last
+  // pages may still be encoding.
+  if (const std::string failed = writer.Finish(); !failed.empty() && result.ok) {
+    result.ok = false;
+    result.failure = failed;
+  }
+  progress.Done();
   for (const std::string& notice : result.notices) std::printf("  note: %s\n", notice.c_str());
 
-  if (own_folder) DropIfEmpty(folder);
   if (!result.ok) {
-    std::cerr << "pw5150-scan: the scan stopped: " << result.failure << "\n";
-    if (result.pages > 0) std::cerr << "pw5150-scan: " << result.pages << " page(s) written to " << folder.string() << "\n";
+    std::string failure = result.failure;
+    if (MayMeanDisconnected(result.status) && !Attached(target.path)) {
+      const std::string engine_words = DescribeStatus(result.status);
+      if (const std::size_t at = failure.rfind(engine_words); at != std::string::npos) {
+        failure.replace(at, engine_words.size(), DescribeDisconnect(result.status));
+      }
+    }
+    std::cerr << "pw5150-scan: the scan stopped: " << failure << "\n";
+    if (pages_written > 0) std::cerr << "pw5150-scan: " << pages_written << " page(s) written to " << folder.string() << "\n";
     return 1;
   }
-  std::printf("\n%u page(s) of %u sheet(s) written to %s\n", result.pages, result.pages / 2, folder.c_str());
+  std::printf("\n%u page(s) of %u sheet(s) written to %s\n", pages_written.load(), pages_written / 2, folder.c_str());
   return 0;
 }
 

@@ -1,4 +1,4 @@
-// The README's scan: the simulated scanner, what the stack reports of it, and a duplex batch written as PNG pages.
+// The README's scan: the chosen scanner, what the stack reports of it, and a duplex batch written as PNG pages.
 #pragma once
 
 #include "scan_options.h"

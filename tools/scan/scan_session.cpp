@@ -12,6 +12,9 @@ namespace pw::scan {
 
 namespace {
 
+// Scan modes 7 to 11 carry JPEG pages.
+bool IsJpegMode(std::uint8_t mode) { return mode >= 7 && mode <= 11; }
+
 // Bytes asked of the engine per read: large enough that a call costs little
 // beside the copy, small enough that progress is seen often.
 constexpr std::uint32_t kReadChunk = 2u << 20;
@@ -76,7 +79,7 @@ class BatchRun {
   BatchRun(const EngineExports& engine, const ScanSettings& settings, const PageSink& sink,
            const ReadProgress& progress)
       : engine_(engine), parameter_(MakeScanParameter(settings)), geometry_(GeometryOf(parameter_)), sink_(sink),
-        progress_(progress) {}
+        progress_(progress), source_(settings.source) {}
 
   BatchResult Run() {
     BatchResult result;
@@ -87,6 +90,7 @@ class BatchRun {
     }
     result.ok = !failure.has_value();
     result.notices = std::move(notices_);
+    result.notice_statuses = std::move(notice_statuses_);
     return result;
   }
 
@@ -94,6 +98,15 @@ class BatchRun {
   std::optional<Failure> Sheets(BatchResult& result) {
     if (engine_.StartScanJob() == 0) return EngineFailure(engine_, "StartScanJob failed");
     JobGuard job(engine_);
+    if (source_ == ScanSource::Flatbed) {
+      // The glass holds one page: no feeder to ask, one side.
+      if (std::optional<Failure> failure = SetScanParameterWhenWarm(engine_, parameter_, progress_)) return failure;
+      if (std::optional<Failure> failure = Page(1, PageSide::Front)) return failure;
+      ++result.pages;
+      if (!job.End()) return EngineFailure(engine_, "EndScanJob failed");
+      return std::nullopt;
+    }
+    const bool duplex = source_ == ScanSource::FeederDuplex;
     for (std::uint32_t sheet = 1;; ++sheet) {
       std::uint8_t adf = 0;
       if (engine_.GetADFStatus(&adf) == 0) return EngineFailure(engine_, "cannot read the feeder's status");
@@ -105,6 +118,7 @@ class BatchRun {
       // Repeated for every sheet as callers do; within the job the engine only compares.
       if (std::optional<Failure> failure = SetScanParameterWhenWarm(engine_, parameter_, progress_)) return failure;
       for (const PageSide side : {PageSide::Front, PageSide::Rear}) {
+        if (side == PageSide::Rear && !duplex) break;
         std::optional<Failure> page_failure = Page(sheet, side);
         if (page_failure) return page_failure;
         ++result.pages;
@@ -122,6 +136,8 @@ class BatchRun {
     page.side = side;
     page.width = geometry_.pixels;
     page.bytes_per_pixel = geometry_.bytes_per_pixel;
+    page.x_dpi = parameter_.XRes;
+    page.y_dpi = parameter_.YRes;
     std::optional<EngineStatus> message;
     if (std::optional<Failure> failure = Read(name, page, message)) return failure;
     if (engine_.StopScan() == 0) {
@@ -191,6 +207,12 @@ class BatchRun {
         break;
       }
     }
+    if (IsJpegMode(parameter_.ScanMode)) {
+      page.jpeg_bytes = delivered;
+      page.height = geometry_.lines;
+      if (delivered == 0) return Failure{name + ": the scanner delivered an empty page", ReadEngineStatus(engine_)};
+      return std::nullopt;
+    }
     page.height = static_cast<std::uint32_t>(delivered / line_bytes);
     if (page.height == 0) return Failure{name + ": the scanner delivered an empty page", ReadEngineStatus(engine_)};
     return std::nullopt;
@@ -199,6 +221,7 @@ class BatchRun {
   void Notice(const std::string& name, const EngineStatus& status, std::optional<EngineStatus>& message) {
     message = status;
     notices_.push_back(name + ": " + DescribeStatus(status));
+    notice_statuses_.push_back(status);
   }
 
   const EngineExports& engine_;
@@ -206,7 +229,9 @@ class BatchRun {
   const PageGeometry geometry_;
   const PageSink& sink_;
   const ReadProgress& progress_;
+  const ScanSource source_;
   std::vector<std::string> notices_;
+  std::vector<EngineStatus> notice_statuses_;
 };
 
 }  // namespace

@@ -21,6 +21,7 @@ struct BatchResult {
   EngineStatus status;                // the engine's pair at the failure
   bool feeder_empty = false;          // nothing to scan when the batch began
   std::vector<std::string> notices;   // messages the scanner reported while the batch went on
+  std::vector<EngineStatus> notice_statuses;  // the engine's pair of each notice
 };
 
 // Why one step of a scan failed, for the user, with the engine's pair.
@@ -42,7 +43,7 @@ std::optional<StepFailure> SetScanParameterWhenWarm(const EngineExports& engine,
                                                     const ReadProgress& progress = {});
 
 // Drives the sheets in the order the engine's callers do: StartScanJob; per
-// sheet GetADFStatus and SetScanParameter; per side StartScan, ReadScanEx2
+// sheet GetADFStatus and SetScanParameter; per side (both for a duplex source, one from the flatbed) StartScan, ReadScanEx2
 // until the page ends, StopScan; EndScanJob on every way out. The driver must
 // be initialised with its scanner selected.
 BatchResult ScanBatch(const EngineExports& engine, const ScanSettings& settings, const PageSink& sink,

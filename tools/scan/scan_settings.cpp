@@ -16,6 +16,10 @@ constexpr std::uint32_t kPixelMultiple = 4;
 // ScanMode, ScanMethod and the nominal exposure of the record.
 constexpr std::uint8_t kModeGray = 2;
 constexpr std::uint8_t kModeColor = 4;
+constexpr std::uint8_t kModeJpegColor = 7;
+constexpr std::uint8_t kJpegAnnexKTables = 0x80;  // the engine sends the tables of T.81 Annex K
+constexpr std::uint8_t kMethodFlatbed = 0;
+constexpr std::uint8_t kMethodFeederFront = 1;
 constexpr std::uint8_t kMethodFeederDuplex = 4;
 constexpr std::uint16_t kNominal = 100;
 
@@ -24,21 +28,32 @@ constexpr std::uint16_t kNominal = 100;
 pw5150::ScanParameter MakeScanParameter(const ScanSettings& settings) {
   pw5150::ScanParameter p;
   std::memset(&p, 0, sizeof p);
-  p.Width = kLetterWidth;
-  p.Length = kLetterLength;
-  p.PixelNum = static_cast<std::uint16_t>(settings.dpi * kLetterWidth / 300 / kPixelMultiple * kPixelMultiple);
-  const std::uint32_t lines = settings.dpi * kLetterLength / 300;
+  const std::uint32_t width = settings.window.width != 0 ? settings.window.width : kLetterWidth;
+  const std::uint32_t length = settings.window.length != 0 ? settings.window.length : kLetterLength;
+  p.Left = static_cast<std::uint16_t>(settings.window.left);
+  p.Top = static_cast<std::uint16_t>(settings.window.top);
+  p.Width = static_cast<std::uint16_t>(width);
+  p.Length = static_cast<std::uint16_t>(length);
+  p.PixelNum = static_cast<std::uint16_t>(settings.dpi * width / 300 / kPixelMultiple * kPixelMultiple);
+  const std::uint32_t lines = settings.dpi * length / 300;
   p.LineNum = static_cast<std::uint16_t>(lines & 0xFFFF);
   p.HiWordLineNum = static_cast<std::uint16_t>(lines >> 16);
   p.ScanMode = settings.mode == ColorMode::Color ? kModeColor : kModeGray;
   p.BitPerPixel = settings.mode == ColorMode::Color ? 24 : 8;
-  p.ScanMethod = kMethodFeederDuplex;
+  if (settings.mode == ColorMode::Jpeg) {
+    p.ScanMode = kModeJpegColor;
+    p.BitPerPixel = 24;
+    p.CompressionArgument = kJpegAnnexKTables;
+  }
+  p.ScanMethod = settings.source == ScanSource::Flatbed       ? kMethodFlatbed
+                 : settings.source == ScanSource::FeederFront ? kMethodFeederFront
+                                                              : kMethodFeederDuplex;
   p.Highlight = 255;
   p.RExposure = p.GExposure = p.BExposure = kNominal;
   p.RGain = p.GGain = p.BGain = kNominal;
   p.XRes = p.YRes = settings.dpi;
-  p.wPaperLength = static_cast<std::uint16_t>(kLetterLength);
-  p.EnableBatchScan = 1;
+  p.wPaperLength = static_cast<std::uint16_t>(length);
+  p.EnableBatchScan = settings.source == ScanSource::Flatbed ? 0 : 1;
   return p;
 }
 

@@ -7,7 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "frame/attach_count.h"
+#include "export_names.h"
+#include "life_cycle/attach_count.h"
+#include "platform/export.h"
 #include "platform/unique_fd.h"
 #include "pw5150/pw5150.h"
 #include "testing/child_process.h"
@@ -17,35 +19,9 @@ namespace {
 using namespace std::chrono_literals;
 
 // Every export of the engine, by family.
-constexpr const char* kExports[] = {
-    "InitializeDriver", "InitializeScanner", "TerminateDriver", "ResetScanner", "ShowInfo", "ShowSupportDevices",
-    "GetDeviceList", "DestroyDeviceList", "SelectDevice",
-    "GetScannerStatus", "GetScannerStatusEx", "GetLastStatusCode", "GetADFStatus", "GetImprinterStatus",
-    "GetEOPStatus",
-    "GetScannerAbility", "GetLogicalScannerAbility", "GetScannerAbilityEx", "GetLogicalScannerAbilityEx",
-    "SetScanParameter", "SetGammaTable", "SetGamma16BitTable", "TuneScanLength", "SwitchStrip", "SetSpeedMode",
-    "StartScanJob", "StartScan", "ReadScan", "ReadScanEx", "StopScan", "DoCancel", "EndScanJob",
-    "SetBatchScanParameter", "Send2DConvolutionFilter", "SetImprinterParameter", "ReadScanEx2", "GetMicrData",
-    "GetBackgroundRaster",
-    "SendUltraSonicConcernArea", "ResetIntelligentMultiFeedData", "ManageIntelligentMultiFeedData",
-    "SaveIntelligentMultiFeedState", "ReadUltraSonicRawData",
-    "IsCalibrationDataFileExist", "ResetCalibrationData", "DoCalibrationData", "SendRawDataControl",
-    "ShadingCalibration", "ReadFlashRAMInfo", "ReadFlashRAMData", "WriteFlashRAMData", "SendControlRawData",
-    "ReadRawData",
-    "ReadNVMData", "WriteNVMData", "ReadQZNVMData", "WriteQZNVMData", "TestNVM", "InitializeNVM", "CheckNVMData",
-    "SendEdgeData", "SetNVRAMValue", "ReadEndorserNVMData",
-    "GetLightStatus", "LampOn", "LampOff", "LampDim", "FlatbedTransLightSwitch",
-    "SetPowerSaveTime", "SetPowerSavingTime", "SendPowerOffTime", "SendDateTime",
-    "InitialButton", "CheckPushButton", "ReadPushButton", "ResetPushButton", "SetLEDNumber", "ReadLEDNumber",
-    "GetLCD_String",
-    "InitializeScanProfileList", "ReadScanProfileListInfo", "ReadScanProfileList", "WriteScanProfileList",
-    "WriteNetworkValue", "ReadNetworkValue",
-    "GeneralOperation", "ScanToTestCommand", "ReadScanToTestData", "ReadLearningStatus", "SendLearningStatus",
-    "EraseIRBaseValue",
-    "GetRawDataInfo", "ReadCaliFormat", "ReadPRNURaw", "DetectFirmwareStatus", "DownLoadFirmware",
-    "ReadAsicRegister", "SendAsicRegister", "WriteAsicRegister", "DoPaperFeed", "LeadingSideEdge",
-    "SetConvolution", "SetLCD_String", "SaveFirmDebug", "SendOpticalUnitControl", "DetectOtherAccessories",
-};
+#define PW5150_EXPORT_NAME(name) #name,
+constexpr const char* kExports[] = {PW5150_EXPORT_NAMES(PW5150_EXPORT_NAME)};
+#undef PW5150_EXPORT_NAME
 static_assert(std::size(kExports) == 106);
 
 // The exports that exist from the first engine build on: life cycle, device list, status and ability.

@@ -8,7 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "platform/export.h"
+#include "pw5150/calling_convention.h"
 
 namespace pw5150 {
 
@@ -124,11 +124,20 @@ static_assert(offsetof(ScannerAbility, ThresholdFlag) == 32);
 static_assert(offsetof(ScannerAbility, TransparencyMaxWidth) == 34);
 static_assert(offsetof(ScannerAbility, TransparencyMaxLength) == 36);
 
+}  // namespace pw5150
+
 // The ability exports, as callers bind them by name. The unit argument is a
 // byte in a full argument slot; units above 7 fail with 151/2005.
-using GetScannerAbilityFn = int(PW_STDCALL*)(ScannerAbility* record);
-using GetLogicalScannerAbilityFn = int(PW_STDCALL*)(ScannerAbility* record, std::uint8_t unit);
-using GetScannerAbilityExFn = int(PW_STDCALL*)(ScannerAbilityEx* record);
-using GetLogicalScannerAbilityExFn = int(PW_STDCALL*)(ScannerAbilityEx* record, std::uint8_t unit);
+PW5150_API int PW5150_CALL GetScannerAbility(pw5150::ScannerAbility* record);
+PW5150_API int PW5150_CALL GetLogicalScannerAbility(pw5150::ScannerAbility* record, std::uint8_t unit);
+PW5150_API int PW5150_CALL GetScannerAbilityEx(pw5150::ScannerAbilityEx* record);
+PW5150_API int PW5150_CALL GetLogicalScannerAbilityEx(pw5150::ScannerAbilityEx* record, std::uint8_t unit);
+
+namespace pw5150 {
+
+using GetScannerAbilityFn = decltype(&::GetScannerAbility);
+using GetLogicalScannerAbilityFn = decltype(&::GetLogicalScannerAbility);
+using GetScannerAbilityExFn = decltype(&::GetScannerAbilityEx);
+using GetLogicalScannerAbilityExFn = decltype(&::GetLogicalScannerAbilityEx);
 
 }  // namespace pw5150

@@ -7,15 +7,23 @@
 
 #include <cstdint>
 
-#include "platform/export.h"
+#include "pw5150/calling_convention.h"
 
 namespace pw5150 {
 
+}  // namespace pw5150
+
 // *exists: byte 25 of the device's calibration-data presence record (1 = calibrated).
-using IsCalibrationDataFileExistFn = int(PW_STDCALL*)(std::uint8_t* exists);
+PW5150_API int PW5150_CALL IsCalibrationDataFileExist(std::uint8_t* exists);
 // *passes = 1; forgets any calibration the engine started or saw complete.
-using ResetCalibrationDataFn = int(PW_STDCALL*)(std::uint16_t* passes);
+PW5150_API int PW5150_CALL ResetCalibrationData(std::uint16_t* passes);
 // 1 once the device calibration completed, else 0 with 254/3011.
-using DoCalibrationDataFn = int(PW_STDCALL*)();
+PW5150_API int PW5150_CALL DoCalibrationData();
+
+namespace pw5150 {
+
+using IsCalibrationDataFileExistFn = decltype(&::IsCalibrationDataFileExist);
+using ResetCalibrationDataFn = decltype(&::ResetCalibrationData);
+using DoCalibrationDataFn = decltype(&::DoCalibrationData);
 
 }  // namespace pw5150

@@ -8,7 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "platform/export.h"
+#include "pw5150/calling_convention.h"
 
 namespace pw5150 {
 
@@ -75,54 +75,124 @@ inline constexpr std::uint32_t kRawDataReplySize = 32;
 // The network value type that carries one 32-bit number (big-endian on the device).
 inline constexpr std::uint16_t kNetworkValueNumber = 6;
 
+}  // namespace pw5150
+
 // Lamp and power.
-using GetLightStatusFn = int(PW_STDCALL*)(std::uint8_t* status);
-using LampOnFn = int(PW_STDCALL*)();
-using LampOffFn = int(PW_STDCALL*)();
-using LampDimFn = int(PW_STDCALL*)();
-using FlatbedTransLightSwitchFn = int(PW_STDCALL*)(std::uint32_t on);
-using SetPowerSaveTimeFn = int(PW_STDCALL*)(std::uint16_t minutes);
-using SetPowerSavingTimeFn = int(PW_STDCALL*)(std::uint16_t minutes);
-using SendPowerOffTimeFn = int(PW_STDCALL*)(std::uint16_t minutes);
-using SendDateTimeFn = int(PW_STDCALL*)();
+PW5150_API int PW5150_CALL GetLightStatus(std::uint8_t* status);
+PW5150_API int PW5150_CALL LampOn();
+PW5150_API int PW5150_CALL LampOff();
+PW5150_API int PW5150_CALL LampDim();
+PW5150_API int PW5150_CALL FlatbedTransLightSwitch(std::uint32_t on);
+PW5150_API int PW5150_CALL SetPowerSaveTime(std::uint16_t minutes);
+PW5150_API int PW5150_CALL SetPowerSavingTime(std::uint16_t minutes);
+PW5150_API int PW5150_CALL SendPowerOffTime(std::uint16_t minutes);
+PW5150_API int PW5150_CALL SendDateTime();
 
 // Buttons and panel.
-using InitialButtonFn = int(PW_STDCALL*)(ButtonInfo* info);
-using CheckPushButtonFn = int(PW_STDCALL*)(void* unused);
-using ReadPushButtonFn = int(PW_STDCALL*)(ButtonStatus* status);
-using ResetPushButtonFn = int(PW_STDCALL*)();
-using SetLEDNumberFn = int(PW_STDCALL*)(std::uint8_t number);
-using ReadLEDNumberFn = int(PW_STDCALL*)(std::uint8_t* number);
-using GetLCD_StringFn = int(PW_STDCALL*)(char* first, char* second);
+PW5150_API int PW5150_CALL InitialButton(pw5150::ButtonInfo* info);
+PW5150_API int PW5150_CALL CheckPushButton(void* unused);
+PW5150_API int PW5150_CALL ReadPushButton(pw5150::ButtonStatus* status);
+PW5150_API int PW5150_CALL ResetPushButton();
+PW5150_API int PW5150_CALL SetLEDNumber(std::uint8_t number);
+PW5150_API int PW5150_CALL ReadLEDNumber(std::uint8_t* number);
+PW5150_API int PW5150_CALL GetLCD_String(char* first, char* second);
 // Answers 1 with `size` zero bytes: this scanner reports no other accessories.
-using DetectOtherAccessoriesFn = int(PW_STDCALL*)(void* buffer, std::uint16_t size);
+PW5150_API int PW5150_CALL DetectOtherAccessories(void* buffer, std::uint16_t size);
 
 // Profiles and network values.
-using InitializeScanProfileListFn = int(PW_STDCALL*)();
-using ReadScanProfileListInfoFn = int(PW_STDCALL*)(ScanProfileListInfo* info);
-using ReadScanProfileListFn = int(PW_STDCALL*)(void* buffer, std::uint32_t size);
-using WriteScanProfileListFn = int(PW_STDCALL*)(const void* data, std::uint32_t size);
-using WriteNetworkValueFn = int(PW_STDCALL*)(std::uint16_t type, std::uint32_t length, const void* data);
-using ReadNetworkValueFn = int(PW_STDCALL*)(std::uint16_t type, std::uint32_t length, void* buffer);
+PW5150_API int PW5150_CALL InitializeScanProfileList();
+PW5150_API int PW5150_CALL ReadScanProfileListInfo(pw5150::ScanProfileListInfo* info);
+PW5150_API int PW5150_CALL ReadScanProfileList(void* buffer, std::uint32_t size);
+PW5150_API int PW5150_CALL WriteScanProfileList(const void* data, std::uint32_t size);
+PW5150_API int PW5150_CALL WriteNetworkValue(std::uint16_t type, std::uint32_t length, const void* data);
+PW5150_API int PW5150_CALL ReadNetworkValue(std::uint16_t type, std::uint32_t length, void* buffer);
 
 // Scan-to, learning and infrared transfers.
-using ScanToTestCommandFn = int(PW_STDCALL*)(void* command);
-using ReadScanToTestDataFn = int(PW_STDCALL*)(std::uint32_t size, void* buffer);
-using ReadLearningStatusFn = int(PW_STDCALL*)(std::uint32_t size, void* buffer);
-using SendLearningStatusFn = int(PW_STDCALL*)(std::uint32_t size, const void* data);
-using EraseIRBaseValueFn = int(PW_STDCALL*)();
-using ReadUltraSonicRawDataFn = int(PW_STDCALL*)(void* buffer, std::uint32_t size);
+PW5150_API int PW5150_CALL ScanToTestCommand(void* command);
+PW5150_API int PW5150_CALL ReadScanToTestData(std::uint32_t size, void* buffer);
+PW5150_API int PW5150_CALL ReadLearningStatus(std::uint32_t size, void* buffer);
+PW5150_API int PW5150_CALL SendLearningStatus(std::uint32_t size, const void* data);
+PW5150_API int PW5150_CALL EraseIRBaseValue();
+PW5150_API int PW5150_CALL ReadUltraSonicRawData(void* buffer, std::uint32_t size);
 
 // Raw data and flash.
-using SendRawDataControlFn = int(PW_STDCALL*)(const RawDataControl* control);
-using ShadingCalibrationFn = int(PW_STDCALL*)(std::uint8_t mode);
-using ReadFlashRAMInfoFn = int(PW_STDCALL*)(FlashRAMInfo* info);
-using ReadFlashRAMDataFn = int(PW_STDCALL*)(void* buffer, std::uint32_t size, std::uint32_t unused);
-using WriteFlashRAMDataFn = int(PW_STDCALL*)(const void* data, std::uint32_t length, std::uint8_t type);
-using SendControlRawDataFn = int(PW_STDCALL*)(const void* block, void* reply);
-using ReadRawDataFn = int(PW_STDCALL*)(void* buffer, std::uint32_t size);
+PW5150_API int PW5150_CALL SendRawDataControl(const pw5150::RawDataControl* control);
+PW5150_API int PW5150_CALL ShadingCalibration(std::uint8_t mode);
+PW5150_API int PW5150_CALL ReadFlashRAMInfo(pw5150::FlashRAMInfo* info);
+PW5150_API int PW5150_CALL ReadFlashRAMData(void* buffer, std::uint32_t size, std::uint32_t unused);
+PW5150_API int PW5150_CALL WriteFlashRAMData(const void* data, std::uint32_t length, std::uint8_t type);
+PW5150_API int PW5150_CALL SendControlRawData(const void* block, void* reply);
+PW5150_API int PW5150_CALL ReadRawData(void* buffer, std::uint32_t size);
 
-// Firmware download has no device action in this engine: it answers 0.
-using DownLoadFirmwareFn = int(PW_STDCALL*)(void* unused);
+// No device action in this engine: each logs its call and answers a constant
+// (1 for SendAsicRegister, 0 for the others).
+PW5150_API int PW5150_CALL GetRawDataInfo(void* unused);
+PW5150_API int PW5150_CALL ReadCaliFormat(void* unused);
+PW5150_API int PW5150_CALL ReadPRNURaw(void* unused1, void* unused2);
+PW5150_API int PW5150_CALL DetectFirmwareStatus(void* unused);
+PW5150_API int PW5150_CALL DownLoadFirmware(void* unused);
+PW5150_API int PW5150_CALL ReadAsicRegister(std::uint32_t address, void* value);
+PW5150_API int PW5150_CALL WriteAsicRegister(std::uint32_t address, std::uint32_t value);
+PW5150_API int PW5150_CALL SendAsicRegister(std::uint32_t address, std::uint32_t value);
+PW5150_API int PW5150_CALL DoPaperFeed();
+PW5150_API int PW5150_CALL LeadingSideEdge(void* unused1, void* unused2);
+PW5150_API int PW5150_CALL SetConvolution(std::uint32_t unused1, std::uint32_t unused2, std::uint32_t unused3,
+                                          std::uint32_t unused4, std::uint32_t unused5, std::uint32_t unused6);
+PW5150_API int PW5150_CALL SetLCD_String(const char* first, const char* second);
+PW5150_API int PW5150_CALL SaveFirmDebug();
+PW5150_API int PW5150_CALL SendOpticalUnitControl(std::uint32_t unused);
+
+namespace pw5150 {
+
+using GetLightStatusFn = decltype(&::GetLightStatus);
+using LampOnFn = decltype(&::LampOn);
+using LampOffFn = decltype(&::LampOff);
+using LampDimFn = decltype(&::LampDim);
+using FlatbedTransLightSwitchFn = decltype(&::FlatbedTransLightSwitch);
+using SetPowerSaveTimeFn = decltype(&::SetPowerSaveTime);
+using SetPowerSavingTimeFn = decltype(&::SetPowerSavingTime);
+using SendPowerOffTimeFn = decltype(&::SendPowerOffTime);
+using SendDateTimeFn = decltype(&::SendDateTime);
+using InitialButtonFn = decltype(&::InitialButton);
+using CheckPushButtonFn = decltype(&::CheckPushButton);
+using ReadPushButtonFn = decltype(&::ReadPushButton);
+using ResetPushButtonFn = decltype(&::ResetPushButton);
+using SetLEDNumberFn = decltype(&::SetLEDNumber);
+using ReadLEDNumberFn = decltype(&::ReadLEDNumber);
+using GetLCD_StringFn = decltype(&::GetLCD_String);
+using DetectOtherAccessoriesFn = decltype(&::DetectOtherAccessories);
+using InitializeScanProfileListFn = decltype(&::InitializeScanProfileList);
+using ReadScanProfileListInfoFn = decltype(&::ReadScanProfileListInfo);
+using ReadScanProfileListFn = decltype(&::ReadScanProfileList);
+using WriteScanProfileListFn = decltype(&::WriteScanProfileList);
+using WriteNetworkValueFn = decltype(&::WriteNetworkValue);
+using ReadNetworkValueFn = decltype(&::ReadNetworkValue);
+using ScanToTestCommandFn = decltype(&::ScanToTestCommand);
+using ReadScanToTestDataFn = decltype(&::ReadScanToTestData);
+using ReadLearningStatusFn = decltype(&::ReadLearningStatus);
+using SendLearningStatusFn = decltype(&::SendLearningStatus);
+using EraseIRBaseValueFn = decltype(&::EraseIRBaseValue);
+using ReadUltraSonicRawDataFn = decltype(&::ReadUltraSonicRawData);
+using SendRawDataControlFn = decltype(&::SendRawDataControl);
+using ShadingCalibrationFn = decltype(&::ShadingCalibration);
+using ReadFlashRAMInfoFn = decltype(&::ReadFlashRAMInfo);
+using ReadFlashRAMDataFn = decltype(&::ReadFlashRAMData);
+using WriteFlashRAMDataFn = decltype(&::WriteFlashRAMData);
+using SendControlRawDataFn = decltype(&::SendControlRawData);
+using ReadRawDataFn = decltype(&::ReadRawData);
+using GetRawDataInfoFn = decltype(&::GetRawDataInfo);
+using ReadCaliFormatFn = decltype(&::ReadCaliFormat);
+using ReadPRNURawFn = decltype(&::ReadPRNURaw);
+using DetectFirmwareStatusFn = decltype(&::DetectFirmwareStatus);
+using DownLoadFirmwareFn = decltype(&::DownLoadFirmware);
+using ReadAsicRegisterFn = decltype(&::ReadAsicRegister);
+using WriteAsicRegisterFn = decltype(&::WriteAsicRegister);
+using SendAsicRegisterFn = decltype(&::SendAsicRegister);
+using DoPaperFeedFn = decltype(&::DoPaperFeed);
+using LeadingSideEdgeFn = decltype(&::LeadingSideEdge);
+using SetConvolutionFn = decltype(&::SetConvolution);
+using SetLCD_StringFn = decltype(&::SetLCD_String);
+using SaveFirmDebugFn = decltype(&::SaveFirmDebug);
+using SendOpticalUnitControlFn = decltype(&::SendOpticalUnitControl);
 
 }  // namespace pw5150

@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "platform/export.h"
+#include "pw5150/calling_convention.h"
 
 namespace pw5150 {
 
@@ -23,7 +23,13 @@ inline constexpr std::uint32_t kDataTypeDword = 8;
 inline constexpr std::uint16_t kTagAdfHardMaxLength = 11;  // uint32, 1/300 inch
 inline constexpr std::uint16_t kTagAdfAlignment = 21;      // one byte, 0..3
 
-using GeneralOperationFn = int(PW_STDCALL*)(std::uint8_t operation, std::uint16_t tag, std::uint32_t data_type,
+}  // namespace pw5150
+
+PW5150_API int PW5150_CALL GeneralOperation(std::uint8_t operation, std::uint16_t tag, std::uint32_t data_type,
                                             std::uint16_t count, void* data);
+
+namespace pw5150 {
+
+using GeneralOperationFn = decltype(&::GeneralOperation);
 
 }  // namespace pw5150

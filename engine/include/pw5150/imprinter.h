@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "platform/export.h"
+#include "pw5150/calling_convention.h"
 
 namespace pw5150 {
 
@@ -47,11 +47,17 @@ static_assert(offsetof(ImprinterParameter, DateLineLengths) == 52);
 static_assert(offsetof(ImprinterParameter, DateParam) == 58);
 static_assert(offsetof(ImprinterParameter, CheckDateFormat) == 62);
 
+}  // namespace pw5150
+
 // text: 2 x (sum of TextLineLengths) bytes, needed with texts or a date; graphic:
 // GraphicSize bytes, needed with the graphic; date: 2 x (sum of DateLineLengths)
 // bytes, or null for no date block. 1, or 0 with 151/2005 (a needed pointer is
 // null, or the date mode does not suit the imprinter's formats) or 152/2006.
-using SetImprinterParameterFn = int(PW_STDCALL*)(const ImprinterParameter* parameter, const void* text,
+PW5150_API int PW5150_CALL SetImprinterParameter(const pw5150::ImprinterParameter* parameter, const void* text,
                                                  const void* graphic, const void* date);
+
+namespace pw5150 {
+
+using SetImprinterParameterFn = decltype(&::SetImprinterParameter);
 
 }  // namespace pw5150

@@ -4,12 +4,12 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "platform/export.h"
+#include "pw5150/calling_convention.h"
 
 namespace pw5150 {
 
 // The progress function of IOStatus2: called with the bytes placed so far.
-using ReadProgressFn = void(PW_STDCALL*)(std::uint32_t delivered);
+using ReadProgressFn = void(PW5150_CALL*)(std::uint32_t delivered);
 
 // Byte-packed; its pointers make it 75 bytes in the 32-bit build and 87 in the 64-bit one.
 #pragma pack(push, 1)

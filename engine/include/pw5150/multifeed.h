@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "platform/export.h"
+#include "pw5150/calling_convention.h"
 
 namespace pw5150 {
 
@@ -28,14 +28,23 @@ static_assert(sizeof(UltraSonicConcernArea) == 4 + 8 * kMaxConcernAreaItems);
 inline constexpr std::uint8_t kMultiFeedDataRead = 0;
 inline constexpr std::uint8_t kMultiFeedDataWrite = 1;
 
+}  // namespace pw5150
+
 // Stored for the next scan; 0 with 151/2005 when the unit has no concern areas,
 // the index has no slot or the count is above kMaxConcernAreaItems.
-using SendUltraSonicConcernAreaFn = int(PW_STDCALL*)(const UltraSonicConcernArea* area);
+PW5150_API int PW5150_CALL SendUltraSonicConcernArea(const pw5150::UltraSonicConcernArea* area);
 // The three below answer 1 even when the device refused: the status pair tells.
-using ResetIntelligentMultiFeedDataFn = int(PW_STDCALL*)();
+PW5150_API int PW5150_CALL ResetIntelligentMultiFeedData();
 // Mode 0 reads `size` bytes (the first 32-bit value in host order), mode 1 sends
 // them (the first value given in host order); the caller's buffer is read-only for mode 1.
-using ManageIntelligentMultiFeedDataFn = int(PW_STDCALL*)(std::uint8_t mode, std::uint32_t size, void* data);
-using SaveIntelligentMultiFeedStateFn = int(PW_STDCALL*)();
+PW5150_API int PW5150_CALL ManageIntelligentMultiFeedData(std::uint8_t mode, std::uint32_t size, void* data);
+PW5150_API int PW5150_CALL SaveIntelligentMultiFeedState();
+
+namespace pw5150 {
+
+using SendUltraSonicConcernAreaFn = decltype(&::SendUltraSonicConcernArea);
+using ResetIntelligentMultiFeedDataFn = decltype(&::ResetIntelligentMultiFeedData);
+using ManageIntelligentMultiFeedDataFn = decltype(&::ManageIntelligentMultiFeedData);
+using SaveIntelligentMultiFeedStateFn = decltype(&::SaveIntelligentMultiFeedState);
 
 }  // namespace pw5150

@@ -9,7 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "platform/export.h"
+#include "pw5150/calling_convention.h"
 
 namespace pw5150 {
 
@@ -161,16 +161,31 @@ inline constexpr std::size_t kChecksum = 159;    // sum of bytes 0..158 modulo 2
 inline constexpr std::uint16_t kNvramTagFirstScanDate = 7;  // FirstScanMonth, Day, Year: 6 bytes
 inline constexpr std::uint16_t kNvramTagWholeRecord = 6;    // the whole NVMData: 128 bytes
 
+}  // namespace pw5150
+
 // The NVM exports, as callers bind them by name.
-using ReadNVMDataFn = int(PW_STDCALL*)(NVMData* record);
-using WriteNVMDataFn = int(PW_STDCALL*)(const NVMData* record);
-using SetNVRAMValueFn = int(PW_STDCALL*)(const void* buffer, std::uint32_t size, std::uint32_t tag);
-using SendEdgeDataFn = int(PW_STDCALL*)(const EdgeData* edge, std::uint8_t scan_method);
-using CheckNVMDataFn = int(PW_STDCALL*)(const NVMInitRecord* record);
-using TestNVMFn = int(PW_STDCALL*)();
-using InitializeNVMFn = int(PW_STDCALL*)(const NVMInitRecord* record);
-using ReadQZNVMDataFn = int(PW_STDCALL*)(QZNVMBlock* block);
-using WriteQZNVMDataFn = int(PW_STDCALL*)(const QZNVMBlock* block);
-using ReadEndorserNVMDataFn = int(PW_STDCALL*)(EndorserNVMData* record);
+PW5150_API int PW5150_CALL ReadNVMData(pw5150::NVMData* record);
+PW5150_API int PW5150_CALL WriteNVMData(const pw5150::NVMData* record);
+PW5150_API int PW5150_CALL SetNVRAMValue(const void* buffer, std::uint32_t size, std::uint32_t tag);
+PW5150_API int PW5150_CALL SendEdgeData(const pw5150::EdgeData* edge, std::uint8_t scan_method);
+PW5150_API int PW5150_CALL CheckNVMData(const pw5150::NVMInitRecord* record);
+PW5150_API int PW5150_CALL TestNVM();
+PW5150_API int PW5150_CALL InitializeNVM(const pw5150::NVMInitRecord* record);
+PW5150_API int PW5150_CALL ReadQZNVMData(pw5150::QZNVMBlock* block);
+PW5150_API int PW5150_CALL WriteQZNVMData(const pw5150::QZNVMBlock* block);
+PW5150_API int PW5150_CALL ReadEndorserNVMData(pw5150::EndorserNVMData* record);
+
+namespace pw5150 {
+
+using ReadNVMDataFn = decltype(&::ReadNVMData);
+using WriteNVMDataFn = decltype(&::WriteNVMData);
+using SetNVRAMValueFn = decltype(&::SetNVRAMValue);
+using SendEdgeDataFn = decltype(&::SendEdgeData);
+using CheckNVMDataFn = decltype(&::CheckNVMData);
+using TestNVMFn = decltype(&::TestNVM);
+using InitializeNVMFn = decltype(&::InitializeNVM);
+using ReadQZNVMDataFn = decltype(&::ReadQZNVMData);
+using WriteQZNVMDataFn = decltype(&::WriteQZNVMData);
+using ReadEndorserNVMDataFn = decltype(&::ReadEndorserNVMData);
 
 }  // namespace pw5150

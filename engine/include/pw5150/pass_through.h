@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "platform/export.h"
+#include "pw5150/calling_convention.h"
 
 namespace pw5150 {
 
@@ -24,8 +24,8 @@ struct PassThroughCommand {
 #pragma pack(pop)
 static_assert(sizeof(PassThroughCommand) == 84);
 
-using PassThroughCmdFn = int(PW_STDCALL*)(PassThroughCommand* command);
+using PassThroughCmdFn = int(PW5150_CALL*)(PassThroughCommand* command);
 // *status: 1 once the scanner's first-time preparation is done.
-using GetPrepareStatusFn = int(PW_STDCALL*)(std::uint8_t* status);
+using GetPrepareStatusFn = int(PW5150_CALL*)(std::uint8_t* status);
 
 }  // namespace pw5150

@@ -12,7 +12,7 @@
 #include "pw5150/life_cycle.h"
 #include "pw5150/multifeed.h"
 #include "pw5150/nvm_data.h"
-#include "pw5150/reset_scanner.h"
+#include "pw5150/pass_through.h"
 #include "pw5150/scan_job.h"
 #include "pw5150/scan_parameter.h"
 #include "pw5150/scan_read.h"

@@ -8,7 +8,7 @@
 
 #include <cstdint>
 
-#include "platform/export.h"
+#include "pw5150/calling_convention.h"
 #include "pw5150/scan_parameter.h"
 
 namespace pw5150 {
@@ -18,26 +18,45 @@ namespace pw5150 {
 inline constexpr std::uint8_t kGammaAllColours = 0;
 inline constexpr std::uint8_t kGammaAllSecondTables = 16;
 
-using SetScanParameterFn = int(PW_STDCALL*)(const ScanParameter* parameter);
-using SetGammaTableFn = int(PW_STDCALL*)(const std::uint8_t* table, std::uint8_t color, int unused);
+}  // namespace pw5150
+
+PW5150_API int PW5150_CALL SetScanParameter(const pw5150::ScanParameter* parameter);
+PW5150_API int PW5150_CALL SetGammaTable(const std::uint8_t* table, std::uint8_t color, int unused);
 // 256 little-endian 16-bit entries; their high bytes become the table.
-using SetGamma16BitTableFn = int(PW_STDCALL*)(const std::uint16_t* table, std::uint8_t color, int unused);
+PW5150_API int PW5150_CALL SetGamma16BitTable(const std::uint16_t* table, std::uint8_t color, int unused);
 // Portions 0..3; the device takes 0 with 3 and 1 with 2.
-using TuneScanLengthFn = int(PW_STDCALL*)(std::uint16_t direction, std::uint16_t line, std::uint8_t portion);
-using SwitchStripFn = int(PW_STDCALL*)(std::uint16_t color);
-using SetSpeedModeFn = int(PW_STDCALL*)(std::uint8_t mode);
+PW5150_API int PW5150_CALL TuneScanLength(std::uint16_t direction, std::uint16_t line, std::uint8_t portion);
+PW5150_API int PW5150_CALL SwitchStrip(std::uint16_t color);
+PW5150_API int PW5150_CALL SetSpeedMode(std::uint8_t mode);
 // Clamps the caller's dwReferencePageCount to 32; null clears the engine's copy.
-using SetBatchScanParameterFn = int(PW_STDCALL*)(BatchScanParameter* parameter);
+PW5150_API int PW5150_CALL SetBatchScanParameter(pw5150::BatchScanParameter* parameter);
 
 // Bit 0 of the status: paper in the feeder.
-using GetADFStatusFn = int(PW_STDCALL*)(std::uint8_t* status);
-using GetImprinterStatusFn = int(PW_STDCALL*)(std::uint8_t* status);
+PW5150_API int PW5150_CALL GetADFStatus(std::uint8_t* status);
+PW5150_API int PW5150_CALL GetImprinterStatus(std::uint8_t* status);
 
-using StartScanJobFn = int(PW_STDCALL*)();
-using StartScanFn = int(PW_STDCALL*)();
+PW5150_API int PW5150_CALL StartScanJob();
+PW5150_API int PW5150_CALL StartScan();
 // 0 also when the page ended with a message (multifeed, skew) the caller is to fetch.
-using StopScanFn = int(PW_STDCALL*)();
-using DoCancelFn = int(PW_STDCALL*)();
-using EndScanJobFn = int(PW_STDCALL*)();
+PW5150_API int PW5150_CALL StopScan();
+PW5150_API int PW5150_CALL DoCancel();
+PW5150_API int PW5150_CALL EndScanJob();
+
+namespace pw5150 {
+
+using SetScanParameterFn = decltype(&::SetScanParameter);
+using SetGammaTableFn = decltype(&::SetGammaTable);
+using SetGamma16BitTableFn = decltype(&::SetGamma16BitTable);
+using TuneScanLengthFn = decltype(&::TuneScanLength);
+using SwitchStripFn = decltype(&::SwitchStrip);
+using SetSpeedModeFn = decltype(&::SetSpeedMode);
+using SetBatchScanParameterFn = decltype(&::SetBatchScanParameter);
+using GetADFStatusFn = decltype(&::GetADFStatus);
+using GetImprinterStatusFn = decltype(&::GetImprinterStatus);
+using StartScanJobFn = decltype(&::StartScanJob);
+using StartScanFn = decltype(&::StartScan);
+using StopScanFn = decltype(&::StopScan);
+using DoCancelFn = decltype(&::DoCancel);
+using EndScanJobFn = decltype(&::EndScanJob);
 
 }  // namespace pw5150

@@ -78,6 +78,20 @@ static_assert(offsetof(ScanParameter, ExtSize) == 67);
 static_assert(sizeof(BatchScanParameter) == 32);
 static_assert(offsetof(BatchScanParameter, dwMaximumCacheSizeHighDWORD) == 12);
 
+// ScanMethod: where the sheet is read.
+inline constexpr std::uint8_t kScanMethodFlatbed = 0;
+inline constexpr std::uint8_t kScanMethodFeederFront = 1;
+inline constexpr std::uint8_t kScanMethodFeederDuplex = 4;
+inline constexpr std::uint8_t kScanMethodFeederRear = 5;
+
+// ScanMode: how the image is coded.
+inline constexpr std::uint8_t kScanModeLineArt = 0;
+inline constexpr std::uint8_t kScanModeHalftone = 1;
+inline constexpr std::uint8_t kScanModeGray = 2;
+inline constexpr std::uint8_t kScanModeYcc = 6;
+inline constexpr std::uint8_t kScanModeFirstJpeg = 7;  // 7..10 colour JPEG
+inline constexpr std::uint8_t kScanModeLastJpeg = 11;  // gray JPEG
+
 // ExtScanParam bits the engine reads.
 inline constexpr std::uint16_t kExtStopOnMultifeed = 0x0008;
 inline constexpr std::uint16_t kExtUltrasonicAreas = 0x0010;

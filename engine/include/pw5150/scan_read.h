@@ -7,23 +7,34 @@
 
 #include <cstdint>
 
-#include "platform/export.h"
+#include "pw5150/calling_convention.h"
 #include "pw5150/io_status2.h"
 
 namespace pw5150 {
 
+}  // namespace pw5150
+
 // Fills pBuffer (and pBufferRear for paired duplex) with dwBufferSize bytes.
-using ReadScanEx2Fn = int(PW_STDCALL*)(IOStatus2* status);
+PW5150_API int PW5150_CALL ReadScanEx2(pw5150::IOStatus2* status);
 // dwBufferSize bytes of the front (or only) side; the first argument is not read.
-using ReadScanFn = int(PW_STDCALL*)(void* unused, std::uint8_t* buffer, std::uint32_t count);
+PW5150_API int PW5150_CALL ReadScan(void* unused, std::uint8_t* buffer, std::uint32_t count);
 // As ReadScan, and reports the page's bytes and whole lines in the record.
-using ReadScanExFn = int(PW_STDCALL*)(ScanBufferInfo* info);
+PW5150_API int PW5150_CALL ReadScanEx(pw5150::ScanBufferInfo* info);
 // 1 once the current page has ended (later bytes are background padding).
-using GetEOPStatusFn = int(PW_STDCALL*)();
+PW5150_API int PW5150_CALL GetEOPStatus();
 // The MICR record of the last sheet; the 80 characters go to info->pCharacters.
-using GetMicrDataFn = int(PW_STDCALL*)(T_MICR_DATA* info);
+PW5150_API int PW5150_CALL GetMicrData(pw5150::T_MICR_DATA* info);
 // The background lines of the current scan settings (front, then rear for
 // duplex; the rear alone while a rear page is pending); starts the job when none runs.
-using GetBackgroundRasterFn = int(PW_STDCALL*)(std::uint8_t* buffer, std::uint32_t size);
+PW5150_API int PW5150_CALL GetBackgroundRaster(std::uint8_t* buffer, std::uint32_t size);
+
+namespace pw5150 {
+
+using ReadScanEx2Fn = decltype(&::ReadScanEx2);
+using ReadScanFn = decltype(&::ReadScan);
+using ReadScanExFn = decltype(&::ReadScanEx);
+using GetEOPStatusFn = decltype(&::GetEOPStatus);
+using GetMicrDataFn = decltype(&::GetMicrData);
+using GetBackgroundRasterFn = decltype(&::GetBackgroundRaster);
 
 }  // namespace pw5150

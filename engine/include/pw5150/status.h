@@ -8,7 +8,7 @@
 
 #include <cstdint>
 
-#include "platform/export.h"
+#include "pw5150/calling_convention.h"
 
 namespace pw5150 {
 
@@ -20,14 +20,22 @@ inline constexpr std::uint32_t kErrorCalibrationPending = 3011;
 inline constexpr std::int32_t kCodeStillWarmingUp = -2000;
 inline constexpr std::int32_t kCodeStillCalibrating = -2002;
 
+}  // namespace pw5150
+
 // The status byte of the last failure (or of the message the last scan forwarded).
 // Only the fourth argument is written.
-using GetScannerStatusFn = int(PW_STDCALL*)(std::uint8_t* unused1, std::uint8_t* unused2, std::uint8_t* unused3,
+PW5150_API int PW5150_CALL GetScannerStatus(std::uint8_t* unused1, std::uint8_t* unused2, std::uint8_t* unused3,
                                             std::uint8_t* status);
 // The engine error number of the last failure (or of the forwarded message).
-using GetScannerStatusExFn = int(PW_STDCALL*)(void* unused1, void* unused2, void* unused3, std::uint32_t* error);
+PW5150_API int PW5150_CALL GetScannerStatusEx(void* unused1, void* unused2, void* unused3, std::uint32_t* error);
 // 0 when no step is pending, -2000 / -2002 while the warm-up / calibration step
 // runs, else the error number of the last failure.
-using GetLastStatusCodeFn = int(PW_STDCALL*)(std::uint32_t unused, std::int32_t* code);
+PW5150_API int PW5150_CALL GetLastStatusCode(std::uint32_t unused, std::int32_t* code);
+
+namespace pw5150 {
+
+using GetScannerStatusFn = decltype(&::GetScannerStatus);
+using GetScannerStatusExFn = decltype(&::GetScannerStatusEx);
+using GetLastStatusCodeFn = decltype(&::GetLastStatusCode);
 
 }  // namespace pw5150

@@ -12,11 +12,13 @@ namespace pw::engine {
 
 class CScanner;
 class IoObject;
+struct ScanJobState;
 
 enum class BackgroundRoutine { kRead, kScan };
 
 struct BackgroundAttempt {
   BackgroundRoutine routine = BackgroundRoutine::kRead;
+  ScanJobState* job = nullptr;  // the job the routine reads for
   ScanParameter user{};  // as the caller last set it
   ScanParameter scan{};  // the copy the scan threads work from
   CScanner* model = nullptr;
@@ -39,7 +41,7 @@ struct BackgroundAttempt {
 // the open scanner. False when the routine is already finished (no scanner, a
 // reused raster, nothing to capture, no memory); it has then signalled the
 // waiter itself.
-bool PrepareBackground(BackgroundRoutine routine, BackgroundAttempt& attempt);
+bool PrepareBackground(ScanJobState& job, BackgroundRoutine routine, BackgroundAttempt& attempt);
 // Room for what the device will send (both sides when two are read); false
 // when the size is 0, cannot be one transfer, or memory runs out.
 bool AllocateReadData(BackgroundAttempt& attempt);

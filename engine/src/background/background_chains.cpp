@@ -2,8 +2,8 @@
 #include <memory>
 
 #include "background/background_attempt.h"
+#include "debug_log/debug_log.h"
 #include "imaging/chain/stage_list_log.h"
-#include "log/debug_log.h"
 #include "model/scanner.h"
 
 namespace pw::engine {
@@ -31,7 +31,7 @@ bool BuildBackgroundChains(BackgroundAttempt& a) {
   if (!BuildOne(*a.model, kFrontBackgroundPlan, "Background Front Page Image Process Count = %i", a.front_chain)) {
     return false;
   }
-  if (a.user.ScanMethod == 4 &&
+  if (a.user.ScanMethod == pw5150::kScanMethodFeederDuplex &&
       !BuildOne(*a.model, kRearBackgroundPlan, "Background Rear Page Image Process Count = %i", a.rear_chain)) {
     return false;
   }

@@ -7,8 +7,8 @@
 #include "background/background_signal.h"
 #include "background/background_state.h"
 #include "background/deinterleave.h"
-#include "job/scan_job_state.h"
-#include "log/debug_log.h"
+#include "debug_log/debug_log.h"
+#include "scan/scan_job_state.h"
 
 namespace pw::engine {
 
@@ -58,7 +58,7 @@ bool PlaceSides(BackgroundAttempt& a, BackgroundState& bg) {
   const std::uint64_t front_size = std::min<std::uint64_t>(side, a.data.size());
   const std::uint8_t* front = a.data.data();
   const std::uint8_t* rear = a.two_sides && a.data.size() >= 2 * side ? a.data.data() + side : nullptr;
-  if (a.two_sides && a.user.ScanMethod == 5) {
+  if (a.two_sides && a.user.ScanMethod == pw5150::kScanMethodFeederRear) {
     // The device scanned both sides of a rear-only job: its rear side is the caller's only side.
     return rear == nullptr || PlaceSide(rear, side, a.front_chain.get(), bg.front(), bg.per_side_size);
   }
@@ -79,7 +79,7 @@ void CompleteBackground(BackgroundAttempt& a, bool success) {
     bg.failed = true;
   }
   bg.key = {a.user.XRes, a.user.ScanMode, a.user.ScanMethod, a.user.byBackgroundLines};
-  Job().GammaChanged = 0;
+  a.job->GammaChanged = false;
   a.data = {};
   a.front_chain.reset();
   a.rear_chain.reset();

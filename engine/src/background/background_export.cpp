@@ -1,15 +1,17 @@
 // GetBackgroundRaster: the raster of the current settings, starting the job and waiting for it when none runs.
 #include "background/background_export.h"
+#include "platform/export.h"
+#include "pw5150/scan_read.h"
 
 #include <algorithm>
 #include <cstring>
 
 #include "background/background_signal.h"
 #include "background/background_state.h"
-#include "frame/status_pair.h"
-#include "job/job_control.h"
-#include "job/scan_job_state.h"
-#include "log/debug_log.h"
+#include "debug_log/debug_log.h"
+#include "scan/job_control.h"
+#include "scan/scan_job_state.h"
+#include "status/status_pair.h"
 
 using pw::engine::LogMessage;
 
@@ -18,7 +20,7 @@ PW_EXPORT int PW_STDCALL GetBackgroundRaster(std::uint8_t* buffer, std::uint32_t
   LogMessage(1, "=> GetBackgroundRaster");
   ScanJobState& job = Job();
   int result = 1;
-  if (job.APJobWorking == 0) {
+  if (!job.APJobWorking) {
     result = StartJob();
     if (result == 0) {
       LogMessage(1, "<= GetBackgroundRaster Ret=%d", 0);
@@ -36,12 +38,14 @@ PW_EXPORT int PW_STDCALL GetBackgroundRaster(std::uint8_t* buffer, std::uint32_t
   BackgroundState& bg = Background();
   const std::uint8_t* source = nullptr;
   std::size_t length = 0;
-  if (job.RearPagePending != 0) {
+  if (job.RearPagePending) {
     source = bg.rear();
     length = bg.per_side_size;
   } else {
     source = bg.front();
-    length = job.APScanParameter.ScanMethod == 4 ? 2 * static_cast<std::size_t>(bg.per_side_size) : bg.per_side_size;
+    length = job.APScanParameter.ScanMethod == pw5150::kScanMethodFeederDuplex
+                 ? 2 * static_cast<std::size_t>(bg.per_side_size)
+                 : bg.per_side_size;
   }
   // Never past the raster actually held, whatever the settings say now.
   const std::size_t held = source == nullptr ? 0 : bg.buffer.size() - static_cast<std::size_t>(source - bg.buffer.data());

@@ -1,11 +1,7 @@
-// GetBackgroundRaster, for the engine's own callers and tests.
+// The status pair GetBackgroundRaster reports when no background came in time.
 #pragma once
 
 #include <cstdint>
-
-#include "platform/export.h"
-
-extern "C" int PW_STDCALL GetBackgroundRaster(std::uint8_t* buffer, std::uint32_t size);
 
 namespace pw::engine {
 

@@ -4,11 +4,11 @@
 #include "background/background_attempt.h"
 #include "background/background_signal.h"
 #include "background/background_state.h"
+#include "debug_log/debug_log.h"
 #include "devices/engine_devices.h"
-#include "job/scan_job_state.h"
-#include "log/debug_log.h"
 #include "model/inquiry_view.h"
 #include "model/scanner.h"
+#include "scan/scan_job_state.h"
 
 namespace pw::engine {
 
@@ -32,9 +32,9 @@ std::uint32_t WindowWidth(const BackgroundAttempt& a) {
 }
 
 void ChooseLayout(BackgroundAttempt& a) {
-  a.two_sides = a.scan.ScanMethod == 4;
+  a.two_sides = a.scan.ScanMethod == pw5150::kScanMethodFeederDuplex;
   if (!a.two_sides) {
-    a.rear_only = a.routine == BackgroundRoutine::kScan && a.scan.ScanMethod == 5;
+    a.rear_only = a.routine == BackgroundRoutine::kScan && a.scan.ScanMethod == pw5150::kScanMethodFeederRear;
     return;
   }
   a.duplex_format = a.model->GetDuplexFormat(a.scan);
@@ -52,10 +52,10 @@ std::uint64_t SideBytes(std::uint64_t pixels, std::uint64_t bits, std::uint64_t 
   return pixels * bits / 8 * lines;
 }
 
-bool PrepareBackground(BackgroundRoutine routine, BackgroundAttempt& a) {
+bool PrepareBackground(ScanJobState& job, BackgroundRoutine routine, BackgroundAttempt& a) {
   BackgroundState& bg = Background();
-  ScanJobState& job = Job();
   a.routine = routine;
+  a.job = &job;
   a.user = job.APScanParameter;
   a.scan = job.IOScanParameter;
   a.model = CurrentModel();
@@ -69,7 +69,7 @@ bool PrepareBackground(BackgroundRoutine routine, BackgroundAttempt& a) {
   a.read_size = SideBytes(a.width, a.scan.BitPerPixel, a.scan.byBackgroundLines);
   const std::uint64_t per_side = SideBytes(a.user.PixelNum, a.user.BitPerPixel, a.scan.byBackgroundLines);
 
-  if (!bg.buffer.empty() && bg.key == KeyOf(a.user) && bg.cached_width == a.user.PixelNum && job.GammaChanged == 0 &&
+  if (!bg.buffer.empty() && bg.key == KeyOf(a.user) && bg.cached_width == a.user.PixelNum && !job.GammaChanged &&
       !bg.failed) {
     MarkBackgroundReady();
     return false;
@@ -83,7 +83,7 @@ bool PrepareBackground(BackgroundRoutine routine, BackgroundAttempt& a) {
 
   bg.buffer = {};
   bg.has_rear = false;
-  const bool duplex_user = a.user.ScanMethod == 4;
+  const bool duplex_user = a.user.ScanMethod == pw5150::kScanMethodFeederDuplex;
   try {
     if (per_side > 0xFFFFFFFFu / 2) throw std::bad_alloc();
     bg.buffer.assign(duplex_user ? 2 * per_side : per_side, 0);

@@ -6,13 +6,15 @@
 
 namespace pw::engine {
 
+struct ScanJobState;
+
 using PaddingValue = std::array<std::uint8_t, 3>;
 
 // I/O thread routines; each returns 1 whatever happened (a failure leaves a
 // zero raster and the failed mark, never a stopped page).
-int ReadBackground();
-int ScanBackground();
-int CountPaddingValues();
+int ReadBackground(ScanJobState& job);
+int ScanBackground(ScanJobState& job);
+int CountPaddingValues(const ScanJobState& job);
 // Front/rear exchange of the padding values (devices that swap the sides).
 void ExchangePaddingValues();
 PaddingValue FrontPaddingValue();
@@ -23,6 +25,6 @@ void ClearBackgroundFlags();
 // The I/O thread's failure path: mark the background finished and wake a waiter.
 void SignalBackgroundFinished();
 // TerminateDriver: drop the raster and its cache key.
-void ResetBackground();
+void ResetBackground(ScanJobState& job);
 
 }  // namespace pw::engine

@@ -7,7 +7,7 @@
 #include <mutex>
 
 #include "background/background_raster.h"
-#include "log/debug_log.h"
+#include "debug_log/debug_log.h"
 
 namespace pw::engine {
 

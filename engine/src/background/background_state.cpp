@@ -1,7 +1,7 @@
 // The background raster's process-wide state and its reset.
 #include "background/background_state.h"
 
-#include "job/scan_job_state.h"
+#include "scan/scan_job_state.h"
 
 namespace pw::engine {
 
@@ -10,13 +10,13 @@ BackgroundState& Background() {
   return state;
 }
 
-void ResetBackground() {
+void ResetBackground(ScanJobState& job) {
   BackgroundState& bg = Background();
   bg.buffer = {};
   bg.per_side_size = 0;
   bg.key = BackgroundKey{};
   bg.has_rear = false;
-  Job().GammaChanged = 1;
+  job.GammaChanged = true;
 }
 
 }  // namespace pw::engine

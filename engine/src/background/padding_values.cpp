@@ -2,10 +2,10 @@
 #include <algorithm>
 
 #include "background/background_state.h"
+#include "device_session/engine_state.h"
 #include "devices/engine_devices.h"
-#include "frame/engine_state.h"
-#include "job/scan_job_state.h"
 #include "model/scanner.h"
+#include "scan/scan_job_state.h"
 
 namespace pw::engine {
 
@@ -75,17 +75,19 @@ void FromGammaTables(const ScanParameter& user, BackgroundState& bg) {
 
 }  // namespace
 
-int CountPaddingValues() {
-  ScanJobState& job = Job();
+int CountPaddingValues(const ScanJobState& job) {
   BackgroundState& bg = Background();
   const ScanParameter& user = job.APScanParameter;
   if (RasterModes(user.ScanMode) && bg.front() != nullptr) {
-    const std::uint32_t channels = user.ScanMode == 2 ? 1 : 3;
+    const std::uint32_t channels = user.ScanMode == pw5150::kScanModeGray ? 1 : 3;
     bg.front_padding = SideValue(bg.front(), bg.per_side_size, bg.cached_width, channels);
-    if (user.ScanMethod == 4 && bg.rear() != nullptr) {
+    if (user.ScanMethod == pw5150::kScanMethodFeederDuplex && bg.rear() != nullptr) {
       bg.rear_padding = SideValue(bg.rear(), bg.per_side_size, bg.cached_width, channels);
     }
-    if (job.IOScanParameter.ScanMethod == 4 && user.ScanMethod == 5) bg.rear_padding = bg.front_padding;
+    if (job.IOScanParameter.ScanMethod == pw5150::kScanMethodFeederDuplex &&
+        user.ScanMethod == pw5150::kScanMethodFeederRear) {
+      bg.rear_padding = bg.front_padding;
+    }
   } else {
     FromGammaTables(user, bg);
   }

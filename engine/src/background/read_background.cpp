@@ -4,7 +4,7 @@
 #include "background/background_attempt.h"
 #include "background/background_raster.h"
 #include "background/background_signal.h"
-#include "log/debug_log.h"
+#include "debug_log/debug_log.h"
 #include "model/scanner.h"
 #include "transport/data_types.h"
 #include "transport/io_object.h"
@@ -48,9 +48,9 @@ bool ReadLines(BackgroundAttempt& a) {
 
 }  // namespace
 
-int ReadBackground() {
+int ReadBackground(ScanJobState& job) {
   BackgroundAttempt a;
-  if (!PrepareBackground(BackgroundRoutine::kRead, a)) return 1;
+  if (!PrepareBackground(job, BackgroundRoutine::kRead, a)) return 1;
   const bool ok = BuildBackgroundChains(a) && ReadLines(a);
   CompleteBackground(a, ok);
   return 1;

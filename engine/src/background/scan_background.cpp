@@ -6,10 +6,10 @@
 #include "background/background_raster.h"
 #include "background/background_signal.h"
 #include "calibration/calibration.h"
-#include "job/scan_job_state.h"
-#include "log/debug_log.h"
+#include "debug_log/debug_log.h"
 #include "model/inquiry_view.h"
 #include "model/scanner.h"
+#include "scan/scan_job_state.h"
 #include "transport/data_types.h"
 #include "transport/io_object.h"
 
@@ -45,8 +45,8 @@ ScanParameter BackgroundWindow(const BackgroundAttempt& a) {
 }
 
 bool SendWindow(BackgroundAttempt& a, const ScanParameter& window) {
-  ScanJobState& job = Job();
-  if (job.LastWindowValid != 0 && std::memcmp(&window, &job.LastWindowParameter, sizeof window) == 0 &&
+  ScanJobState& job = *a.job;
+  if (job.LastWindowValid && std::memcmp(&window, &job.LastWindowParameter, sizeof window) == 0 &&
       (InquiryByte(50) & 0x02) != 0) {
     return true;
   }
@@ -61,18 +61,19 @@ bool SendWindow(BackgroundAttempt& a, const ScanParameter& window) {
   LogMessage(1, "Scan Background:Set Window");
   if (!a.io->SetWindow(data, sizeof data)) return false;
   job.LastWindowParameter = window;
-  job.LastWindowValid = 1;
+  job.LastWindowValid = true;
   return true;
 }
 
 bool SendTables(BackgroundAttempt& a, const ScanParameter& window) {
-  ScanJobState& job = Job();
-  if (a.model->HasCapability(11) && !DoCalibration(*a.io, *a.model, window)) return false;
-  if ((a.scan.ScanMode == 6 || a.model->HasCapability(17)) && !SendColorMatrix(*a.io, *a.model)) return false;
-  if (job.GammaSent != 0 && job.GammaChanged == 0 && (InquiryByte(50) & 0x04) != 0) return true;
+  ScanJobState& job = *a.job;
+  if (a.model->HasCapability(11) && !DoCalibration(*a.io, *a.model, job, window)) return false;
+  const bool matrix = a.scan.ScanMode == pw5150::kScanModeYcc || a.model->HasCapability(17);
+  if (matrix && !SendColorMatrix(*a.io, *a.model, job)) return false;
+  if (job.GammaSent && !job.GammaChanged && (InquiryByte(50) & 0x04) != 0) return true;
   LogMessage(1, "Scan background:Send Gamma");
-  if (!SendSetupGammaTables(*a.io, *a.model)) return false;
-  job.GammaSent = 1;
+  if (!SendSetupGammaTables(*a.io, *a.model, job)) return false;
+  job.GammaSent = true;
   return true;
 }
 
@@ -125,9 +126,9 @@ void DebugText(const BackgroundAttempt& a) {
 
 }  // namespace
 
-int ScanBackground() {
+int ScanBackground(ScanJobState& job) {
   BackgroundAttempt a;
-  if (!PrepareBackground(BackgroundRoutine::kScan, a)) return 1;
+  if (!PrepareBackground(job, BackgroundRoutine::kScan, a)) return 1;
   bool ok = BuildBackgroundChains(a);
   if (ok) {
     const ScanParameter window = BackgroundWindow(a);

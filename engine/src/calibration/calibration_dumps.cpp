@@ -7,7 +7,7 @@
 #include <new>
 #include <string>
 
-#include "log/debug_log.h"
+#include "debug_log/debug_log.h"
 
 namespace pw::engine {
 

@@ -1,12 +1,13 @@
 // The device-calibration exports: presence, reset and the completion check that GetLastStatusCode advances.
-#include "calibration/calibration_exports.h"
+#include "platform/export.h"
+#include "pw5150/calibration.h"
 
 #include <array>
 
-#include "frame/engine_state.h"
-#include "frame/export_frame.h"
-#include "frame/status_pair.h"
-#include "log/debug_log.h"
+#include "debug_log/debug_log.h"
+#include "device_session/engine_state.h"
+#include "device_session/export_frame.h"
+#include "status/status_pair.h"
 #include "transport/data_types.h"
 #include "transport/io_object.h"
 

@@ -1,7 +1,7 @@
 // Reading the calibration format and the image layout it announces.
 #include "calibration/calibration_format.h"
 
-#include "base/wire_words.h"
+#include "host/wire_words.h"
 
 namespace pw::engine {
 

@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "calibration/calibration.h"
-#include "job/scan_job_state.h"
+#include "scan/scan_job_state.h"
 #include "transport/data_types.h"
 #include "transport/io_object.h"
 
@@ -48,7 +48,7 @@ Matrix GreyMatrix() { return {kLumaR, kLumaG, kLumaB, kLumaR, kLumaG, kLumaB, kL
 Matrix IdentityMatrix() { return {1, 0, 0, 0, 1, 0, 0, 0, 1}; }
 
 Matrix MatrixFor(const ScanParameter& p) {
-  if (p.ScanMode == 6) return YccMatrix();
+  if (p.ScanMode == pw5150::kScanModeYcc) return YccMatrix();
   if (p.ScanMode <= 2 && p.ColorFilter == 0) return GreyMatrix();
   return IdentityMatrix();
 }
@@ -66,8 +66,8 @@ std::uint16_t EncodeMatrixCoefficient(double x) {
   return static_cast<std::uint16_t>(sign | (integer << 10) | thousandths);
 }
 
-bool SendColorMatrix(IoObject& io, const CScanner&) {
-  const Matrix matrix = MatrixFor(Job().IOScanParameter);
+bool SendColorMatrix(IoObject& io, const CScanner&, const ScanJobState& job) {
+  const Matrix matrix = MatrixFor(job.IOScanParameter);
   std::array<std::uint8_t, kMatrixBytes> wire{};
   for (std::size_t i = 0; i < matrix.size(); ++i) {
     const std::uint16_t coefficient = EncodeMatrixCoefficient(matrix[i]);

@@ -1,6 +1,6 @@
 // CheckLampWarmUp: switches the lamp on when it is off and reports the warm-up still to come.
 #include "calibration/calibration.h"
-#include "frame/status_pair.h"
+#include "status/status_pair.h"
 #include "transport/data_types.h"
 #include "transport/io_object.h"
 

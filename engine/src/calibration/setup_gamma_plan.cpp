@@ -22,7 +22,7 @@ std::optional<SetupGammaPlan> PlanSetupGammaTables(const CScanner& model, const 
   SetupGammaPlan plan;
   const std::uint8_t filter = current.ColorFilter;
   const bool all_channels = IsColourMode(current.ScanMode) || filter == 0;
-  if (current.ScanMode == 6 && model.HasCapability(6)) {
+  if (current.ScanMode == pw5150::kScanModeYcc && model.HasCapability(6)) {
     plan.tables = ThreeChannels(kIdentityGammaSource, kIdentityGammaSource, kIdentityGammaSource);
   } else if (model.HasCapability(44)) {
     if (all_channels) {

@@ -5,10 +5,10 @@
 
 #include "calibration/calibration.h"
 #include "calibration/setup_gamma_plan.h"
-#include "frame/engine_state.h"
-#include "job/scan_job_state.h"
-#include "log/debug_log.h"
+#include "debug_log/debug_log.h"
+#include "device_session/engine_state.h"
 #include "model/scanner.h"
+#include "scan/scan_job_state.h"
 #include "transport/data_types.h"
 #include "transport/io_object.h"
 #include "transport/transport_errors.h"
@@ -31,9 +31,8 @@ std::vector<std::uint8_t> Widen(const ToneTable& table, const SetupGammaPlan& pl
 
 }  // namespace
 
-bool SendSetupGammaTables(IoObject& io, const CScanner& model) {
+bool SendSetupGammaTables(IoObject& io, const CScanner& model, const ScanJobState& job) {
   const EngineState& engine = Engine();
-  const ScanJobState& job = Job();
   const auto plan = PlanSetupGammaTables(model, job.IOScanParameter, engine.inquiry[kTableFormatByte]);
   if (!plan) {
     LogMessage(1, "SendSetupGammaTables: no gamma table for color filter %d",

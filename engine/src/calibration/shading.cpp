@@ -6,10 +6,10 @@
 #include "calibration/calibration_dumps.h"
 #include "calibration/calibration_format.h"
 #include "calibration/shading_gains.h"
-#include "frame/status_pair.h"
-#include "job/scan_job_state.h"
-#include "log/debug_log.h"
+#include "debug_log/debug_log.h"
 #include "model/scanner.h"
+#include "scan/scan_job_state.h"
+#include "status/status_pair.h"
 #include "transport/data_types.h"
 #include "transport/io_object.h"
 
@@ -43,8 +43,7 @@ bool SendShading(IoObject& io, const ShadingLayout& layout, const std::vector<st
 }
 
 // The steps that need the image; false ends the calibration with 0.
-bool CalibrateFromImage(IoObject& io, const CScanner& model, const CalibrationFormat& format) {
-  const ScanJobState& job = Job();
+bool CalibrateFromImage(IoObject& io, const CScanner& model, const ScanJobState& job, const CalibrationFormat& format) {
   ShadingLayout layout;
   if (!ShadingLayout::Make(format, UsesPerChannelData(model, job.IOScanParameter, format.flags), &layout)) {
     LogMessage(1, "Calibration format unusable: W=%u B=%u L=%u", static_cast<unsigned>(format.width),
@@ -84,20 +83,20 @@ bool CalibrateFromImage(IoObject& io, const CScanner& model, const CalibrationFo
 
 }  // namespace
 
-bool DoCalibration(IoObject& io, const CScanner& model, const ScanParameter& scan) {
+bool DoCalibration(IoObject& io, const CScanner& model, const ScanJobState& job, const ScanParameter& scan) {
   LogMessage(1, "=>DoCalibration");
   std::uint8_t raw_format[kCalibrationFormatSize] = {};
   if (!io.Read(raw_format, sizeof raw_format, data_type::kCalibration, 0)) return false;
   const CalibrationFormat format = CalibrationFormat::Parse(raw_format);
 
-  const ScanParameter& current = Job().IOScanParameter;
+  const ScanParameter& current = job.IOScanParameter;
   if (((current.ExtScanParam & pw5150::kExtPreview) != 0 && format.state != kCalibrationStateDone) ||
       format.state == kCalibrationNotNeeded) {
     LogMessage(1, "=>Calibration is not need");
     return true;
   }
 
-  bool result = CalibrateFromImage(io, model, format);
+  bool result = CalibrateFromImage(io, model, job, format);
   if (result && scan.ScanMethod <= kLastEndorserScanMethod) result = io.ProcessEndoserData();
   LogMessage(1, "<=DoCalibration ret=%d", result ? 1 : 0);
   return result;

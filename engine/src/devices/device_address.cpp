@@ -73,6 +73,19 @@ std::vector<std::string_view> SplitComponents(std::string_view address) {
   return parts;
 }
 
+// The text after the `index`-th ':' (empty when there are fewer): the serial is
+// the last component of every address form and may itself hold ':'.
+std::string_view Remainder(std::string_view address, std::size_t index) {
+  if (address.size() > kAddressReadLimit) address = address.substr(0, kAddressReadLimit);
+  if (const auto nul = address.find('\0'); nul != std::string_view::npos) address = address.substr(0, nul);
+  for (std::size_t i = 0; i < index; ++i) {
+    const std::size_t colon = address.find(':');
+    if (colon == std::string_view::npos) return {};
+    address.remove_prefix(colon + 1);
+  }
+  return address;
+}
+
 __attribute__((format(printf, 2, 3))) void Append(std::string& out, const char* format, ...) {
   char buffer[kAddressReadLimit];
   std::va_list args;
@@ -128,7 +141,7 @@ DeviceDescriptor ParseDeviceAddress(std::string_view address) {
     if (!value) return DeviceDescriptor{};  // not an address of any device
     *numbers[i] = *value;
   }
-  d.serial = Bounded(part(serial_at), kSerialSize);
+  d.serial = Bounded(serial_at == 0 ? part(0) : Remainder(address, serial_at), kSerialSize);
   return d;
 }
 

@@ -3,11 +3,11 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "devices/device_list_exports.h"
+#include "debug_log/debug_log.h"
 #include "devices/engine_devices.h"
-#include "log/debug_log.h"
 #include "platform/export.h"
 #include "pw5150/device_list_entry.h"
+#include "pw5150/life_cycle.h"
 
 using pw::engine::LogMessage;
 

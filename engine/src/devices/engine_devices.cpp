@@ -7,11 +7,11 @@
 #include <new>
 #include <vector>
 
+#include "debug_log/debug_log.h"
 #include "devices/device_address.h"
 #include "devices/model_table.h"
 #include "devices/scanner_list.h"
-#include "frame/status_pair.h"
-#include "log/debug_log.h"
+#include "status/status_pair.h"
 
 namespace pw::engine {
 

@@ -17,7 +17,7 @@ class CScanner;
 class IoObject;
 class ScannerList;
 
-// The status pairs this part reports.
+// The status pairs the device list and selection report.
 inline constexpr std::uint32_t kStatusNoScanner = 129;
 inline constexpr std::uint32_t kErrorNoScanner = 2019;
 inline constexpr std::uint32_t kStatusParameter = 151;
@@ -25,9 +25,9 @@ inline constexpr std::uint32_t kErrorParameter = 2005;
 inline constexpr std::uint32_t kStatusNotConnected = 155;
 inline constexpr std::uint32_t kErrorNotConnected = 2004;
 
-// What the device exports need of the export frame: recording a failure in
+// What the device exports need of the life cycle: recording a failure in
 // the engine's status pair, and loading the newly current scanner's data.
-// The frame installs them once; until then a status is only logged and
+// The life cycle installs them once; until then a status is only logged and
 // loading fails with 155/2004.
 struct DeviceFrameHooks {
   void (*set_status)(std::uint32_t status, std::uint32_t error) = nullptr;

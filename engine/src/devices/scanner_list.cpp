@@ -3,9 +3,9 @@
 
 #include <new>
 
+#include "debug_log/debug_log.h"
 #include "devices/device_address.h"
 #include "devices/model_table.h"
-#include "log/debug_log.h"
 #include "model/scanner.h"
 #include "transport/io_object.h"
 #include "transport/model_recogniser.h"

@@ -2,14 +2,14 @@
 #include <mutex>
 #include <optional>
 
+#include "debug_log/debug_log.h"
 #include "devices/engine_devices.h"
-#include "frame/status_pair.h"
-#include "job/job_control.h"
 #include "job/packet_stream.h"
-#include "job/scan_job_state.h"
-#include "log/debug_log.h"
 #include "pipe/pipe.h"
 #include "reader/reader.h"
+#include "scan/job_control.h"
+#include "scan/scan_job_state.h"
+#include "status/status_pair.h"
 #include "transport/io_object.h"
 
 namespace pw::engine {
@@ -22,10 +22,10 @@ namespace {
 std::optional<JobPacket> DrainToReleaseUnit(ScanJobState& job, bool last_only, bool rear_too) {
   for (;;) {
     JobPacket packet;
-    if (!ReadPacket(*job.FrontReadPipe, packet)) return std::nullopt;
+    if (!ReadPacket(*job.pipes.front.read, packet)) return std::nullopt;
     if (IsType(packet, PacketType::kReleaseUnit) && (!last_only || packet.bLast == 1)) return packet;
-    if (!DiscardBytes(job.FrontReadPipe, packet.dwSize)) return std::nullopt;
-    if (rear_too && packet.dwSize > 0 && !DiscardBytes(job.RearReadPipe, packet.dwSize)) return std::nullopt;
+    if (!DiscardBytes(job.pipes.front.read, packet.dwSize)) return std::nullopt;
+    if (rear_too && packet.dwSize > 0 && !DiscardBytes(job.pipes.rear.read, packet.dwSize)) return std::nullopt;
   }
 }
 
@@ -33,8 +33,8 @@ std::optional<JobPacket> DrainToReleaseUnit(ScanJobState& job, bool last_only, b
 // never come; a last release unit lets them end.
 void ReleaseWaitingThreads(ScanJobState& job) {
   if (job.IOThreadHandle.IsValid()) return;
-  if (job.ChainThreadHandle.IsValid() && job.FrontChainInPipe) WriteLastReleaseUnit(*job.FrontChainInPipe);
-  if (job.DeMuxThreadHandle.IsValid() && job.FrontIOPipe) WriteLastReleaseUnit(*job.FrontIOPipe);
+  if (job.ChainThreadHandle.IsValid() && job.pipes.front.chain_in) WriteLastReleaseUnit(*job.pipes.front.chain_in);
+  if (job.DeMuxThreadHandle.IsValid() && job.pipes.front.io) WriteLastReleaseUnit(*job.pipes.front.io);
 }
 
 // The I/O thread ends only after writing its last release unit, and only when
@@ -42,12 +42,12 @@ void ReleaseWaitingThreads(ScanJobState& job) {
 // limit the thread counts differently, an error on the caller's side), cancel
 // it and take everything it writes, so that the wait below always ends.
 void StopRunningScan(ScanJobState& job) {
-  if (!job.IOThreadHandle.IsValid() || !job.ThreadScanning || !job.FrontReadPipe) return;
+  if (!job.IOThreadHandle.IsValid() || !job.ThreadScanning || !job.pipes.front.read) return;
   LogMessage(1, "  EndJob cancel running scan and withdraw image data in pipe.");
   SetCancelRequested(true);
-  ReadScanWithdrawBuffer();
-  DrainToReleaseUnit(job, true, job.TwoSided != 0);
-  job.ThreadScanning = 0;
+  ReadScanWithdrawBuffer(job);
+  DrainToReleaseUnit(job, true, job.TwoSided);
+  job.ThreadScanning = false;
 }
 
 void WaitForThreads(ScanJobState& job) {
@@ -60,18 +60,14 @@ void WaitForThreads(ScanJobState& job) {
 void FreeJobMemory(ScanJobState& job) {
   job.JobBuffer.reset();
   job.FrontIOBuffer = job.RearIOBuffer = job.ImageBuffer = nullptr;
-  job.RearPagePending = 0;
+  job.RearPagePending = false;
   job.PageCount = 0;
   SetCancelRequested(false);
   for (std::unique_ptr<Pipe>& pipe : job.OwnedPipes) {
     if (!pipe) break;
     pipe.reset();
   }
-  for (Pipe** field : {&job.FrontIOPipe, &job.RearIOPipe, &job.FrontDeDuplexPipe, &job.RearDeDuplexPipe,
-                       &job.FrontChainInPipe, &job.RearChainInPipe, &job.FrontChainOutPipe, &job.RearChainOutPipe,
-                       &job.FrontReadPipe, &job.RearReadPipe}) {
-    *field = nullptr;
-  }
+  job.pipes = {};
   job.reader.front = job.reader.rear = nullptr;
   job.FrontChain.reset();
   job.RearChain.reset();
@@ -86,11 +82,11 @@ int EndJob() {
 
   ReleaseWaitingThreads(job);
 
-  if (job.ContinuousScan && job.IOThreadHandle.IsValid() && job.ThreadScanning && job.FrontReadPipe) {
+  if (job.ContinuousScan && job.IOThreadHandle.IsValid() && job.ThreadScanning && job.pipes.front.read) {
     LogMessage(1, "  EndJob continuous scan withdraw image data in pipe.");
-    ReadScanWithdrawBuffer();
-    const std::optional<JobPacket> release = DrainToReleaseUnit(job, false, job.PairedSides != 0);
-    job.ThreadScanning = 0;
+    ReadScanWithdrawBuffer(job);
+    const std::optional<JobPacket> release = DrainToReleaseUnit(job, false, job.PairedSides);
+    job.ThreadScanning = false;
     if (release) {
       SetStatusPair({release->dwStatus, release->dwStatusLong});
       result = release->dwStatus == 0 ? 1 : 0;
@@ -104,8 +100,8 @@ int EndJob() {
   // after every thread has ended.
   WaitForThreads(job);
   FreeJobMemory(job);
-  job.ThreadScanning = 0;
-  job.APJobWorking = 0;
+  job.ThreadScanning = false;
+  job.APJobWorking = false;
 
   if (IoObject* io = CurrentTransport()) {
     if (job.JobHoldsLock) io->IoLockEnd();

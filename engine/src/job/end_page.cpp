@@ -4,26 +4,23 @@
 #include <cstdio>
 #include <mutex>
 
-#include "frame/status_pair.h"
-#include "job/job_control.h"
+#include "debug_log/debug_log.h"
 #include "job/packet_stream.h"
-#include "job/scan_job_state.h"
-#include "log/debug_log.h"
 #include "pipe/pipe.h"
 #include "reader/reader.h"
+#include "scan/job_control.h"
+#include "scan/scan_job_state.h"
+#include "status/status_pair.h"
+#include "transport/transport_errors.h"
 
 namespace pw::engine {
 
 namespace {
 
-constexpr std::uint32_t kMessageMultifeed = 187;
-constexpr std::uint32_t kMessageSkew = 253;
-constexpr std::uint32_t kErrorMultifeed = 3101;
-constexpr std::uint32_t kErrorSkew = 2033;
-constexpr StatusPair kForwardedMultifeed{kMessageMultifeed, kErrorMultifeed};
-constexpr StatusPair kForwardedSkew{kMessageSkew, kErrorSkew};
-// A pipe whose bytes can no longer be trusted (its disk file failed).
-constexpr StatusPair kPairPipeFailed{186, 186};
+constexpr std::uint32_t kMessageMultifeed = kPairMultifeed.status;
+constexpr std::uint32_t kMessageSkew = kPairSkew.status;
+constexpr StatusPair kForwardedMultifeed = kPairMultifeed;
+constexpr StatusPair kForwardedSkew = kPairSkew;
 
 bool PaperPresent(std::uint8_t adf_status) { return adf_status & 0x01; }
 
@@ -62,11 +59,11 @@ void TakeStatus(const JobPacket& packet, SheetOutcome& outcome, const char* stat
   }
 }
 
-bool ReadMicrPacket(Pipe& pipe) {
+bool ReadMicrPacket(ScanJobState& job, Pipe& pipe) {
   std::array<std::uint8_t, kMicrRecordSize> record{};
   std::array<std::uint8_t, kMicrDataSize> data{};
   if (!pipe.Read(kMicrRecordSize, record.data()) || !pipe.Read(kMicrDataSize, data.data())) return false;
-  StoreMicrData(record.data(), data.data());
+  StoreMicrData(job, record.data(), data.data());
   const auto word = [&](std::size_t at) {
     return static_cast<int>(record[at] | record[at + 1] << 8 | record[at + 2] << 16 |
                             static_cast<std::uint32_t>(record[at + 3]) << 24);
@@ -81,7 +78,7 @@ bool ReadMicrPacket(Pipe& pipe) {
 // Step 3: the packets up to and including the sheet's release unit.
 SheetOutcome DrainFrontSheet(ScanJobState& job, int& result) {
   SheetOutcome outcome;
-  Pipe& front = *job.FrontReadPipe;
+  Pipe& front = *job.pipes.front.read;
   for (;;) {
     const bool cancel = IsCancelRequested();
     JobPacket packet;
@@ -94,11 +91,11 @@ SheetOutcome DrainFrontSheet(ScanJobState& job, int& result) {
       outcome.adf_status = packet.bADFStatus;
       TakeStatus(packet, outcome, "  EndPage release unit packet get status %d.", nullptr);
       if (outcome.failed) result = 0;
-      job.ThreadScanning = packet.bLast == 0 ? 1 : 0;
+      job.ThreadScanning = packet.bLast == 0;
       return outcome;
     }
     if (IsType(packet, PacketType::kMicr)) {
-      if (!ReadMicrPacket(front)) {
+      if (!ReadMicrPacket(job, front)) {
         outcome.pipe_failed = true;
         return outcome;
       }
@@ -108,13 +105,13 @@ SheetOutcome DrainFrontSheet(ScanJobState& job, int& result) {
       TakeStatus(packet, outcome, "  EndPage ImagePacket before ReleaseUnit packet get status %d.",
                  "  EndPage: ImagePacket before ReleaseUnit packet get message %d.");
       if (outcome.failed) result = 0;
-      if (job.TwoSided && !job.PairedSides && !cancel) AddFrontPageBytes(packet.dwSize);
+      if (job.TwoSided && !job.PairedSides && !cancel) AddFrontPageBytes(job, packet.dwSize);
     } else if (IsType(packet, PacketType::kPageEnd)) {
       front.DecreasePageCount();
     }
     bool ok = DiscardBytes(&front, packet.dwSize);
     if (job.TwoSided && packet.dwSize > 0 && (cancel || job.PairedSides)) {
-      ok = DiscardBytes(job.RearReadPipe, packet.dwSize) && ok;
+      ok = DiscardBytes(job.pipes.rear.read, packet.dwSize) && ok;
     }
     if (!ok) {
       outcome.pipe_failed = true;
@@ -124,8 +121,8 @@ SheetOutcome DrainFrontSheet(ScanJobState& job, int& result) {
 }
 
 void ForwardToRear(ScanJobState& job, bool as_message, StatusPair pair) {
-  job.ForwardPending = 1;
-  job.ForwardAsMessage = as_message ? 1 : 0;
+  job.ForwardPending = true;
+  job.ForwardAsMessage = as_message;
   job.ForwardStatus = pair.status;
   job.ForwardError = pair.error;
 }
@@ -135,11 +132,11 @@ int DecideSeparateSides(ScanJobState& job, const SheetOutcome& outcome, int resu
   const std::uint32_t policy = job.DuplexMultifeedPolicy;
   if (outcome.failed && LastError() == kErrorMultifeed) {
     if (policy != 1) {
-      job.APJobWorking = 0;
+      job.APJobWorking = false;
       return 0;
     }
     LogMessage(1, "  duplex multi-feed: forward to rear page. (status)");
-    job.RearPagePending = 1;
+    job.RearPagePending = true;
     job.RearADFStatus = outcome.adf_status;
     ForwardToRear(job, false, kForwardedMultifeed);
     // The failure now belongs to the rear page; left here it would stop the
@@ -148,49 +145,49 @@ int DecideSeparateSides(ScanJobState& job, const SheetOutcome& outcome, int resu
     return 1;
   }
   if (outcome.message == kMessageMultifeed) {
-    job.RearPagePending = 1;
+    job.RearPagePending = true;
     job.RearADFStatus = outcome.adf_status;
     if (policy == 0) {
-      job.PageWarning = 1;
+      job.PageWarning = true;
     } else if (policy == 2) {
-      job.PageWarning = 1;
+      job.PageWarning = true;
       LogMessage(1, "  duplex multi-feed: forward to rear page. (message)");
     } else {
-      job.PageWarning = 0;
+      job.PageWarning = false;
       LogMessage(1, "  duplex multi-feed: forward to rear page. (message) Reset front page message.");
     }
     if (policy != 0) ForwardToRear(job, true, kForwardedMultifeed);
     return result;
   }
   if (outcome.message == kMessageSkew) {
-    job.RearPagePending = 1;
+    job.RearPagePending = true;
     job.RearADFStatus = outcome.adf_status;
-    job.PageWarning = 0;
+    job.PageWarning = false;
     LogMessage(1, "  duplex skew: forward to rear page. (message) Reset front page message.");
     ForwardToRear(job, true, kForwardedSkew);
     return result;
   }
   if (LastStatus() != 0) {
-    job.APJobWorking = 0;
+    job.APJobWorking = false;
     return 0;
   }
-  job.RearPagePending = 1;
+  job.RearPagePending = true;
   job.RearADFStatus = outcome.adf_status;
   return result;
 }
 
 int EndFrontPage(ScanJobState& job) {
   int result = 1;
-  if (!job.ThreadScanning || !job.FrontReadPipe) {
+  if (!job.ThreadScanning || !job.pipes.front.read) {
     // The I/O thread has already ended the job: no release unit will come and
     // no further sheet either, so the job ends here with what was recorded.
     LogMessage(1, "  EndPage: scan thread already stopped, end job.");
-    ReadScanWithdrawBuffer();
-    job.APJobWorking = 0;
+    ReadScanWithdrawBuffer(job);
+    job.APJobWorking = false;
     return LastStatus() != 0 ? 0 : 1;
   }
   LogMessage(1, "  EndPage withdraw image data in pipe.");
-  ReadScanWithdrawBuffer();
+  ReadScanWithdrawBuffer(job);
   LogMessage(1, "  EndPage wait release unit packet.");
   {
     std::lock_guard lock(job.JobLock);
@@ -199,20 +196,20 @@ int EndFrontPage(ScanJobState& job) {
   const SheetOutcome outcome = DrainFrontSheet(job, result);
   if (outcome.pipe_failed) {
     SetStatusPair(kPairPipeFailed);
-    job.APJobWorking = 0;
+    job.APJobWorking = false;
     return 0;
   }
   job.LastADFStatus = outcome.adf_status;
   if (!job.TwoSided && outcome.message != 0) {
     if (outcome.message == kMessageMultifeed) LogMessage(1, "  simplex multi-feed (status)");
     if (outcome.message == kMessageSkew) LogMessage(1, "  simplex skew (status)");
-    if (outcome.message == kMessageMultifeed || outcome.message == kMessageSkew) job.PageWarning = 1;
+    if (outcome.message == kMessageMultifeed || outcome.message == kMessageSkew) job.PageWarning = true;
   }
   const bool cancel = IsCancelRequested();
   if (!job.TwoSided || job.PairedSides || cancel) {
     // An I/O thread that said this was the last sheet sends no further one.
     const bool goes_on = PaperPresent(outcome.adf_status) && !cancel && LastStatus() == 0 && job.ThreadScanning;
-    if (!goes_on) job.APJobWorking = 0;
+    if (!goes_on) job.APJobWorking = false;
     return result;
   }
   return DecideSeparateSides(job, outcome, result);
@@ -222,27 +219,29 @@ int EndRearPage(ScanJobState& job) {
   int result = 1;
   LogMessage(1, "  EndPage rear page.");
   LogMessage(1, "  EndPage withdraw rear image data in pipe.");
-  ReadScanWithdrawBuffer();
-  job.RearPagePending = 0;
+  ReadScanWithdrawBuffer(job);
+  job.RearPagePending = false;
   job.LastADFStatus = job.RearADFStatus;
   if (IsCancelRequested()) {
     // Only a thread still running has a release unit left to send.
-    if (job.ThreadScanning && job.FrontReadPipe) {
+    if (job.ThreadScanning && job.pipes.front.read) {
       LogMessage(1, "  Cancel in rear Page wait release unit.");
       for (;;) {
         JobPacket packet;
-        if (!ReadPacket(*job.FrontReadPipe, packet)) break;
+        if (!ReadPacket(*job.pipes.front.read, packet)) break;
         if (IsType(packet, PacketType::kReleaseUnit) && packet.bLast == 1) break;
-        if (!DiscardBytes(job.FrontReadPipe, packet.dwSize) || !DiscardBytes(job.RearReadPipe, packet.dwSize)) break;
+        if (!DiscardBytes(job.pipes.front.read, packet.dwSize) || !DiscardBytes(job.pipes.rear.read, packet.dwSize)) {
+          break;
+        }
       }
     }
     ClearStatusPairs();
-    job.ThreadScanning = 0;
+    job.ThreadScanning = false;
   } else if (job.ForwardPending) {
     if (job.ForwardAsMessage) {
       LogMessage(1, "  forward message(%d) in rear Page.", static_cast<int>(job.ForwardError));
       SetPendingPair({job.ForwardStatus, job.ForwardError});
-      job.PageWarning = 1;
+      job.PageWarning = true;
     } else {
       LogMessage(1, "  forward satatus(%d) in rear Page.", static_cast<int>(job.ForwardError));
       SetStatusPair({job.ForwardStatus, job.ForwardError});
@@ -250,7 +249,7 @@ int EndRearPage(ScanJobState& job) {
     }
   }
   if (!PaperPresent(job.LastADFStatus) || IsCancelRequested() || LastStatus() != 0 || !job.ThreadScanning) {
-    job.APJobWorking = 0;
+    job.APJobWorking = false;
   }
   return result;
 }
@@ -259,11 +258,11 @@ int EndRearPage(ScanJobState& job) {
 void ApplyPageLimit(ScanJobState& job) {
   const ScanParameter& ap = job.APScanParameter;
   const ScanParameter& io = job.IOScanParameter;
-  const int single_sheet_pages = ap.ScanMethod == 4 ? 2 : 1;
+  const int single_sheet_pages = ap.ScanMethod == pw5150::kScanMethodFeederDuplex ? 2 : 1;
   const bool limit = (ap.byPagesThisJob != 0 && job.PageCount == ap.byPagesThisJob) ||
                      (io.byPagesThisJob != 0 && job.PageCount == io.byPagesThisJob) ||
                      (!ap.EnableBatchScan && job.PageCount >= single_sheet_pages);
-  if (limit) job.APJobWorking = 0;
+  if (limit) job.APJobWorking = false;
 }
 
 }  // namespace
@@ -273,7 +272,7 @@ int EndPage() {
   ScanJobState& job = Job();
   int result = 1;
   if (job.ContinuousScan) {
-    if (!(PaperPresent(job.LastADFStatus) && !IsCancelRequested() && LastStatus() == 0)) job.APJobWorking = 0;
+    if (!(PaperPresent(job.LastADFStatus) && !IsCancelRequested() && LastStatus() == 0)) job.APJobWorking = false;
   } else {
     result = job.RearPagePending ? EndRearPage(job) : EndFrontPage(job);
     ApplyPageLimit(job);

@@ -1,12 +1,13 @@
 // GetADFStatus and GetImprinterStatus: the feeder's paper and the imprinter, asked of the device outside a job.
 #include <array>
 
-#include "frame/engine_state.h"
-#include "frame/export_frame.h"
-#include "job/job_exports.h"
-#include "job/scan_job_state.h"
-#include "log/debug_log.h"
+#include "debug_log/debug_log.h"
+#include "device_session/engine_state.h"
+#include "device_session/export_frame.h"
 #include "model/scanner.h"
+#include "platform/export.h"
+#include "pw5150/scan_job.h"
+#include "scan/scan_job_state.h"
 #include "transport/command_block.h"
 #include "transport/io_object.h"
 
@@ -30,7 +31,7 @@ PW_EXPORT int PW_STDCALL GetADFStatus(std::uint8_t* status) {
     return frame.Finish();
   }
   ScanJobState& job = Job();
-  if (job.APJobWorking == 1) {
+  if (job.APJobWorking) {
     // The I/O thread owns the device now; its last word on the feeder stands.
     *status = job.LastADFStatus;
     LogMessage(1, " Job is working, return last status= %x", job.LastADFStatus);

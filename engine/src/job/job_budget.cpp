@@ -6,7 +6,7 @@
 #include <optional>
 
 #include "calibration/calibration.h"
-#include "job/job_packet.h"
+#include "scan/job_packet.h"
 
 namespace pw::engine {
 

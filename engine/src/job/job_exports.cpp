@@ -2,14 +2,14 @@
 #include <mutex>
 #include <type_traits>
 
-#include "frame/export_frame.h"
-#include "frame/status_pair.h"
-#include "job/job_control.h"
-#include "job/job_exports.h"
-#include "job/scan_job_state.h"
-#include "log/debug_log.h"
+#include "debug_log/debug_log.h"
+#include "device_session/export_frame.h"
+#include "platform/export.h"
 #include "pw5150/scan_job.h"
-#include "tags/skew_queue.h"
+#include "scan/job_control.h"
+#include "scan/scan_job_state.h"
+#include "status/status_pair.h"
+#include "tagged_data/skew_queue.h"
 
 using namespace pw::engine;
 
@@ -30,7 +30,7 @@ static_assert(std::is_same_v<decltype(&DoCancel), pw5150::DoCancelFn>);
 static_assert(std::is_same_v<decltype(&EndScanJob), pw5150::EndScanJobFn>);
 
 namespace {
-// Installed before main wherever the job exports are linked in, as the frame's
+// Installed before main wherever the job exports are linked in, as the life cycle's
 // own hooks are.
 [[maybe_unused]] const bool g_hooks_installed = (InstallScanJobHooks(), true);
 }  // namespace
@@ -38,10 +38,10 @@ namespace {
 PW_EXPORT int PW_STDCALL StartScanJob() {
   LogMessage(1, "=>StartScanJob");
   ScanJobState& job = Job();
-  job.LastWindowValid = 0;
-  job.GammaSent = 0;
+  job.LastWindowValid = false;
+  job.GammaSent = false;
   job.LastWindowParameter = ScanParameter{};
-  tags::KeptSkewQueue().Reset();
+  tagged_data::KeptSkewQueue().Reset();
   LogMessage(1, "<=StartScanJob out = %i", 1);
   return 1;
 }
@@ -51,7 +51,7 @@ PW_EXPORT int PW_STDCALL StartScan() {
   LogMessage(1, "=> StartScan");
   LogMessage(1, "Thread Scanning=%d APjobWorking=%d", job.ThreadScanning, job.APJobWorking);
   int result = 1;
-  if (job.APJobWorking == 0 && !StartJob()) {
+  if (!job.APJobWorking && !StartJob()) {
     EndJob();
     job.PageCount = 0;
     result = 0;
@@ -67,19 +67,19 @@ PW_EXPORT int PW_STDCALL StartScan() {
 PW_EXPORT int PW_STDCALL StopScan() {
   ScanJobState& job = Job();
   LogMessage(1, "=> StopScan");
-  job.PageWarning = 0;
+  job.PageWarning = false;
   int result = 1;
-  if (job.APJobWorking == 0) {
+  if (!job.APJobWorking) {
     LogMessage(1, " not in scanning state do nothing");
   } else {
     LogMessage(1, "  %d page end", job.PageCount);
     result = EndPage();
-    if (job.APJobWorking == 0) {
+    if (!job.APJobWorking) {
       LogMessage(1, "Do End Job ");
       const int ended = EndJob();
       if (result == 1) result = ended;
     }
-    if (job.PageWarning == 1) result = 0;
+    if (job.PageWarning) result = 0;
   }
   LogMessage(1, "<= StopScan ret=%d", result);
   return result;
@@ -90,7 +90,7 @@ PW_EXPORT int PW_STDCALL DoCancel() {
   ScanJobState& job = Job();
   {
     std::lock_guard lock(job.JobLock);
-    if (job.PageCount != 0) job.CancelRequested = 1;
+    if (job.PageCount != 0) job.CancelRequested = true;
   }
   LogMessage(1, "<= DoCancel ");
   return 1;
@@ -99,7 +99,7 @@ PW_EXPORT int PW_STDCALL DoCancel() {
 PW_EXPORT int PW_STDCALL EndScanJob() {
   LogMessage(1, "=>EndScanJob");
   int result = 1;
-  if (Job().APJobWorking == 1) {
+  if (Job().APJobWorking) {
     LogMessage(1, "EndScanJob have job stop");
     // A recorded error stays what the caller sees; the cancel would replace it.
     if (LastError() == 0) DoCancel();

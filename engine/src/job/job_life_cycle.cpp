@@ -1,9 +1,9 @@
 // What the engine's life cycle asks of the scan job: reset at load, a job still open at unload, and the job's memory.
 #include "background/background_raster.h"
-#include "frame/job_hooks.h"
-#include "job/job_control.h"
-#include "job/job_exports.h"
-#include "job/scan_job_state.h"
+#include "pw5150/scan_job.h"
+#include "scan/job_control.h"
+#include "scan/job_hooks.h"
+#include "scan/scan_job_state.h"
 
 namespace pw::engine {
 
@@ -22,7 +22,7 @@ void ReleaseJobResources() {
     job.JobBuffer.reset();
     job.FrontIOBuffer = job.RearIOBuffer = job.ImageBuffer = nullptr;
   }
-  ResetBackground();
+  ResetBackground(job);
 }
 
 }  // namespace

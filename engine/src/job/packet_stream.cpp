@@ -1,7 +1,7 @@
 // Packets and data through the pipes.
 #include "job/packet_stream.h"
 
-#include "log/debug_log.h"
+#include "debug_log/debug_log.h"
 #include "pipe/pipe.h"
 
 namespace pw::engine {

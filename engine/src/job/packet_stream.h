@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "job/job_packet.h"
+#include "scan/job_packet.h"
 
 namespace pw::engine {
 

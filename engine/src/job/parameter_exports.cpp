@@ -2,16 +2,16 @@
 #include <cstring>
 
 #include "calibration/calibration.h"
+#include "debug_log/debug_log.h"
+#include "device_session/engine_state.h"
+#include "device_session/export_frame.h"
 #include "devices/engine_devices.h"
-#include "frame/engine_state.h"
-#include "frame/export_frame.h"
-#include "job/job_control.h"
-#include "job/job_exports.h"
-#include "job/scan_job_state.h"
 #include "job/scan_parameter_log.h"
-#include "log/debug_log.h"
 #include "model/scanner.h"
+#include "platform/export.h"
 #include "pw5150/scan_job.h"
+#include "scan/job_control.h"
+#include "scan/scan_job_state.h"
 #include "transport/io_object.h"
 
 namespace pw::engine {
@@ -21,7 +21,7 @@ namespace {
 constexpr std::uint32_t kMaximumCacheSize = 0x20000000;
 constexpr std::uint32_t kMaximumReferencePages = 32;
 
-bool InJob() { return Job().APJobWorking != 0; }
+bool InJob() { return Job().APJobWorking; }
 
 // The caller's table for gamma table `index`, and for `second` too when one is given.
 void ApplyGamma(const std::uint8_t* table, std::size_t index, int second) {
@@ -33,7 +33,7 @@ void ApplyGamma(const std::uint8_t* table, std::size_t index, int second) {
   }
   std::memcpy(current.data(), table, kGammaTableSize);
   if (second >= 0) std::memcpy(Engine().gamma_tables[second].data(), table, kGammaTableSize);
-  Job().GammaChanged = 1;
+  Job().GammaChanged = true;
 }
 
 void ApplyGammaColour(const std::uint8_t* table, std::uint8_t color) {

@@ -3,11 +3,11 @@
 
 #include <optional>
 
+#include "debug_log/debug_log.h"
+#include "device_session/engine_state.h"
 #include "devices/engine_devices.h"
-#include "frame/engine_state.h"
-#include "job/job_control.h"
-#include "log/debug_log.h"
 #include "model/scanner.h"
+#include "scan/job_control.h"
 
 namespace pw::engine {
 
@@ -73,7 +73,7 @@ bool DepthSupported(std::optional<unsigned> depth, const ScanParameter& p, Inqui
   if (!depth) return false;
   switch (*depth) {
     case 1: return inq.Bit(61, 7);
-    case 4: return inq.Bit(61, 6) || p.ScanMode == 6;
+    case 4: return inq.Bit(61, 6) || p.ScanMode == pw5150::kScanModeYcc;
     case 6: return inq.Bit(61, 5);
     case 8: return inq.Bit(61, 4);
     case 10: return inq.Bit(61, 3);
@@ -115,18 +115,18 @@ const char* FindScanParameterFault(const ScanParameter& p, const std::uint8_t* i
   // The model's pixel multiple is this same table, and it answers 1 where the
   // device reports 0 (no constraint) so that no test here divides by zero.
   const std::uint32_t pixel_unit = model.GetPixelAlignment(p);
-  const std::uint32_t line_unit = p.ScanMode == 6 ? 2 : 1;
+  const std::uint32_t line_unit = p.ScanMode == pw5150::kScanModeYcc ? 2 : 1;
   if (p.PixelNum % pixel_unit != 0) return "Pixel boundary is error";
 
   // A page of unknown length has no count to test: the job reads to the page end.
   if (!IsLengthUnknown(p)) {
     const std::uint32_t lines = LongLineNum(p);
-    if (p.ScanMethod == 4 && lines > 0x7FFFFFFFu) return "Line count is too large";
+    if (p.ScanMethod == pw5150::kScanMethodFeederDuplex && lines > 0x7FFFFFFFu) return "Line count is too large";
     if (lines % line_unit != 0) return "Line boundary is error";
   }
 
   const std::uint8_t duplex_format = model.GetDuplexFormat(p);
-  if ((duplex_format == 4 || duplex_format == 5) && p.ScanMethod == 4) {
+  if ((duplex_format == 4 || duplex_format == 5) && p.ScanMethod == pw5150::kScanMethodFeederDuplex) {
     if (p.ExtScanParam & pw5150::kExtContinuousScan)
       return "Device Duplex mode in simplex flow --> Can not do duplex continuous scan";
     if (p.ExtScanParam & pw5150::kExtTransferBothSides)

@@ -1,7 +1,7 @@
 // The field-by-field log of a ScanParameter.
 #include "job/scan_parameter_log.h"
 
-#include "log/debug_log.h"
+#include "debug_log/debug_log.h"
 
 namespace pw::engine {
 

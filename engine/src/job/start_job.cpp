@@ -8,19 +8,20 @@
 
 #include "background/background_raster.h"
 #include "calibration/calibration.h"
+#include "debug_log/debug_log.h"
+#include "device_session/engine_state.h"
 #include "devices/engine_devices.h"
-#include "frame/engine_state.h"
-#include "frame/status_pair.h"
+#include "imaging/chain/stage_list_log.h"
 #include "job/job_budget.h"
-#include "job/job_control.h"
 #include "job/pipe_plan.h"
-#include "job/scan_job_state.h"
 #include "job/scan_parameter_log.h"
-#include "log/debug_log.h"
 #include "model/scanner.h"
 #include "nvm/nvm_record_io.h"
 #include "pipe/pipe.h"
 #include "reader/reader.h"
+#include "scan/job_control.h"
+#include "scan/scan_job_state.h"
+#include "status/status_pair.h"
 #include "threads/scan_threads.h"
 #include "transport/io_object.h"
 
@@ -33,7 +34,6 @@ constexpr std::uint32_t kCapabilityNoPairedSides = 45;
 constexpr std::uint32_t kCapabilityWholeDeMuxReads = 50;
 constexpr std::uint32_t kJobBufferBlocks = 16;
 constexpr StatusPair kPairNoPaper{105, 2015};
-constexpr StatusPair kPairDiskFull{186, 186};
 
 // A step that failed with the pair it leaves.
 struct StartFailure {
@@ -46,8 +46,6 @@ struct StartFailure {
   throw StartFailure{{0, io.error() != 0 ? io.error() : kPairJobStart.error}};
 }
 
-bool IsFeederMethod(std::uint8_t method) { return method == 1 || method == 4 || method == 5; }
-bool IsDuplexMethod(std::uint8_t method) { return method == 4 || method == 13; }
 
 std::uint32_t LineBytes(const ScanParameter& p) {
   return static_cast<std::uint32_t>(std::uint64_t{p.BitPerPixel} * p.PixelNum / 8);
@@ -87,29 +85,30 @@ void AdjustParameters(ScanJobState& job, CScanner& model) {
   }
   job.RearADFStatus = 0;
   const ScanParameter& io = job.IOScanParameter;
-  job.ContinuousScan = (io.ExtScanParam & pw5150::kExtContinuousScan) ? 1 : 0;
-  job.ExtBit10 = (io.ExtScanParam & pw5150::kExtContinueOnMultifeed) ? 1 : 0;
-  job.ExtParam2Bit27 = (io.ExtScanParam2 & pw5150::kExt2ContinueOnSkew) ? 1 : 0;
-  job.UnknownLength = IsLengthUnknown(io) ? 1 : 0;
-  job.JpegMode = io.ScanMode >= 7 && io.ScanMode <= 11 ? 1 : 0;
-  job.DeMuxOption = model.GetDeMuxOption() ? 1 : 0;
+  job.ContinuousScan = (io.ExtScanParam & pw5150::kExtContinuousScan) != 0;
+  job.ExtBit10 = (io.ExtScanParam & pw5150::kExtContinueOnMultifeed) != 0;
+  job.ExtParam2Bit27 = (io.ExtScanParam2 & pw5150::kExt2ContinueOnSkew) != 0;
+  job.UnknownLength = IsLengthUnknown(io);
+  job.JpegMode = IsJpegMode(io.ScanMode);
+  job.DeMuxOption = model.GetDeMuxOption();
   job.DuplexMultifeedPolicy = model.GetDuplexMultifeedPolicy();
 }
 
 void SetLayout(ScanJobState& job, CScanner& model) {
   const ScanParameter& io = job.IOScanParameter;
   const ScanParameter& ap = job.APScanParameter;
-  job.DuplexFormat = job.TwoSided = job.Interleaved = 0;
+  job.DuplexFormat = 0;
+  job.TwoSided = job.Interleaved = false;
   if (IsDuplexMethod(io.ScanMethod)) {
     job.DuplexFormat = model.GetDuplexFormat(io);
     if (job.JpegMode && job.ContinuousScan) FailWith(kPairParameter);
     switch (job.DuplexFormat) {
-      case 0: job.TwoSided = 1; break;
-      case 1: job.TwoSided = job.Interleaved = 1; break;
-      case 2: job.TwoSided = job.Interleaved = job.DeMuxOption = 1; break;
+      case 0: job.TwoSided = true; break;
+      case 1: job.TwoSided = job.Interleaved = true; break;
+      case 2: job.TwoSided = job.Interleaved = job.DeMuxOption = true; break;
       case 3:
-        job.TwoSided = job.Interleaved = 1;
-        job.DeMuxOption = 0;
+        job.TwoSided = job.Interleaved = true;
+        job.DeMuxOption = false;
         break;
       case 4:
       case 5:
@@ -124,7 +123,8 @@ void SetLayout(ScanJobState& job, CScanner& model) {
   const bool both_at_once = job.ContinuousScan || (io.ExtScanParam & pw5150::kExtTransferBothSides);
   job.PairedSides =
       IsDuplexMethod(io.ScanMethod) && both_at_once && !model.HasCapability(kCapabilityNoPairedSides) ? 1 : 0;
-  job.RearOnly = (io.ScanMethod == 4 && ap.ScanMethod == 5) || (io.ScanMethod == 13 && ap.ScanMethod == 12) ? 1 : 0;
+  job.RearOnly = (io.ScanMethod == pw5150::kScanMethodFeederDuplex && ap.ScanMethod == pw5150::kScanMethodFeederRear) ||
+                 (io.ScanMethod == 13 && ap.ScanMethod == 12);
 
   job.IOLineBytes = static_cast<int>(LineBytes(io));
   job.APLineBytes = static_cast<int>(LineBytes(ap));
@@ -144,6 +144,7 @@ std::unique_ptr<ImageProcessChain> BuildChain(CScanner& model, std::uint32_t lis
   const ImageStage* stages = nullptr;
   if (!model.GetImagePlan(list, &count, &stages) || count == 0 || !stages) return nullptr;
   LogMessage(1, log_format, static_cast<int>(count));
+  LogImageProcessList(1, count, stages);
   auto chain = std::make_unique<ImageProcessChain>();
   if (!chain->Create(count, stages)) FailWith({chain->Status(), chain->Error()});
   return chain;
@@ -205,7 +206,7 @@ JobBudget SetBudget(ScanJobState& job, CScanner& model) {
 void AllocateJobBuffer(ScanJobState& job) {
   const std::size_t size = std::size_t{kJobBufferBlocks} * job.IOBlockSize;
   LogMessage(1, "Allocate buffer size=%zu", size);
-  job.JobBuffer = std::make_unique<std::uint8_t[]>(size);
+  job.JobBuffer = AllocateZeroedBytes(size);
   job.FrontIOBuffer = job.JobBuffer.get();
   job.RearIOBuffer = job.FrontIOBuffer + std::size_t{4} * job.IOBlockSize;
   job.ImageBuffer = job.FrontIOBuffer + std::size_t{8} * job.IOBlockSize;
@@ -264,29 +265,29 @@ void CreatePipes(ScanJobState& job, const JobBudget& b) {
 
   const auto pipe_of = [&](const std::optional<PipeRole>& role) { return role ? by_role[index(*role)] : nullptr; };
   const PipeWiring& w = plan->wiring;
-  job.FrontIOPipe = by_role[index(PipeRole::kFrontIO)];
-  job.RearIOPipe = by_role[index(PipeRole::kRearIO)];
-  job.FrontDeDuplexPipe = pipe_of(w.front_deduplex);
-  job.RearDeDuplexPipe = pipe_of(w.rear_deduplex);
-  job.FrontChainInPipe = pipe_of(w.front_chain_in);
-  job.FrontChainOutPipe = pipe_of(w.front_chain_out);
-  job.RearChainInPipe = pipe_of(w.rear_chain_in);
-  job.RearChainOutPipe = pipe_of(w.rear_chain_out);
-  job.FrontReadPipe = pipe_of(w.front_read);
-  job.RearReadPipe = pipe_of(w.rear_read);
+  job.pipes.front.io = by_role[index(PipeRole::kFrontIO)];
+  job.pipes.rear.io = by_role[index(PipeRole::kRearIO)];
+  job.pipes.front.de_duplex = pipe_of(w.front_deduplex);
+  job.pipes.rear.de_duplex = pipe_of(w.rear_deduplex);
+  job.pipes.front.chain_in = pipe_of(w.front_chain_in);
+  job.pipes.front.chain_out = pipe_of(w.front_chain_out);
+  job.pipes.rear.chain_in = pipe_of(w.rear_chain_in);
+  job.pipes.rear.chain_out = pipe_of(w.rear_chain_out);
+  job.pipes.front.read = pipe_of(w.front_read);
+  job.pipes.rear.read = pipe_of(w.rear_read);
 
   if (job.BatchScanParameterCopy.dwMaximumCachePage != 0)
-    job.FrontIOPipe->SetMaximumPageCount(job.BatchScanParameterCopy.dwMaximumCachePage);
+    job.pipes.front.io->SetMaximumPageCount(job.BatchScanParameterCopy.dwMaximumCachePage);
 }
 
 void StartThreads(ScanJobState& job) {
-  if (job.FrontChain && !job.ChainThreadHandle.Start(ImageProcessThread)) FailWith(kPairJobStart);
+  if (job.FrontChain && !job.ChainThreadHandle.Start([&job] { ImageProcessThread(job); })) FailWith(kPairJobStart);
   if (job.Interleaved && job.DuplexFormat >= 1 && job.DuplexFormat <= 3) {
     LogMessage(1, "Create DeMux thread");
-    if (!job.DeMuxThreadHandle.Start(DeMuxThread)) FailWith(kPairJobStart);
+    if (!job.DeMuxThreadHandle.Start([&job] { DeMuxThread(job); })) FailWith(kPairJobStart);
   }
   LogMessage(1, "Create IO thread");
-  if (!job.IOThreadHandle.Start(IOThread)) FailWith(kPairJobStart);
+  if (!job.IOThreadHandle.Start([&job] { IOThread(job); })) FailWith(kPairJobStart);
 }
 
 void BuildJob(ScanJobState& job) {
@@ -307,7 +308,7 @@ void BuildJob(ScanJobState& job) {
 
   if (job.ContinuousScan) {
     LogMessage(1, "Continuous scan reset variables");
-    ResetReaderForContinuousScan(job.FrontReadPipe, job.RearReadPipe, job.LastADFStatus);
+    ResetReaderForContinuousScan(job, job.pipes.front.read, job.pipes.rear.read, job.LastADFStatus);
     SetCancelRequested(false);
   }
   LogMessage(1, "Reset background event");
@@ -319,7 +320,7 @@ void RecordAllocationFailure(const char* text) {
   LogMessage(1, "memory allocation failed : %s", text);
   if (std::string_view(text).starts_with("DISK_FULL")) {
     LogMessage(1, "Maybe Disk full for allocation");
-    SetStatusPair(kPairDiskFull);
+    SetStatusPair(kPairPipeFailed);
   } else {
     SetStatusPair(kPairAllocationFailed);
   }
@@ -330,14 +331,14 @@ void RecordAllocationFailure(const char* text) {
 int StartJob() {
   LogMessage(1, "=>StartJob()");
   ScanJobState& job = Job();
-  if (job.ThreadScanning == 1) {
+  if (job.ThreadScanning) {
     LogMessage(1, "<=StartJob() ret=%d", 1);
     return 1;
   }
   int result = 0;
   try {
     BuildJob(job);
-    job.ThreadScanning = 1;
+    job.ThreadScanning = true;
     job.APJobWorking = job.ThreadScanning;
     result = 1;
   } catch (const StartFailure& failure) {
@@ -349,7 +350,7 @@ int StartJob() {
   } catch (const std::bad_alloc&) {
     RecordAllocationFailure("bad allocation");
   }
-  if (!result) job.ThreadScanning = job.APJobWorking = 0;
+  if (!result) job.ThreadScanning = job.APJobWorking = false;
   LogMessage(1, "<=StartJob() ret=%d", result);
   return result;
 }

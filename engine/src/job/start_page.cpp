@@ -3,10 +3,10 @@
 #include <mutex>
 #include <string>
 
-#include "job/job_control.h"
-#include "job/scan_job_state.h"
-#include "log/debug_log.h"
+#include "debug_log/debug_log.h"
 #include "reader/reader.h"
+#include "scan/job_control.h"
+#include "scan/scan_job_state.h"
 
 namespace pw::engine {
 
@@ -28,13 +28,13 @@ int StartPage() {
     LogMessage(1, "Start Page Do nothing in continous mode");
   } else if (job.RearPagePending) {
     LogMessage(1, "StartPage rear page do nothing");
-    SetReaderForRearPage(job.LastADFStatus);
+    SetReaderForRearPage(job, job.LastADFStatus);
   } else {
     LogMessage(1, " StartPage (1) Reset variable");
-    ResetReaderForFrontPage(job.FrontReadPipe, job.RearReadPipe, job.LastADFStatus);
-    job.ForwardPending = 0;
+    ResetReaderForFrontPage(job, job.pipes.front.read, job.pipes.rear.read, job.LastADFStatus);
+    job.ForwardPending = false;
     std::lock_guard lock(job.JobLock);
-    job.CancelRequested = 0;
+    job.CancelRequested = false;
   }
   if (DebugLevel() >= kRawDumpLevel) {
     // A fresh file per page; the reader appends what it delivers.

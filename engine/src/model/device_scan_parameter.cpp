@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "log/debug_log.h"
+#include "debug_log/debug_log.h"
 #include "model/color_transfer_type.h"
 #include "model/inquiry_view.h"
 #include "model/scanner_family.h"
@@ -76,7 +76,7 @@ void CScannerFamily::MakeDeviceScanParameter() {
   geometry_ = DeviceGeometry{};
 
   ResetBackgroundLines();
-  if (p.ScanMethod == 5 && HasCapability(15)) {
+  if (p.ScanMethod == pw5150::kScanMethodFeederRear && HasCapability(15)) {
     p.ExtScanParam |= pw5150::kExtTransferBothSides;
     p.ScanMethod = 4;
     LogMessage(1, "Device does not support rear page reset to duplex to simulate");
@@ -84,7 +84,7 @@ void CScannerFamily::MakeDeviceScanParameter() {
   TakeEdgeOffsets();
   scale_needed_ = false;
   bool recompute = MapResolution();
-  if (p.ScanMode == 0 || p.ScanMode == 1) {
+  if (p.ScanMode == pw5150::kScanModeLineArt || p.ScanMode == pw5150::kScanModeHalftone) {
     // Line art and halftone are made on the host from 8-bit grey.
     p.ScanMode = 2;
     p.BitPerPixel = 8;
@@ -116,7 +116,7 @@ void CScannerFamily::ResetBackgroundLines() {
   if (p.byBackgroundLines == 0) {
     if (p.ScanMode <= 5) {
       p.byBackgroundLines = 1;
-    } else if (p.ScanMode == 6 || p.ScanMode == 12) {
+    } else if (p.ScanMode == pw5150::kScanModeYcc || p.ScanMode == 12) {
       p.byBackgroundLines = 2;
     }
     LogMessage(1, "Reset Background Line to %d", p.byBackgroundLines);
@@ -167,7 +167,7 @@ bool CScannerFamily::MapResolution() {
   if (p.XRes == 300 || p.XRes == 600) return false;
   if (p.XRes < 300) {
     p.XRes = 300;
-    p.YRes = p.ScanMethod == 0 ? 300 : p.YRes <= 200 ? 200 : 300;
+    p.YRes = p.ScanMethod == pw5150::kScanMethodFlatbed ? 300 : p.YRes <= 200 ? 200 : 300;
   } else {
     p.XRes = p.YRes = 600;
   }
@@ -195,7 +195,7 @@ void CScannerFamily::RecomputeWidthAndLines(std::uint32_t alignment) {
 // top, and the window grows by that much so that neither side loses lines.
 void CScannerFamily::CompensateLeadingEdge() {
   const ScanParameter& p = device_parameter_;
-  if (p.ScanMethod != 4) {
+  if (p.ScanMethod != pw5150::kScanMethodFeederDuplex) {
     geometry_.leading_direction = 0;
     return;
   }
@@ -259,7 +259,7 @@ void CScannerFamily::AddExtraLines(std::uint32_t lines) {
 
 void CScannerFamily::AlignLineCount() {
   ScanParameter& p = device_parameter_;
-  const bool halves = p.ScanMode == 6 || p.ScanMode == 12;
+  const bool halves = p.ScanMode == pw5150::kScanModeYcc || p.ScanMode == 12;
   if (!length_unknown_) {
     const std::uint32_t n = GetLineAlignment();
     if (n > 1 && long_line_count_ % n != 0) AddExtraLines(n - long_line_count_ % n);

@@ -134,7 +134,7 @@ std::uint32_t CScannerFamily::MakeImagePlans() {
   if (scale_needed_) PlanScale(front_width, colour);
 
   // The device scans grey for the application's line art and halftone.
-  if (mode == 2 && bits == 8 && a.ScanMode != 2 && a.BitPerPixel != 8) {
+  if (mode == 2 && bits == 8 && a.ScanMode != pw5150::kScanModeGray && a.BitPerPixel != 8) {
     const std::optional<StageListEntry> conversion =
         ConversionStage(a.ScanMode, a.BitPerPixel, a.PixelNum, a.HTPatternNo, HasCapability(31), blocks.conversion);
     if (conversion) {
@@ -144,7 +144,7 @@ std::uint32_t CScannerFamily::MakeImagePlans() {
   }
 
   // A duplex job has a rear chain whenever it has a front one.
-  if (!front_plan_.empty() && rear_plan_.empty() && p.ScanMethod == 4) {
+  if (!front_plan_.empty() && rear_plan_.empty() && p.ScanMethod == pw5150::kScanMethodFeederDuplex) {
     Fresh(blocks.no_processing).Pixel = front_width;
     rear_plan_.Add(kStageNoProcessing, &blocks.no_processing);
   }

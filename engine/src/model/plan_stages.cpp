@@ -23,7 +23,7 @@ geometry::BoltCisPackBlock CisPackBlock(std::uint32_t xres, std::uint32_t pixel_
   block.dwPixelSize = pixel_size;
   block.dwLeft = left;
   block.dwPixels = pixels;
-  block.blReverse = front && scan_method != 5 ? 1 : 0;
+  block.blReverse = front && scan_method != pw5150::kScanMethodFeederRear ? 1 : 0;
   return block;
 }
 

@@ -17,6 +17,19 @@ inline std::uint32_t LongLineNum(const ScanParameter& p) {
 inline std::uint32_t LongLength(const ScanParameter& p) {
   return (static_cast<std::uint32_t>(p.HiWordLength) << 16) | p.Length;
 }
+// The feeder methods: front, both sides, rear.
+inline constexpr bool IsFeederMethod(std::uint8_t method) {
+  return method == pw5150::kScanMethodFeederFront || method == pw5150::kScanMethodFeederDuplex ||
+         method == pw5150::kScanMethodFeederRear;
+}
+// Both sides of the sheet: the feeder's duplex method or the device's duplex method 13.
+inline constexpr bool IsDuplexMethod(std::uint8_t method) {
+  return method == pw5150::kScanMethodFeederDuplex || method == 13;
+}
+inline constexpr bool IsJpegMode(std::uint8_t mode) {
+  return mode >= pw5150::kScanModeFirstJpeg && mode <= pw5150::kScanModeLastJpeg;
+}
+
 // Both line-count halves 0xFFFF: the page length is not known.
 inline bool IsLengthUnknown(const ScanParameter& p) {
   return p.LineNum == pw5150::kUnknownLineWord && p.HiWordLineNum == pw5150::kUnknownLineWord;

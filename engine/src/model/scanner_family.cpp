@@ -34,8 +34,8 @@ std::uint64_t CScannerFamily::ClampedRegistryTransferSize() const {
 std::uint32_t CScannerFamily::GetTransferSize() const {
   const ScanParameter& p = device_parameter_;
   const std::uint64_t t = registry_transfer_size_ != 0 ? ClampedRegistryTransferSize() : transfer_size_;
-  if (p.ScanMode >= 7 && p.ScanMode <= 11) return static_cast<std::uint32_t>(t);
-  const bool feeder = p.ScanMethod == 1 || p.ScanMethod == 4 || p.ScanMethod == 5;
+  if (IsJpegMode(p.ScanMode)) return static_cast<std::uint32_t>(t);
+  const bool feeder = IsFeederMethod(p.ScanMethod);
   const bool batch = p.EnableBatchScan != 0;
   const bool continuous = HasCapability(23) || (HasCapability(24) && duplex_option_ && batch) ||
                           ((p.ExtScanParam & 0x2000) && batch && !HasCapability(12));
@@ -50,8 +50,8 @@ std::uint32_t CScannerFamily::GetTransferSize() const {
 std::uint32_t CScannerFamily::GetLineAlignment() const {
   const ScanParameter& p = device_parameter_;
   std::uint32_t a = 4;
-  const bool interleaved_mode = p.ScanMode <= 4 || p.ScanMode == 6 || p.ScanMode == 12;
-  if (p.ScanMethod == 4 && interleaved_mode) {
+  const bool interleaved_mode = p.ScanMode <= 4 || p.ScanMode == pw5150::kScanModeYcc || p.ScanMode == 12;
+  if (p.ScanMethod == pw5150::kScanMethodFeederDuplex && interleaved_mode) {
     a = InquiryWord(142);
     if (a == 0) a = 4;
     a = std::gcd(a, 4u);
@@ -64,13 +64,15 @@ std::uint32_t CScannerFamily::GetLineAlignment() const {
 void CScannerFamily::GetDeMuxBlock(bool* interleaved, std::uint32_t* size) const {
   std::uint32_t block = InquiryWord(142);
   if (block == 0) block = 1;
-  if (application_parameter_.ScanMode == 6 || device_parameter_.ScanMode == 6) block = std::gcd(block, 2u);
+  if (application_parameter_.ScanMode == pw5150::kScanModeYcc || device_parameter_.ScanMode == pw5150::kScanModeYcc) {
+    block = std::gcd(block, 2u);
+  }
   if (interleaved) *interleaved = true;
   if (size) *size = block;
 }
 
 std::uint8_t CScannerFamily::GetDuplexFormat(const ScanParameter& p) const {
-  return p.ScanMode >= 7 && p.ScanMode <= 11 ? 5 : 3;
+  return IsJpegMode(p.ScanMode) ? 5 : 3;
 }
 
 std::uint8_t CScannerFamily::GetFlashReadType() const { return 3; }

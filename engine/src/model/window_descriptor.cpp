@@ -1,7 +1,8 @@
 // The SET WINDOW descriptor: a scan's parameters as the device reads them, 71 bytes.
 #include <cstdint>
 
-#include "log/debug_log.h"
+#include "debug_log/debug_log.h"
+#include "host/wire_words.h"
 #include "model/inquiry_view.h"
 #include "model/scanner.h"
 
@@ -9,20 +10,15 @@ namespace pw::engine {
 
 namespace {
 
+// The descriptor's numbers are big-endian; a 16-bit field takes the low half of `value`.
 void Put16(WindowDescriptor& d, std::size_t at, std::uint32_t value) {
-  d[at] = static_cast<std::uint8_t>(value >> 8);
-  d[at + 1] = static_cast<std::uint8_t>(value);
+  PutBe16(d.data() + at, static_cast<std::uint16_t>(value));
 }
 
-void Put32(WindowDescriptor& d, std::size_t at, std::uint32_t value) {
-  Put16(d, at, value >> 16);
-  Put16(d, at + 2, value);
-}
+void Put32(WindowDescriptor& d, std::size_t at, std::uint32_t value) { PutBe32(d.data() + at, value); }
 
 bool Bit(std::uint32_t flags, unsigned bit) { return (flags >> bit) & 1u; }
 
-bool IsFeederMethod(std::uint8_t method) { return method == 1 || method == 4 || method == 5; }
-bool IsDuplexMethod(std::uint8_t method) { return method == 4 || method == 13; }
 
 std::uint8_t ImageComposition(std::uint8_t mode) {
   switch (mode) {
@@ -116,7 +112,7 @@ void CScanner::GetWindowDescriptor(WindowDescriptor& d, const ScanParameter& p) 
   d[22] = d[23] = d[24] = 0x80;
   d[25] = ImageComposition(p.ScanMode);
   d[26] = BitsPerPixel(p);
-  Put16(d, 27, p.ScanMode == 1 && p.HTPatternNo != 0 ? p.HTPatternNo - 1u : 0u);
+  Put16(d, 27, p.ScanMode == pw5150::kScanModeHalftone && p.HTPatternNo != 0 ? p.HTPatternNo - 1u : 0u);
   d[29] = 0x03 | (p.Invert == 1 ? 0x80 : 0x00);
   d[32] = Compression(p);
   d[33] = CompressionDetail(p.ScanMode);
@@ -187,7 +183,7 @@ void CScanner::GetWindowDescriptor(WindowDescriptor& d, const ScanParameter& p) 
   if (Bit(ext, 1)) d[63] |= 0x02;
 
   d[64] = p.UltraSonicIntension;
-  d[65] = p.ScanMode >= 7 && p.ScanMode <= 11 ? p.CompressionArgument : 0;
+  d[65] = IsJpegMode(p.ScanMode) ? p.CompressionArgument : 0;
   d[70] = p.IntelligentMultiFeedStyle & 3;
   if (Bit(ext2, 28)) d[70] |= 0x20;
   if (Bit(ext2, 29)) {

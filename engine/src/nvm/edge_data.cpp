@@ -1,12 +1,12 @@
 // SendEdgeData's steps.
 #include "nvm/edge_data.h"
 
-#include "frame/status_pair.h"
-#include "log/debug_log.h"
+#include "debug_log/debug_log.h"
 #include "model/scanner.h"
 #include "nvm/locked_transfer.h"
 #include "nvm/nvm_record_io.h"
 #include "nvm/write_qualifier.h"
+#include "status/status_pair.h"
 #include "transport/io_object.h"
 
 namespace pw::engine::nvm {

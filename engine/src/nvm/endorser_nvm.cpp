@@ -1,13 +1,14 @@
 // Endorser NVM transfers.
+#include "host/wire_words.h"
 #include "nvm/endorser_nvm.h"
 
 #include <cstring>
 #include <vector>
 
-#include "frame/status_pair.h"
-#include "log/debug_log.h"
+#include "debug_log/debug_log.h"
 #include "nvm/locked_transfer.h"
 #include "nvm/wire_fields.h"
+#include "status/status_pair.h"
 #include "transport/command_block.h"
 #include "transport/data_types.h"
 #include "transport/io_object.h"
@@ -34,8 +35,8 @@ bool WriteEndorserNVRAMInternal(IoObject& io, std::uint32_t offset, std::uint32_
     return false;
   }
   std::vector<std::uint8_t> payload(kEndorserWriteHeader + size);
-  PutBigEndian32(payload.data(), offset);
-  PutBigEndian32(payload.data() + 4, size);
+  PutBe32(payload.data(), offset);
+  PutBe32(payload.data() + 4, size);
   if (size > 0) std::memcpy(payload.data() + kEndorserWriteHeader, data, size);
   // Only the length byte carries the size: bytes 6 and 7 stay 0.
   CommandBlock block = MakeSend10(kEndorserNvmWrite, qualifier, 0);

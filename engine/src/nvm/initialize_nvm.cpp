@@ -5,7 +5,7 @@
 #include <cstring>
 #include <optional>
 
-#include "frame/engine_state.h"
+#include "device_session/engine_state.h"
 #include "model/scanner.h"
 #include "nvm/locked_transfer.h"
 #include "nvm/nvm_record_io.h"

@@ -1,7 +1,7 @@
 // Transfers under the device access lock.
 #include "nvm/locked_transfer.h"
 
-#include "frame/status_pair.h"
+#include "status/status_pair.h"
 #include "transport/io_object.h"
 
 namespace pw::engine::nvm {

@@ -8,9 +8,9 @@
 #include <new>
 #include <utility>
 
-#include "frame/export_frame.h"
-#include "frame/status_pair.h"
+#include "device_session/export_frame.h"
 #include "nvm/nvm_device.h"
+#include "status/status_pair.h"
 
 namespace pw::engine::nvm {
 

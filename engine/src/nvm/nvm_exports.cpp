@@ -1,10 +1,11 @@
 // The NVM exports: whole records, tagged fields, edges, factory initialisation, OEM and endorser blocks.
-#include "nvm/nvm_exports.h"
+#include "platform/export.h"
+#include "pw5150/nvm_data.h"
 
 #include <cinttypes>
 #include <cstring>
 
-#include "log/debug_log.h"
+#include "debug_log/debug_log.h"
 #include "nvm/edge_data.h"
 #include "nvm/endorser_nvm.h"
 #include "nvm/initialize_nvm.h"
@@ -37,7 +38,7 @@ PW_EXPORT int PW_STDCALL WriteNVMData(const pw5150::NVMData* record) {
 }
 
 PW_EXPORT int PW_STDCALL SetNVRAMValue(const void* buffer, std::uint32_t size, std::uint32_t tag) {
-  ExportFrame frame("SetNVRAMValue");
+  ExportFrame frame("SetNVRAMValue", " ");
   const auto wtag = static_cast<std::uint16_t>(tag);
   LogMessage(1, " pBuffer=0x%" PRIxPTR " BufferSize=%d wTag=%04X", reinterpret_cast<std::uintptr_t>(buffer),
              static_cast<int>(size), wtag);

@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <cstring>
 
-#include "log/debug_log.h"
+#include "debug_log/debug_log.h"
 
 namespace pw::engine::nvm {
 

@@ -3,10 +3,10 @@
 
 #include <cstring>
 
-#include "frame/status_pair.h"
-#include "log/debug_log.h"
+#include "debug_log/debug_log.h"
 #include "nvm/locked_transfer.h"
 #include "nvm/nvm_layout.h"
+#include "status/status_pair.h"
 #include "transport/data_types.h"
 #include "transport/io_object.h"
 

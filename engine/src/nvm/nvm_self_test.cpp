@@ -3,9 +3,9 @@
 
 #include <cstring>
 
-#include "frame/status_pair.h"
 #include "nvm/nvm_record_io.h"
 #include "nvm/write_qualifier.h"
+#include "status/status_pair.h"
 
 namespace pw::engine::nvm {
 

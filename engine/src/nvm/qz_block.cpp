@@ -3,10 +3,10 @@
 
 #include <cstring>
 
-#include "frame/status_pair.h"
 #include "model/scanner.h"
 #include "nvm/locked_transfer.h"
 #include "nvm/wire_fields.h"
+#include "status/status_pair.h"
 #include "transport/data_types.h"
 
 namespace pw::engine::nvm {

@@ -1,15 +1,16 @@
 // SetNVRAMValue by tag.
+#include "host/wire_words.h"
 #include "nvm/set_nvram_value.h"
 
 #include <cstring>
 
-#include "frame/status_pair.h"
-#include "log/debug_log.h"
+#include "debug_log/debug_log.h"
 #include "nvm/endorser_nvm.h"
 #include "nvm/nvm_record_io.h"
 #include "nvm/wire_fields.h"
 #include "nvm/write_qualifier.h"
 #include "pw5150/nvm_data.h"
+#include "status/status_pair.h"
 
 namespace pw::engine::nvm {
 
@@ -56,14 +57,14 @@ bool Endorser(const NvmDevice& device, const std::uint8_t* buffer, std::uint32_t
     case A::EndorserNumber: {
       std::uint32_t value;
       std::memcpy(&value, buffer, sizeof value);
-      PutBigEndian32(wire, value);
+      PutBe32(wire, value);
       break;
     }
     case A::EndorserWords:
       for (int i = 0; i < 3; ++i) {
         std::uint16_t value;
         std::memcpy(&value, buffer + 2 * i, sizeof value);
-        PutBigEndian16(wire + 2 * i, value);
+        PutBe16(wire + 2 * i, value);
       }
       break;
     default:
@@ -113,7 +114,9 @@ bool SetNvramValue(const NvmDevice& device, const std::uint8_t* buffer, std::uin
       if (!buffer) return Refuse("no buffer", size, row);
       return Endorser(device, buffer, size, row);
     case A::EndorserWords:
-      if (size != row.size || !buffer) return Refuse("the value does not fit the field", size, row);
+      // The three words are the buffer's first six bytes, however large it is;
+      // a smaller one would be read beyond its end.
+      if (size < row.size || !buffer) return Refuse("the buffer is smaller than the field", size, row);
       return Endorser(device, buffer, size, row);
   }
   return true;

@@ -16,8 +16,4 @@ struct WireField {
 // place at any alignment.
 void SwapWireFields(std::uint8_t* record, std::span<const WireField> fields);
 
-// Host-order numbers to big-endian bytes and back.
-void PutBigEndian16(std::uint8_t* out, std::uint16_t value);
-void PutBigEndian32(std::uint8_t* out, std::uint32_t value);
-
 }  // namespace pw::engine::nvm

@@ -1,11 +1,12 @@
 // The ring buffer that carries one scan stream between two engine threads.
 #include "pipe/pipe.h"
 
-#include "log/debug_log.h"
+#include "debug_log/debug_log.h"
 #include "platform/system/memory_status.h"
 
 #include <algorithm>
 #include <cinttypes>
+#include <cstring>
 #include <new>
 
 namespace pw::engine {
@@ -32,6 +33,17 @@ platform::TempFile CreateDiskFile(std::int64_t size) {
   }
 }
 
+// Bytes a side copies before it publishes them to the other side.
+constexpr std::int64_t kPiece = 0x40000;
+// Pauses a waiting side spins before it sleeps (a few microseconds).
+constexpr int kSpinRounds = 256;
+
+inline void CpuRelax() {
+#if defined(__i386__) || defined(__x86_64__)
+  __builtin_ia32_pause();
+#endif
+}
+
 }  // namespace
 
 #define PIPE_LOG(format, ...) LogMessage(2, "Pipe=%" PRIxPTR " " format, reinterpret_cast<std::uintptr_t>(this), ##__VA_ARGS__)
@@ -50,13 +62,34 @@ Pipe::Pipe(std::int64_t minimum, std::int64_t maximum, PipeMemoryBudget budget, 
   Reset();
 }
 
-Pipe::~Pipe() = default;
+Pipe::~Pipe() { ReleaseStorage(); }
+
+void Pipe::ReleaseStorage() {
+  PipeBlockPool& pool = PipeBlockPool::Instance();
+  // Spares first: the attached memory, given last, is the warmest and is taken first.
+  while (!spares_.empty()) {
+    pool.Give(std::move(spares_.back()));
+    spares_.pop_back();
+  }
+  for (const std::unique_ptr<Block>& block : blocks_) pool.Give(std::move(block->memory));
+  blocks_.clear();
+  writer_block_ = nullptr;
+}
 
 Pipe::Block* Pipe::NewBlock() {
   auto block = std::unique_ptr<Block>(new (std::nothrow) Block);
   if (!block) return nullptr;
-  block->data.reset(new (std::nothrow) std::uint8_t[static_cast<std::size_t>(block_size_)]);
-  if (!block->data) return nullptr;
+  PipeBlockMemory memory = PipeBlockPool::Instance().Take();
+  if (!memory) return nullptr;
+  try {
+    // Room for both first, so that neither push can fail after the other.
+    spares_.reserve(blocks_.size() + 1);
+    blocks_.reserve(blocks_.size() + 1);
+  } catch (const std::bad_alloc&) {
+    PipeBlockPool::Instance().Give(std::move(memory));
+    return nullptr;
+  }
+  spares_.push_back(std::move(memory));
   blocks_.push_back(std::move(block));
   return blocks_.back().get();
 }
@@ -66,7 +99,7 @@ bool Pipe::Reset() {
   current_pages_ = 0;
   maximum_pages_ = 0;
   wait_page_ = 0;
-  blocks_.clear();
+  ReleaseStorage();
   file_.reset();
 
   if (memory_limit_ < minimum_) {
@@ -81,7 +114,7 @@ bool Pipe::Reset() {
     Block* first = NewBlock();
     Block* second = first ? NewBlock() : nullptr;
     if (second == nullptr) {
-      blocks_.clear();
+      ReleaseStorage();
       throw PipeAllocationError("bad allocation");
     }
     first->next = second;
@@ -90,7 +123,7 @@ bool Pipe::Reset() {
     while (static_cast<std::int64_t>(blocks_.size()) * kBlockSize < minimum_) {
       Block* block = NewBlock();
       if (block == nullptr) {
-        blocks_.clear();
+        ReleaseStorage();
         throw PipeAllocationError("bad allocation");
       }
       block->next = first;
@@ -109,71 +142,108 @@ bool Pipe::Reset() {
   return true;
 }
 
-bool Pipe::Transfer(Position& position, std::uint32_t size, std::uint8_t* to, const std::uint8_t* from) {
-  bool ok = true;
-  std::int64_t remaining = size;
-  while (remaining > 0) {
-    const std::int64_t piece = std::min(remaining, block_size_ - position.offset);
-    if (file_) {
-      if (to != nullptr) {
-        PIPE_LOG("Read file from offset %" PRId64 " size=%" PRId64, position.offset, piece);
-        ok = ok && file_->ReadAt(static_cast<std::uint64_t>(position.offset), to, static_cast<std::size_t>(piece)) ==
-                       static_cast<std::size_t>(piece);
-      } else if (from != nullptr) {
-        PIPE_LOG("file Write to offset %" PRId64 " size=%" PRId64, position.offset, piece);
-        ok = ok && file_->WriteAt(static_cast<std::uint64_t>(position.offset), from, static_cast<std::size_t>(piece)) ==
-                       static_cast<std::size_t>(piece);
-      }
-    } else if (to != nullptr) {
-      PIPE_LOG("Read Copy from %" PRIxPTR "+%" PRId64 " size=%" PRId64,
-               reinterpret_cast<std::uintptr_t>(position.block), position.offset, piece);
-      std::copy_n(position.block->data.get() + position.offset, piece, to);
-    } else if (from != nullptr) {
-      PIPE_LOG("Memory Write Copy to %" PRIxPTR "+%" PRId64 " size=%" PRId64,
-               reinterpret_cast<std::uintptr_t>(position.block), position.offset, piece);
-      std::copy_n(from, piece, position.block->data.get() + position.offset);
-    }
-    if (to != nullptr) to += piece;
-    if (from != nullptr) from += piece;
-    remaining -= piece;
-    position.offset += piece;
-    if (position.offset == block_size_) {
-      position.offset = 0;
-      if (position.block != nullptr) position.block = position.block->next;
-    }
+void Pipe::AttachMemory(Block* block) {
+  if (block->memory) return;
+  // As many memories as blocks, and this block has none: a spare is there.
+  block->memory = std::move(spares_.back());
+  spares_.pop_back();
+  block->memory.MarkTouched();
+}
+
+void Pipe::AttachWriteMemory(Block* block) {
+  writer_block_ = block;
+  AttachMemory(block);
+}
+
+void Pipe::DetachReadMemory(Block* block) {
+  if (block == write_.block || block == writer_block_ || !block->memory) return;
+  spares_.push_back(std::move(block->memory));  // never grows: capacity is one per block
+}
+
+void Pipe::Advance(Position& position, std::int64_t piece) const {
+  position.offset += piece;
+  if (position.offset == block_size_) {
+    position.offset = 0;
+    if (position.block != nullptr) position.block = position.block->next;
   }
-  return ok;
+}
+
+bool Pipe::TransferPiece(const Position& position, std::int64_t piece, std::uint8_t* to, const std::uint8_t* from) {
+  if (file_) {
+    if (to != nullptr) {
+      PIPE_LOG("Read file from offset %" PRId64 " size=%" PRId64, position.offset, piece);
+      return file_->ReadAt(static_cast<std::uint64_t>(position.offset), to, static_cast<std::size_t>(piece)) ==
+             static_cast<std::size_t>(piece);
+    }
+    if (from != nullptr) {
+      PIPE_LOG("file Write to offset %" PRId64 " size=%" PRId64, position.offset, piece);
+      return file_->WriteAt(static_cast<std::uint64_t>(position.offset), from, static_cast<std::size_t>(piece)) ==
+             static_cast<std::size_t>(piece);
+    }
+    return true;
+  }
+  if (to != nullptr) {
+    PIPE_LOG("Read Copy from %" PRIxPTR "+%" PRId64 " size=%" PRId64,
+             reinterpret_cast<std::uintptr_t>(position.block), position.offset, piece);
+    std::memcpy(to, position.block->memory.data() + position.offset, static_cast<std::size_t>(piece));
+  } else if (from != nullptr) {
+    PIPE_LOG("Memory Write Copy to %" PRIxPTR "+%" PRId64 " size=%" PRId64,
+             reinterpret_cast<std::uintptr_t>(position.block), position.offset, piece);
+    std::memcpy(position.block->memory.data() + position.offset, from, static_cast<std::size_t>(piece));
+  }
+  return true;
+}
+
+void Pipe::WaitForFlag(std::unique_lock<std::mutex>& lock, std::atomic<bool>& flag, std::condition_variable& cv) {
+  lock.unlock();
+  for (int spin = 0; spin < kSpinRounds && !flag.load(std::memory_order_acquire); ++spin) CpuRelax();
+  lock.lock();
+  cv.wait(lock, [&] { return flag.load(std::memory_order_relaxed); });
+  flag.store(false, std::memory_order_relaxed);
 }
 
 bool Pipe::Read(std::uint32_t size, void* destination) {
   PIPE_LOG("Read==>");
+  auto* to = static_cast<std::uint8_t*>(destination);
   std::unique_lock lock(mutex_);
   PIPE_LOG("Read Total=%" PRId64 " Free=%" PRId64 " Data=%" PRId64, total_, free_, data_);
-  while (data_ < static_cast<std::int64_t>(size)) {
-    read_wait_size_ = size;
-    read_ready_cv_.wait(lock, [&] { return read_ready_; });
-    read_ready_ = false;
+  std::int64_t remaining = size;
+  while (remaining > 0) {
+    // Take what is there in pieces, so that the writer fills the ring while
+    // the reader empties it.
+    const std::int64_t want = std::min(remaining, kPiece);
+    while (data_ < want) {
+      read_wait_size_ = want;
+      WaitForFlag(lock, read_ready_, read_ready_cv_);
+    }
+    Position position = read_;
+    const std::int64_t piece = std::min({remaining, data_, kPiece, block_size_ - position.offset});
+    reader_busy_ = true;
+    lock.unlock();
+
+    const bool transferred = TransferPiece(position, piece, to, nullptr);
+    if (to != nullptr) to += piece;
+
+    lock.lock();
+    reader_busy_ = false;
+    reader_idle_cv_.notify_one();
+    if (!transferred) failed_ = true;
+    Block* left = position.block;
+    Advance(position, piece);
+    read_ = position;
+    if (left != nullptr && position.offset == 0) DetachReadMemory(left);
+    data_ -= piece;
+    free_ += piece;
+    remaining -= piece;
+    if (ReleaseWriterLocked()) {
+      PIPE_LOG("Set write data ready");
+      write_ready_cv_.notify_one();
+    }
   }
-  Position position = read_;
-  lock.unlock();
-
-  const bool transferred = Transfer(position, size, static_cast<std::uint8_t*>(destination), nullptr);
-
-  lock.lock();
-  if (!transferred) failed_ = true;
-  const bool ok = !failed_;
-  read_ = position;
-  data_ -= size;
-  free_ += size;
   PIPE_LOG("Read after read free space Total=%" PRId64 " Free=%" PRId64 " Data=%" PRId64, total_, free_, data_);
   PIPE_LOG("Read write wait size=%" PRId64, write_wait_size_);
-  const bool release = ReleaseWriterLocked();
-  if (release) write_ready_ = true;
+  const bool ok = !failed_;
   lock.unlock();
-  if (release) {
-    PIPE_LOG("Set write data ready");
-    write_ready_cv_.notify_one();
-  }
   PIPE_LOG("Read<==");
   return ok;
 }
@@ -187,13 +257,9 @@ bool Pipe::ReleaseWriterLocked() {
   if (release) {
     write_wait_size_ = 0;
     wait_page_ = 0;
+    write_ready_.store(true, std::memory_order_release);
   }
   return release;
-}
-
-void Pipe::WaitForWriterRelease(std::unique_lock<std::mutex>& lock) {
-  write_ready_cv_.wait(lock, [&] { return write_ready_; });
-  write_ready_ = false;
 }
 
 bool Pipe::UnreadDataAheadOfWriter() const {
@@ -230,37 +296,47 @@ bool Pipe::Write(std::uint32_t size, const void* source) {
     free_ += block_size_;
     PIPE_LOG("Write graw size Total=%" PRId64 " Free=%" PRId64 " Data=%" PRId64, total_, free_, data_);
   }
-  if (free_ < need) {
-    write_wait_size_ = need;
-    PIPE_LOG("Need to wait free for size=%" PRId64, need);
-    WaitForWriterRelease(lock);
+  const auto* from = static_cast<const std::uint8_t*>(source);
+  std::int64_t remaining = need;
+  bool ok = true;
+  while (remaining > 0) {
+    // Store what fits in pieces, each published at once, so that the reader
+    // empties the ring while the writer fills it.
+    const std::int64_t want = std::min(remaining, kPiece);
+    while (free_ < want) {
+      write_wait_size_ = want;
+      PIPE_LOG("Need to wait free for size=%" PRId64, want);
+      WaitForFlag(lock, write_ready_, write_ready_cv_);
+    }
+    Position position = write_;
+    const std::int64_t piece = std::min({remaining, free_, kPiece, block_size_ - position.offset});
+    if (!file_) AttachWriteMemory(position.block);
+    lock.unlock();
+
+    if (remaining == need) PIPE_LOG("start to write data");
+    const bool transferred = TransferPiece(position, piece, nullptr, from);
+    if (from != nullptr) from += piece;
+
+    lock.lock();
+    if (!transferred) failed_ = ok = false;
+    Advance(position, piece);
+    write_ = position;
+    writer_block_ = nullptr;
+    data_ += piece;
+    free_ -= piece;
+    remaining -= piece;
+    if (read_wait_size_ != 0 && data_ >= read_wait_size_) {
+      read_wait_size_ = 0;
+      read_ready_.store(true, std::memory_order_release);
+      PIPE_LOG("Set read data ready");
+      read_ready_cv_.notify_one();
+    }
   }
-  Position position = write_;
-  lock.unlock();
-
-  PIPE_LOG("start to write data");
-  const bool transferred = Transfer(position, size, nullptr, static_cast<const std::uint8_t*>(source));
-
-  lock.lock();
-  if (!transferred) failed_ = true;
-  write_ = position;
-  data_ += need;
-  free_ -= need;
   PIPE_LOG("Write after write free space Total=%" PRId64 " Free=%" PRId64 " Data=%" PRId64, total_, free_, data_);
   PIPE_LOG("Write read wait size=%" PRId64, read_wait_size_);
-  bool release = false;
-  if (read_wait_size_ != 0 && data_ >= read_wait_size_) {
-    read_wait_size_ = 0;
-    read_ready_ = true;
-    release = true;
-  }
   lock.unlock();
-  if (release) {
-    PIPE_LOG("Set read data ready");
-    read_ready_cv_.notify_one();
-  }
   PIPE_LOG("Write<==");
-  return transferred;
+  return ok;
 }
 
 void Pipe::WaitFree(std::int64_t size) {
@@ -269,7 +345,7 @@ void Pipe::WaitFree(std::int64_t size) {
   if (size != 0 && free_ < size) {
     PIPE_LOG("need to wait ");
     write_wait_size_ = size;
-    WaitForWriterRelease(lock);
+    WaitForFlag(lock, write_ready_, write_ready_cv_);
   }
   lock.unlock();
   PIPE_LOG("WaitFree<== ");
@@ -282,7 +358,7 @@ void Pipe::WaitFreeAndPageCount(std::int64_t size, std::uint32_t page) {
     PIPE_LOG("need to wait ");
     write_wait_size_ = size;
     wait_page_ = page;
-    WaitForWriterRelease(lock);
+    WaitForFlag(lock, write_ready_, write_ready_cv_);
   }
   lock.unlock();
   PIPE_LOG("WaitFree<== ");
@@ -337,13 +413,24 @@ bool Pipe::Enlarge() {
   PIPE_LOG(" ==>Enlarge buffer");
   bool ok = false;
   {
-    std::lock_guard lock(mutex_);
-    // A disk pipe cannot grow, and a block linked in while the writer sits
-    // behind unread data of its own block would reorder that data: both answer
-    // false, which the caller reports as a memory failure.
-    if (!file_ && !UnreadDataAheadOfWriter()) {
+    std::unique_lock lock(mutex_);
+    // A disk pipe cannot grow; its answer false is reported as a memory failure.
+    if (!file_) {
+      // When the writer sits behind unread data of its own block, the new block
+      // takes over that data (below): the reader must not be copying it now.
+      if (UnreadDataAheadOfWriter()) reader_idle_cv_.wait(lock, [&] { return !reader_busy_; });
+      const bool split = UnreadDataAheadOfWriter();
       if (Block* block = NewBlock(); block != nullptr) {
         LinkAfterWriteBlock(block);
+        if (split) {
+          // The unread tail of the shared block moves, at the same offset, into
+          // the new block that now follows it; the reader goes on from there,
+          // and the writer gets the rest of its block and the new block's head.
+          AttachMemory(block);
+          std::copy(read_.block->memory.data() + read_.offset, read_.block->memory.data() + block_size_,
+                    block->memory.data() + read_.offset);
+          read_.block = block;
+        }
         total_ += block_size_;
         free_ += block_size_;
         ok = true;
@@ -371,10 +458,7 @@ void Pipe::DecreasePageCount() {
   std::unique_lock lock(mutex_);
   if (current_pages_ > 0) --current_pages_;
   PIPE_LOG("DecreasePageCount after=%u", current_pages_);
-  const bool release = ReleaseWriterLocked();
-  if (release) write_ready_ = true;
-  lock.unlock();
-  if (release) {
+  if (ReleaseWriterLocked()) {
     PIPE_LOG("Set write data ready");
     write_ready_cv_.notify_one();
   }

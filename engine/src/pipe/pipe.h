@@ -1,6 +1,7 @@
 // The ring buffer that carries one scan stream between two engine threads.
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <memory>
@@ -9,6 +10,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "pipe/pipe_block_pool.h"
 #include "platform/system/temp_file.h"
 
 namespace pw::engine {
@@ -30,7 +32,9 @@ struct PipeMemoryBudget {
 };
 
 // One writer thread and one reader thread; both ends block, the reader until
-// enough data is there, the writer until enough room is free. In memory mode the
+// enough data is there, the writer until enough room is free. Both copy in
+// pieces and publish each piece at once, so the two threads copy side by side
+// instead of taking turns. In memory mode the
 // pipe is a ring of 4 MiB blocks that grows while the writer runs ahead; when
 // even the minimum does not fit the memory budget, it lives in one temporary
 // file of the maximum size instead.
@@ -77,35 +81,57 @@ class Pipe {
   bool Failed();
 
  private:
+  // A block of the ring. Its memory is attached while it may hold bytes: the
+  // writer attaches memory when it enters the block and the reader hands it
+  // back to the pipe's spares when it leaves the block, so a pipe whose reader
+  // keeps up cycles through a few warm blocks whatever its Total. The pipe owns
+  // exactly as much memory as its blocks count (attached plus spares), so the
+  // writer never lacks memory for a block that was counted.
   struct Block {
     Block* next = nullptr;
-    std::unique_ptr<std::uint8_t[]> data;
+    PipeBlockMemory memory;
   };
   struct Position {
     Block* block = nullptr;
     std::int64_t offset = 0;
   };
 
-  // Takes a new block; null when memory fails.
+  // A new block whose memory waits among the spares; null when memory fails.
   Block* NewBlock();
   void LinkAfterWriteBlock(Block* block);
   bool UnreadDataAheadOfWriter() const;
-  // Moves `position` over `size` bytes, copying to or from the storage; false
-  // when the disk file did not take or give every byte.
-  bool Transfer(Position& position, std::uint32_t size, std::uint8_t* to, const std::uint8_t* from);
+  void ReleaseStorage();
+  // Memory mode: a block gets memory from the spares (under the mutex).
+  void AttachMemory(Block* block);
+  // Memory mode: the block the writer is about to fill gets memory (under the mutex).
+  void AttachWriteMemory(Block* block);
+  // Memory mode: the reader has left `block`; its memory goes back to the spares
+  // unless the writer is in it.
+  void DetachReadMemory(Block* block);
+  // One piece within one block of the ring or the file; false when the disk
+  // file did not take or give every byte.
+  bool TransferPiece(const Position& position, std::int64_t piece, std::uint8_t* to, const std::uint8_t* from);
+  void Advance(Position& position, std::int64_t piece) const;
   // The writer wake test shared by Read and DecreasePageCount; true when the
-  // writer is to be released (its recorded need is then cleared).
+  // writer is to be released (its recorded need is then cleared and its flag set).
   bool ReleaseWriterLocked();
-  void WaitForWriterRelease(std::unique_lock<std::mutex>& lock);
+  // Waits for the flag the other side sets; spins a moment first, because the
+  // other side is usually about to set it.
+  void WaitForFlag(std::unique_lock<std::mutex>& lock, std::atomic<bool>& flag, std::condition_variable& cv);
 
   const std::int64_t memory_limit_;
   std::mutex mutex_;
   std::condition_variable read_ready_cv_;
   std::condition_variable write_ready_cv_;
-  bool read_ready_ = false;   // auto-reset: the woken reader clears it
-  bool write_ready_ = false;  // auto-reset: the woken writer clears it
+  std::atomic<bool> read_ready_{false};   // auto-reset: the woken reader clears it
+  std::atomic<bool> write_ready_{false};  // auto-reset: the woken writer clears it
+  // The reader copies a piece outside the mutex; Enlarge moves unread bytes only between its pieces.
+  bool reader_busy_ = false;
+  std::condition_variable reader_idle_cv_;
 
   std::vector<std::unique_ptr<Block>> blocks_;  // owns the ring's blocks
+  std::vector<PipeBlockMemory> spares_;         // memory of blocks that hold no bytes
+  Block* writer_block_ = nullptr;               // the block the writer is copying into
   std::optional<platform::TempFile> file_;      // disk mode only
   std::int64_t total_ = 0;
   std::int64_t free_ = 0;

@@ -1,11 +1,11 @@
 // GetImageToBufferContinuousScan: the packet step of a continuous-scan job, whose pages follow each other without StartPage.
 #include <cstring>
 
-#include "job/scan_job_state.h"
-#include "log/debug_log.h"
+#include "debug_log/debug_log.h"
 #include "reader/micr_log.h"
 #include "reader/packet_steps.h"
 #include "reader/take_packet.h"
+#include "scan/scan_job_state.h"
 
 namespace pw::engine {
 
@@ -13,8 +13,8 @@ namespace {
 
 bool ConsumeMicr(ScanJobState& job) {
   ReaderState& reader = job.reader;
-  if (!job.FrontReadPipe->Read(kMicrRecordSize, reader.micr_record.data()) ||
-      !job.FrontReadPipe->Read(kMicrDataSize, reader.micr_data.data())) {
+  if (!job.pipes.front.read->Read(kMicrRecordSize, reader.micr_record.data()) ||
+      !job.pipes.front.read->Read(kMicrDataSize, reader.micr_data.data())) {
     SetStatusPair(kPairPipeFailed);
     return false;
   }
@@ -28,7 +28,7 @@ bool ConsumeMicr(ScanJobState& job) {
 bool GetImageToBufferContinuousScan(ScanJobState& job) {
   ReaderState& reader = job.reader;
   LogMessage(1, "=>GetImageToBufferContinuousScan");
-  LogMessage(1, "  Continous mode, entry stage=%d", reader.page_state);
+  LogMessage(1, "  Continous mode, entry stage=%d", static_cast<int>(reader.page_state));
   JobPacket packet{};
   bool ok = TakePacket(job, packet);
   if (ok && packet.dwStatus != 0) {
@@ -40,28 +40,28 @@ bool GetImageToBufferContinuousScan(ScanJobState& job) {
   if (ok && IsType(packet, PacketType::kMicr)) ok = ConsumeMicr(job);
   if (ok) {
     switch (reader.page_state) {
-      case 0:
+      case ReadStep::kTakingPackets:
         if (IsType(packet, PacketType::kPageEnd)) {
           job.LastADFStatus = packet.bADFStatus;
-          reader.page_state = 1;
-          job.FrontReadPipe->DecreasePageCount();
+          reader.page_state = ReadStep::kPageEnded;
+          job.pipes.front.read->DecreasePageCount();
         } else if (!IsType(packet, PacketType::kImage) && !IsType(packet, PacketType::kJpegInfo) &&
                    !IsType(packet, PacketType::kMicr)) {
           LogMessage(1, "  [Error] Continous image to %d Packet Type", static_cast<int>(packet.type));
         }
         break;
-      case 1:
-        reader.page_state = reader.next_page_after_one_read ? 3 : 2;
+      case ReadStep::kPageEnded:
+        reader.page_state = reader.next_page_after_one_read ? ReadStep::kNextPageStarted : ReadStep::kAwaitingImage;
         break;
-      case 2:
-        reader.page_state = IsType(packet, PacketType::kImage) ? 3 : 0;
+      case ReadStep::kAwaitingImage:
+        reader.page_state = IsType(packet, PacketType::kImage) ? ReadStep::kNextPageStarted : ReadStep::kTakingPackets;
         break;
       default:
-        reader.page_state = 0;
+        reader.page_state = ReadStep::kTakingPackets;
         break;
     }
   }
-  LogMessage(1, "  Continous mode, exit stage=%d", reader.page_state);
+  LogMessage(1, "  Continous mode, exit stage=%d", static_cast<int>(reader.page_state));
   LogMessage(1, "<=GetImageToBufferContinuousScan Ret=%d", ok ? 1 : 0);
   return ok;
 }

@@ -5,8 +5,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "job/job_packet.h"
-#include "log/debug_log.h"
+#include "debug_log/debug_log.h"
+#include "scan/job_packet.h"
 
 namespace pw::engine {
 

@@ -1,23 +1,22 @@
 // GetImageToBufferPageScan: the packet step of a page-scan job, with the separate rear page of a duplex sheet.
-#include "job/scan_job_state.h"
-#include "log/debug_log.h"
+#include "debug_log/debug_log.h"
 #include "reader/packet_steps.h"
 #include "reader/take_packet.h"
+#include "scan/scan_job_state.h"
 
 namespace pw::engine {
 
 namespace {
 
-constexpr std::uint32_t kMultifeedError = 3101;
-constexpr StatusPair kPairMultifeed{187, kMultifeedError};
+constexpr std::uint32_t kMultifeedError = kPairMultifeed.error;
 
 constexpr auto kImageType = static_cast<std::uint32_t>(PacketType::kImage);
 constexpr auto kPageEndType = static_cast<std::uint32_t>(PacketType::kPageEnd);
 
 // The sides of this duplex job come as two pages: the front page, then the
-// rear page out of RearReadPipe.
+// rear page out of pipes.rear.read.
 bool SeparateSides(const ScanJobState& job) {
-  return job.IOScanParameter.ScanMethod == 4 && !job.PairedSides;
+  return job.IOScanParameter.ScanMethod == pw5150::kScanMethodFeederDuplex && !job.PairedSides;
 }
 
 void RecordForward(ReaderState& reader, bool as_message, const JobPacket& packet) {
@@ -59,23 +58,23 @@ bool TakeFrontPacket(ScanJobState& job) {
     return false;
   }
   if (IsType(packet, PacketType::kPageEnd)) {
-    reader.page_state = 1;
-    job.FrontReadPipe->DecreasePageCount();
+    reader.page_state = ReadStep::kPageEnded;
+    job.pipes.front.read->DecreasePageCount();
   }
   return true;
 }
 
-// State 4: the rear page's bytes wait in RearReadPipe, as many as the front page had.
+// kRearPage: the rear page's bytes wait in pipes.rear.read, as many as the front page had.
 bool DeliverRearPage(ScanJobState& job) {
   ReaderState& reader = job.reader;
-  reader.front = job.RearReadPipe;
+  reader.front = job.pipes.rear.read;
   reader.rear = nullptr;
   reader.previous_type = reader.current_type;
   reader.current_type = kImageType;
   if (!reader.forward_pending) {
     reader.pending = static_cast<std::uint32_t>(reader.front_page_bytes);
     reader.front_page_bytes = 0;
-    reader.page_state = 5;
+    reader.page_state = ReadStep::kRearPageEnded;
     return true;
   }
   if (!reader.forward_second_delivery) {
@@ -109,29 +108,29 @@ bool GetImageToBufferPageScan(ScanJobState& job) {
   LogMessage(1, "=>GetImageToBufferPageScan");
   bool ok = true;
   switch (reader.page_state) {
-    case 0:
+    case ReadStep::kTakingPackets:
       ok = TakeFrontPacket(job);
       break;
-    case 1:
+    case ReadStep::kPageEnded:
       reader.pending = 0;
       reader.previous_type = kImageType;
       reader.current_type = kPageEndType;
       reader.page_ended = true;
-      reader.page_state = SeparateSides(job) ? 4 : 0;
+      reader.page_state = SeparateSides(job) ? ReadStep::kRearPage : ReadStep::kTakingPackets;
       break;
-    case 4:
+    case ReadStep::kRearPage:
       ok = DeliverRearPage(job);
       break;
-    case 5:
+    case ReadStep::kRearPageEnded:
       reader.previous_type = kImageType;
       reader.current_type = kPageEndType;
       reader.pending = 0;
       reader.page_ended = true;
-      reader.page_state = 0;
+      reader.page_state = ReadStep::kTakingPackets;
       break;
     default:
       // A state no step leads to: start over with the next packet.
-      reader.page_state = 0;
+      reader.page_state = ReadStep::kTakingPackets;
       ok = TakeFrontPacket(job);
       break;
   }

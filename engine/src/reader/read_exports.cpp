@@ -1,14 +1,15 @@
 // The read exports: ReadScanEx2 and its thin callers ReadScan and ReadScanEx, GetEOPStatus and GetMicrData.
-#include "reader/read_exports.h"
+#include "platform/export.h"
+#include "pw5150/scan_read.h"
 
 #include <cinttypes>
 #include <cstring>
 
-#include "frame/status_pair.h"
-#include "job/scan_job_state.h"
-#include "log/debug_log.h"
+#include "debug_log/debug_log.h"
 #include "reader/read_scan_ex2.h"
 #include "reader/reader.h"
+#include "scan/scan_job_state.h"
+#include "status/status_pair.h"
 
 using pw::engine::Job;
 using pw::engine::LogMessage;
@@ -54,7 +55,7 @@ PW_EXPORT int PW_STDCALL ReadScanEx(pw5150::ScanBufferInfo* info) {
   LogMessage(1, "ReadScanEx Count=%d,Ptr=%" PRIxPTR, static_cast<int>(info->dwCount),
              reinterpret_cast<std::uintptr_t>(info->pBuffer));
   if (info->pBuffer != nullptr) std::memset(info->pBuffer, 0xAA, info->dwCount);
-  const bool continuous = Job().ContinuousScan != 0;
+  const bool continuous = Job().ContinuousScan;
   pw5150::IOStatus2 status = PlainRequest(info->pBuffer, info->dwCount);
   if (!continuous) status.dwFlags = pw5150::kReadEffectiveFields;
   const int result = pw::engine::ReadScanEx2Body(status);
@@ -69,7 +70,7 @@ PW_EXPORT int PW_STDCALL ReadScanEx(pw5150::ScanBufferInfo* info) {
 
 PW_EXPORT int PW_STDCALL GetEOPStatus() {
   LogMessage(1, "=> GetEOPStatus");
-  const int result = pw::engine::ReaderPageEnded() ? 1 : 0;
+  const int result = pw::engine::ReaderPageEnded(pw::engine::Job()) ? 1 : 0;
   LogMessage(1, "<= GetEOPStatus ret=%d", result);
   return result;
 }

@@ -6,10 +6,10 @@
 #include <cstring>
 
 #include "background/background_raster.h"
-#include "job/scan_job_state.h"
-#include "log/debug_log.h"
+#include "debug_log/debug_log.h"
 #include "reader/packet_steps.h"
 #include "reader/padding_fill.h"
+#include "scan/scan_job_state.h"
 
 namespace pw::engine {
 
@@ -18,8 +18,6 @@ namespace {
 constexpr auto kImageType = static_cast<std::uint32_t>(PacketType::kImage);
 constexpr auto kPageEndType = static_cast<std::uint32_t>(PacketType::kPageEnd);
 
-bool IsAdfMethod(std::uint8_t method) { return method == 1 || method == 4 || method == 5; }
-bool IsJpegMode(std::uint8_t mode) { return mode >= 7 && mode <= 11; }
 
 // Where this call puts each side.
 struct Destinations {
@@ -68,7 +66,7 @@ class BufferFiller {
     const ScanParameter& ap = job_.APScanParameter;
     // An empty feeder means no page to read, except for the rear page of a
     // sheet already read: its bytes are in the rear pipe whatever the feeder holds.
-    if (IsAdfMethod(ap.ScanMethod) && (r_.adf_status & 0x01) == 0 && !r_.rear_page) zero_padding_ = true;
+    if (IsFeederMethod(ap.ScanMethod) && (r_.adf_status & 0x01) == 0 && !r_.rear_page) zero_padding_ = true;
     r_.page_bytes = 0;
     int result = 1;
     if (LastError() != 0) {

@@ -4,10 +4,10 @@
 #include <algorithm>
 #include <cstring>
 
+#include "debug_log/debug_log.h"
 #include "devices/engine_devices.h"
-#include "job/scan_job_state.h"
-#include "log/debug_log.h"
 #include "model/scanner.h"
+#include "scan/scan_job_state.h"
 
 namespace pw::engine {
 
@@ -33,7 +33,7 @@ void ResetPage(ReaderState& reader, Pipe* front, Pipe* rear, std::uint8_t adf_st
   StartPacketStream(reader, adf_status);
   reader.front = front;
   reader.rear = rear;
-  reader.page_state = 0;
+  reader.page_state = ReadStep::kTakingPackets;
   reader.front_page_bytes = 0;
   reader.forward_pending = false;
   reader.forward_as_message = false;
@@ -48,32 +48,29 @@ void ResetPage(ReaderState& reader, Pipe* front, Pipe* rear, std::uint8_t adf_st
 
 }  // namespace
 
-void ResetReaderForFrontPage(Pipe* front, Pipe* rear, std::uint8_t adf_status) {
-  ScanJobState& job = Job();
+void ResetReaderForFrontPage(ScanJobState& job, Pipe* front, Pipe* rear, std::uint8_t adf_status) {
   ResetPage(job.reader, front, rear, adf_status);
   job.reader.dump_number = static_cast<std::uint32_t>(job.PageCount) + 1;
 }
 
-void SetReaderForRearPage(std::uint8_t adf_status) {
-  ScanJobState& job = Job();
+void SetReaderForRearPage(ScanJobState& job, std::uint8_t adf_status) {
   ReaderState& reader = job.reader;
   // The pipes and the front page's total and forward stay: the next step
-  // turns to RearReadPipe for the bytes the front page announced.
+  // turns to pipes.rear.read for the bytes the front page announced.
   StartPacketStream(reader, adf_status);
-  reader.page_state = 4;
+  reader.page_state = ReadStep::kRearPage;
   reader.rear_page = true;
   reader.dump_number = static_cast<std::uint32_t>(job.PageCount) + 1;
 }
 
-void ResetReaderForContinuousScan(Pipe* front, Pipe* rear, std::uint8_t adf_status) {
-  ReaderState& reader = Job().reader;
+void ResetReaderForContinuousScan(ScanJobState& job, Pipe* front, Pipe* rear, std::uint8_t adf_status) {
+  ReaderState& reader = job.reader;
   ResetPage(reader, front, rear, adf_status);
   reader.continuous = true;
   reader.dump_number = 1;
 }
 
-void ReadScanWithdrawBuffer() {
-  ScanJobState& job = Job();
+void ReadScanWithdrawBuffer(ScanJobState& job) {
   ReaderState& reader = job.reader;
   LogMessage(1, "=>ReadScanWithdrawBuffer");
   if (reader.pending > 0) {
@@ -87,14 +84,14 @@ void ReadScanWithdrawBuffer() {
   LogMessage(1, "<=ReadScanWithdrawBuffer");
 }
 
-bool ReaderPageEnded() { return Job().reader.page_ended; }
+bool ReaderPageEnded(const ScanJobState& job) { return job.reader.page_ended; }
 
-void StoreMicrData(const std::uint8_t* record, const std::uint8_t* characters) {
-  ReaderState& reader = Job().reader;
+void StoreMicrData(ScanJobState& job, const std::uint8_t* record, const std::uint8_t* characters) {
+  ReaderState& reader = job.reader;
   if (record != nullptr) std::memcpy(reader.micr_record.data(), record, kMicrRecordSize);
   if (characters != nullptr) std::memcpy(reader.micr_data.data(), characters, kMicrDataSize);
 }
 
-void AddFrontPageBytes(std::uint32_t bytes) { Job().reader.front_page_bytes += bytes; }
+void AddFrontPageBytes(ScanJobState& job, std::uint32_t bytes) { job.reader.front_page_bytes += bytes; }
 
 }  // namespace pw::engine

@@ -1,12 +1,12 @@
-// Taking the next job packet off FrontReadPipe.
+// Taking the next job packet off pipes.front.read.
 #include "reader/take_packet.h"
 
 #include <cstring>
 
-#include "job/scan_job_state.h"
-#include "log/debug_log.h"
+#include "debug_log/debug_log.h"
 #include "reader/packet_steps.h"
-#include "tags/jpeg_tables.h"
+#include "scan/scan_job_state.h"
+#include "tagged_data/jpeg_tables.h"
 
 namespace pw::engine {
 
@@ -19,9 +19,10 @@ bool ConsumeJpegInformation(Pipe& pipe, ReaderState& reader) {
   for (std::size_t i = 0; i < reader.jpeg_results.size(); ++i) {
     std::memcpy(&reader.jpeg_results[i], data + 4 * i, 4);
   }
-  tags::JpegTables& tables = tags::KeptJpegTables();
-  std::memcpy(tables.luminance_quantisation.data(), data + 12, tags::kQuantisationSize);
-  std::memcpy(tables.chrominance_quantisation.data(), data + 12 + tags::kQuantisationSize, tags::kQuantisationSize);
+  tagged_data::JpegTables& tables = tagged_data::KeptJpegTables();
+  std::memcpy(tables.luminance_quantisation.data(), data + 12, tagged_data::kQuantisationSize);
+  std::memcpy(tables.chrominance_quantisation.data(), data + 12 + tagged_data::kQuantisationSize,
+              tagged_data::kQuantisationSize);
   return true;
 }
 
@@ -29,7 +30,7 @@ bool ConsumeJpegInformation(Pipe& pipe, ReaderState& reader) {
 
 bool TakePacket(ScanJobState& job, JobPacket& packet) {
   ReaderState& reader = job.reader;
-  Pipe* pipe = job.FrontReadPipe;
+  Pipe* pipe = job.pipes.front.read;
   if (pipe == nullptr || !pipe->Read(kPacketSize, &packet)) {
     SetStatusPair(kPairPipeFailed);
     return false;

@@ -1,7 +1,7 @@
-// The common part of taking a packet: read it from FrontReadPipe and update the reader's view of the stream.
+// The common part of taking a packet: read it from pipes.front.read and update the reader's view of the stream.
 #pragma once
 
-#include "job/job_packet.h"
+#include "scan/job_packet.h"
 
 namespace pw::engine {
 

@@ -3,12 +3,13 @@
 #include <mutex>
 #include <vector>
 
-#include "frame/status_pair.h"
-#include "frame/engine_state.h"
-#include "job/scan_job_state.h"
-#include "log/debug_log.h"
+#include "debug_log/debug_log.h"
+#include "debug_log/log_thread_scope.h"
+#include "device_session/engine_state.h"
 #include "model/scan_parameter.h"
 #include "pipe/pipe.h"
+#include "scan/scan_job_state.h"
+#include "status/status_pair.h"
 #include "threads/demux_splitter.h"
 #include "threads/packet_flow.h"
 #include "threads/scan_threads.h"
@@ -24,9 +25,9 @@ class DeMuxRunner {
  public:
   explicit DeMuxRunner(ScanJobState& job)
       : job_(job),
-        flow_(*job.FrontIOPipe),
-        front_out_(*job.FrontDeDuplexPipe),
-        rear_out_(job.RearDeDuplexPipe),
+        flow_(*job.pipes.front.io),
+        front_out_(*job.pipes.front.de_duplex),
+        rear_out_(job.pipes.rear.de_duplex),
         buffer_(job.RearIOBuffer),
         room_(kRearAreaBlocks * job.IOBlockSize) {
     layout_.stripe = job.DeMuxBlock;
@@ -65,7 +66,7 @@ class DeMuxRunner {
     if (IsType(packet, PacketType::kReleaseUnit)) {
       {
         std::lock_guard lock(job_.JobLock);
-        cancel_seen_ = job_.CancelRequested != 0;
+        cancel_seen_ = job_.CancelRequested;
       }
       if (packet.bLast != 0) return false;
     }
@@ -137,16 +138,13 @@ class DeMuxRunner {
 
 }  // namespace
 
-void DeMuxThread() {
-  const std::uint64_t thread_id = CurrentLogThreadId();
-  RegisterLogThread(thread_id);
-  ScanJobState& job = Job();
-  if (job.FrontIOPipe != nullptr && job.FrontDeDuplexPipe != nullptr) {
+void DeMuxThread(ScanJobState& job) {
+  const LogThreadScope log_thread;
+  if (job.pipes.front.io != nullptr && job.pipes.front.de_duplex != nullptr) {
     DeMuxRunner(job).Run();
   } else {
     LogMessage(1, "DeMuxThread: no pipes to run on");
   }
-  UnregisterLogThread(thread_id);
 }
 
 }  // namespace pw::engine

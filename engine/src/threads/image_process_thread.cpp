@@ -1,11 +1,12 @@
 // The image-process thread: its entry, and the one-sided loop through the front chain.
 #include <mutex>
 
+#include "debug_log/debug_log.h"
+#include "debug_log/log_thread_scope.h"
 #include "imaging/chain/image_process_chain.h"
-#include "frame/status_pair.h"
-#include "job/scan_job_state.h"
-#include "log/debug_log.h"
 #include "pipe/pipe.h"
+#include "scan/scan_job_state.h"
+#include "status/status_pair.h"
 #include "threads/image_process_loops.h"
 #include "threads/packet_flow.h"
 #include "threads/scan_threads.h"
@@ -21,8 +22,8 @@ constexpr std::uint32_t kImageAreaBlocks = 8;
 }  // namespace
 
 void RunOneSidedImageProcess(ScanJobState& job) {
-  PacketFlow flow(*job.FrontChainInPipe);
-  Pipe& output = *job.FrontChainOutPipe;
+  PacketFlow flow(*job.pipes.front.chain_in);
+  Pipe& output = *job.pipes.front.chain_out;
   ImageProcessChain& chain = *job.FrontChain;
   std::uint8_t* work = job.ImageBuffer;
   const std::uint32_t room = kImageAreaBlocks * job.IOBlockSize;
@@ -45,7 +46,7 @@ void RunOneSidedImageProcess(ScanJobState& job) {
       if (IsType(packet, PacketType::kReleaseUnit)) {
         {
           std::lock_guard lock(job.JobLock);
-          cancel_seen = job.CancelRequested != 0;
+          cancel_seen = job.CancelRequested;
         }
         if (packet.bLast != 0) return;
       }
@@ -89,19 +90,16 @@ void RunOneSidedImageProcess(ScanJobState& job) {
   }
 }
 
-void ImageProcessThread() {
-  const std::uint64_t thread_id = CurrentLogThreadId();
-  RegisterLogThread(thread_id);
-  ScanJobState& job = Job();
-  if (job.FrontChain == nullptr || job.FrontChainInPipe == nullptr || job.FrontChainOutPipe == nullptr) {
+void ImageProcessThread(ScanJobState& job) {
+  const LogThreadScope log_thread;
+  if (job.FrontChain == nullptr || job.pipes.front.chain_in == nullptr || job.pipes.front.chain_out == nullptr) {
     LogMessage(1, "ImageProcessThread: no chain or pipes to run on");
-  } else if (job.TwoSided != 0 && job.RearChain != nullptr && job.RearChainInPipe != nullptr &&
-             job.RearChainOutPipe != nullptr) {
+  } else if (job.TwoSided && job.RearChain != nullptr && job.pipes.rear.chain_in != nullptr &&
+             job.pipes.rear.chain_out != nullptr) {
     RunTwoSidedImageProcess(job);
   } else {
     RunOneSidedImageProcess(job);
   }
-  UnregisterLogThread(thread_id);
 }
 
 }  // namespace pw::engine

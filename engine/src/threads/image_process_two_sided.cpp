@@ -2,11 +2,11 @@
 #include <algorithm>
 #include <vector>
 
+#include "debug_log/debug_log.h"
 #include "imaging/chain/image_process_chain.h"
-#include "frame/status_pair.h"
-#include "job/scan_job_state.h"
-#include "log/debug_log.h"
 #include "pipe/pipe.h"
+#include "scan/scan_job_state.h"
+#include "status/status_pair.h"
 #include "threads/image_process_loops.h"
 #include "threads/packet_flow.h"
 #include "threads/stage_dumps.h"
@@ -21,10 +21,10 @@ constexpr std::uint32_t kSideAreaBlocks = 4;
 class TwoSidedLoop {
  public:
   explicit TwoSidedLoop(ScanJobState& job)
-      : flow_(*job.FrontChainInPipe),
-        rear_in_(*job.RearChainInPipe),
-        front_out_(*job.FrontChainOutPipe),
-        rear_out_(*job.RearChainOutPipe),
+      : flow_(*job.pipes.front.chain_in),
+        rear_in_(*job.pipes.rear.chain_in),
+        front_out_(*job.pipes.front.chain_out),
+        rear_out_(*job.pipes.rear.chain_out),
         front_chain_(*job.FrontChain),
         rear_chain_(*job.RearChain),
         room_(kSideAreaBlocks * job.IOBlockSize),

@@ -4,7 +4,7 @@
 #include <chrono>
 #include <cstdio>
 
-#include "log/debug_log.h"
+#include "debug_log/debug_log.h"
 #include "pipe/pipe.h"
 
 namespace pw::engine {

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "job/job_packet.h"
+#include "scan/job_packet.h"
 
 namespace pw::engine {
 

@@ -8,13 +8,14 @@ namespace pw::engine {
 
 class CScanner;
 class IoObject;
+struct ScanJobState;
 
-// Runs the current job (Job()) on `io` and `model`; time spent waiting for the
+// Runs `job` on `io` and `model`; time spent waiting for the
 // consumers is added to `blocked_ns`.
-void RunIoThreadBody(IoObject& io, CScanner& model, std::atomic<std::uint64_t>& blocked_ns);
+void RunIoThreadBody(ScanJobState& job, IoObject& io, CScanner& model, std::atomic<std::uint64_t>& blocked_ns);
 
 // Without a scanner to run on: the job's last packets, reporting no scanner,
 // so that whoever waits for them is not left waiting.
-void EndIoThreadWithoutScanner();
+void EndIoThreadWithoutScanner(ScanJobState& job);
 
 }  // namespace pw::engine

@@ -10,15 +10,13 @@ namespace {
 constexpr std::uint32_t kCapMultifeedForwarding = 35;
 constexpr std::uint32_t kCapNoRemainderPacket = 38;
 
-bool IsAdfMethod(std::uint8_t method) { return method == 1 || method == 4 || method == 5; }
-bool IsDuplexMethod(std::uint8_t method) { return method == 4 || method == 13; }
 
 }  // namespace
 
 IoThreadConfig MakeIoThreadConfig(const ScanParameter& p, const IoJobFlags& flags, const CScanner& model) {
   IoThreadConfig c;
   c.line_bytes = static_cast<std::uint32_t>(std::uint64_t{p.PixelNum} * p.BitPerPixel / 8);
-  c.adf = IsAdfMethod(p.ScanMethod);
+  c.adf = IsFeederMethod(p.ScanMethod);
   c.duplex = IsDuplexMethod(p.ScanMethod);
   c.continuous = flags.continuous;
   c.continue_on_multifeed = flags.continue_on_multifeed;
@@ -55,7 +53,7 @@ IoThreadConfig MakeIoThreadConfig(const ScanParameter& p, const IoJobFlags& flag
         break;
     }
   } else {
-    c.read_mode = (p.ScanMethod == 5 || p.ScanMethod == 12) ? ReadMode::kRearOnly : ReadMode::kFrontOnly;
+    c.read_mode = (p.ScanMethod == pw5150::kScanMethodFeederRear || p.ScanMethod == 12) ? ReadMode::kRearOnly : ReadMode::kFrontOnly;
     c.no_remainder = model.HasCapability(kCapNoRemainderPacket);
   }
   c.multifeed_forwarding = !c.continuous && model.HasCapability(kCapMultifeedForwarding);

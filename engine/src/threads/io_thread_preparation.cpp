@@ -3,12 +3,12 @@
 
 #include "background/background_raster.h"
 #include "calibration/calibration.h"
-#include "frame/engine_state.h"
-#include "log/debug_log.h"
+#include "debug_log/debug_log.h"
+#include "device_session/engine_state.h"
+#include "host/wire_words.h"
 #include "model/scanner.h"
-#include "tags/jpeg_tables.h"
+#include "tagged_data/jpeg_tables.h"
 #include "threads/io_thread_runner.h"
-#include "base/wire_words.h"
 #include "transport/data_types.h"
 #include "transport/io_object.h"
 
@@ -19,7 +19,7 @@ namespace {
 constexpr std::uint8_t kTuneFirstPair = 0x95;   // portions 0 and 3
 constexpr std::uint8_t kTuneSecondPair = 0x96;  // portions 1 and 2
 constexpr std::uint32_t kWindowDataSize = 8 + kWindowDescriptorSize;
-constexpr std::uint32_t kJpegTablesSize = 2 * tags::kQuantisationSize;
+constexpr std::uint32_t kJpegTablesSize = 2 * tagged_data::kQuantisationSize;
 
 }  // namespace
 
@@ -39,8 +39,8 @@ void IoThreadRunner::SendWindow() {
   LogMessage(1, "IOThread:Set Window");
   if (!io_.SetWindow(data, sizeof data)) Fail();
   job_.LastWindowParameter = job_.IOScanParameter;
-  job_.LastWindowValid = 1;
-  job_.GammaSent = 0;
+  job_.LastWindowValid = true;
+  job_.GammaSent = false;
 }
 
 void IoThreadRunner::SendScanLengthTuning() {
@@ -60,17 +60,17 @@ void IoThreadRunner::SendScanLengthTuning() {
 }
 
 void IoThreadRunner::ExchangeJpegTables() {
-  tags::JpegTables& tables = tags::KeptJpegTables();
+  tagged_data::JpegTables& tables = tagged_data::KeptJpegTables();
   std::uint8_t data[kJpegTablesSize];
   if (job_.IOScanParameter.CompressionArgument == 0x80) {
-    std::memcpy(data, tables.luminance_quantisation.data(), tags::kQuantisationSize);
-    std::memcpy(data + tags::kQuantisationSize, tables.chrominance_quantisation.data(), tags::kQuantisationSize);
+    std::memcpy(data, tables.luminance_quantisation.data(), tagged_data::kQuantisationSize);
+    std::memcpy(data + tagged_data::kQuantisationSize, tables.chrominance_quantisation.data(), tagged_data::kQuantisationSize);
     Send(data, sizeof data, data_type::kScanTimeRecord, 0x0D0A);
     return;
   }
   if (!io_.Read(data, sizeof data, data_type::kScanTimeRecord, data_type::kDefaultQualifier, 0)) Fail();
-  std::memcpy(tables.luminance_quantisation.data(), data, tags::kQuantisationSize);
-  std::memcpy(tables.chrominance_quantisation.data(), data + tags::kQuantisationSize, tags::kQuantisationSize);
+  std::memcpy(tables.luminance_quantisation.data(), data, tagged_data::kQuantisationSize);
+  std::memcpy(tables.chrominance_quantisation.data(), data + tagged_data::kQuantisationSize, tagged_data::kQuantisationSize);
 }
 
 void IoThreadRunner::SendConcernAreas() {
@@ -112,22 +112,22 @@ void IoThreadRunner::Prepare() {
   }
   if (config_.adf && Cap(14) && p.byBackgroundLines != 0) {
     LogMessage(1, "IOThread: ScanBackground");
-    ScanBackground();
+    ScanBackground(job_);
   }
 
-  const bool same_window = job_.LastWindowValid != 0 &&
+  const bool same_window = job_.LastWindowValid &&
                            std::memcmp(&job_.LastWindowParameter, &p, sizeof(ScanParameter)) == 0;
   if (!(same_window && Inquiry(50, 0x02) && !Cap(16))) SendWindow();
 
   if (config_.adf && Inquiry(94, 0x04)) SendScanLengthTuning();
   if (config_.jpeg) ExchangeJpegTables();
-  if (!Cap(43) && !DoCalibration(io_, model_, p)) Fail();
-  if ((p.ScanMode == 6 || Cap(17)) && !SendColorMatrix(io_, model_)) Fail();
+  if (!Cap(43) && !DoCalibration(io_, model_, job_, p)) Fail();
+  if ((p.ScanMode == pw5150::kScanModeYcc || Cap(17)) && !SendColorMatrix(io_, model_, job_)) Fail();
 
-  if (!(job_.GammaSent != 0 && job_.GammaChanged != 1 && Inquiry(50, 0x04))) {
+  if (!(job_.GammaSent && !job_.GammaChanged && Inquiry(50, 0x04))) {
     LogMessage(1, "IOThread:Send Gamma");
-    if (!SendSetupGammaTables(io_, model_)) Fail();
-    job_.GammaSent = 1;
+    if (!SendSetupGammaTables(io_, model_, job_)) Fail();
+    job_.GammaSent = true;
   }
 
   if (config_.adf && Inquiry(94, 0x02)) {
@@ -142,12 +142,12 @@ void IoThreadRunner::Prepare() {
   }
   if (config_.adf && !Cap(14) && p.byBackgroundLines != 0) {
     LogMessage(1, "IOThread: ReadBackground");
-    ReadBackground();
+    ReadBackground(job_);
   }
   if (config_.adf) {
     LogMessage(1, "IOThread: Counting Padding Values");
-    CountPaddingValues();
-    if (Inquiry(158, 0x01) && p.ScanMethod == 4) ExchangePaddingValues();
+    CountPaddingValues(job_);
+    if (Inquiry(158, 0x01) && p.ScanMethod == pw5150::kScanMethodFeederDuplex) ExchangePaddingValues();
   }
   // A job without a background routine (flatbed, no background lines) must
   // still release a GetBackgroundRaster that waits for this stage.

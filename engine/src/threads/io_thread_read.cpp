@@ -3,11 +3,11 @@
 #include <cinttypes>
 #include <optional>
 
-#include "frame/status_table.h"
-#include "log/debug_log.h"
+#include "debug_log/debug_log.h"
+#include "host/wire_words.h"
 #include "model/scanner.h"
+#include "status/status_table.h"
 #include "threads/io_thread_runner.h"
-#include "base/wire_words.h"
 #include "transport/data_types.h"
 #include "transport/io_object.h"
 
@@ -15,8 +15,8 @@ namespace pw::engine {
 
 namespace {
 
-constexpr StatusPair kMultifeedMessage{187, kErrorMultifeed};
-constexpr StatusPair kSkewMessage{253, kErrorSkew};
+constexpr StatusPair kMultifeedMessage = kPairMultifeed;
+constexpr StatusPair kSkewMessage = kPairSkew;
 constexpr std::uint32_t kMultifeedMark = 0xFF008005;  // a status word: a multifeed among the page ends
 
 }  // namespace
@@ -156,23 +156,18 @@ IoThreadRunner::ReadResult IoThreadRunner::ReadOneBlock(std::uint32_t block) {
         }
         break;
       case kErrorSkew:
-        LogMessage(1, "IOThread: Get skew error in read image");
-        if (!TakeReadFault(kSkewFault, &deferred, &page_end)) return {true, error};
+      case kErrorMultifeed: {
+        // Either the whole block is good, or with forwarding the page ends here with no bytes.
+        const bool skew = error == kErrorSkew;
+        LogMessage(1, skew ? "IOThread: Get skew error in read image" : "IOThread: Get multi feed in read image");
+        if (!TakeReadFault(skew ? kSkewFault : kMultifeedFault, &deferred, &page_end)) return {true, error};
         if (page_end) {
           end_size = 0;
         } else {
           got = block;
         }
         break;
-      case kErrorMultifeed:
-        LogMessage(1, "IOThread: Get multi feed in read image");
-        if (!TakeReadFault(kMultifeedFault, &deferred, &page_end)) return {true, error};
-        if (page_end) {
-          end_size = 0;
-        } else {
-          got = block;
-        }
-        break;
+      }
       case kErrorRecorded1:
       case kErrorRecorded2:
         LogMessage(1, "IOThread: Get Multiple EOP");
@@ -378,7 +373,7 @@ bool IoThreadRunner::DecideAfterBlock(const ReadResult& result) {
     LogMessage(1, "IOThread: Continuous scan no paper");
     return true;
   }
-  if (job_.CancelRequested != 0) {
+  if (job_.CancelRequested) {
     cancel_mark_ = true;
     LogMessage(1, "IOThread: Remaining size=%" PRId64 " *User Cancel", static_cast<std::int64_t>(remaining_));
     return true;

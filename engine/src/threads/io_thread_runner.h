@@ -8,9 +8,9 @@
 #include <cstdint>
 #include <optional>
 
-#include "frame/status_pair.h"
-#include "job/job_packet.h"
-#include "job/scan_job_state.h"
+#include "scan/job_packet.h"
+#include "scan/scan_job_state.h"
+#include "status/status_pair.h"
 #include "threads/io_packet_writer.h"
 #include "threads/io_thread_config.h"
 

@@ -1,13 +1,12 @@
-// The I/O thread's frame and sheet loop: set-up per sheet, RESERVE UNIT and SCAN, the carried bytes of the last page.
+// The I/O thread's sheet loop: set-up per sheet, RESERVE UNIT and SCAN, the carried bytes of the last page.
 #include <cinttypes>
 
 #include "background/background_raster.h"
 #include "calibration/calibration.h"
-#include "frame/engine_state.h"
-#include "frame/status_table.h"
-#include "log/debug_log.h"
+#include "debug_log/debug_log.h"
+#include "device_session/engine_state.h"
 #include "model/scanner.h"
-#include "threads/io_thread_body.h"
+#include "status/status_table.h"
 #include "threads/io_thread_runner.h"
 #include "transport/io_object.h"
 
@@ -15,121 +14,9 @@ namespace pw::engine {
 
 namespace {
 
-// Thrown by Fail: the stage that was running is in the runner.
-struct StageFailure {};
-
 constexpr std::uint64_t kJpegReadAll = 1234567;  // a JPEG page is read until the device ends it
 
-IoJobFlags FlagsOf(const ScanJobState& job) {
-  IoJobFlags flags;
-  flags.duplex_format = job.DuplexFormat;
-  flags.carry_over = job.DeMuxOption != 0;
-  flags.continuous = job.ContinuousScan != 0;
-  flags.continue_on_multifeed = job.ExtBit10 != 0;
-  flags.continue_on_skew = job.ExtParam2Bit27 != 0;
-  flags.unknown_length = job.UnknownLength != 0;
-  flags.jpeg = job.JpegMode != 0;
-  return flags;
-}
-
 }  // namespace
-
-void RunIoThreadBody(IoObject& io, CScanner& model, std::atomic<std::uint64_t>& blocked_ns) {
-  ScanJobState& job = Job();
-  if (job.FrontIOPipe == nullptr) {
-    // Job start wires the pipe before it starts this thread.
-    LogMessage(1, "IOTHREAD: no pipe to run the job on");
-    return;
-  }
-  IoThreadRunner(io, model, job, blocked_ns).Run();
-}
-
-void EndIoThreadWithoutScanner() {
-  ScanJobState& job = Job();
-  if (job.FrontIOPipe == nullptr) return;
-  JobPacket image = MakePacket(PacketType::kImage);
-  image.dwStatus = kPairNoScanner.status;
-  image.dwStatusLong = kPairNoScanner.error;
-  JobPacket release = MakePacket(PacketType::kReleaseUnit);
-  release.bLast = 1;
-  std::atomic<std::uint64_t> unused{0};
-  IoPacketWriter writer(*job.FrontIOPipe, nullptr, unused);
-  writer.Write(image, nullptr, nullptr);
-  writer.WritePageEnd(MakePacket(PacketType::kPageEnd));
-  writer.Write(release, nullptr, nullptr);
-}
-
-IoThreadRunner::IoThreadRunner(IoObject& io, CScanner& model, ScanJobState& job,
-                               std::atomic<std::uint64_t>& blocked_ns)
-    : io_(io),
-      model_(model),
-      job_(job),
-      config_(MakeIoThreadConfig(job.IOScanParameter, FlagsOf(job), model)),
-      writer_(*job.FrontIOPipe, config_.read_mode == ReadMode::kFrontAndRear ? job.RearIOPipe : nullptr,
-              blocked_ns, job.TwoSided != 0 && job.PairedSides == 0),
-      adf_status_(job.LastADFStatus) {}
-
-void IoThreadRunner::Fail() { throw StageFailure{}; }
-
-bool IoThreadRunner::Inquiry(std::size_t byte, std::uint8_t mask) const {
-  return byte < Engine().inquiry.size() && (Engine().inquiry[byte] & mask) != 0;
-}
-
-bool IoThreadRunner::Cap(std::uint32_t number) const { return model_.HasCapability(number); }
-
-JobPacket IoThreadRunner::Packet(PacketType type) const {
-  JobPacket packet = MakePacket(type);
-  packet.bADFStatus = adf_status_;
-  return packet;
-}
-
-void IoThreadRunner::TakePending(JobPacket& packet) {
-  packet.dwMessageStatus = pending_.status;
-  packet.dwMessageStatusLong = pending_.error;
-  pending_ = {0, 0};
-}
-
-void IoThreadRunner::MarkSheetFailed(std::uint32_t error) {
-  if (!sheet_failed_) sheet_error_ = error;
-  sheet_failed_ = true;
-}
-
-void IoThreadRunner::Run() {
-  try {
-    Prepare();
-    SheetLoop();
-  } catch (const StageFailure&) {
-    WriteFailurePackets();
-  } catch (const std::exception& e) {
-    // Nothing may leave the thread without the last packet: EndJob waits for it.
-    LogMessage(1, "IOTHREAD: unexpected failure: %s", e.what());
-    io_.set_error(kErrorTransport);
-    WriteFailurePackets();
-  }
-}
-
-void IoThreadRunner::WriteFailurePackets() {
-  const std::uint32_t error = io_.error() != 0 ? io_.error() : kErrorUnknownSense;
-  LogMessage(1, "IOTHREAD: Get Exception stage %d", stage_);
-  if (stage_ >= 0 && stage_ <= 3) {
-    LogMessage(1, "IOTHREAD: Get Exception stage Scanning Withdraw paper");
-    io_.ReleaseUnit(1);
-  }
-  JobPacket image = Packet(PacketType::kImage);
-  if (cancel_mark_) {
-    image.dwStatus = 159;
-    image.dwStatusLong = kErrorAborted;
-  } else {
-    image.dwStatus = StatusForError(error);
-    image.dwStatusLong = error;
-  }
-  writer_.Write(image, nullptr, nullptr);
-  writer_.WritePageEnd(MakePacket(PacketType::kPageEnd));
-  JobPacket release = Packet(PacketType::kReleaseUnit);
-  release.bLast = 1;
-  writer_.Write(release, nullptr, nullptr);
-  SignalBackgroundFinished();
-}
 
 void IoThreadRunner::ResetSheetFlags() {
   sheet_failed_ = false;
@@ -143,8 +30,8 @@ void IoThreadRunner::ResetSheetFlags() {
 
 void IoThreadRunner::RepeatSheetSetUp() {
   const ScanParameter& p = job_.IOScanParameter;
-  if (Cap(16) && Cap(11) && sheet_ > 1 && !Cap(43) && !DoCalibration(io_, model_, p)) Fail();
-  if (Cap(16) && (p.ScanMode == 6 || Cap(17)) && !SendColorMatrix(io_, model_)) Fail();
+  if (Cap(16) && Cap(11) && sheet_ > 1 && !Cap(43) && !DoCalibration(io_, model_, job_, p)) Fail();
+  if (Cap(16) && (p.ScanMode == pw5150::kScanModeYcc || Cap(17)) && !SendColorMatrix(io_, model_, job_)) Fail();
 }
 
 void IoThreadRunner::ReserveAndScan() {

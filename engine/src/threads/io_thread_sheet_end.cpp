@@ -3,12 +3,12 @@
 #include <cstdio>
 #include <cstring>
 
-#include "frame/engine_state.h"
-#include "frame/status_table.h"
-#include "log/debug_log.h"
+#include "debug_log/debug_log.h"
+#include "device_session/engine_state.h"
 #include "model/scanner.h"
-#include "tags/jpeg_tables.h"
-#include "tags/skew_queue.h"
+#include "status/status_table.h"
+#include "tagged_data/jpeg_tables.h"
+#include "tagged_data/skew_queue.h"
 #include "threads/io_thread_runner.h"
 #include "transport/data_types.h"
 #include "transport/io_object.h"
@@ -32,13 +32,13 @@ void IoThreadRunner::ReadSkewAngle(bool continuous) {
   if (!Inquiry(157, 0x08)) return;
   std::lock_guard lock(job_.JobLock);
   LogMessage(1, continuous ? "IOThread: Continuous scan Get skew angle" : "IOThread: Get skew angle");
-  tags::SkewEntry entry{};
+  tagged_data::SkewEntry entry{};
   if (!io_.Read(entry.data(), entry.size(), data_type::kCalibrationPresence, 4, 0)) {
     LogMessage(1, "IOThread: read skew angle error");
     if (continuous) Fail();
     return;
   }
-  if (!tags::KeptSkewQueue().Push(entry)) {
+  if (!tagged_data::KeptSkewQueue().Push(entry)) {
     LogMessage(1, continuous ? "IOThread: SkewAngle buffer full" : "IOThread: Skew Angle buffer full");
   }
 }
@@ -49,9 +49,10 @@ void IoThreadRunner::WriteJpegInformation() {
   std::uint8_t data[kJpegInfoSize] = {};
   const auto length = static_cast<std::uint32_t>(page_bytes_);
   std::memcpy(data + 4, &length, sizeof length);
-  const tags::JpegTables& tables = tags::KeptJpegTables();
-  std::memcpy(data + 12, tables.luminance_quantisation.data(), tags::kQuantisationSize);
-  std::memcpy(data + 12 + tags::kQuantisationSize, tables.chrominance_quantisation.data(), tags::kQuantisationSize);
+  const tagged_data::JpegTables& tables = tagged_data::KeptJpegTables();
+  std::memcpy(data + 12, tables.luminance_quantisation.data(), tagged_data::kQuantisationSize);
+  std::memcpy(data + 12 + tagged_data::kQuantisationSize, tables.chrominance_quantisation.data(),
+              tagged_data::kQuantisationSize);
   JobPacket packet = Packet(PacketType::kJpegInfo);
   packet.dwSize = kJpegInfoSize;
   writer_.Write(packet, data, nullptr);
@@ -132,18 +133,18 @@ bool IoThreadRunner::EndSheet(bool second_pass) {
   if (sheet_failed_) {
     StatusPair status{StatusForError(sheet_error_), sheet_error_};
     if (multifeed_flag_ && !config_.continue_on_multifeed) {
-      status = {187, kErrorMultifeed};
+      status = kPairMultifeed;
     } else if (skew_flag_ && !config_.continue_on_skew) {
-      status = {253, kErrorSkew};
+      status = kPairSkew;
     }
     release.dwStatus = status.status;
     release.dwStatusLong = status.error;
   } else if (multifeed_flag_ && config_.continue_on_multifeed) {
-    release.dwMessageStatus = 187;
-    release.dwMessageStatusLong = kErrorMultifeed;
+    release.dwMessageStatus = kPairMultifeed.status;
+    release.dwMessageStatusLong = kPairMultifeed.error;
   } else if (skew_flag_ && config_.continue_on_skew) {
-    release.dwMessageStatus = 253;
-    release.dwMessageStatusLong = kErrorSkew;
+    release.dwMessageStatus = kPairSkew.status;
+    release.dwMessageStatusLong = kPairSkew.error;
   }
   writer_.Write(release, nullptr, nullptr);
   return job_ends;

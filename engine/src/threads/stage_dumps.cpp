@@ -3,8 +3,8 @@
 
 #include <cstdio>
 
+#include "debug_log/debug_log.h"
 #include "imaging/chain/image_process_chain.h"
-#include "log/debug_log.h"
 
 namespace pw::engine {
 

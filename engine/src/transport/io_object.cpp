@@ -4,7 +4,7 @@
 #include <cinttypes>
 #include <cstring>
 
-#include "log/debug_log.h"
+#include "debug_log/debug_log.h"
 #include "transport/sense_decoder.h"
 
 namespace pw::engine {

@@ -1,7 +1,7 @@
 // IoObject: the device access lock (named event shared by processes and widths) and the exchange bracket.
 #include <chrono>
 
-#include "log/debug_log.h"
+#include "debug_log/debug_log.h"
 #include "platform/win_error.h"
 #include "transport/io_object.h"
 

@@ -1,7 +1,7 @@
 // IoObject::ReadImage: image reads of one or both sides with page-end and multifeed accounting.
 #include <cinttypes>
 
-#include "log/debug_log.h"
+#include "debug_log/debug_log.h"
 #include "transport/io_object.h"
 
 namespace pw::engine {

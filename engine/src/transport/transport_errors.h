@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include "status/status_pair.h"
+
 namespace pw::engine {
 
 // Set by the transport itself.
@@ -22,6 +24,7 @@ inline constexpr std::uint32_t kErrorEndOfPage = 2022;
 inline constexpr std::uint32_t kErrorEndOfPageMultifeed = 2027;
 inline constexpr std::uint32_t kErrorSkew = 2033;
 inline constexpr std::uint32_t kErrorMultifeed = 3101;
+static_assert(kPairMultifeed.error == kErrorMultifeed && kPairSkew.error == kErrorSkew);
 inline constexpr std::uint32_t kErrorEndOfPageFlagged = 64001;
 inline constexpr std::uint32_t kErrorRecorded1 = 64002;
 inline constexpr std::uint32_t kErrorRecorded2 = 64003;

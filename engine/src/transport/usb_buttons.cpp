@@ -1,7 +1,7 @@
 // CUsbIO::GetButtonStatus: polls the button interrupt pipe without the access lock.
 #include <cstring>
 
-#include "log/debug_log.h"
+#include "debug_log/debug_log.h"
 #include "platform/win_error.h"
 #include "transport/usb_io.h"
 

@@ -1,7 +1,7 @@
 // CUsbIO: the command exchange with time-outs, sense handling and recovery after bus failures.
 #include <thread>
 
-#include "log/debug_log.h"
+#include "debug_log/debug_log.h"
 #include "platform/system/clock.h"
 #include "platform/win_error.h"
 #include "transport/usb_exchange.h"
@@ -18,8 +18,15 @@ constexpr std::uint8_t kStatusCheckCondition = 2;
 constexpr stillimage::ControlSetup kStillThereRequest{0xC0, 0x0C, 142, 0};
 constexpr std::uint32_t kDropOffWaitMs = 3000;
 constexpr std::uint32_t kDropOffPollMs = 30;
+// How long a scan under way waits for an interface that another program holds,
+// when the pipes have no time-out of their own.
+constexpr std::uint32_t kBusyRetryDefaultMs = 30000;
 
 }  // namespace
+
+std::uint32_t CUsbIO::BusyRetryLimitMs() const {
+  return pipe_timeout_ms() != 0 ? pipe_timeout_ms() : kBusyRetryDefaultMs;
+}
 
 bool CUsbIO::DoIo(const std::uint8_t* block, std::uint8_t* buffer, std::uint32_t read_length,
                   std::uint32_t write_length) {
@@ -34,11 +41,14 @@ bool CUsbIO::DoIo(const std::uint8_t* block, std::uint8_t* buffer, std::uint32_t
   bool result = false;
   bool sense_ran = false;
   bool io_failure = false;
+  bool busy = false;
   std::uint32_t system_error = 0;
   std::unique_ptr<stillimage::DeviceFile> file;
   std::uint8_t status = 0;
-  system_error = stillimage::OpenDeviceFile(device_path(), file);
-  if (system_error == win::ERROR_SUCCESS) {
+  const std::uint32_t started = platform::GetTickCount();
+  for (;;) {
+    system_error = stillimage::OpenDeviceFile(device_path(), file);
+    if (system_error != win::ERROR_SUCCESS) break;
     // Without long time-outs the device layer's own default bounds every wait.
     file->SetTimeouts({pipe_timeout_ms(), pipe_timeout_ms()});
     const std::uint32_t chunk =
@@ -47,6 +57,16 @@ bool CUsbIO::DoIo(const std::uint8_t* block, std::uint8_t* buffer, std::uint32_t
     io_failure = outcome.io_failure;
     system_error = outcome.system_error;
     status = outcome.status;
+    // A program outside the stack holds the USB interface (the device layer
+    // answers so after its own short claim retry, before anything was sent).
+    // A scan under way waits for the interface within the command's time-out;
+    // anything else reports at once that the scanner is in use.
+    busy = system_error == win::ERROR_BUSY;
+    if (busy && scan_running() && platform::GetTickCount() - started < BusyRetryLimitMs()) {
+      LogMessage(1, "Interface held by another program, retry");
+      file.reset();
+      continue;
+    }
     if (outcome.completed) {
       if (status == kStatusGood) {
         result = true;
@@ -57,13 +77,14 @@ bool CUsbIO::DoIo(const std::uint8_t* block, std::uint8_t* buffer, std::uint32_t
         LogMessage(1, "Status return %d, undefined value", status);
       }
     }
+    break;
   }
   if (!result) {
     if (!sense_ran) {
-      set_error(kErrorTransport);
+      set_error(busy ? kErrorDeviceBusy : kErrorTransport);
       LogMessage(1, "System return error code=%d", static_cast<int>(system_error));
     }
-    if (io_failure && long_timeouts() && file) WaitTestHandleFail(*file);
+    if (io_failure && !busy && long_timeouts() && file) WaitTestHandleFail(*file);
   }
   // The sense is fetched on a file of its own, so this one closes first.
   file.reset();
@@ -74,7 +95,7 @@ bool CUsbIO::DoIo(const std::uint8_t* block, std::uint8_t* buffer, std::uint32_t
 }
 
 bool CUsbIO::DoSimpleIo(stillimage::DeviceFile& file, const std::uint8_t* block, std::uint8_t* buffer,
-                        std::uint32_t read_length, std::uint32_t write_length) {
+                        std::uint32_t read_length, std::uint32_t write_length, std::uint32_t* system_error) {
   LogMessage(1, "=>CUsbIO::DoSimpleIo code=0x%02X", block[0]);
   const ExchangeOutcome outcome = RunExchange(file, block, buffer, read_length, write_length, 0);
   bool result = outcome.completed && outcome.status == kStatusGood;
@@ -82,6 +103,7 @@ bool CUsbIO::DoSimpleIo(stillimage::DeviceFile& file, const std::uint8_t* block,
     LogMessage(1, "Status return %d, undefined value", outcome.status);
   }
   if (!result) LogMessage(1, "System return error code=%d", static_cast<int>(outcome.system_error));
+  if (system_error != nullptr) *system_error = result ? 0 : outcome.system_error;
   LogMessage(1, "<=CUsbIO::DoSimpleIo ret=%d", result ? 1 : 0);
   return result;
 }

@@ -5,7 +5,7 @@
 #include <new>
 #include <thread>
 
-#include "log/debug_log.h"
+#include "debug_log/debug_log.h"
 #include "platform/stillimage/device_enumerator.h"
 #include "platform/win_error.h"
 #include "transport/model_recogniser.h"
@@ -45,12 +45,14 @@ std::uint32_t ReadDescriptor(stillimage::DeviceFile& file, stillimage::DeviceDes
 }
 
 // Vendor, model, scan sources and serial from the device's INQUIRY and NVM replies.
-void FillIdentity(stillimage::DeviceFile& file, DeviceRecord& record) {
+// A device whose interface another program holds answers neither: its serial
+// then comes from its USB serial string (carried in its path), so that it can
+// still be listed and selected, and opening it tells that it is in use.
+void FillIdentity(stillimage::DeviceFile& file, DeviceRecord& record, std::string_view usb_serial) {
   std::uint8_t inquiry[kInquiryProbeSize] = {};
   std::uint8_t nvm[kNvmDataSize] = {};
-  if (CUsbIO::DoSimpleIo(file, kInquiry96Block.data(), inquiry, kInquiryProbeSize, 0)) {
-    CUsbIO::DoSimpleIo(file, kReadNvmDataBlock.data(), nvm, kNvmDataSize, 0);
-  }
+  const bool answered = CUsbIO::DoSimpleIo(file, kInquiry96Block.data(), inquiry, kInquiryProbeSize, 0);
+  if (answered) CUsbIO::DoSimpleIo(file, kReadNvmDataBlock.data(), nvm, kNvmDataSize, 0);
   CopyField(record.vendor, sizeof record.vendor,
             TrimTrailingBlanks(reinterpret_cast<const char*>(inquiry + 8), 8));
   const std::string_view formal =
@@ -58,7 +60,7 @@ void FillIdentity(stillimage::DeviceFile& file, DeviceRecord& record) {
   CopyField(record.model, sizeof record.model,
             formal.empty() ? TrimTrailingBlanks(reinterpret_cast<const char*>(inquiry + 16), 16) : formal);
   record.scan_sources = inquiry[62];
-  CopyField(record.serial, sizeof record.serial, NvmSerial(nvm));
+  CopyField(record.serial, sizeof record.serial, answered ? NvmSerial(nvm) : usb_serial);
 }
 
 }  // namespace
@@ -93,7 +95,7 @@ std::vector<DeviceRecord> CUsbIO::GetDeviceList() {
       record.kind = kTransportKindUsb;
       record.vendor_id = descriptor.vendor_id;
       record.product_id = descriptor.product_id;
-      if (IsRecognisedModel(record)) FillIdentity(*file, record);
+      if (IsRecognisedModel(record)) FillIdentity(*file, record, device.address.serial);
       try {
         if (records.size() == records.capacity()) records.reserve(records.size() + kListGrowth);
         records.push_back(record);

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <span>
 
-#include "log/debug_log.h"
+#include "debug_log/debug_log.h"
 #include "transport/command_block.h"
 
 namespace pw::engine {

@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-#include "log/debug_log.h"
+#include "debug_log/debug_log.h"
 #include "platform/stillimage/device_enumerator.h"
 #include "platform/stillimage/hub_port.h"
 #include "platform/system/os_version.h"
@@ -116,6 +116,7 @@ bool CUsbIO::InitializeOnce(DeviceRecord& record, bool& search_again) {
 
   stillimage::DeviceDescriptor descriptor;
   std::uint8_t nvm[kNvmDataSize] = {};
+  bool in_use = false;
   {
     platform::sync::NamedEvent event = CreateAccessEvent(record.LockNameText());
     if (!event.IsValid()) {
@@ -132,7 +133,9 @@ bool CUsbIO::InitializeOnce(DeviceRecord& record, bool& search_again) {
       return false;
     }
     // A failed read leaves the record zero, which reads as no serial.
-    DoSimpleIo(*file, kReadNvmDataBlock.data(), nvm, kNvmDataSize, 0);
+    std::uint32_t system_error = 0;
+    in_use = !DoSimpleIo(*file, kReadNvmDataBlock.data(), nvm, kNvmDataSize, 0, &system_error) &&
+             system_error == win::ERROR_BUSY;
   }
   file.reset();
   LogMessage(1, "  Check device %s is USB: VID=%04X PID=%04X DeviceVer=%04X", path.c_str(), descriptor.vendor_id,
@@ -141,7 +144,10 @@ bool CUsbIO::InitializeOnce(DeviceRecord& record, bool& search_again) {
   const std::string_view serial = NvmSerial(nvm);
   if (record.kind == kTransportKindUsb && record.product_id == descriptor.product_id &&
       record.vendor_id == descriptor.vendor_id &&
-      (record.SerialText().empty() || record.SerialText() == serial)) {
+      (record.SerialText().empty() || record.SerialText() == serial || in_use)) {
+    // Another program holding the interface hides the NVM serial: the record's
+    // (from the USB serial string) is trusted, so the scanner stays listed and
+    // its commands report that it is in use instead of a search calling it gone.
     interrupt_.Cancel();
     ProbeConnectionSpeed();
     set_port_type("USB");

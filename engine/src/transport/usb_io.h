@@ -30,8 +30,10 @@ class CUsbIO : public IoObject {
   static std::vector<DeviceRecord> GetDeviceList();
   // The exchange on a device file the caller opened: no time-outs, no sense
   // handling (status 2 fails), no recovery.
+  // `system_error`, when given, receives the device layer's error of a failed exchange.
   static bool DoSimpleIo(stillimage::DeviceFile& file, const std::uint8_t* block, std::uint8_t* buffer,
-                         std::uint32_t read_length, std::uint32_t write_length);
+                         std::uint32_t read_length, std::uint32_t write_length,
+                         std::uint32_t* system_error = nullptr);
 
   // 1, 12 or 480 Mbit/s from the hub probe; 0 when unknown.
   std::uint32_t connection_speed() const { return connection_speed_; }
@@ -40,6 +42,9 @@ class CUsbIO : public IoObject {
   // The pipe time-out of every exchange: 30000 ms with long time-outs, else 0
   // (the device layer's default). Tests shorten it to reach a time-out quickly.
   std::uint32_t pipe_timeout_ms() const { return pipe_timeout_ms_; }
+  // How long DoIo keeps retrying a command of a running scan while another
+  // program holds the interface: the command's own time-out.
+  std::uint32_t BusyRetryLimitMs() const;
   void set_pipe_timeout_ms(std::uint32_t ms) { pipe_timeout_ms_ = ms; }
 
  private:

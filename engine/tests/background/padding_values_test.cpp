@@ -5,8 +5,8 @@
 
 #include "background/background_raster.h"
 #include "background/background_state.h"
-#include "frame/engine_state.h"
-#include "job/scan_job_state.h"
+#include "device_session/engine_state.h"
+#include "scan/scan_job_state.h"
 
 namespace pw::engine {
 namespace {
@@ -32,12 +32,12 @@ TEST(CountPaddingValues, AveragesTheMiddleHalfOfEachBlockByTheBytesSummed) {
   std::vector<std::uint8_t> gray = {0, 0, 10, 20, 30, 40, 50, 60, 255, 255};
   HoldRaster(gray, {}, 10);
   User(2, 1);
-  EXPECT_EQ(CountPaddingValues(), 1);
+  EXPECT_EQ(CountPaddingValues(Job()), 1);
   EXPECT_EQ(FrontPaddingValue()[0], (10 + 20 + 30 + 40 + 50 + 60) / 6);
 
   // All white never wraps past a byte.
   HoldRaster(std::vector<std::uint8_t>(10, 255), {}, 10);
-  CountPaddingValues();
+  CountPaddingValues(Job());
   EXPECT_EQ(FrontPaddingValue()[0], 255);
 }
 
@@ -50,7 +50,7 @@ TEST(CountPaddingValues, TakesOneBlockPerColourChannelAndEachSide) {
   front[0] = rear[7] = 0;  // edges of the path are left out
   HoldRaster(front, rear, 8);
   User(3, 4);
-  CountPaddingValues();
+  CountPaddingValues(Job());
   EXPECT_EQ(FrontPaddingValue(), (PaddingValue{10, 20, 30}));
   EXPECT_EQ(RearPaddingValue(), (PaddingValue{100, 101, 102}));
 
@@ -60,29 +60,29 @@ TEST(CountPaddingValues, TakesOneBlockPerColourChannelAndEachSide) {
   // A rear-only job scanned as duplex pads its rear with its only side's values.
   HoldRaster(front, {}, 8);
   User(3, 5, 4);
-  CountPaddingValues();
+  CountPaddingValues(Job());
   EXPECT_EQ(RearPaddingValue(), FrontPaddingValue());
 }
 
 TEST(CountPaddingValues, SurvivesNarrowAndShortRasters) {
   User(2, 1);
   HoldRaster({77}, {}, 1);
-  CountPaddingValues();
+  CountPaddingValues(Job());
   EXPECT_EQ(FrontPaddingValue()[0], 77);
 
   HoldRaster({77, 78}, {}, 0);
-  CountPaddingValues();
+  CountPaddingValues(Job());
   EXPECT_EQ(FrontPaddingValue()[0], 0);
 
   // Colour blocks beyond the raster held count as nothing.
   HoldRaster({50, 50, 50, 50}, {}, 4);
   User(3, 1);
-  CountPaddingValues();
+  CountPaddingValues(Job());
   EXPECT_EQ(FrontPaddingValue(), (PaddingValue{50, 0, 0}));
 }
 
 TEST(CountPaddingValues, WithoutARasterReadsGammaEntry220) {
-  ResetBackground();
+  ResetBackground(Job());
   auto& tables = Engine().gamma_tables;
   for (std::size_t t = 0; t < tables.size(); ++t) tables[t][220] = static_cast<std::uint8_t>(100 + 10 * t);
   // F = (110 + 3*120 + 2*130) / 6 = 121; R = (150 + 3*160 + 2*170) / 6 = 161.
@@ -104,14 +104,14 @@ TEST(CountPaddingValues, WithoutARasterReadsGammaEntry220) {
     SCOPED_TRACE(::testing::Message() << "mode " << int(c.mode) << " filter " << int(c.filter));
     Job().APScanParameter.ScanMode = c.mode;
     Job().APScanParameter.ColorFilter = c.filter;
-    CountPaddingValues();
+    CountPaddingValues(Job());
     EXPECT_EQ(FrontPaddingValue(), c.front);
     EXPECT_EQ(RearPaddingValue(), c.rear);
   }
   // Mode 12 keeps the front value and copies it to the rear.
   Job().APScanParameter.ScanMode = 12;
   const PaddingValue front = FrontPaddingValue();
-  CountPaddingValues();
+  CountPaddingValues(Job());
   EXPECT_EQ(RearPaddingValue(), front);
 }
 

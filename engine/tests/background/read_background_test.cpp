@@ -8,11 +8,12 @@
 #include "background/background_signal.h"
 #include "background/background_state.h"
 #include "devices/engine_devices.h"
-#include "job/scan_job_state.h"
 #include "model/scanner.h"
+#include "pw5150/scan_read.h"
+#include "scan/scan_job_state.h"
 #include "simscanner/command_fault.h"
 #include "simscanner/page_image.h"
-#include "support/engine_sim_fixture.h"
+#include "support/opened_engine_fixture.h"
 #include "transport/command_block.h"
 #include "transport/data_types.h"
 #include "transport/io_object.h"
@@ -49,7 +50,7 @@ std::vector<std::uint8_t> Lines(Side side) {
   return out;
 }
 
-class ReadBackgroundTest : public EngineSimTest {
+class ReadBackgroundTest : public OpenedEngineTest {
  protected:
   // The job as the I/O thread sees it: the caller's window, the device's copy
   // of it, and that copy sent as the SET WINDOW of the sheet.
@@ -67,10 +68,10 @@ class ReadBackgroundTest : public EngineSimTest {
 
   // What GetBackgroundRaster gives with a job open.
   std::vector<std::uint8_t> Raster(std::size_t size = 4 * kPixels * kLines) {
-    Job().APJobWorking = 1;
+    Job().APJobWorking = true;
     std::vector<std::uint8_t> out(size, 0x5A);
     EXPECT_EQ(GetBackgroundRaster(out.data(), static_cast<std::uint32_t>(out.size())), 1);
-    Job().APJobWorking = 0;
+    Job().APJobWorking = false;
     return out;
   }
 };
@@ -95,9 +96,9 @@ TEST_F(ReadBackgroundTest, TakesTheDevicesLinesInEachSideLayout) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    ResetBackground();
+    ResetBackground(Job());
     Prepare(c.user, c.scan);
-    EXPECT_EQ(ReadBackground(), 1);
+    EXPECT_EQ(ReadBackground(Job()), 1);
     EXPECT_FALSE(Background().failed);
     const std::size_t size = 4 * kPixels * kLines;
     EXPECT_EQ(Raster(size), Then(c.front, c.rear, size));
@@ -106,29 +107,29 @@ TEST_F(ReadBackgroundTest, TakesTheDevicesLinesInEachSideLayout) {
 
 TEST_F(ReadBackgroundTest, DuringTheRearPageTheRearRasterAloneIsGiven) {
   Prepare(4, 4);
-  ReadBackground();
-  Job().RearPagePending = 1;
+  ReadBackground(Job());
+  Job().RearPagePending = true;
   // With the job open the raster is given as it stands, without waiting.
   ClearBackgroundFlags();
   EXPECT_EQ(Raster(kPixels * kLines), Lines(Side::Rear));
   // A short buffer takes what fits, never more.
   std::vector<std::uint8_t> rear = Lines(Side::Rear);
   EXPECT_EQ(Raster(10), std::vector<std::uint8_t>(rear.begin(), rear.begin() + 10));
-  Job().RearPagePending = 0;
+  Job().RearPagePending = false;
 }
 
 TEST_F(ReadBackgroundTest, TheSameSettingsReuseTheRasterWithoutDeviceIo) {
   Prepare(1, 1);
-  ReadBackground();
+  ReadBackground(Job());
   const std::uint32_t commands = Commands();
-  ReadBackground();
+  ReadBackground(Job());
   EXPECT_EQ(Commands(), commands);
 
   // A changed gamma table captures it again.
-  Job().GammaChanged = 1;
-  ReadBackground();
+  Job().GammaChanged = true;
+  ReadBackground(Job());
   EXPECT_GT(Commands(), commands);
-  EXPECT_EQ(Job().GammaChanged, 0);
+  EXPECT_FALSE(Job().GammaChanged);
 }
 
 TEST_F(ReadBackgroundTest, AFailedReadLeavesZerosAndTheNextPageReadsAgain) {
@@ -139,12 +140,12 @@ TEST_F(ReadBackgroundTest, AFailedReadLeavesZerosAndTheNextPageReadsAgain) {
   fault.sense_key = 4;  // hardware error
   fault.asc = 0x4400;
   server().InjectFault(fault);
-  EXPECT_EQ(ReadBackground(), 1);  // the page goes on
+  EXPECT_EQ(ReadBackground(Job()), 1);  // the page goes on
   EXPECT_TRUE(Background().failed);
   EXPECT_EQ(Raster(2 * kPixels * kLines), std::vector<std::uint8_t>(2 * kPixels * kLines, 0));
 
   const std::uint32_t commands = Commands();
-  ReadBackground();
+  ReadBackground(Job());
   EXPECT_GT(Commands(), commands);
   EXPECT_FALSE(Background().failed);
   EXPECT_EQ(Raster(2 * kPixels * kLines), Then(Lines(Side::Front), Lines(Side::Rear), 2 * kPixels * kLines));
@@ -154,7 +155,7 @@ TEST_F(ReadBackgroundTest, ARasterNeverOverrunsTheCallersWindow) {
   // The device window is wider than the caller's: the raster keeps the caller's size.
   Prepare(1, 1);
   Job().APScanParameter.PixelNum = kPixels / 2;
-  ReadBackground();
+  ReadBackground(Job());
   EXPECT_EQ(Background().per_side_size, kPixels / 2 * kLines);
   EXPECT_EQ(Background().buffer.size(), kPixels / 2 * kLines);
   const std::vector<std::uint8_t> lines = Lines(Side::Front);
@@ -162,27 +163,33 @@ TEST_F(ReadBackgroundTest, ARasterNeverOverrunsTheCallersWindow) {
 }
 
 TEST_F(ReadBackgroundTest, LineArtCapturesNothingAndStillWakesTheWaiter) {
-  ResetBackground();
+  ResetBackground(Job());
   Prepare(1, 1);
   Job().APScanParameter.ScanMode = 0;
   Job().APScanParameter.BitPerPixel = 1;
   const std::uint32_t commands = Commands();
   ClearBackgroundFlags();
-  ReadBackground();
+  ReadBackground(Job());
   EXPECT_EQ(Commands(), commands);
   EXPECT_TRUE(Background().buffer.empty());
   EXPECT_TRUE(BackgroundReady());
   std::vector<std::uint8_t> out(8, 0x5A);
-  Job().APJobWorking = 1;
+  Job().APJobWorking = true;
   EXPECT_EQ(GetBackgroundRaster(out.data(), 8), 1);
   EXPECT_EQ(out, std::vector<std::uint8_t>(8, 0x5A));
 }
 
 TEST_F(ReadBackgroundTest, ABackgroundScanTheDeviceRefusesLeavesZerosAndNoUnitHeld) {
-  // This device has no scan of the empty paper path: its SCAN refuses the window.
+  // The device refuses the scan of the empty paper path.
   Prepare(4, 4);
+  simscanner::CommandFault refuse;
+  refuse.kind = simscanner::CommandFault::Kind::Sense;
+  refuse.opcode = 0x1B;
+  refuse.sense_key = 5;
+  refuse.asc = 0x2400;
+  server().InjectFault(refuse);
   ClearBackgroundFlags();
-  EXPECT_EQ(ScanBackground(), 1);
+  EXPECT_EQ(ScanBackground(Job()), 1);
   EXPECT_TRUE(BackgroundReady());
   EXPECT_TRUE(Background().failed);
   EXPECT_EQ(Raster(2 * kPixels * kLines), std::vector<std::uint8_t>(2 * kPixels * kLines, 0));

@@ -3,17 +3,17 @@
 
 #include <cstdint>
 
-#include "calibration/calibration_exports.h"
-#include "frame/frame_exports.h"
-#include "frame/status_pair.h"
+#include "pw5150/calibration.h"
+#include "pw5150/pw5150.h"
 #include "pw5150/status.h"
 #include "simscanner/command_fault.h"
-#include "support/engine_sim_fixture.h"
+#include "status/status_pair.h"
+#include "support/opened_engine_fixture.h"
 
 namespace pw::engine {
 namespace {
 
-using DeviceCalibrationTest = testing::EngineSimTest;
+using DeviceCalibrationTest = testing::OpenedEngineTest;
 
 std::uint32_t ReportedErrorNumber() {
   std::uint32_t error = 0;

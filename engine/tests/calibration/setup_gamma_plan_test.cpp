@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "calibration/setup_gamma_plan.h"
-#include "support/engine_sim_fixture.h"
+#include "support/opened_engine_fixture.h"
 
 namespace pw::engine {
 namespace {

@@ -6,18 +6,18 @@
 #include <vector>
 
 #include "calibration/calibration.h"
-#include "frame/engine_state.h"
-#include "frame/status_pair.h"
-#include "job/scan_job_state.h"
+#include "device_session/engine_state.h"
+#include "scan/scan_job_state.h"
 #include "simscanner/command_fault.h"
-#include "support/engine_sim_fixture.h"
+#include "status/status_pair.h"
+#include "support/opened_engine_fixture.h"
 #include "transport/data_types.h"
 #include "transport/transport_errors.h"
 
 namespace pw::engine {
 namespace {
 
-using testing::EngineSimTest;
+using testing::OpenedEngineTest;
 using testing::QualifierOf;
 using testing::TestModel;
 
@@ -33,7 +33,7 @@ simscanner::CommandFault RefuseSend(std::uint8_t type) {
   return fault;
 }
 
-using SetupTest = EngineSimTest;
+using SetupTest = OpenedEngineTest;
 
 TEST_F(SetupTest, LampCheckSwitchesTheLampOnOnceAndWaitsForIt) {
   const std::uint8_t off = 0;
@@ -89,7 +89,7 @@ TEST_F(SetupTest, ColourMatrixOfEachMode) {
     recorder().exchanges.clear();
     Job().IOScanParameter.ScanMode = c.mode;
     Job().IOScanParameter.ColorFilter = c.filter;
-    ASSERT_TRUE(SendColorMatrix(recorder(), model)) << recorder().error();
+    ASSERT_TRUE(SendColorMatrix(recorder(), model, Job())) << recorder().error();
     const auto sends = recorder().Of(kSend10, data_type::kColourMatrix);
     ASSERT_EQ(sends.size(), 1u);
     EXPECT_EQ(QualifierOf(sends[0].block), 0);
@@ -110,10 +110,10 @@ class AdjustingModel : public TestModel {
   mutable std::vector<std::uint8_t> filters;
 };
 
-class GammaTablesTest : public EngineSimTest {
+class GammaTablesTest : public OpenedEngineTest {
  protected:
   void SetUp() override {
-    EngineSimTest::SetUp();
+    OpenedEngineTest::SetUp();
     for (std::size_t t = 0; t < 4; ++t) {
       for (std::size_t i = 0; i < kGammaTableSize; ++i) Engine().gamma_tables[t][i] = static_cast<std::uint8_t>(i * (t + 1) + 10 * t);
     }
@@ -134,7 +134,7 @@ TEST_F(GammaTablesTest, ColourSendsStoredTablesThroughTheModel) {
   Job().IOScanParameter.ScanMode = 4;
   Job().APScanParameter.ColorFilter = 2;
   ASSERT_EQ(Engine().inquiry[91], 0x80);
-  ASSERT_TRUE(SendSetupGammaTables(recorder(), model)) << recorder().error();
+  ASSERT_TRUE(SendSetupGammaTables(recorder(), model, Job())) << recorder().error();
   const auto sends = Sends();
   ASSERT_EQ(sends.size(), 3u);
   for (std::uint16_t c = 0; c < 3; ++c) {
@@ -150,7 +150,7 @@ TEST_F(GammaTablesTest, LineArtSendsOneInvertedTable) {
   AdjustingModel model({0});
   Job().IOScanParameter.ScanMode = 0;
   Job().IOScanParameter.ColorFilter = 3;
-  ASSERT_TRUE(SendSetupGammaTables(recorder(), model)) << recorder().error();
+  ASSERT_TRUE(SendSetupGammaTables(recorder(), model, Job())) << recorder().error();
   const auto sends = Sends();
   ASSERT_EQ(sends.size(), 1u);
   EXPECT_EQ(QualifierOf(sends[0].block), 2);
@@ -172,7 +172,7 @@ TEST_F(GammaTablesTest, SixteenBitTablesByInquiryByte91) {
     AdjustingModel model({44, 0});  // identity tables
     Job().IOScanParameter.ScanMode = 2;
     Job().IOScanParameter.ColorFilter = 0;
-    ASSERT_TRUE(SendSetupGammaTables(recorder(), model)) << recorder().error();
+    ASSERT_TRUE(SendSetupGammaTables(recorder(), model, Job())) << recorder().error();
     const auto sends = Sends();
     ASSERT_EQ(sends.size(), 3u);
     EXPECT_EQ(model.sources, (std::vector<std::uint32_t>{4, 4, 4}));
@@ -191,7 +191,7 @@ TEST_F(GammaTablesTest, RefusedTableStopsTheRest) {
   TestModel model({0});
   Job().IOScanParameter.ScanMode = 4;
   server().InjectFault(RefuseSend(data_type::kGammaTable));
-  EXPECT_FALSE(SendSetupGammaTables(recorder(), model));
+  EXPECT_FALSE(SendSetupGammaTables(recorder(), model, Job()));
   EXPECT_EQ(Sends().size(), 1u);
   EXPECT_NE(recorder().error(), 0u);
 }
@@ -200,7 +200,7 @@ TEST_F(GammaTablesTest, FilterWithoutStoredTableSendsNothing) {
   TestModel model({0});
   Job().IOScanParameter.ScanMode = 2;
   Job().IOScanParameter.ColorFilter = 9;
-  EXPECT_FALSE(SendSetupGammaTables(recorder(), model));
+  EXPECT_FALSE(SendSetupGammaTables(recorder(), model, Job()));
   EXPECT_EQ(recorder().error(), kErrorInvalidArgument);
   EXPECT_TRUE(Sends().empty());
 }

@@ -11,18 +11,18 @@
 
 #include "calibration/calibration.h"
 #include "calibration/calibration_dumps.h"
-#include "job/scan_job_state.h"
-#include "log/debug_log.h"
+#include "debug_log/debug_log.h"
 #include "platform/registry/key.h"
 #include "platform/root.h"
+#include "scan/scan_job_state.h"
 #include "simscanner/command_fault.h"
-#include "support/engine_sim_fixture.h"
+#include "support/opened_engine_fixture.h"
 #include "transport/transport_errors.h"
 
 namespace pw::engine {
 namespace {
 
-using testing::EngineSimTest;
+using testing::OpenedEngineTest;
 using testing::QualifierOf;
 using testing::RecordingUsbIO;
 using testing::TestModel;
@@ -39,10 +39,10 @@ std::vector<std::uint16_t> Gains(const std::vector<std::uint8_t>& bytes) {
   return gains;
 }
 
-class ShadingTest : public EngineSimTest {
+class ShadingTest : public OpenedEngineTest {
  protected:
   void SetUp() override {
-    EngineSimTest::SetUp();
+    OpenedEngineTest::SetUp();
     recorder().after_read = [this](const CommandBlock& block, std::uint8_t* buffer, std::uint32_t length) {
       if (block[0] != kRead10) return;
       if (block[2] == 0x60 && rewrite_format) rewrite_format(buffer);
@@ -52,7 +52,7 @@ class ShadingTest : public EngineSimTest {
 
   bool Calibrate(std::initializer_list<std::uint32_t> capabilities = {0}) {
     TestModel model(capabilities);
-    return DoCalibration(recorder(), model, Job().IOScanParameter);
+    return DoCalibration(recorder(), model, Job(), Job().IOScanParameter);
   }
 
   std::vector<RecordingUsbIO::Exchange> ImageReads() {

@@ -4,9 +4,9 @@
 #include <cstring>
 #include <string>
 
-#include "devices/device_list_exports.h"
 #include "devices/engine_devices.h"
 #include "devices/scanner_list.h"
+#include "pw5150/life_cycle.h"
 #include "sim_devices_fixture.h"
 #include "transport/usb_io.h"
 

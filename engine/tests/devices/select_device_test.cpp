@@ -3,10 +3,10 @@
 
 #include <string>
 
-#include "devices/device_list_exports.h"
 #include "devices/engine_devices.h"
 #include "devices/scanner_list.h"
 #include "model/scanner.h"
+#include "pw5150/life_cycle.h"
 #include "sim_devices_fixture.h"
 #include "transport/io_object.h"
 
@@ -41,7 +41,7 @@ TEST_F(SimDevicesTest, InitializeOpensTheFirstDeviceWithItsModel) {
   EXPECT_TRUE(CurrentModel()->HasCapability(40));
   EXPECT_EQ(CurrentSerial(), "SIM0001");
   EXPECT_EQ(CurrentVendor(), "MARLOWE ");
-  EXPECT_EQ(Recorded().loads, 0);  // loading the data is the frame's step after FindScanner
+  EXPECT_EQ(Recorded().loads, 0);  // loading the data is the life cycle's step after FindScanner
 }
 
 TEST_F(SimDevicesTest, SelectionBeforeInitializeIsKeptForFindScanner) {

@@ -1,13 +1,10 @@
-// The simulated scanners of the device-list tests and the recording frame hooks.
+// The simulated scanners of the device-list tests and the recording device hooks.
 #include "sim_devices_fixture.h"
 
 #include "devices/engine_devices.h"
 #include "devices/scanner_list.h"
-#include "platform/registry/key.h"
-#include "platform/stillimage/class_key.h"
-#include "platform/stillimage/device_path.h"
-#include "platform/win_error.h"
 #include "simscanner/device_options.h"
+#include "support/sim_scanner_fixture.h"
 #include "transport/io_object.h"
 
 namespace pw::engine::testing {
@@ -55,11 +52,7 @@ simscanner::SimServer& SimDevicesTest::Attach(const std::string& serial, const s
   options.serial = serial;
   auto& server = servers_[serial];
   server = std::make_unique<simscanner::SimServer>(options);
-  registry::Key key;
-  EXPECT_EQ(key.Create(registry::HKEY_LOCAL_MACHINE, stillimage::InstanceKeyPath(instance)), win::ERROR_SUCCESS);
-  const std::string path = stillimage::BuildDevicePath({simscanner::kVendorId, simscanner::kProductId, serial});
-  EXPECT_EQ(key.SetString(stillimage::kSymbolicNameValue, path), win::ERROR_SUCCESS);
-  EXPECT_EQ(key.SetString(stillimage::kBackendValue, "simulator"), win::ERROR_SUCCESS);
+  InstallSimulatedScanner(instance, serial);
   return *server;
 }
 

@@ -1,4 +1,4 @@
-// Simulated scanners installed in the test's registry, and frame hooks that record what the device part reports.
+// Simulated scanners installed in the test's registry, and the device hooks that record what the device list reports to the life cycle.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -12,7 +12,7 @@
 
 namespace pw::engine::testing {
 
-// What the device part told the frame.
+// What the device list told the life cycle.
 struct FrameRecord {
   std::uint32_t status = 0;
   std::uint32_t error = 0;

@@ -4,12 +4,12 @@
 #include <memory>
 #include <vector>
 
-#include "frame/status_pair.h"
-#include "job/job_control.h"
-#include "job/job_exports.h"
-#include "job/job_packet.h"
-#include "job/scan_job_state.h"
 #include "pipe/pipe.h"
+#include "pw5150/scan_job.h"
+#include "scan/job_control.h"
+#include "scan/job_packet.h"
+#include "scan/scan_job_state.h"
+#include "status/status_pair.h"
 
 namespace pw::engine {
 namespace {
@@ -57,29 +57,29 @@ class PageSteps : public ::testing::Test {
     ScanJobState& j = job();
     const PipeMemoryBudget budget{};
     j.OwnedPipes[0] = std::make_unique<Pipe>(kPipeSize, kPipeSize, budget);
-    j.FrontIOPipe = j.FrontReadPipe = j.OwnedPipes[0].get();
+    j.pipes.front.io = j.pipes.front.read = j.OwnedPipes[0].get();
     if (two_sided) {
       j.OwnedPipes[1] = std::make_unique<Pipe>(kPipeSize, kPipeSize, budget);
-      j.RearIOPipe = j.RearReadPipe = j.OwnedPipes[1].get();
+      j.pipes.rear.io = j.pipes.rear.read = j.OwnedPipes[1].get();
     }
     j.TwoSided = two_sided;
     j.PairedSides = paired;
     j.APScanParameter.ScanMethod = j.IOScanParameter.ScanMethod = method;
     j.APScanParameter.EnableBatchScan = batch ? 1 : 0;
     j.LastADFStatus = 1;
-    j.APJobWorking = j.ThreadScanning = 1;
+    j.APJobWorking = j.ThreadScanning = true;
   }
 
   // A packet and its bytes, as the I/O thread writes them (the rear side's
   // bytes go bare into the rear pipe).
   void Put(const JobPacket& packet, bool rear_bytes = false) {
     ScanJobState& j = job();
-    ASSERT_TRUE(j.FrontReadPipe->Write(kPacketSize, &packet));
+    ASSERT_TRUE(j.pipes.front.read->Write(kPacketSize, &packet));
     const std::vector<std::uint8_t> bytes(packet.dwSize, 0x5A);
     if (packet.dwSize == 0) return;
-    ASSERT_TRUE(j.FrontReadPipe->Write(packet.dwSize, bytes.data()));
+    ASSERT_TRUE(j.pipes.front.read->Write(packet.dwSize, bytes.data()));
     if (rear_bytes) {
-      ASSERT_TRUE(j.RearReadPipe->Write(packet.dwSize, bytes.data()));
+      ASSERT_TRUE(j.pipes.rear.read->Write(packet.dwSize, bytes.data()));
     }
   }
   void PutSheet(std::uint8_t adf, bool last, bool rear_bytes = false) {
@@ -87,7 +87,7 @@ class PageSteps : public ::testing::Test {
     Put(PageEnd());
     Put(Release(adf, last));
   }
-  bool JobOpen() const { return job().APJobWorking == 1; }
+  bool JobOpen() const { return job().APJobWorking; }
 };
 
 TEST_F(PageSteps, SimplexSheetsGoOnWhilePaperIsPresent) {
@@ -96,9 +96,9 @@ TEST_F(PageSteps, SimplexSheetsGoOnWhilePaperIsPresent) {
   ASSERT_EQ(StartScan(), 1);
   EXPECT_EQ(StopScan(), 1);
   EXPECT_TRUE(JobOpen());
-  EXPECT_EQ(job().ThreadScanning, 1);
+  EXPECT_TRUE(job().ThreadScanning);
   EXPECT_EQ(job().ReleasedPageCount, 1);
-  EXPECT_EQ(job().FrontReadPipe->Data(), 0);
+  EXPECT_EQ(job().pipes.front.read->Data(), 0);
 
   PutSheet(0, true);
   ASSERT_EQ(StartScan(), 1);
@@ -106,7 +106,7 @@ TEST_F(PageSteps, SimplexSheetsGoOnWhilePaperIsPresent) {
   EXPECT_FALSE(JobOpen());
   // EndJob ran: the pipes and the page count are gone.
   EXPECT_EQ(job().OwnedPipes[0], nullptr);
-  EXPECT_EQ(job().FrontReadPipe, nullptr);
+  EXPECT_EQ(job().pipes.front.read, nullptr);
   EXPECT_EQ(job().PageCount, 0);
   EXPECT_EQ(StopScan(), 1);  // outside a job: nothing to do
 }
@@ -185,15 +185,15 @@ TEST_F(PageSteps, SeparateDuplexSidesKeepTheRearPage) {
   Put(Release(1, false));
   ASSERT_EQ(StartScan(), 1);
   EXPECT_EQ(StopScan(), 1);
-  EXPECT_EQ(job().RearPagePending, 1);
+  EXPECT_TRUE(job().RearPagePending);
   EXPECT_EQ(job().RearADFStatus, 1);
   EXPECT_EQ(job().reader.front_page_bytes, 100u);
-  EXPECT_EQ(job().RearReadPipe->Data(), 100);  // the rear page is still to be read
+  EXPECT_EQ(job().pipes.rear.read->Data(), 100);  // the rear page is still to be read
 
   ASSERT_EQ(StartScan(), 1);
   EXPECT_TRUE(job().reader.rear_page);
   EXPECT_EQ(StopScan(), 1);
-  EXPECT_EQ(job().RearPagePending, 0);
+  EXPECT_FALSE(job().RearPagePending);
   EXPECT_TRUE(JobOpen());
   EXPECT_EQ(job().PageCount, 2);
 }
@@ -203,8 +203,8 @@ TEST_F(PageSteps, PairedDuplexSidesDropTogether) {
   PutSheet(1, false, true);
   ASSERT_EQ(StartScan(), 1);
   EXPECT_EQ(StopScan(), 1);
-  EXPECT_EQ(job().RearPagePending, 0);
-  EXPECT_EQ(job().RearReadPipe->Data(), 0);
+  EXPECT_FALSE(job().RearPagePending);
+  EXPECT_EQ(job().pipes.rear.read->Data(), 0);
   EXPECT_TRUE(JobOpen());
 }
 
@@ -240,10 +240,10 @@ TEST_F(PageSteps, DuplexForwardingByPolicy) {
     Put(r.release);
     ASSERT_EQ(StartScan(), 1);
     EXPECT_EQ(StopScan(), r.front_result);
-    EXPECT_EQ(job().ForwardPending, r.forwarded ? 1 : 0);
+    EXPECT_EQ(job().ForwardPending, r.forwarded);
     // The front page leaves no failure that would stop the rear page's reads.
     EXPECT_EQ(LastStatus(), 0u);
-    ASSERT_EQ(job().RearPagePending, 1);
+    ASSERT_TRUE(job().RearPagePending);
 
     ClearStatusPairs();
     ASSERT_EQ(StartScan(), 1);
@@ -312,10 +312,10 @@ TEST_F(PageSteps, MicrDataReachesTheReader) {
   Put(PageEnd());
   JobPacket micr = MakePacket(PacketType::kMicr);
   micr.dwSize = kMicrRecordSize + kMicrDataSize;
-  ASSERT_TRUE(job().FrontReadPipe->Write(kPacketSize, &micr));
+  ASSERT_TRUE(job().pipes.front.read->Write(kPacketSize, &micr));
   std::vector<std::uint8_t> bytes(kMicrRecordSize + kMicrDataSize);
   for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<std::uint8_t>(i);
-  ASSERT_TRUE(job().FrontReadPipe->Write(static_cast<std::uint32_t>(bytes.size()), bytes.data()));
+  ASSERT_TRUE(job().pipes.front.read->Write(static_cast<std::uint32_t>(bytes.size()), bytes.data()));
   Put(Release(1, false));
   ASSERT_EQ(StartScan(), 1);
   EXPECT_EQ(StopScan(), 1);
@@ -323,21 +323,21 @@ TEST_F(PageSteps, MicrDataReachesTheReader) {
   EXPECT_EQ(job().reader.micr_record[11], 11);
   EXPECT_EQ(job().reader.micr_data[0], 12);
   EXPECT_EQ(job().reader.micr_data[79], 91);
-  EXPECT_EQ(job().FrontReadPipe->Data(), 0);
+  EXPECT_EQ(job().pipes.front.read->Data(), 0);
 }
 
 // The I/O thread already ended the job (its last release unit was taken): no
 // packet will come, so the page ends the job instead of waiting.
 TEST_F(PageSteps, FrontPageAfterTheScanThreadEnded) {
   OpenJob(false, false, 1);
-  job().ThreadScanning = 0;
+  job().ThreadScanning = false;
   ASSERT_EQ(StartScan(), 1);
   EXPECT_EQ(StopScan(), 1);
   EXPECT_FALSE(JobOpen());
 
   SetUp();
   OpenJob(false, false, 1);
-  job().ThreadScanning = 0;
+  job().ThreadScanning = false;
   SetStatusPair({143, 2004});
   ASSERT_EQ(StartScan(), 1);
   EXPECT_EQ(StopScan(), 0);

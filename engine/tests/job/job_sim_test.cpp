@@ -3,13 +3,13 @@
 
 #include <vector>
 
-#include "frame/frame_exports.h"
-#include "frame/status_pair.h"
-#include "job/job_exports.h"
-#include "job/scan_job_state.h"
-#include "reader/read_exports.h"
+#include "pw5150/pw5150.h"
+#include "pw5150/scan_job.h"
+#include "pw5150/scan_read.h"
+#include "scan/scan_job_state.h"
 #include "simscanner/page_image.h"
-#include "support/engine_sim_fixture.h"
+#include "status/status_pair.h"
+#include "support/opened_engine_fixture.h"
 
 namespace pw::engine {
 namespace {
@@ -19,7 +19,7 @@ constexpr std::uint16_t kLines = 600;    // 2 inches
 
 ScanParameter GreyWindow(std::uint16_t lines) { return testing::GrayWindow(kPixels, lines, 1); }
 
-using JobOnSimulator = testing::EngineSimTest;
+using JobOnSimulator = testing::OpenedEngineTest;
 
 TEST_F(JobOnSimulator, RefusedParametersNeverStartAJob) {
   server().LoadSheets({simscanner::SheetSpec{}});
@@ -33,8 +33,8 @@ TEST_F(JobOnSimulator, RefusedParametersNeverStartAJob) {
   EXPECT_EQ(StartScanJob(), 1);
   EXPECT_EQ(StartScan(), 0);
   EXPECT_EQ(LastError(), 2005u);
-  EXPECT_EQ(Job().APJobWorking, 0);
-  EXPECT_EQ(Job().FrontReadPipe, nullptr);
+  EXPECT_FALSE(Job().APJobWorking);
+  EXPECT_EQ(Job().pipes.front.read, nullptr);
   // The device was given back: the next export reaches it.
   std::uint8_t status = 0;
   EXPECT_EQ(GetADFStatus(&status), 1);
@@ -57,7 +57,7 @@ TEST_F(JobOnSimulator, NoPaperFailsTheStart) {
   EXPECT_EQ(StartScan(), 0);
   EXPECT_EQ(LastStatus(), 105u);
   EXPECT_EQ(LastError(), 2015u);
-  EXPECT_EQ(Job().APJobWorking, 0);
+  EXPECT_FALSE(Job().APJobWorking);
 }
 
 TEST_F(JobOnSimulator, SimplexPageByteForByte) {
@@ -65,7 +65,7 @@ TEST_F(JobOnSimulator, SimplexPageByteForByte) {
   ASSERT_EQ(StartScanJob(), 1);
   ASSERT_EQ(SetScanParameterWhenWarm(GreyWindow(kLines)), 1);
   ASSERT_EQ(StartScan(), 1) << LastError();
-  EXPECT_EQ(Job().APJobWorking, 1);
+  EXPECT_TRUE(Job().APJobWorking);
 
   std::vector<std::uint8_t> page(std::size_t{kPixels} * kLines);
   const std::uint32_t chunk = kPixels * 64;
@@ -81,8 +81,8 @@ TEST_F(JobOnSimulator, SimplexPageByteForByte) {
   }
   EXPECT_EQ(StopScan(), 1) << LastError();
   // One sheet without batch scanning: the job is over and everything freed.
-  EXPECT_EQ(Job().APJobWorking, 0);
-  EXPECT_EQ(Job().ThreadScanning, 0);
+  EXPECT_FALSE(Job().APJobWorking);
+  EXPECT_FALSE(Job().ThreadScanning);
   EXPECT_EQ(Job().JobBuffer, nullptr);
   EXPECT_EQ(Job().OwnedPipes[0], nullptr);
   EXPECT_EQ(EndScanJob(), 1);
@@ -98,8 +98,8 @@ TEST_F(JobOnSimulator, DuplexSidesAsSeparatePages) {
   for (const simscanner::Side side : {simscanner::Side::Front, simscanner::Side::Rear}) {
     SCOPED_TRACE(side == simscanner::Side::Front ? "front" : "rear");
     ASSERT_EQ(StartScan(), 1) << LastError();
-    EXPECT_EQ(Job().TwoSided, 1);
-    EXPECT_EQ(Job().PairedSides, 0);
+    EXPECT_TRUE(Job().TwoSided);
+    EXPECT_FALSE(Job().PairedSides);
     std::vector<std::uint8_t> page(std::size_t{kPixels} * kLines);
     ASSERT_EQ(ReadScan(nullptr, page.data(), static_cast<std::uint32_t>(page.size())), 1) << LastError();
     for (std::uint32_t line = 0; line < kLines; line += 97) {
@@ -113,7 +113,7 @@ TEST_F(JobOnSimulator, DuplexSidesAsSeparatePages) {
     }
     EXPECT_EQ(StopScan(), 1) << LastError();
   }
-  EXPECT_EQ(Job().APJobWorking, 0);  // one sheet without batch scanning: two pages
+  EXPECT_FALSE(Job().APJobWorking);  // one sheet without batch scanning: two pages
 }
 
 // A job ended in the middle of a page (the user closed the application):
@@ -127,8 +127,8 @@ TEST_F(JobOnSimulator, EndScanJobInTheMiddleOfAPageEnds) {
   std::vector<std::uint8_t> some(kPixels * 10);
   ASSERT_EQ(ReadScan(nullptr, some.data(), static_cast<std::uint32_t>(some.size())), 1);
   EndScanJob();
-  EXPECT_EQ(Job().APJobWorking, 0);
-  EXPECT_EQ(Job().ThreadScanning, 0);
+  EXPECT_FALSE(Job().APJobWorking);
+  EXPECT_FALSE(Job().ThreadScanning);
   EXPECT_FALSE(Job().IOThreadHandle.IsValid());
 
   // The device is free for the next job.
@@ -145,7 +145,7 @@ TEST_F(JobOnSimulator, TerminateDriverEndsAnOpenJob) {
   ASSERT_EQ(SetScanParameterWhenWarm(GreyWindow(3000)), 1);
   ASSERT_EQ(StartScan(), 1) << LastError();
   EXPECT_EQ(TerminateDriver(), 1);
-  EXPECT_EQ(Job().APJobWorking, 0);
+  EXPECT_FALSE(Job().APJobWorking);
   EXPECT_FALSE(Job().IOThreadHandle.IsValid());
   EXPECT_EQ(Job().JobBuffer, nullptr);
 }

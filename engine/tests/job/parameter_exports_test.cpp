@@ -4,10 +4,10 @@
 #include <array>
 #include <cstring>
 
-#include "frame/engine_state.h"
-#include "frame/status_pair.h"
-#include "job/job_exports.h"
-#include "job/scan_job_state.h"
+#include "device_session/engine_state.h"
+#include "pw5150/scan_job.h"
+#include "scan/scan_job_state.h"
+#include "status/status_pair.h"
 
 namespace pw::engine {
 namespace {
@@ -17,7 +17,7 @@ class ParameterExports : public ::testing::Test {
   void SetUp() override {
     ResetScanJobState();
     for (std::size_t t = 0; t < kGammaTableCount; ++t) Engine().gamma_tables[t].fill(0);
-    Job().GammaChanged = 0;
+    Job().GammaChanged = false;
   }
   static GammaTable Table(std::uint8_t value) {
     GammaTable table;
@@ -51,22 +51,22 @@ TEST_F(ParameterExports, GammaColoursAddressTheirTables) {
     EXPECT_EQ(SetGammaTable(table.data(), r.color, 0), 1);
     EXPECT_EQ(FirstBytes(), r.tables) << "colour " << int{r.color};
     const bool changed = r.tables != std::array<int, kGammaTableCount>{};
-    EXPECT_EQ(Job().GammaChanged, changed ? 1 : 0) << int{r.color};
+    EXPECT_EQ(Job().GammaChanged, changed) << int{r.color};
   }
 }
 
 TEST_F(ParameterExports, GammaUnchangedIsNoChange) {
   const GammaTable zero = Table(0);
   EXPECT_EQ(SetGammaTable(zero.data(), 0, 0), 1);
-  EXPECT_EQ(Job().GammaChanged, 0);
+  EXPECT_FALSE(Job().GammaChanged);
 }
 
 TEST_F(ParameterExports, GammaDuringAJobOnlyCompares) {
-  Job().APJobWorking = 1;
+  Job().APJobWorking = true;
   const GammaTable table = Table(9);
   EXPECT_EQ(SetGammaTable(table.data(), 0, 0), 1);
   EXPECT_EQ(FirstBytes(), (std::array<int, kGammaTableCount>{}));
-  EXPECT_EQ(Job().GammaChanged, 0);
+  EXPECT_FALSE(Job().GammaChanged);
 }
 
 TEST_F(ParameterExports, Gamma16BitTakesTheHighBytes) {
@@ -94,7 +94,7 @@ TEST_F(ParameterExports, TuneScanLength) {
   EXPECT_EQ(Job().TuneLines, (std::array<std::uint16_t, kTunePortions>{0, 0, 40, 0}));
 
   // During a job nothing is stored, whichever value differs.
-  Job().APJobWorking = 1;
+  Job().APJobWorking = true;
   EXPECT_EQ(TuneScanLength(1, 60, 2), 1);
   EXPECT_EQ(TuneScanLength(0, 40, 2), 1);
   EXPECT_EQ(TuneScanLength(0, 70, 2), 1);
@@ -105,7 +105,7 @@ TEST_F(ParameterExports, TuneScanLength) {
 TEST_F(ParameterExports, SwitchStrip) {
   EXPECT_EQ(SwitchStrip(3), 1);
   EXPECT_EQ(Job().StripColor, 3);
-  Job().APJobWorking = 1;
+  Job().APJobWorking = true;
   EXPECT_EQ(SwitchStrip(2), 1);
   EXPECT_EQ(Job().StripColor, 3);
 }
@@ -114,7 +114,7 @@ TEST_F(ParameterExports, ScanParameterDuringAJobOnlyCompares) {
   ScanParameter stored{};
   stored.PixelNum = 2480;
   Job().APScanParameter = stored;
-  Job().APJobWorking = 1;
+  Job().APJobWorking = true;
   ScanParameter other = stored;
   other.PixelNum = 1240;
   EXPECT_EQ(SetScanParameter(&stored), 1);
@@ -151,7 +151,7 @@ TEST_F(ParameterExports, BatchParameterIsBounded) {
 }
 
 TEST_F(ParameterExports, AdfStatusDuringAJobIsTheLastOne) {
-  Job().APJobWorking = 1;
+  Job().APJobWorking = true;
   Job().LastADFStatus = 0x21;
   std::uint8_t status = 0;
   EXPECT_EQ(GetADFStatus(&status), 1);

@@ -4,18 +4,18 @@
 #include <algorithm>
 #include <vector>
 
-#include "devices/engine_devices.h"
-#include "frame/engine_state.h"
 #include "chain_runner.h"
+#include "device_session/engine_state.h"
+#include "devices/engine_devices.h"
 #include "model_fixture.h"
-#include "support/engine_sim_fixture.h"
+#include "support/opened_engine_fixture.h"
 
 namespace pw::engine {
 namespace {
 
 using testing::Job;
 
-class SimPlanTest : public testing::EngineSimTest {};
+class SimPlanTest : public testing::OpenedEngineTest {};
 
 TEST_F(SimPlanTest, DuplexColourAt200DpiBecomesTheApplicationsLines) {
   CScanner* model = CurrentModel();

@@ -5,9 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "support/engine_sim_fixture.h"
-#include "frame/engine_state.h"
-#include "frame/status_pair.h"
+#include "device_session/engine_state.h"
 #include "nvm/edge_data.h"
 #include "nvm/endorser_nvm.h"
 #include "nvm/initialize_nvm.h"
@@ -16,17 +14,19 @@
 #include "nvm/qz_block.h"
 #include "nvm/set_nvram_value.h"
 #include "nvm/write_qualifier.h"
+#include "status/status_pair.h"
+#include "support/opened_engine_fixture.h"
 #include "transport/command_block.h"
 #include "transport/data_types.h"
 
 namespace pw::engine {
 namespace {
 
-using testing::EngineSimTest;
+using testing::OpenedEngineTest;
 using testing::QualifierOf;
 using testing::TestModel;
 
-using NvmCapabilitiesTest = EngineSimTest;
+using NvmCapabilitiesTest = OpenedEngineTest;
 
 TEST(NvmWriteQualifier, ByCapability) {
   struct Case {

@@ -5,21 +5,20 @@
 #include <string>
 #include <vector>
 
-#include "support/engine_sim_fixture.h"
-#include "frame/engine_state.h"
-#include "frame/frame_exports.h"
-#include "frame/status_pair.h"
-#include "nvm/nvm_exports.h"
+#include "device_session/engine_state.h"
 #include "platform/system/clock.h"
 #include "pw5150/nvm_data.h"
+#include "pw5150/pw5150.h"
 #include "simscanner/command_fault.h"
+#include "status/status_pair.h"
+#include "support/opened_engine_fixture.h"
 #include "transport/command_block.h"
 
 namespace pw::engine {
 namespace {
 
 using pw5150::NVMData;
-using testing::EngineSimTest;
+using testing::OpenedEngineTest;
 
 std::uint32_t Be32(const std::vector<std::uint8_t>& b, std::size_t at) {
   return std::uint32_t{b[at]} << 24 | b[at + 1] << 16 | b[at + 2] << 8 | b[at + 3];
@@ -44,7 +43,7 @@ simscanner::CommandFault NvmReadFault() {
   return fault;
 }
 
-using NvmExportsTest = EngineSimTest;
+using NvmExportsTest = OpenedEngineTest;
 
 // The exports have the types callers bind them by, calling convention included.
 [[maybe_unused]] constexpr pw5150::ReadNVMDataFn kReadNvm = &ReadNVMData;

@@ -156,17 +156,51 @@ TEST(Pipe, StreamsEveryByteInOrderWhileItGrows) {
   EXPECT_EQ(pipe.Data(), 0);
 }
 
-TEST(Pipe, EnlargeRefusesToSplitUnreadData) {
+// The reader hands each block it leaves back to the pipe and the writer takes
+// one when it enters a block: the stream must stay whole through every hand-over,
+// also when the writer works behind the reader in the reader's own block.
+TEST(Pipe, KeepsTheStreamWholeWhileBlocksChangeHands) {
+  Pipe pipe(0, 0, kBudget, kPlenty);  // two blocks, no growth
+  std::int64_t written = 0, read = 0;
+  const auto byte_at = [](std::int64_t i) { return static_cast<std::uint8_t>((i * 37) ^ (i >> 11)); };
+  const auto write = [&](std::int64_t n) {
+    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(n));
+    for (std::int64_t i = 0; i < n; ++i) bytes[i] = byte_at(written + i);
+    pipe.Write(static_cast<std::uint32_t>(n), bytes.data());
+    written += n;
+  };
+  const auto read_and_check = [&](std::int64_t n) {
+    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(n));
+    pipe.Read(static_cast<std::uint32_t>(n), bytes.data());
+    for (std::int64_t i = 0; i < n; ++i) {
+      if (bytes[i] != byte_at(read + i)) return read + i;
+    }
+    read += n;
+    return std::int64_t{-1};
+  };
+  const std::int64_t steps[][2] = {{6 * MiB, 5 * MiB}, {5 * MiB, 1 * MiB}, {2 * MiB, 7 * MiB},
+                                   {8 * MiB, 8 * MiB}, {3 * MiB + 7, 2 * MiB}, {1, 1 * MiB + 8}};
+  for (const auto& step : steps) {
+    write(step[0]);
+    ASSERT_EQ(read_and_check(step[1]), -1) << "after " << written << " bytes written";
+  }
+  EXPECT_EQ(pipe.Data(), written - read);
+  EXPECT_EQ(pipe.Total(), 8 * MiB);
+}
+
+TEST(Pipe, EnlargeGrowsAlsoBehindUnreadData) {
   Pipe pipe(0, 0, kBudget, kPlenty);
   std::vector<std::uint8_t> chunk(4 * MiB);
   pipe.Write(static_cast<std::uint32_t>(chunk.size()), chunk.data());
   pipe.Write(static_cast<std::uint32_t>(chunk.size()), chunk.data());
   pipe.Read(1, nullptr);  // writer sits at the reader's block, behind its unread data
-  EXPECT_FALSE(pipe.Enlarge());
-  pipe.Read(static_cast<std::uint32_t>(4 * MiB - 1), nullptr);  // reader moves to the next block
   EXPECT_TRUE(pipe.Enlarge());
   EXPECT_EQ(pipe.Total(), 12 * MiB);
-  EXPECT_EQ(pipe.Free(), 8 * MiB);
+  EXPECT_EQ(pipe.Free(), 4 * MiB + 1);
+  pipe.Read(static_cast<std::uint32_t>(4 * MiB - 1), nullptr);  // reader moves to the next block
+  EXPECT_TRUE(pipe.Enlarge());
+  EXPECT_EQ(pipe.Total(), 16 * MiB);
+  EXPECT_EQ(pipe.Free(), 12 * MiB);
 }
 
 }  // namespace

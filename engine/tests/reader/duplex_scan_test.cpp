@@ -4,13 +4,13 @@
 #include <cstdint>
 #include <vector>
 
-#include "frame/frame_exports.h"
-#include "frame/status_pair.h"
-#include "job/job_exports.h"
-#include "reader/read_exports.h"
+#include "pw5150/pw5150.h"
+#include "pw5150/scan_job.h"
+#include "pw5150/scan_read.h"
 #include "simscanner/page_image.h"
 #include "simscanner/sheet.h"
-#include "support/engine_sim_fixture.h"
+#include "status/status_pair.h"
+#include "support/opened_engine_fixture.h"
 
 namespace pw::engine::testing {
 namespace {
@@ -20,7 +20,7 @@ constexpr std::uint16_t kLines = 120;
 
 pw5150::ScanParameter DuplexGray() { return GrayWindow(kPixels, kLines, 4); }
 
-class DuplexScanTest : public EngineSimTest {
+class DuplexScanTest : public OpenedEngineTest {
  protected:
   // ReadScan in uneven strips until the page-end bit, as a caller does.
   std::vector<std::uint8_t> ReadPage(std::uint8_t& bits) {

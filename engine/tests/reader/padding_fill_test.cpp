@@ -1,8 +1,8 @@
 // The page-end fill for each scan mode and depth, and ReadScanEx's lines and untouched bytes.
 #include <gtest/gtest.h>
 
+#include "pw5150/scan_read.h"
 #include "reader/padding_fill.h"
-#include "reader/read_exports.h"
 #include "reader_fixture.h"
 
 namespace pw::engine::testing {

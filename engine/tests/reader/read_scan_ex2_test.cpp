@@ -3,9 +3,10 @@
 
 #include <cstring>
 
-#include "reader/read_exports.h"
+#include "platform/export.h"
+#include "pw5150/scan_read.h"
 #include "reader_fixture.h"
-#include "tags/jpeg_tables.h"
+#include "tagged_data/jpeg_tables.h"
 
 namespace pw::engine::testing {
 namespace {
@@ -160,7 +161,7 @@ TEST_F(ReaderTest, JpegInformationIsKeptAndItsLengthReportedAtThePageEnd) {
   EXPECT_EQ(std::vector<std::uint8_t>(r.buffer.begin(), r.buffer.begin() + 12), Bytes(1, 12));
   EXPECT_EQ(r.status.dwJPEGResultLength, 1234u);
   EXPECT_EQ(Job().reader.jpeg_results[2], 9u);
-  EXPECT_EQ(tags::KeptJpegTables().luminance_quantisation[0], 0x42);
+  EXPECT_EQ(tagged_data::KeptJpegTables().luminance_quantisation[0], 0x42);
 }
 
 // ---- Paired sides: both sides in one call ----
@@ -205,8 +206,8 @@ class SeparateSidesTest : public ReaderTest {
   }
   // What EndPage and StartPage do between the two pages of a sheet.
   void TurnToRearPage(std::uint8_t adf = kPaper) {
-    ReadScanWithdrawBuffer();
-    SetReaderForRearPage(adf);
+    ReadScanWithdrawBuffer(Job());
+    SetReaderForRearPage(Job(), adf);
   }
 };
 
@@ -310,7 +311,7 @@ TEST_F(SeparateSidesTest, AFrontMultifeedReachesTheRearPageAtItsByte) {
     EXPECT_EQ(LastError(), c.last.error);
     if (c.as_failure) {
       EXPECT_EQ(across.status.dwReturnsize, 6u);  // the bytes before the multifeed
-      ReadScanWithdrawBuffer();
+      ReadScanWithdrawBuffer(Job());
       EXPECT_EQ(rear_.Data(), 0);
     } else {
       EXPECT_EQ(across.buffer, Join(Bytes(125, 16), Filled(kRearPad[0], 8)));
@@ -325,7 +326,7 @@ TEST_F(ReaderTest, WithdrawDropsTheRestOfTheCurrentPacket) {
   ImageBothSides(Bytes(1, 20), Bytes(101, 20));
   Image(Bytes(21, 4));
   EXPECT_EQ(ReadInto(8).buffer, Bytes(1, 8));
-  ReadScanWithdrawBuffer();
+  ReadScanWithdrawBuffer(Job());
   EXPECT_EQ(rear_.Data(), 0);
   EXPECT_EQ(front_.Data(), kPacketSize + 4);  // the next packet is untouched
 }
@@ -336,10 +337,10 @@ class ContinuousTest : public ReaderTest {
  protected:
   void SetUp() override {
     ReaderTest::SetUp();
-    Job().ContinuousScan = 1;
-    ResetReaderForContinuousScan(&front_, &rear_, kPaper);
+    Job().ContinuousScan = true;
+    ResetReaderForContinuousScan(Job(), &front_, &rear_, kPaper);
   }
-  void TearDown() override { Job().ContinuousScan = 0; }
+  void TearDown() override { Job().ContinuousScan = false; }
 };
 
 TEST_F(ContinuousTest, PagesFollowEachOtherInOneCallUnlessTheFlagsEndIt) {
@@ -361,7 +362,7 @@ TEST_F(ContinuousTest, PagesFollowEachOtherInOneCallUnlessTheFlagsEndIt) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    ResetReaderForContinuousScan(&front_, &rear_, kPaper);
+    ResetReaderForContinuousScan(Job(), &front_, &rear_, kPaper);
     front_.Reset();
     Image(Bytes(1, 8));
     PageEnd(c.second_adf);

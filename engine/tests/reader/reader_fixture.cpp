@@ -1,7 +1,7 @@
 // The reader fixture's request helper.
 #include "reader_fixture.h"
 
-#include "reader/read_exports.h"
+#include "pw5150/scan_read.h"
 
 namespace pw::engine::testing {
 

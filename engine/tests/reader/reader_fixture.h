@@ -7,12 +7,12 @@
 #include <vector>
 
 #include "background/background_state.h"
-#include "frame/status_pair.h"
-#include "job/job_packet.h"
-#include "job/scan_job_state.h"
 #include "pipe/pipe.h"
 #include "pw5150/io_status2.h"
 #include "reader/reader.h"
+#include "scan/job_packet.h"
+#include "scan/scan_job_state.h"
+#include "status/status_pair.h"
 
 namespace pw::engine::testing {
 
@@ -51,9 +51,9 @@ class ReaderTest : public ::testing::Test {
     p.ScanMethod = 1;
     p.XRes = p.YRes = 300;
     job.APScanParameter = job.IOScanParameter = p;
-    job.FrontReadPipe = &front_;
-    job.RearReadPipe = &rear_;
-    job.ContinuousScan = 0;
+    job.pipes.front.read = &front_;
+    job.pipes.rear.read = &rear_;
+    job.ContinuousScan = false;
     Layout(1, false, false);
     Background().front_padding = kFrontPad;
     Background().rear_padding = kRearPad;
@@ -64,12 +64,12 @@ class ReaderTest : public ::testing::Test {
     ScanJobState& job = Job();
     job.APScanParameter.ScanMethod = rear_only ? 5 : method;
     job.IOScanParameter.ScanMethod = method;
-    job.TwoSided = two_sided ? 1 : 0;
-    job.PairedSides = paired ? 1 : 0;
-    job.RearOnly = rear_only ? 1 : 0;
+    job.TwoSided = two_sided;
+    job.PairedSides = paired;
+    job.RearOnly = rear_only;
   }
 
-  void StartFrontPage(std::uint8_t adf = kPaper) { ResetReaderForFrontPage(&front_, &rear_, adf); }
+  void StartFrontPage(std::uint8_t adf = kPaper) { ResetReaderForFrontPage(Job(), &front_, &rear_, adf); }
 
   void Packet(PacketType type, const std::vector<std::uint8_t>& data = {}, std::uint8_t adf = kPaper,
               JobPacket fields = {}) {

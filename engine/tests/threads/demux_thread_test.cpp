@@ -5,10 +5,10 @@
 #include <thread>
 #include <vector>
 
-#include "job/scan_job_state.h"
 #include "job_wiring.h"
 #include "packet_trace.h"
 #include "pipe/pipe.h"
+#include "scan/scan_job_state.h"
 #include "threads/demux_splitter.h"
 #include "threads/scan_threads.h"
 
@@ -57,8 +57,8 @@ class DeMuxTest : public ::testing::Test {
     layout.read_block = 8000;
     layout.demux_block = kStripe;
     WireIoJob(layout);
-    AddPipe(Job().FrontDeDuplexPipe);
-    AddPipe(Job().RearDeDuplexPipe);
+    AddPipe(Job().pipes.front.de_duplex);
+    AddPipe(Job().pipes.rear.de_duplex);
   }
 
   // One interleaved block of format 3: stripes of `front` and `rear`, the last
@@ -84,9 +84,9 @@ class DeMuxTest : public ::testing::Test {
     Write(packet, data);
   }
   void Write(const JobPacket& packet, const Bytes& data = {}) {
-    Job().FrontIOPipe->Write(kPacketSize, &packet);
-    if (!data.empty()) Job().FrontIOPipe->Write(static_cast<std::uint32_t>(data.size()), data.data());
-    if (IsType(packet, PacketType::kPageEnd)) Job().FrontIOPipe->IncreasePageCount();
+    Job().pipes.front.io->Write(kPacketSize, &packet);
+    if (!data.empty()) Job().pipes.front.io->Write(static_cast<std::uint32_t>(data.size()), data.data());
+    if (IsType(packet, PacketType::kPageEnd)) Job().pipes.front.io->IncreasePageCount();
   }
   void WriteRelease(bool last) {
     JobPacket packet = MakePacket(PacketType::kReleaseUnit);
@@ -107,9 +107,9 @@ TEST_F(DeMuxTest, BlocksSplitIntoSidesWithHalfTheEffectiveSize) {
   WriteImage(front2, rear2, 8000, true);
   Write(MakePacket(PacketType::kPageEnd));
   WriteRelease(true);
-  DeMuxThread();
+  DeMuxThread(Job());
 
-  const Drained d = Drain(*Job().FrontDeDuplexPipe, Job().RearDeDuplexPipe);
+  const Drained d = Drain(*Job().pipes.front.de_duplex, Job().pipes.rear.de_duplex);
   EXPECT_EQ(d.trace, "I I* E L");
   EXPECT_EQ(d.packets[1].dwSize, 500u);  // effective 1000: 500 per side
   EXPECT_EQ(d.packets[1].dwEffectiveSize, 500u);
@@ -119,37 +119,37 @@ TEST_F(DeMuxTest, BlocksSplitIntoSidesWithHalfTheEffectiveSize) {
   ASSERT_EQ(d.front_pages.size(), 1u);
   EXPECT_EQ(d.front_pages[0], front);
   EXPECT_EQ(d.rear_pages[0], rear);
-  EXPECT_EQ(Job().FrontIOPipe->CurrentPageCount(), 0u);
-  EXPECT_EQ(Job().FrontDeDuplexPipe->CurrentPageCount(), 1u);
+  EXPECT_EQ(Job().pipes.front.io->CurrentPageCount(), 0u);
+  EXPECT_EQ(Job().pipes.front.de_duplex->CurrentPageCount(), 1u);
 }
 
 TEST_F(DeMuxTest, AfterACancelImagesAreDroppedButPacketsStillPass) {
   WriteImage(Pattern(1000, 1), Pattern(1000, 2), 2000, true);
   Write(MakePacket(PacketType::kPageEnd));
-  Job().CancelRequested = 1;
+  Job().CancelRequested = true;
   WriteRelease(false);
   WriteImage(Pattern(1000, 5), Pattern(1000, 6), 2000, true);
   Write(MakePacket(PacketType::kPageEnd));
   WriteRelease(true);
-  DeMuxThread();
+  DeMuxThread(Job());
 
-  const Drained d = Drain(*Job().FrontDeDuplexPipe, Job().RearDeDuplexPipe);
+  const Drained d = Drain(*Job().pipes.front.de_duplex, Job().pipes.rear.de_duplex);
   EXPECT_EQ(d.trace, "I* E R E L");
-  EXPECT_EQ(Job().FrontIOPipe->Data(), 0);
-  EXPECT_EQ(Job().RearDeDuplexPipe->Data(), 0);
+  EXPECT_EQ(Job().pipes.front.io->Data(), 0);
+  EXPECT_EQ(Job().pipes.rear.de_duplex->Data(), 0);
 }
 
 TEST_F(DeMuxTest, SeparateSidesNeverWaitForTheRearPipe) {
   // A reader of separate sides takes the whole front page first: the rear
   // page must fit in its pipe meanwhile, beyond the pipe's maximum.
   ScanJobState& job = Job();
-  job.PairedSides = 0;
+  job.PairedSides = false;
   for (std::unique_ptr<Pipe>& slot : job.OwnedPipes) {
-    if (slot.get() != job.RearDeDuplexPipe) continue;
+    if (slot.get() != job.pipes.rear.de_duplex) continue;
     slot = std::make_unique<Pipe>(1 << 20, 1 << 20, PipeMemoryBudget{2, 1 << 30});
-    job.RearDeDuplexPipe = slot.get();
+    job.pipes.rear.de_duplex = slot.get();
   }
-  ASSERT_EQ(job.RearDeDuplexPipe->MaximumAllocateSize(), 4 << 20);
+  ASSERT_EQ(job.pipes.rear.de_duplex->MaximumAllocateSize(), 4 << 20);
   const std::uint32_t blocks = (6 << 20) / 4000;  // 6 MiB per side, beyond the rear pipe's 4 MiB
   Bytes front, rear;
   for (std::uint32_t i = 0; i < blocks; ++i) {
@@ -161,14 +161,14 @@ TEST_F(DeMuxTest, SeparateSidesNeverWaitForTheRearPipe) {
   }
   Write(MakePacket(PacketType::kPageEnd));
   WriteRelease(true);
-  std::thread demux(DeMuxThread);
-  const Drained d = Drain(*job.FrontDeDuplexPipe);
+  std::thread demux([] { DeMuxThread(Job()); });
+  const Drained d = Drain(*job.pipes.front.de_duplex);
   demux.join();
   ASSERT_EQ(d.front_pages.size(), 1u);
   EXPECT_EQ(d.front_pages[0], front);
   Bytes rear_out(rear.size());
-  ASSERT_EQ(job.RearDeDuplexPipe->Data(), static_cast<std::int64_t>(rear.size()));
-  job.RearDeDuplexPipe->Read(static_cast<std::uint32_t>(rear_out.size()), rear_out.data());
+  ASSERT_EQ(job.pipes.rear.de_duplex->Data(), static_cast<std::int64_t>(rear.size()));
+  job.pipes.rear.de_duplex->Read(static_cast<std::uint32_t>(rear_out.size()), rear_out.data());
   EXPECT_EQ(rear_out, rear);
 }
 

@@ -7,10 +7,10 @@
 
 #include "imaging/chain/image_process_chain.h"
 #include "imaging/pixel/pixel_blocks.h"
-#include "job/scan_job_state.h"
 #include "job_wiring.h"
 #include "packet_trace.h"
 #include "pipe/pipe.h"
+#include "scan/scan_job_state.h"
 #include "threads/scan_threads.h"
 
 namespace pw::engine::testing {
@@ -59,14 +59,14 @@ class ImageProcessTest : public ::testing::Test {
     layout.read_block = 4096;
     WireIoJob(layout);
     ScanJobState& job = Job();
-    job.TwoSided = rear ? 1 : 0;
+    job.TwoSided = rear.has_value();
     job.FrontChain = MakeChain(front);
-    AddPipe(job.FrontChainInPipe);
-    AddPipe(job.FrontChainOutPipe);
+    AddPipe(job.pipes.front.chain_in);
+    AddPipe(job.pipes.front.chain_out);
     if (rear) {
       job.RearChain = MakeChain(*rear);
-      AddPipe(job.RearChainInPipe);
-      AddPipe(job.RearChainOutPipe);
+      AddPipe(job.pipes.rear.chain_in);
+      AddPipe(job.pipes.rear.chain_out);
     }
   }
 
@@ -74,23 +74,23 @@ class ImageProcessTest : public ::testing::Test {
     JobPacket packet = MakePacket(PacketType::kImage);
     packet.dwSize = packet.dwEffectiveSize = static_cast<std::uint32_t>(front.size());
     packet.bLastImagePacket = last ? 1 : 0;
-    Job().FrontChainInPipe->Write(kPacketSize, &packet);
-    Job().FrontChainInPipe->Write(packet.dwSize, front.data());
-    if (!rear.empty()) Job().RearChainInPipe->Write(static_cast<std::uint32_t>(rear.size()), rear.data());
+    Job().pipes.front.chain_in->Write(kPacketSize, &packet);
+    Job().pipes.front.chain_in->Write(packet.dwSize, front.data());
+    if (!rear.empty()) Job().pipes.rear.chain_in->Write(static_cast<std::uint32_t>(rear.size()), rear.data());
   }
   void WritePageEnd() {
     const JobPacket packet = MakePacket(PacketType::kPageEnd);
-    Job().FrontChainInPipe->Write(kPacketSize, &packet);
-    Job().FrontChainInPipe->IncreasePageCount();
+    Job().pipes.front.chain_in->Write(kPacketSize, &packet);
+    Job().pipes.front.chain_in->IncreasePageCount();
   }
   void WriteRelease() {
     JobPacket packet = MakePacket(PacketType::kReleaseUnit);
     packet.bLast = 1;
-    Job().FrontChainInPipe->Write(kPacketSize, &packet);
+    Job().pipes.front.chain_in->Write(kPacketSize, &packet);
   }
   // The front output; rear bytes are read by the test itself, as their count
   // per packet is not the front packet's.
-  Drained Output() { return Drain(*Job().FrontChainOutPipe, nullptr, false); }
+  Drained Output() { return Drain(*Job().pipes.front.chain_out, nullptr, false); }
 };
 
 Bytes Doubled(const Bytes& bytes) {
@@ -111,15 +111,15 @@ TEST_F(ImageProcessTest, OneSideRunsEveryBlockThroughTheChain) {
     WriteImage(b, {}, true);
     WritePageEnd();
     WriteRelease();
-    ImageProcessThread();
+    ImageProcessThread(Job());
     const Drained d = Output();
     EXPECT_EQ(d.trace, "I I* E L");
     Bytes expected = a;
     expected.insert(expected.end(), b.begin(), b.end());
     ASSERT_EQ(d.front_pages.size(), 1u);
     EXPECT_EQ(d.front_pages[0], c.doubled ? Doubled(expected) : expected);
-    EXPECT_EQ(Job().FrontChainInPipe->CurrentPageCount(), 0u);
-    EXPECT_EQ(Job().FrontChainOutPipe->CurrentPageCount(), 1u);
+    EXPECT_EQ(Job().pipes.front.chain_in->CurrentPageCount(), 0u);
+    EXPECT_EQ(Job().pipes.front.chain_out->CurrentPageCount(), 1u);
   }
 }
 
@@ -135,14 +135,14 @@ TEST_F(ImageProcessTest, AfterAChainFailureOnlyPageEndsAndReleasesPass) {
     WriteImage(block, rear, true);
     WritePageEnd();
     WriteRelease();
-    ImageProcessThread();
+    ImageProcessThread(Job());
     const Drained d = Output();
     EXPECT_EQ(d.trace, "x151 E E L");
     EXPECT_EQ(d.packets[0].dwStatusLong, 2005u);
-    EXPECT_EQ(Job().FrontChainInPipe->Data(), 0);
+    EXPECT_EQ(Job().pipes.front.chain_in->Data(), 0);
     if (two_sided) {
-      EXPECT_EQ(Job().RearChainInPipe->Data(), 0);
-      EXPECT_EQ(Job().RearChainOutPipe->Data(), 0);  // no rear bytes without their front packet
+      EXPECT_EQ(Job().pipes.rear.chain_in->Data(), 0);
+      EXPECT_EQ(Job().pipes.rear.chain_out->Data(), 0);  // no rear bytes without their front packet
     }
   }
 }
@@ -161,7 +161,7 @@ TEST_F(ImageProcessTest, TheShorterSideIsPaddedWithZerosAtThePageEnd) {
     WriteImage(front, rear, true);
     WritePageEnd();
     WriteRelease();
-    ImageProcessThread();
+    ImageProcessThread(Job());
     const Drained d = Output();
     ASSERT_EQ(d.front_pages.size(), 1u);
     Bytes page_front = c.front == ChainKind::kDoubling ? Doubled(Bytes(100, 0x44)) : Bytes(100, 0x44);
@@ -174,8 +174,8 @@ TEST_F(ImageProcessTest, TheShorterSideIsPaddedWithZerosAtThePageEnd) {
       rear_out.resize(page_front.size(), 0);
     }
     EXPECT_EQ(d.front_pages[0], page_front);
-    Bytes rear_bytes(static_cast<std::size_t>(Job().RearChainOutPipe->Data()));
-    Job().RearChainOutPipe->Read(static_cast<std::uint32_t>(rear_bytes.size()), rear_bytes.data());
+    Bytes rear_bytes(static_cast<std::size_t>(Job().pipes.rear.chain_out->Data()));
+    Job().pipes.rear.chain_out->Read(static_cast<std::uint32_t>(rear_bytes.size()), rear_bytes.data());
     EXPECT_EQ(rear_bytes, rear_out);
   }
 }

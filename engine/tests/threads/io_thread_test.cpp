@@ -6,10 +6,10 @@
 #include <thread>
 #include <string>
 
-#include "frame/status_table.h"
-#include "job/scan_job_state.h"
+#include "scan/scan_job_state.h"
 #include "sim_job_fixture.h"
 #include "simscanner/command_fault.h"
+#include "status/status_table.h"
 #include "threads/io_thread_body.h"
 #include "threads/scan_threads.h"
 #include "transport/data_types.h"
@@ -196,7 +196,7 @@ TEST_F(SimJobTest, PageEndPositionsOutOfOrderFailTheRead) {
 
 TEST_F(SimJobTest, UserCancelEndsTheJobAfterTheBlock) {
   server().LoadSheets({SheetSpec{}, SheetSpec{}});
-  Job().CancelRequested = 1;
+  Job().CancelRequested = true;
   LayoutModel model(0, {43, 0});
   const Drained d = RunIo(Layout(1), model);
   EXPECT_EQ(d.trace, "I x159 E L");
@@ -244,23 +244,23 @@ TEST_F(SimJobTest, DuplexPagesSplitIntoFrontAndRearLineForLine) {
   JobLayout layout = Layout(4, 3);
   WireIoJob(layout);
   ScanJobState& job = Job();
-  AddPipe(job.FrontDeDuplexPipe);
-  AddPipe(job.RearDeDuplexPipe);
+  AddPipe(job.pipes.front.de_duplex);
+  AddPipe(job.pipes.rear.de_duplex);
   LayoutModel model(3, {43, 0});
   ASSERT_TRUE(recorder().MediaCheck(0, 1, &job.LastADFStatus));
-  std::thread demux(DeMuxThread);
+  std::thread demux([] { DeMuxThread(Job()); });
   std::atomic<std::uint64_t> blocked{0};
-  RunIoThreadBody(recorder(), model, blocked);
+  RunIoThreadBody(Job(), recorder(), model, blocked);
   demux.join();
-  const Drained d = Drain(*job.FrontDeDuplexPipe, job.RearDeDuplexPipe);
+  const Drained d = Drain(*job.pipes.front.de_duplex, job.pipes.rear.de_duplex);
   EXPECT_EQ(d.trace, "I12 I* E R I12 I* E L");
   ASSERT_EQ(d.front_pages.size(), 2u);
   for (std::size_t i = 0; i < 2; ++i) {
     ExpectLines(d.front_pages[i], sheets[i], Side::Front, 0, kWindowLines);
     ExpectLines(d.rear_pages[i], sheets[i], Side::Rear, 0, kWindowLines);
   }
-  EXPECT_EQ(job.FrontIOPipe->CurrentPageCount(), 0u);
-  EXPECT_EQ(job.FrontDeDuplexPipe->CurrentPageCount(), 2u);
+  EXPECT_EQ(job.pipes.front.io->CurrentPageCount(), 0u);
+  EXPECT_EQ(job.pipes.front.de_duplex->CurrentPageCount(), 2u);
 }
 
 TEST(IoThread, WithoutAScannerTheJobStillGetsItsLastPackets) {
@@ -268,8 +268,8 @@ TEST(IoThread, WithoutAScannerTheJobStillGetsItsLastPackets) {
   layout.parameter = GrayParameter(1, kPixels, kWindowLines);
   layout.read_block = kBlockLines * kLine;
   WireIoJob(layout);
-  IOThread();
-  const Drained d = Drain(*Job().FrontIOPipe);
+  IOThread(Job());
+  const Drained d = Drain(*Job().pipes.front.io);
   EXPECT_EQ(d.trace, "x129 E L");
 }
 

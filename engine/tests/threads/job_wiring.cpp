@@ -42,11 +42,7 @@ Pipe& AddPipe(Pipe*& field) {
 
 void ResetJobWiring() {
   ScanJobState& job = Job();
-  for (Pipe** field : {&job.FrontIOPipe, &job.RearIOPipe, &job.FrontDeDuplexPipe, &job.RearDeDuplexPipe,
-                       &job.FrontChainInPipe, &job.RearChainInPipe, &job.FrontChainOutPipe, &job.RearChainOutPipe,
-                       &job.FrontReadPipe, &job.RearReadPipe}) {
-    *field = nullptr;
-  }
+  job.pipes = {};
   for (std::unique_ptr<Pipe>& slot : job.OwnedPipes) slot.reset();
   job.FrontChain.reset();
   job.RearChain.reset();
@@ -78,8 +74,8 @@ void WireIoJob(const JobLayout& layout) {
   job.FrontIOBuffer = job.JobBuffer.get();
   job.RearIOBuffer = job.FrontIOBuffer + 4 * std::size_t{job.IOBlockSize};
   job.ImageBuffer = job.FrontIOBuffer + 8 * std::size_t{job.IOBlockSize};
-  AddPipe(job.FrontIOPipe);
-  if (duplex && layout.duplex_format == 0) AddPipe(job.RearIOPipe);
+  AddPipe(job.pipes.front.io);
+  if (duplex && layout.duplex_format == 0) AddPipe(job.pipes.rear.io);
 }
 
 }  // namespace pw::engine::testing

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "job/scan_job_state.h"
+#include "scan/scan_job_state.h"
 
 namespace pw::engine::testing {
 
@@ -23,7 +23,7 @@ struct JobLayout {
 };
 
 // Fills Job() from the layout: flags from the parameters, IOBlockSize =
-// ReadBlock, the job buffer, and FrontIOPipe (plus RearIOPipe for format 0).
+// ReadBlock, the job buffer, and pipes.front.io (plus pipes.rear.io for format 0).
 void WireIoJob(const JobLayout& layout);
 
 // No pipes, chains or wiring left from an earlier job of the test.

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "job/job_packet.h"
+#include "scan/job_packet.h"
 
 namespace pw::engine {
 class Pipe;

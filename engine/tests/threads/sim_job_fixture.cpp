@@ -4,13 +4,13 @@
 #include <atomic>
 
 #include "calibration/calibration.h"
-#include "job/scan_job_state.h"
+#include "scan/scan_job_state.h"
 #include "threads/io_thread_body.h"
 
 namespace pw::engine::testing {
 
 void SimJobTest::SetUp() {
-  EngineSimTest::SetUp();
+  OpenedEngineTest::SetUp();
   bool ready = false;
   for (int poll = 0; poll < 10 && !ready; ++poll) ready = CheckLampWarmUp(recorder());
   ASSERT_TRUE(ready);
@@ -32,8 +32,8 @@ Drained SimJobTest::RunIo(const JobLayout& layout, CScanner& model) {
   // Job start leaves the feeder's state of its own MEDIA CHECK.
   EXPECT_TRUE(recorder().MediaCheck(0, 1, &Job().LastADFStatus));
   std::atomic<std::uint64_t> blocked{0};
-  RunIoThreadBody(recorder(), model, blocked);
-  return Drain(*Job().FrontIOPipe, Job().RearIOPipe);
+  RunIoThreadBody(Job(), recorder(), model, blocked);
+  return Drain(*Job().pipes.front.io, Job().pipes.rear.io);
 }
 
 void SimJobTest::ExpectLines(const std::vector<std::uint8_t>& page, std::uint32_t sheet, simscanner::Side side,

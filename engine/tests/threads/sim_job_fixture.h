@@ -8,7 +8,7 @@
 #include "job_wiring.h"
 #include "packet_trace.h"
 #include "simscanner/page_image.h"
-#include "support/engine_sim_fixture.h"
+#include "support/opened_engine_fixture.h"
 
 namespace pw::engine::testing {
 
@@ -28,7 +28,7 @@ inline constexpr std::uint32_t kLine = kPixels;
 inline constexpr std::uint32_t kBlockLines = 8;
 inline constexpr std::uint32_t kWindowLines = 100;
 
-class SimJobTest : public EngineSimTest {
+class SimJobTest : public OpenedEngineTest {
  protected:
   // The lamp warmed up, as job start leaves it.
   void SetUp() override;

@@ -151,7 +151,7 @@ class TransportFullSpeedReadImageTest : public TransportReadImageTest {
     options.serial = "FULLSPEED";
     options.speed = 1;
     server_ = std::make_unique<simscanner::SimServer>(options);
-    InstallSimulatedDevice("0000", options.serial);
+    InstallSimulatedScanner("0000", options.serial);
     record_ = FindRecord(options.serial);
     io_ = std::make_unique<CUsbIO>();
     ASSERT_TRUE(io_->InitializeDevice(record_)) << io_->error();

@@ -28,7 +28,7 @@ TEST_F(TransportRecoveryTest, AnotherScannerIsNotTakenForTheOneThatWentAway) {
   simscanner::DeviceOptions options;
   options.serial = "TRANSPORT2";
   server_ = std::make_unique<simscanner::SimServer>(options);
-  InstallSimulatedDevice("0001", options.serial);
+  InstallSimulatedScanner("0001", options.serial);
 
   EXPECT_FALSE(io().IoLockStart());
   EXPECT_EQ(io().error(), kErrorDeviceGone);

@@ -23,15 +23,6 @@ void Put32(std::uint8_t* p, std::uint32_t v) {
 
 }  // namespace
 
-void InstallSimulatedDevice(const std::string& instance, const std::string& serial) {
-  registry::Key key;
-  ASSERT_EQ(key.Create(registry::HKEY_LOCAL_MACHINE, stillimage::InstanceKeyPath(instance)), win::ERROR_SUCCESS);
-  const std::string path =
-      stillimage::BuildDevicePath({simscanner::kVendorId, simscanner::kProductId, serial});
-  ASSERT_EQ(key.SetString(stillimage::kSymbolicNameValue, path), win::ERROR_SUCCESS);
-  ASSERT_EQ(key.SetString(stillimage::kBackendValue, "simulator"), win::ERROR_SUCCESS);
-}
-
 DeviceRecord FindRecord(const std::string& serial) {
   for (const DeviceRecord& record : CUsbIO::GetDeviceList()) {
     if (record.SerialText() == serial) return record;
@@ -75,10 +66,7 @@ simscanner::CommandFault SenseFault(std::uint8_t opcode, std::uint8_t key, std::
 }
 
 void SimTransportTest::SetUp() {
-  simscanner::DeviceOptions options;
-  options.serial = kSerial;
-  server_ = std::make_unique<simscanner::SimServer>(options);
-  InstallSimulatedDevice("0000", kSerial);
+  SimScannerTest::SetUp();
   record_ = FindRecord(kSerial);
   io_ = std::make_unique<CUsbIO>();
   ASSERT_TRUE(io_->InitializeDevice(record_)) << "error " << io_->error();

@@ -8,12 +8,10 @@
 #include <vector>
 
 #include "simscanner/sim_server.h"
+#include "support/sim_scanner_fixture.h"
 #include "transport/usb_io.h"
 
 namespace pw::engine::testing {
-
-// Writes the class key of a simulated scanner with this serial (instance "0000", "0001" ...).
-void InstallSimulatedDevice(const std::string& instance, const std::string& serial);
 
 // The enumerated record of the device with this serial; fails the test when none.
 DeviceRecord FindRecord(const std::string& serial);
@@ -30,20 +28,26 @@ std::vector<std::uint8_t> WindowDescriptor(const WindowShape& shape);
 
 simscanner::CommandFault SenseFault(std::uint8_t opcode, std::uint8_t key, std::uint16_t asc);
 
-class SimTransportTest : public ::testing::Test {
+// The second rung beside SimEngineTest: a transport opened on the simulated scanner.
+class SimTransportTest : public SimScannerTest {
  protected:
   static constexpr const char* kSerial = "TRANSPORT1";
 
+  SimTransportTest() : SimScannerTest(kSerial) {}
+
   void SetUp() override;
+  // The transport goes before the scanner it talks to.
+  void TearDown() override {
+    io_.reset();
+    SimScannerTest::TearDown();
+  }
 
   // Lamp on and warmed up, window set, unit reserved and the scan started.
   void StartScan(const WindowShape& shape);
 
-  simscanner::SimServer& server() { return *server_; }
   CUsbIO& io() { return *io_; }
   const DeviceRecord& record() const { return record_; }
 
-  std::unique_ptr<simscanner::SimServer> server_;
   DeviceRecord record_{};
   std::unique_ptr<CUsbIO> io_;
 };

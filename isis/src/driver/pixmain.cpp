@@ -7,6 +7,7 @@
 #include "driver/driver_messages.h"
 #include "engine/engine_calls.h"
 #include "isishost/messages.h"
+#include "page/page_messages.h"
 #include "page/stop_engine_scan.h"
 #include "platform/dylib/module.h"
 #include "settings/trace_file.h"
@@ -67,7 +68,9 @@ std::int32_t DispatchMessage(HostRecord* host, std::uint32_t message, std::uint3
     case kMsgClampResolution:
       if (lparam != 0) {
         auto* value = reinterpret_cast<std::int32_t*>(lparam);
-        *value = std::clamp<std::int32_t>(*value, 50, std::max<std::int32_t>(state.Ability.OpticalRes, 50));
+        const std::int32_t optical =
+            state.Engine.CvInterface != 0 ? state.CvAbility.OpticalRes : state.Ability.OpticalRes;
+        *value = std::clamp<std::int32_t>(*value, 50, std::max<std::int32_t>(optical, 50));
       }
       return ZoneFilter(host, message, wparam, lparam);
     case kMsgOwnerWindow:
@@ -85,6 +88,20 @@ std::int32_t DispatchMessage(HostRecord* host, std::uint32_t message, std::uint3
       return DriverStart(host);
     case kMsgEndDriver:
       return DriverEnd(host, wparam, lparam);
+    case kMsgStartPage:
+      return StartPage(host, wparam);
+    case kMsgData:
+      return DeliverData(host, wparam, lparam);
+    case kMsgEndPage:
+      return EndPage(host, wparam, lparam);
+    case kMsgEndZone:
+      return EndZone(host, wparam, lparam);
+    case kMsgStack:
+      return StackTest(host, lparam);
+    case kMsgEndStack:
+      return EndStack(host, wparam, lparam);
+    case kMsgScanAheadClear:
+      return ScanAheadClear();
     case kMsgPassThrough:
       if (lparam != 0) eng::PassThroughCmd(reinterpret_cast<pw5150::PassThroughCommand*>(lparam));
       return 0;
@@ -92,7 +109,6 @@ std::int32_t DispatchMessage(HostRecord* host, std::uint32_t message, std::uint3
       break;
   }
   if (IsTagMessage(message)) return HandleTagMessage(host, message, wparam, lparam);
-  // The page messages take the host's default processing until the page loop is built.
   return ZoneFilter(host, message, wparam, lparam);
 }
 

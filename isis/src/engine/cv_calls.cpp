@@ -1,6 +1,7 @@
 // The alternative interface's own wrappers: parameter, page start, image callback and the page-buffer read.
 #include <chrono>
 #include <cstring>
+#include <new>
 #include <thread>
 
 #include "engine/call_trace.h"
@@ -10,6 +11,15 @@
 #include "state/status_codes.h"
 
 namespace pw::isis::eng {
+namespace {
+
+// A page buffer never grows past this: a record that asks for more is refused
+// rather than exhausting a 32-bit host's address space.
+constexpr std::uint32_t kMaxPageBytes = 512u << 20;
+// A transfer that brings nothing new for this long has stalled.
+constexpr auto kStallTimeout = std::chrono::seconds(60);
+
+}  // namespace
 
 std::int32_t CVSetParameter(const DeviceParameter* parameter) {
   EngineBindingState& e = State().Engine;
@@ -30,7 +40,13 @@ std::int32_t CVStartScan() {
   e.CvScanStatus = 0;
   e.CvCallbackSeen = false;
   TraceNumber(1, kFieldLabel, 1, "Scan size", static_cast<std::int32_t>(e.CvPageBytes));
-  if (e.CvPageBuffer.size() < e.CvPageBytes) e.CvPageBuffer.assign(e.CvPageBytes, 0);
+  if (e.CvPageBytes > kMaxPageBytes) return -1;
+  try {
+    if (e.CvPageBuffer.size() < e.CvPageBytes) e.CvPageBuffer.assign(e.CvPageBytes, 0);
+  } catch (const std::bad_alloc&) {
+    e.CvPageBuffer = {};
+    return -1;
+  }
   if (e.Cv.CVStartScan == nullptr) return 0;
   TraceIn("CVStartScan");
   const std::int32_t result = e.Cv.CVStartScan(e.CvSessionId, e.CvDeviceName.c_str(), &CvImageCallback, 0);
@@ -67,9 +83,16 @@ std::int32_t ReadPageBuffer(std::uint8_t* destination, std::uint32_t first_line,
   if (first_line >= due) return kPageOk;
   lines = std::min(lines, due - first_line);
   const std::uint64_t end = static_cast<std::uint64_t>(first_line + lines) * bytes_per_line;
-  while (__atomic_load_n(&e.CvReceived, __ATOMIC_ACQUIRE) < end) {
+  if (end > e.CvPageBuffer.size()) return kPageReadFailed;
+  std::uint32_t seen = __atomic_load_n(&e.CvReceived, __ATOMIC_ACQUIRE);
+  auto last_progress = std::chrono::steady_clock::now();
+  while (seen < end) {
     if (__atomic_load_n(&e.CvScanStatus, __ATOMIC_ACQUIRE) < 0) return kPageReadFailed;
+    if (std::chrono::steady_clock::now() - last_progress > kStallTimeout) return kPageReadFailed;
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    const std::uint32_t now = __atomic_load_n(&e.CvReceived, __ATOMIC_ACQUIRE);
+    if (now != seen) last_progress = std::chrono::steady_clock::now();
+    seen = now;
   }
   std::memcpy(destination, e.CvPageBuffer.data() + static_cast<std::size_t>(first_line) * bytes_per_line,
               static_cast<std::size_t>(lines) * bytes_per_line);

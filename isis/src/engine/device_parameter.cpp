@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "page/set_parameter.h"
+#include "state/driver_state.h"
 #include "state/status_codes.h"
 
 namespace pw::isis {
@@ -113,6 +115,11 @@ std::int32_t SetDeviceParameter(ScanSettings& s, const CvAbilityRecord& a, Devic
   r.Invert = 0;
   r.Left = s.WindowLeft;
   r.Top = s.WindowTop;
+  const DriverState& state = State();
+  if (state.ShiftX != 0 || state.ShiftY != 0) {
+    r.Left = ShiftedEdge(s.WindowLeft, state.ShiftX, s.WindowWidth, max_width);
+    r.Top = ShiftedEdge(s.WindowTop, state.ShiftY, s.WindowLength, max_length);
+  }
   r.Width = s.WindowWidth;
   r.Length = s.WindowLength;
   r.ColorFilter = s.ColorFilter;

@@ -18,6 +18,10 @@ std::int32_t GetScannerStatus(std::uint8_t* status);
 // *error keeps the caller's value when neither status entry is bound.
 std::int32_t GetScannerStatusEx(std::uint32_t* error);
 std::int32_t GetADFStatus(std::uint8_t* paper);
+// Whether GetADFStatus's byte reports paper. The byte is the device's media
+// check, whose bit 0 is the paper sensor: this scanner also sets bit 0x20
+// (feeder closed and ready) on an empty feeder.
+inline bool PaperIn(std::uint8_t status) { return (status & 0x01) != 0; }
 std::int32_t GetLightStatus(std::uint8_t* lamp);
 std::int32_t LampOn();
 std::int32_t SetPowerSaveTime(std::uint16_t minutes);

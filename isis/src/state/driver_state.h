@@ -9,6 +9,7 @@
 #include "engine/engine_entries.h"
 #include "isishost/host_record.h"
 #include "platform/dylib/library.h"
+#include "state/page_state.h"
 #include "state/paper_table.h"
 #include "state/scan_settings.h"
 
@@ -95,6 +96,7 @@ struct DriverState {
   std::uint8_t AdfAlignment = 0;
   std::uint32_t SavedWidth = 0;
   DialogState Dialogs;
+  PageState Page;  // the page being delivered; DumpFile is its raw dump
   ZoneState Zone;
   std::uint32_t TraceLevel = 0;  // DEBUGLEVEL as last read
 };

@@ -83,19 +83,7 @@ std::int32_t SetHalftoneName(HostRecord* host, std::uint32_t wparam, std::intptr
   DriverState& state = State();
   std::string text = HostText(lparam);
   const std::int32_t answer = DefaultProcessing(host, kMsgSetText, wparam, lparam);
-  const std::uint32_t halftones = state.Ability.HalftoneNum;
-  const std::uint32_t diffusions = state.Ability.ErrorDiffusionNum;
-  std::int32_t index = -1;
-  for (std::uint32_t i = 0; i <= halftones && index < 0; ++i) {
-    std::string name = AdvUiString(support::FormatStringC("HALFTONE%u", i), "Halftone", 50);
-    if (i == 1 && halftones <= 1) name.resize(name.size() >= 2 ? name.size() - 2 : 0);
-    if (name == text) index = static_cast<std::int32_t>(i);
-  }
-  for (std::uint32_t j = 1; j <= diffusions && index < 0; ++j) {
-    std::string name = AdvUiString(support::FormatStringC("DIFFUSION%u", j), "Diffusion", 50);
-    if (diffusions <= 1) name.resize(name.size() >= 2 ? name.size() - 2 : 0);
-    if (name == text) index = static_cast<std::int32_t>(halftones + j);
-  }
+  std::int32_t index = HalftoneIndexOf(text);
   if (index < 0) {
     index = 0;
     text = AdvUiString("HALFTONE0", "None", 144);
@@ -128,6 +116,23 @@ std::int32_t SetPaperSize(HostRecord* host, std::uint32_t wparam, std::intptr_t 
 }
 
 }  // namespace
+
+std::int32_t HalftoneIndexOf(const std::string& text) {
+  const DriverState& state = State();
+  const std::uint32_t halftones = state.Ability.HalftoneNum;
+  const std::uint32_t diffusions = state.Ability.ErrorDiffusionNum;
+  for (std::uint32_t i = 0; i <= halftones; ++i) {
+    std::string name = AdvUiString(support::FormatStringC("HALFTONE%u", i), "Halftone", 50);
+    if (i == 1 && halftones <= 1) name.resize(name.size() >= 2 ? name.size() - 2 : 0);
+    if (name == text) return static_cast<std::int32_t>(i);
+  }
+  for (std::uint32_t j = 1; j <= diffusions; ++j) {
+    std::string name = AdvUiString(support::FormatStringC("DIFFUSION%u", j), "Diffusion", 50);
+    if (diffusions <= 1) name.resize(name.size() >= 2 ? name.size() - 2 : 0);
+    if (name == text) return static_cast<std::int32_t>(halftones + j);
+  }
+  return -1;
+}
 
 std::string DefaultPaperName() {
   std::filesystem::path setscan;
@@ -183,8 +188,11 @@ std::int32_t HandleTagMessage(HostRecord* host, std::uint32_t message, std::uint
       if (tag != 0 && lparam != 0) {
         // The driver's copy: the host's record is its input.
         Rational value = *reinterpret_cast<const Rational*>(lparam);
+        // The alternative interface reports its optical resolution in its own record.
+        const std::int32_t optical =
+            state.Engine.CvInterface != 0 ? state.CvAbility.OpticalRes : state.Ability.OpticalRes;
         value.numerator = std::min<std::int32_t>(std::max<std::int32_t>(value.numerator, 50),
-                                                 state.Ability.OpticalRes != 0 ? state.Ability.OpticalRes : 50);
+                                                 optical != 0 ? optical : 50);
         return ZoneFilter(host, message, wparam, reinterpret_cast<std::intptr_t>(&value));
       }
       break;

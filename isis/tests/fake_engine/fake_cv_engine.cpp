@@ -1,5 +1,6 @@
 // A fake engine library with the alternative "CV" export set, which the real engine never offers.
 #include <cstring>
+#include <vector>
 
 #include "fake_engine/fake_engine_control.h"
 #include "platform/export.h"
@@ -48,20 +49,25 @@ PW_EXPORT std::int32_t PW_STDCALL CVSensorStatus(std::uint32_t, const char*, std
   *paper = 1;
   return 0;
 }
-PW_EXPORT std::int32_t PW_STDCALL CVSetParameter(const pw::isis::DeviceParameter*) { return 0; }
+PW_EXPORT std::int32_t PW_STDCALL CVSetParameter(const pw::isis::DeviceParameter* parameter) {
+  C().cv_page_bytes = parameter->BytesPerLine * parameter->LineNum;
+  return 0;
+}
 PW_EXPORT std::int32_t PW_STDCALL CVSetGamma(std::uint32_t, const char*, const std::uint8_t*, std::uint32_t,
                                              std::uint32_t, std::uint32_t, std::uint32_t) {
   return 0;
 }
 PW_EXPORT std::int32_t PW_STDCALL CVStartJob(std::uint32_t, const char*) { return 0; }
 PW_EXPORT std::int32_t PW_STDCALL CVStopJob(std::uint32_t, const char*) { return 0; }
-// Delivers the page in two blocks at once, as a library's thread would.
+// Delivers the page (byte i is i mod 256) in two blocks at once, as a library's thread would.
 PW_EXPORT std::int32_t PW_STDCALL CVStartScan(std::uint32_t, const char*, pw::isis::CvImageCallbackFn callback,
                                               std::uint32_t) {
-  static std::uint8_t page[64];
-  for (std::uint32_t i = 0; i < sizeof page; ++i) page[i] = static_cast<std::uint8_t>(i);
-  callback(0, 0, page, 40, 0, 0, 0);
-  callback(0, 0, page + 40, 24, 0, 0, 0);
+  static std::vector<std::uint8_t> page;
+  page.resize(C().cv_page_bytes);
+  for (std::size_t i = 0; i < page.size(); ++i) page[i] = static_cast<std::uint8_t>(i);
+  const auto first = static_cast<std::uint32_t>(page.size() * 5 / 8);
+  callback(0, 0, page.data(), first, 0, 0, 0);
+  callback(0, 0, page.data() + first, static_cast<std::uint32_t>(page.size()) - first, 0, 0, 0);
   return 0;
 }
 PW_EXPORT std::int32_t PW_STDCALL CVStopScan(std::uint32_t, const char*, std::uint32_t) { return 0; }

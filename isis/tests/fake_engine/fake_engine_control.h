@@ -38,6 +38,7 @@ struct FakeEngineControl {
   std::uint32_t cv_ability_extra = 0;
   std::int32_t cv_device_result = 0;
   std::uint32_t cv_session = 0;
+  std::uint32_t cv_page_bytes = 0;  // of the last CVSetParameter record
 };
 
 // The fake's own state, exported so that a test reaches it through the loaded library.

@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "driver/pixmain.h"
+#include "isishost/simulated_site.h"
 #include "platform/dylib/search_path.h"
 #include "platform/registry/registry.h"
 #include "platform/resources/resource_module.h"
@@ -29,12 +30,7 @@ std::string OwnString(std::uint32_t number) {
 
 }  // namespace
 
-void InstallEngine(const std::filesystem::path& library) {
-  const auto folder = support::SystemFolder();
-  std::filesystem::create_directories(folder);
-  std::filesystem::remove(folder / "libPW5150.so");
-  std::filesystem::create_symlink(library, folder / "libPW5150.so");
-}
+void InstallEngine(const std::filesystem::path& library) { LinkEngineIntoSystemFolder(library); }
 
 std::filesystem::path DriverFolder() { return support::WindowsFolder() / "VEVEVEZ" / "SCANDRV" / "PW5150"; }
 

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "fake_script.h"
+#include "platform/export.h"
 #include "pw5150/pw5150.h"
 
 using pw::lld::fake::Script;

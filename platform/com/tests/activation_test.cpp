@@ -17,7 +17,7 @@
 #include "probe_object.h"
 #include "test_server_interface.h"
 
-namespace pw::com {
+namespace pw::platform::com {
 namespace {
 
 using testing::ICounter;
@@ -246,4 +246,4 @@ TEST(ComStartUp, CountsPerThreadAndKeepsTheFirstModel) {
 }
 
 }  // namespace
-}  // namespace pw::com
+}  // namespace pw::platform::com

@@ -7,7 +7,7 @@
 #include "platform/com/bstr.h"
 #include "platform/com/bstr_holder.h"
 
-namespace pw::com {
+namespace pw::platform::com {
 namespace {
 
 std::uint32_t PrefixOf(BSTR text) {
@@ -136,4 +136,4 @@ TEST(BstrHolder, ConvertsUtf8BothWaysAndReportsBadText) {
 }
 
 }  // namespace
-}  // namespace pw::com
+}  // namespace pw::platform::com

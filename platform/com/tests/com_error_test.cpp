@@ -7,7 +7,7 @@
 #include "platform/com/com_error.h"
 #include "platform/win_error.h"
 
-namespace pw::com {
+namespace pw::platform::com {
 namespace {
 
 TEST(ComError, CheckRaisesFailuresAndPassesPositiveStatuses) {
@@ -73,4 +73,4 @@ TEST(ComError, BoundaryTurnsExceptionsIntoResults) {
 }
 
 }  // namespace
-}  // namespace pw::com
+}  // namespace pw::platform::com

@@ -6,7 +6,7 @@
 
 #include "platform/com/guid.h"
 
-namespace pw::com {
+namespace pw::platform::com {
 namespace {
 
 constexpr GUID kHal = GuidLiteral("{7844D642-12BB-435B-B110-636EBA93D706}");
@@ -83,4 +83,4 @@ TEST(Guid, OrdersAndHashes) {
 }
 
 }  // namespace
-}  // namespace pw::com
+}  // namespace pw::platform::com

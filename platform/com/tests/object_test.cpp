@@ -8,7 +8,7 @@
 #include "platform/com/module_lock.h"
 #include "probe_object.h"
 
-namespace pw::com {
+namespace pw::platform::com {
 namespace {
 
 using testing::ICounter;
@@ -145,4 +145,4 @@ TEST(ComObject, DualInterfacesAnswerIDispatchWithTheirOwnPointer) {
 }
 
 }  // namespace
-}  // namespace pw::com
+}  // namespace pw::platform::com

@@ -6,7 +6,7 @@
 #include "platform/com/object.h"
 #include "test_server_interface.h"
 
-namespace pw::com::testing {
+namespace pw::platform::com::testing {
 
 // Another interface of its own, unrelated to the counter's.
 struct IProbe : IUnknown {
@@ -42,4 +42,4 @@ class Probe final : public ComObject<INamedCounter, IProbe> {
   LONG value_ = 0;
 };
 
-}  // namespace pw::com::testing
+}  // namespace pw::platform::com::testing

@@ -6,7 +6,7 @@
 #include "platform/com/safearray_holder.h"
 #include "platform/com/variant.h"
 
-namespace pw::com {
+namespace pw::platform::com {
 namespace {
 
 TEST(SafeArray, BoundsFollowTheLowerBound) {
@@ -114,4 +114,4 @@ TEST(SafeArrayLayout, MatchesWindowsForEachWidth) {
 }
 
 }  // namespace
-}  // namespace pw::com
+}  // namespace pw::platform::com

@@ -3,7 +3,7 @@
 
 #include "platform/com/unknown.h"
 
-namespace pw::com::testing {
+namespace pw::platform::com::testing {
 
 struct ICounter : IUnknown {
   static constexpr IID kIid = GuidLiteral("{3C1F6A52-9B0E-4D7A-8E21-5A6B7C8D9E01}");
@@ -29,4 +29,4 @@ inline constexpr CLSID kCounterClsid = GuidLiteral("{3C1F6A52-9B0E-4D7A-8E21-5A6
 // Registered for the server library in tests, but not served by it.
 inline constexpr CLSID kUnservedClsid = GuidLiteral("{3C1F6A52-9B0E-4D7A-8E21-5A6B7C8D9E11}");
 
-}  // namespace pw::com::testing
+}  // namespace pw::platform::com::testing

@@ -7,7 +7,7 @@
 #include "platform/com/variant_holder.h"
 #include "probe_object.h"
 
-namespace pw::com {
+namespace pw::platform::com {
 namespace {
 
 TEST(Variant, CopyOfBstrIsDeepAndClearFreesIt) {
@@ -130,4 +130,4 @@ TEST(VariantLayout, MatchesWindowsForEachWidth) {
 }
 
 }  // namespace
-}  // namespace pw::com
+}  // namespace pw::platform::com

@@ -11,7 +11,7 @@
 #include "platform/dylib/search_path.h"
 #include "platform/win_error.h"
 
-namespace pw::dylib {
+namespace pw::platform::dylib {
 namespace {
 
 const std::filesystem::path kModule = PW_DYLIB_TEST_MODULE;
@@ -141,4 +141,4 @@ TEST(Module, EachModuleKnowsItsOwnFile) {
 }
 
 }  // namespace
-}  // namespace pw::dylib
+}  // namespace pw::platform::dylib

@@ -1,4 +1,4 @@
-// Marks for the functions a deliverable exports by name.
+// Marks for the functions a library or program exports by name.
 #pragma once
 
 // Everything else stays inside its module (the build hides symbols by default).

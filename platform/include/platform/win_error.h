@@ -2,8 +2,9 @@
 #pragma once
 
 #include <cstdint>
+#include "platform/layer_namespaces.h"
 
-namespace pw::win {
+namespace pw::platform::win {
 
 inline constexpr std::uint32_t ERROR_SUCCESS = 0;
 inline constexpr std::uint32_t ERROR_FILE_NOT_FOUND = 2;
@@ -49,4 +50,4 @@ inline constexpr std::uint32_t WAIT_TIMEOUT = 0x00000102;
 inline constexpr std::uint32_t WAIT_FAILED = 0xFFFFFFFF;
 inline constexpr std::uint32_t INFINITE = 0xFFFFFFFF;
 
-}  // namespace pw::win
+}  // namespace pw::platform::win

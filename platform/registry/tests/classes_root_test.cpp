@@ -5,7 +5,7 @@
 
 #include "platform/win_error.h"
 
-namespace pw::registry {
+namespace pw::platform::registry {
 namespace {
 
 using namespace pw::win;
@@ -90,4 +90,4 @@ TEST(RegistryClassesRoot, WritesGoToTheUserOnlyWhereTheUserHasTheKey) {
 }
 
 }  // namespace
-}  // namespace pw::registry
+}  // namespace pw::platform::registry

@@ -17,7 +17,7 @@
 #include "platform/win_error.h"
 #include "testing/child_process.h"
 
-namespace pw::registry {
+namespace pw::platform::registry {
 namespace {
 
 using namespace pw::win;
@@ -145,4 +145,4 @@ TEST(RegistryConcurrency, AnotherProcessSeesTheValueAtItsNextCall) {
 }
 
 }  // namespace
-}  // namespace pw::registry
+}  // namespace pw::platform::registry

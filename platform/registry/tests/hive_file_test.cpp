@@ -15,7 +15,7 @@
 #include "platform/win_error.h"
 #include "testing/child_process.h"
 
-namespace pw::registry {
+namespace pw::platform::registry {
 namespace {
 
 using namespace pw::win;
@@ -144,4 +144,4 @@ TEST(RegistryHiveFile, NoFileMeansAnEmptyRegistryAndReadsCreateNothing) {
 }
 
 }  // namespace
-}  // namespace pw::registry
+}  // namespace pw::platform::registry

@@ -7,7 +7,7 @@
 
 #include "platform/registry/types.h"
 
-namespace pw::registry::detail {
+namespace pw::platform::registry::detail {
 namespace {
 
 std::vector<std::uint8_t> Bytes(std::u16string_view units) {
@@ -124,4 +124,4 @@ TEST(RegistryHiveText, RefusesMalformedTextWithItsLine) {
 }
 
 }  // namespace
-}  // namespace pw::registry::detail
+}  // namespace pw::platform::registry::detail

@@ -5,7 +5,7 @@
 
 #include "platform/win_error.h"
 
-namespace pw::registry {
+namespace pw::platform::registry {
 namespace {
 
 using namespace pw::win;
@@ -198,4 +198,4 @@ TEST(RegistryKey, HandlesAllowOnlyWhatTheirRightsCover) {
 }
 
 }  // namespace
-}  // namespace pw::registry
+}  // namespace pw::platform::registry

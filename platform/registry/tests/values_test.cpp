@@ -7,7 +7,7 @@
 
 #include "platform/win_error.h"
 
-namespace pw::registry {
+namespace pw::platform::registry {
 namespace {
 
 using namespace pw::win;
@@ -140,4 +140,4 @@ TEST_F(RegistryValues, QueryValueSizesBuffersTheWayCallersExpect) {
 }
 
 }  // namespace
-}  // namespace pw::registry
+}  // namespace pw::platform::registry

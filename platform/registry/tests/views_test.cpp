@@ -5,7 +5,7 @@
 
 #include "platform/win_error.h"
 
-namespace pw::registry {
+namespace pw::platform::registry {
 namespace {
 
 using namespace pw::win;
@@ -107,4 +107,4 @@ TEST(RegistryViews, ClassesRootFollowsTheMachinesViewOfItsClasses) {
 }
 
 }  // namespace
-}  // namespace pw::registry
+}  // namespace pw::platform::registry

@@ -6,7 +6,7 @@
 #include <unistd.h>
 #include <vector>
 
-namespace pw::stillimage::sim {
+namespace pw::platform::stillimage::sim {
 
 namespace {
 
@@ -63,4 +63,4 @@ void ReturnPooledConnection(const std::filesystem::path& socket_path, PooledConn
   pool.idle.push_back({socket_path, std::move(pooled)});
 }
 
-}  // namespace pw::stillimage::sim
+}  // namespace pw::platform::stillimage::sim

@@ -7,7 +7,7 @@
 #include "platform/stillimage/device_file.h"
 #include "wire_connection.h"
 
-namespace pw::stillimage::sim {
+namespace pw::platform::stillimage::sim {
 
 struct PooledConnection {
   WireConnection connection;
@@ -22,4 +22,4 @@ struct PooledConnection {
 std::optional<PooledConnection> TakePooledConnection(const std::filesystem::path& socket_path);
 void ReturnPooledConnection(const std::filesystem::path& socket_path, PooledConnection pooled);
 
-}  // namespace pw::stillimage::sim
+}  // namespace pw::platform::stillimage::sim

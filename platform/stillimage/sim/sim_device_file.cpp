@@ -8,7 +8,7 @@
 #include "platform/win_error.h"
 #include "connection_pool.h"
 
-namespace pw::stillimage::sim {
+namespace pw::platform::stillimage::sim {
 
 namespace {
 
@@ -208,4 +208,4 @@ void SimDeviceFile::CancelInterrupt() {
   interrupt_.Shutdown();
 }
 
-}  // namespace pw::stillimage::sim
+}  // namespace pw::platform::stillimage::sim

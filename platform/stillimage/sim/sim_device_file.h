@@ -9,7 +9,7 @@
 #include "platform/stillimage/device_path.h"
 #include "wire_connection.h"
 
-namespace pw::stillimage::sim {
+namespace pw::platform::stillimage::sim {
 
 // Extra time a reply may take beyond the device's own time-out before the
 // connection is given up as stuck.
@@ -67,4 +67,4 @@ class SimDeviceFile final : public DeviceFile {
   bool interrupt_cancelled_ = false;
 };
 
-}  // namespace pw::stillimage::sim
+}  // namespace pw::platform::stillimage::sim

@@ -10,7 +10,7 @@
 #include "platform/stillimage/device_error.h"
 #include "platform/win_error.h"
 
-namespace pw::stillimage::sim {
+namespace pw::platform::stillimage::sim {
 
 Clock::time_point DeadlineAfter(std::uint32_t ms) { return Clock::now() + std::chrono::milliseconds(ms); }
 
@@ -127,4 +127,4 @@ std::uint32_t WireConnection::ReceiveHeader(wire::Op op, std::size_t max_payload
   return win::ERROR_SUCCESS;
 }
 
-}  // namespace pw::stillimage::sim
+}  // namespace pw::platform::stillimage::sim

@@ -10,7 +10,7 @@
 #include "platform/stillimage/sim_wire.h"
 #include "platform/unique_fd.h"
 
-namespace pw::stillimage::sim {
+namespace pw::platform::stillimage::sim {
 
 using Clock = std::chrono::steady_clock;
 // No deadline: wait until the peer answers, goes away or the connection is shut down.
@@ -50,4 +50,4 @@ class WireConnection {
   platform::UniqueFd fd_;
 };
 
-}  // namespace pw::stillimage::sim
+}  // namespace pw::platform::stillimage::sim

@@ -8,7 +8,7 @@
 #include "platform/stillimage/hub_port.h"
 #include "platform/win_error.h"
 
-namespace pw::stillimage {
+namespace pw::platform::stillimage {
 namespace {
 
 using testing::FakeSimulator;
@@ -147,4 +147,4 @@ TEST(DeviceEnumeratorTest, RealDeviceNotOnTheBusIsNotPresent) {
 }
 
 }  // namespace
-}  // namespace pw::stillimage
+}  // namespace pw::platform::stillimage

@@ -4,7 +4,7 @@
 #include "platform/stillimage/class_key.h"
 #include "platform/stillimage/device_path.h"
 
-namespace pw::stillimage {
+namespace pw::platform::stillimage {
 namespace {
 
 TEST(DevicePathTest, BuildsTheFormOtherModulesSearch) {
@@ -72,4 +72,4 @@ TEST(ClassKeyTest, NamesAndBackends) {
 }
 
 }  // namespace
-}  // namespace pw::stillimage
+}  // namespace pw::platform::stillimage

@@ -8,7 +8,7 @@
 #include "platform/win_error.h"
 #include "usb/usb_error_map.h"
 
-namespace pw::stillimage {
+namespace pw::platform::stillimage {
 namespace {
 
 TEST(ErrorMapTest, Errno) {
@@ -74,4 +74,4 @@ TEST(ErrorMapTest, Speed) {
 }
 
 }  // namespace
-}  // namespace pw::stillimage
+}  // namespace pw::platform::stillimage

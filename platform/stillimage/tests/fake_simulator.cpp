@@ -9,7 +9,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-namespace pw::stillimage::testing {
+namespace pw::platform::stillimage::testing {
 
 namespace {
 
@@ -134,4 +134,4 @@ void FakeSimulator::Serve(int fd) {
   ::close(fd);
 }
 
-}  // namespace pw::stillimage::testing
+}  // namespace pw::platform::stillimage::testing

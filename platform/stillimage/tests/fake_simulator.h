@@ -13,7 +13,7 @@
 
 #include "platform/stillimage/sim_wire.h"
 
-namespace pw::stillimage::testing {
+namespace pw::platform::stillimage::testing {
 
 struct Request {
   wire::FrameHeader header{};
@@ -74,4 +74,4 @@ class FakeSimulator {
   std::thread acceptor_;
 };
 
-}  // namespace pw::stillimage::testing
+}  // namespace pw::platform::stillimage::testing

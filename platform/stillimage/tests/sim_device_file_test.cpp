@@ -11,7 +11,7 @@
 #include "testing/child_process.h"
 #include "sim/sim_device_file.h"
 
-namespace pw::stillimage {
+namespace pw::platform::stillimage {
 namespace {
 
 using testing::FakeSimulator;
@@ -370,4 +370,4 @@ TEST_F(SimDeviceFileTest, OversizeRequestsAreRefusedBeforeSending) {
 }
 
 }  // namespace
-}  // namespace pw::stillimage
+}  // namespace pw::platform::stillimage

@@ -11,7 +11,7 @@
 #include "platform/win_error.h"
 #include "usb_error_map.h"
 
-namespace pw::stillimage::usb {
+namespace pw::platform::stillimage::usb {
 
 namespace {
 
@@ -63,6 +63,20 @@ struct HandleHolder {
   }
 };
 
+// A handle cached before an unplug stays open but dead, and a replugged scanner
+// comes back as another device of the bus: the cached one is still the scanner
+// only while the bus still lists its device. Unknown (no list): keep it.
+bool StillOnTheBus(libusb_context* context, libusb_device_handle* handle) {
+  DeviceListHolder devices;
+  const ssize_t count = libusb_get_device_list(context, &devices.list);
+  if (count < 0) return true;
+  libusb_device* own = libusb_get_device(handle);
+  for (ssize_t i = 0; i < count; ++i) {
+    if (devices.list[i] == own) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 libusb_context* Context() {
@@ -80,13 +94,17 @@ UsbDevice::~UsbDevice() {
 
 std::uint32_t UsbDevice::Get(const UsbAddress& address, std::shared_ptr<UsbDevice>& device) {
   std::lock_guard lock(cache_mutex);
-  for (const auto& cached : Cache()) {
-    if (cached->address_ == address) {
-      device = cached;
-      return win::ERROR_SUCCESS;
-    }
-  }
   libusb_context* context = Context();
+  auto& cache = Cache();
+  for (auto at = cache.begin(); at != cache.end(); ++at) {
+    if ((*at)->address_ != address) continue;
+    if (context != nullptr && !StillOnTheBus(context, (*at)->handle_)) {
+      cache.erase(at);  // unplugged since: look for it anew below
+      break;
+    }
+    device = *at;
+    return win::ERROR_SUCCESS;
+  }
   if (context == nullptr) return win::ERROR_DEVICE_NOT_CONNECTED;
 
   DeviceListHolder devices;
@@ -196,4 +214,4 @@ void UsbDevice::Release() {
   if (claims_ > 0 && --claims_ == 0) libusb_release_interface(handle_, interface_);
 }
 
-}  // namespace pw::stillimage::usb
+}  // namespace pw::platform::stillimage::usb

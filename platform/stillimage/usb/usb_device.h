@@ -13,7 +13,7 @@
 struct libusb_context;
 struct libusb_device_handle;
 
-namespace pw::stillimage::usb {
+namespace pw::platform::stillimage::usb {
 
 // The libusb context of this process; null when libusb cannot start (no USB here).
 libusb_context* Context();
@@ -94,4 +94,4 @@ class ClaimHolder {
   UsbDevice* device_ = nullptr;
 };
 
-}  // namespace pw::stillimage::usb
+}  // namespace pw::platform::stillimage::usb

@@ -9,7 +9,7 @@
 #include "platform/win_error.h"
 #include "usb_error_map.h"
 
-namespace pw::stillimage::usb {
+namespace pw::platform::stillimage::usb {
 
 namespace {
 
@@ -145,4 +145,4 @@ void UsbDeviceFile::CancelInterrupt() {
   libusb_cancel_transfer(interrupt_transfer_);
 }
 
-}  // namespace pw::stillimage::usb
+}  // namespace pw::platform::stillimage::usb

@@ -10,7 +10,7 @@
 
 struct libusb_transfer;
 
-namespace pw::stillimage::usb {
+namespace pw::platform::stillimage::usb {
 
 class UsbDeviceFile final : public DeviceFile {
  public:
@@ -47,4 +47,4 @@ class UsbDeviceFile final : public DeviceFile {
   bool interrupt_cancelled_ = false;
 };
 
-}  // namespace pw::stillimage::usb
+}  // namespace pw::platform::stillimage::usb

@@ -6,7 +6,7 @@
 
 #include "platform/win_error.h"
 
-namespace pw::stillimage::usb {
+namespace pw::platform::stillimage::usb {
 
 namespace {
 
@@ -77,4 +77,4 @@ UsbSpeed SpeedFromLibusb(int libusb_speed) {
   return libusb_speed > LIBUSB_SPEED_SUPER_PLUS ? UsbSpeed::Super : UsbSpeed::Full;
 }
 
-}  // namespace pw::stillimage::usb
+}  // namespace pw::platform::stillimage::usb

@@ -5,7 +5,7 @@
 
 #include "platform/stillimage/device_file.h"
 
-namespace pw::stillimage::usb {
+namespace pw::platform::stillimage::usb {
 
 // A libusb_error value (0 or negative) as a Windows error code.
 std::uint32_t LibusbErrorToWin(int libusb_error);
@@ -14,4 +14,4 @@ std::uint32_t TransferStatusToWin(int transfer_status);
 // A libusb_speed value as the hub's speed code.
 UsbSpeed SpeedFromLibusb(int libusb_speed);
 
-}  // namespace pw::stillimage::usb
+}  // namespace pw::platform::stillimage::usb

@@ -26,17 +26,17 @@ void Report(const std::string& text) {
 
 }  // namespace
 
-_LumDiagSink::_LumDiagSink(std::string company, std::string product)
+LumDiagSink::LumDiagSink(std::string company, std::string product)
     : company_(std::move(company)), product_(std::move(product)), company16_(Wide(company_)) {}
 
-_LumDiagSink::~_LumDiagSink() {
+LumDiagSink::~LumDiagSink() {
   Disconnect();
   // The emitter stays loaded: it may keep threads or data of its own.
   emitter_.Leak();
 }
 
-void _LumDiagSink::Connect(std::function<std::int32_t()> on_change) {
-  server_ = diagconfig::DiagConfigServer::Create();
+void LumDiagSink::Connect(std::function<std::int32_t()> on_change) {
+  server_ = ConnectDiagConfigServer();
   if (!server_) return;
   if (!server_->SetCompany(company_)) return;
   registered_ = true;
@@ -45,11 +45,11 @@ void _LumDiagSink::Connect(std::function<std::int32_t()> on_change) {
   RefreshDiagConfig();
 }
 
-void _LumDiagSink::Disconnect() {
+void LumDiagSink::Disconnect() {
   if (server_ && advise_cookie_ != 0) server_->Unadvise(std::exchange(advise_cookie_, 0));
 }
 
-LevelMask* _LumDiagSink::GetFeatureFlag(const std::string& featureName) {
+LevelMask* LumDiagSink::GetFeatureFlag(const std::string& featureName) {
   std::uint32_t level = 0;
   if (registered_.load() && (!server_->SetProduct(product_) || !server_->GetLevel(featureName, level))) {
     level = 0;
@@ -59,7 +59,7 @@ LevelMask* _LumDiagSink::GetFeatureFlag(const std::string& featureName) {
   return entry;
 }
 
-void _LumDiagSink::LoadEmitter(const std::string& path) {
+void LumDiagSink::LoadEmitter(const std::string& path) {
   if (path == emitter_path_) return;
   emit_ = nullptr;
   emitter_.Close();
@@ -78,7 +78,7 @@ void _LumDiagSink::LoadEmitter(const std::string& path) {
     Report("cannot load the log emitter " + trusted->string() + ": " + library.Error());
     return;
   }
-  const auto emit = library.Function<diagconfig::EmitFunction>(diagconfig::kEmitExport);
+  const auto emit = library.Function<EmitFunction>(kEmitExport);
   if (emit == nullptr) {
     Report("the log emitter " + trusted->string() + " has no \"Emit\"");
     return;
@@ -88,7 +88,7 @@ void _LumDiagSink::LoadEmitter(const std::string& path) {
   emitter_path_ = path;
 }
 
-void _LumDiagSink::RefreshDiagConfig() {
+void LumDiagSink::RefreshDiagConfig() {
   if (!server_) return;
   std::unique_lock lock(lock_);
   std::vector<std::string> features;
@@ -103,7 +103,7 @@ void _LumDiagSink::RefreshDiagConfig() {
   }
 }
 
-void _LumDiagSink::EmitEntry(std::uint32_t level, std::uint32_t processId, std::uint32_t threadId,
+void LumDiagSink::EmitEntry(std::uint32_t level, std::uint32_t processId, std::uint32_t threadId,
                              const char* timestamp, const char* featureName, const char* text) {
   std::shared_lock lock(lock_);
   if (emit_ == nullptr) return;

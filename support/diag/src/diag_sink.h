@@ -8,17 +8,16 @@
 #include <shared_mutex>
 #include <string>
 
-#include "diagconfig/diag_config_server.h"
-#include "diagconfig/emitter.h"
+#include "diag_config_source.h"
 #include "platform/dylib/library.h"
 #include "support/log/log_interface.h"
 
 namespace pw::support {
 
-class _LumDiagSink : public CLogInterface {
+class LumDiagSink : public CLogInterface {
  public:
-  _LumDiagSink(std::string company, std::string product);
-  ~_LumDiagSink() override;
+  LumDiagSink(std::string company, std::string product);
+  ~LumDiagSink() override;
 
   // Connects to the server: company, the change event (handled by
   // `on_change`), the first refresh. A failing step leaves the later ones undone.
@@ -41,7 +40,7 @@ class _LumDiagSink : public CLogInterface {
   const std::string company_;
   const std::string product_;
   const std::u16string company16_;
-  std::unique_ptr<diagconfig::DiagConfigServer> server_;
+  std::unique_ptr<DiagConfigSource> server_;
   std::atomic<bool> registered_{false};
   std::uint32_t advise_cookie_ = 0;
   // Held exclusively for a whole refresh, shared around every Emit, so an
@@ -49,7 +48,7 @@ class _LumDiagSink : public CLogInterface {
   std::shared_mutex lock_;
   std::string emitter_path_;
   dylib::Library emitter_;
-  diagconfig::EmitFunction emit_ = nullptr;
+  EmitFunction emit_ = nullptr;
 };
 
 }  // namespace pw::support

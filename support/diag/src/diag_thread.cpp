@@ -27,7 +27,7 @@ struct DiagRun {
   platform::sync::NamedEvent stop;
   platform::sync::NamedEvent started;
   platform::sync::NamedEvent ended;
-  std::shared_ptr<_LumDiagSink> sink;  // guarded by the module lock
+  std::shared_ptr<LumDiagSink> sink;  // guarded by the module lock
 };
 
 struct DiagModule {
@@ -64,11 +64,11 @@ std::int32_t OnDiagConfigChanged(const std::weak_ptr<DiagRun>& weak_run) {
 
 void DiagThreadProc(const std::shared_ptr<DiagRun>& run) {
   DiagModule& module = Module();
-  std::shared_ptr<_LumDiagSink> sink;
+  std::shared_ptr<LumDiagSink> sink;
   {
     std::lock_guard lock(module.lock);
     try {
-      sink = std::make_shared<_LumDiagSink>(run->company, run->product);
+      sink = std::make_shared<LumDiagSink>(run->company, run->product);
       sink->Connect([weak_run = std::weak_ptr<DiagRun>(run)] { return OnDiagConfigChanged(weak_run); });
       if (sink->HasServer()) {
         run->sink = sink;

@@ -55,6 +55,11 @@ std::filesystem::path WindowsFolder() {
   return folder.empty() ? std::filesystem::path("/etc/pw5150") : folder;
 }
 
+std::filesystem::path ProgramFilesFolder() {
+  const auto folder = UnderRoot("programfiles");
+  return folder.empty() ? std::filesystem::path("/opt") : folder;
+}
+
 std::filesystem::path SystemFolder() {
   const auto folder = UnderRoot("system");
   return folder.empty() ? WidthLibraryFolder() : folder;

@@ -84,10 +84,12 @@ TEST(UtilSearchPathTest, KnownFoldersLieUnderTheRootOrInTheirInstalledPlaces) {
   EXPECT_EQ(WindowsFolder(), root / "windows");
   EXPECT_EQ(SystemFolder(), root / "system");
   EXPECT_EQ(UserAppDataFolder(), root / "appdata");
+  EXPECT_EQ(ProgramFilesFolder(), root / "programfiles");
   const std::string saved = root.string();
   unsetenv("PW5150_ROOT");
   setenv("XDG_CONFIG_HOME", "/home/u/.cfg", 1);
   EXPECT_EQ(WindowsFolder(), "/etc/pw5150");
+  EXPECT_EQ(ProgramFilesFolder(), "/opt");
   EXPECT_EQ(UserAppDataFolder(), "/home/u/.cfg/pw5150");
   EXPECT_EQ(SystemFolder().parent_path(), "/usr");
   setenv("PW5150_ROOT", saved.c_str(), 1);

@@ -1,6 +1,8 @@
 // pw5150-devinstall's commands against the test's own registry.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include <sstream>
 
 #include "command_line.h"
@@ -62,6 +64,11 @@ TEST(DevinstallTest, InstallListRemove) {
     EXPECT_EQ(isis.GetString("ISISDS", value), win::ERROR_SUCCESS);
     EXPECT_NE(value.find("/VEVEVEZ/SCANDRV/PW5150/erstring.ini"), std::string::npos) << value;
   }
+
+  // The model's base scan profile for the button-scan application.
+  const std::filesystem::path profile = std::filesystem::path(std::getenv("PW5150_ROOT")) / "programfiles" /
+                                        "Lumora" / "Quickpress 4.0" / "Profiles" / "Quillon Pagewell 5150.qp";
+  EXPECT_TRUE(std::filesystem::is_regular_file(profile));
 
   result = Devinstall({"install", "--simulator"});
   EXPECT_EQ(result.code, 1);

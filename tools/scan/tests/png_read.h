@@ -3,6 +3,7 @@
 
 #include <png.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -37,6 +38,36 @@ inline std::optional<DecodedPng> ReadPng(const std::filesystem::path& path) {
   out.pixels.resize(PNG_IMAGE_SIZE(image));
   if (png_image_finish_read(&image, nullptr, out.pixels.data(), 0, nullptr) == 0) return std::nullopt;
   return out;
+}
+
+struct PhysicalSize {
+  std::uint32_t x_per_unit = 0;
+  std::uint32_t y_per_unit = 0;
+  std::uint8_t unit = 0;  // 1: metre
+};
+
+// The pHYs chunk, read from the file's chunks as they stand; nullopt when it has none.
+inline std::optional<PhysicalSize> ReadPhys(const std::filesystem::path& path) {
+  std::FILE* file = std::fopen(path.c_str(), "rb");
+  if (file == nullptr) return std::nullopt;
+  std::vector<std::uint8_t> bytes;
+  std::uint8_t block[65536];
+  std::size_t got = 0;
+  while ((got = std::fread(block, 1, sizeof block, file)) > 0) bytes.insert(bytes.end(), block, block + got);
+  std::fclose(file);
+  const auto word = [&bytes](std::size_t at) {
+    return std::uint32_t{bytes[at]} << 24 | std::uint32_t{bytes[at + 1]} << 16 | std::uint32_t{bytes[at + 2]} << 8 |
+           bytes[at + 3];
+  };
+  for (std::size_t at = 8; at + 12 <= bytes.size();) {
+    const std::uint32_t length = word(at);
+    if (at + 12 + length > bytes.size()) break;
+    if (std::equal(bytes.begin() + at + 4, bytes.begin() + at + 8, "pHYs") && length == 9) {
+      return PhysicalSize{word(at + 8), word(at + 12), bytes[at + 16]};
+    }
+    at += 12 + length;
+  }
+  return std::nullopt;
 }
 
 }  // namespace pw::scan::testing

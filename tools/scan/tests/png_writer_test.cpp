@@ -50,7 +50,9 @@ class PngRoundTrip : public ::testing::TestWithParam<Format> {};
 
 TEST_P(PngRoundTrip, LibpngReadsBackEveryPixel) {
   umask(022);
-  const ScannedPage page = MakePage(37, 23, GetParam().bytes_per_pixel);  // odd sizes: no row padding hides
+  ScannedPage page = MakePage(37, 23, GetParam().bytes_per_pixel);  // odd sizes: no row padding hides
+  page.x_dpi = 600;
+  page.y_dpi = 300;
   const std::filesystem::path path = Root() / "page.png";
   ASSERT_EQ(WritePng(page, path), "");
   const auto decoded = testing::ReadPng(path);
@@ -61,6 +63,12 @@ TEST_P(PngRoundTrip, LibpngReadsBackEveryPixel) {
   EXPECT_EQ(decoded->bit_depth, 8);
   EXPECT_TRUE(std::equal(decoded->pixels.begin(), decoded->pixels.end(), page.pixels.get()));
   EXPECT_EQ(decoded->pixels.size(), page.LineBytes() * page.height);
+  // The resolution in pixels per metre: 600 dpi is 23622, 300 dpi 11811.
+  const auto phys = testing::ReadPhys(path);
+  ASSERT_TRUE(phys.has_value());
+  EXPECT_EQ(phys->x_per_unit, 23622u);
+  EXPECT_EQ(phys->y_per_unit, 11811u);
+  EXPECT_EQ(phys->unit, PNG_RESOLUTION_METER);
   EXPECT_EQ(FilesIn(Root()), std::vector<std::string>{"page.png"});  // no temporary file left behind
   // A page is the user's file like any other: readable by others as the umask allows.
   EXPECT_EQ(std::filesystem::status(path).permissions() & std::filesystem::perms::all,

@@ -3,15 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
-#include <sys/wait.h>
 #include <vector>
 
 #include "png_read.h"
+#include "program_run.h"
 
 namespace {
 
@@ -19,23 +18,9 @@ using ::testing::ContainsRegex;
 using ::testing::HasSubstr;
 using ::testing::Not;
 
-struct ScanRun {
-  int exit_code = -1;
-  std::string output;  // stdout and stderr together
-};
+using ScanRun = pw::scan::testing::ProgramRun;
 
-ScanRun RunScan(const std::string& args) {
-  ScanRun run;
-  const std::string command = std::string("'") + PW5150_SCAN_PROGRAM + "' " + args + " 2>&1";
-  FILE* pipe = popen(command.c_str(), "r");
-  if (pipe == nullptr) return run;
-  std::array<char, 4096> buffer;
-  std::size_t got = 0;
-  while ((got = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0) run.output.append(buffer.data(), got);
-  const int status = pclose(pipe);
-  run.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  return run;
-}
+ScanRun RunScan(const std::string& args) { return pw::scan::testing::RunProgram(PW5150_SCAN_PROGRAM, args); }
 
 std::filesystem::path Root() { return std::getenv("PW5150_ROOT"); }
 
@@ -91,6 +76,11 @@ TEST(ScanClientPages, GrayAt200DpiGoesToANewFolderUnderTheScanRoot) {
   EXPECT_THAT(run.output, HasSubstr((Root() / "scans" / runs.front()).string()));
   ExpectPages(Root() / "scans" / runs.front(), {"page-001-front.png", "page-001-rear.png"}, 1700, 2200,
               PNG_COLOR_TYPE_GRAY);
+  // Viewers show the page at its true size: 200 dpi is 7874 pixels per metre.
+  const auto phys = pw::scan::testing::ReadPhys(Root() / "scans" / runs.front() / "page-001-rear.png");
+  ASSERT_TRUE(phys.has_value());
+  EXPECT_EQ(phys->x_per_unit, 7874u);
+  EXPECT_EQ(phys->y_per_unit, 7874u);
 }
 
 TEST(ScanClientFailures, AnEmptyFeederEndsWithAClearMessageAndNoFolder) {
@@ -107,8 +97,31 @@ TEST(ScanClientFailures, AFolderWithEarlierPagesIsRefusedBeforeScanning) {
   const ScanRun run = RunScan("--sheets 1 --output '" + out.string() + "'");
   EXPECT_EQ(run.exit_code, 1) << run.output;
   EXPECT_THAT(run.output, HasSubstr("already holds scanned pages"));
-  EXPECT_THAT(run.output, Not(HasSubstr("Scanning the feeder")));
+  EXPECT_THAT(run.output, Not(HasSubstr("Simulated PW5150 running")));
   EXPECT_EQ(PagesIn(out), std::vector<std::string>{"page-001-front.png"});
+}
+
+// What each failure the README lists looks like to the user, shown with the
+// built-in simulator's --fault; the pages before the failure stay.
+TEST(ScanClientFailures, EachFailureIsNamedInPlainWords) {
+  struct Case {
+    const char* fault;
+    const char* message;
+    std::size_t pages_kept;
+  };
+  const Case cases[] = {
+      {"jam@2", "sheet 2 (front): paper jam (status 103, error 2013)", 2},
+      {"multifeed@1", "sheet 1 (front): multifeed: more than one sheet was fed at once", 0},
+      {"skew@2", "sheet 2 (front): the sheet went in skewed", 2},
+      {"unplug@2", "sheet 2 (front): the scanner was disconnected (status 250, error 2023): connect it again", 2},
+  };
+  for (const Case& c : cases) {
+    const std::filesystem::path out = Root() / c.fault;
+    const ScanRun run = RunScan(std::string("--sheets 3 --fault ") + c.fault + " --output '" + out.string() + "'");
+    EXPECT_EQ(run.exit_code, 1) << run.output;
+    EXPECT_THAT(run.output, HasSubstr(std::string("the scan stopped: ") + c.message)) << c.fault;
+    EXPECT_EQ(PagesIn(out).size(), c.pages_kept) << c.fault;
+  }
 }
 
 TEST(ScanClientFailures, AnUnknownOptionShowsTheUsage) {
@@ -116,6 +129,13 @@ TEST(ScanClientFailures, AnUnknownOptionShowsTheUsage) {
   EXPECT_EQ(run.exit_code, 2);
   EXPECT_THAT(run.output, HasSubstr("unknown or incomplete option '--colour'"));
   EXPECT_THAT(run.output, HasSubstr("usage: pw5150-scan"));
+  const ScanRun help = RunScan("--sheets 2 --help");
+  EXPECT_EQ(help.exit_code, 0);
+  EXPECT_THAT(help.output, HasSubstr("--fault KIND@N"));
+  EXPECT_THAT(help.output, Not(HasSubstr("Simulated PW5150 running")));
+  const ScanRun past_the_feeder = RunScan("--sheets 2 --fault jam@3");
+  EXPECT_EQ(past_the_feeder.exit_code, 2);
+  EXPECT_THAT(past_the_feeder.output, HasSubstr("--fault names sheet 3 of 2"));
 }
 
 }  // namespace

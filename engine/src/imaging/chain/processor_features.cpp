@@ -1,7 +1,7 @@
 // Processor feature flags from CPUID.
 #include "imaging/chain/processor_features.h"
 
-#include "base/processor.h"
+#include "host/processor.h"
 
 namespace pw::engine {
 

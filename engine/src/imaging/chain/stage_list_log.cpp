@@ -5,8 +5,8 @@
 #include <initializer_list>
 #include <span>
 
+#include "debug_log/debug_log.h"
 #include "imaging/chain/stage_table.h"
-#include "log/debug_log.h"
 
 namespace pw::engine {
 

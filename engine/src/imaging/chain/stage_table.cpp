@@ -22,24 +22,20 @@ constexpr StageTableRow kStageTable[] = {
     {kStageR2YccToColor24, 1064, &kR2YccToColor24Stage},
     {kStageColor24ToR2Ycc, 32, &kColor24ToR2YccStage},
     {kStageQb316ColorPack, 4, &kQb316ColorPackStage},
-#ifdef PW_IMAGING_HAS_GEOMETRY
     {kStageBilinearScale, 28, &kBilinearScaleStage},
     {kStageNearestScale, 28, &kNearestScaleStage},
     {kStageHighQualityScaleUp, 28, &kHighQualityScaleUpStage},
     {kStageCutImage, 20, &kCutImageStage},
     {kStageLineDifference, 16, &kLineDifferenceStage},
-#endif
     {kStageBackgroundColorUnpack, 4, &kBackgroundColorUnpackStage},
     {kStageSoftwareGamma, 776, &kSoftwareGammaStage},
     {kStageBoltYcc422ToC24, 1064, &kBoltYcc422ToC24Stage},
     {kStageBoltYcc422ToTrueGray, 264, &kBoltYcc422ToTrueGrayStage},
-#ifdef PW_IMAGING_HAS_GEOMETRY
     {kStageBoltCisPack, 28, &kBoltCisPackStage},
     {kStageLs7200RgbCisPack, 32, &kLs7200RgbCisPackStage},
     {kStageHorizontalMirror, 8, &kHorizontalMirrorStage},
     {kStageLeftRightPadding, 16, &kLeftRightPaddingStage},
     {kStageNoProcessing, 4, &kNoProcessingStage},
-#endif
 };
 
 struct StageNameEntry {

@@ -37,6 +37,8 @@ class BilinearScale {
 
   ScaleBlock block_{};
   bool floating_point_ = false;
+  bool sse41_ = false;  // the blends four samples a multiply
+  std::size_t vector_pixels_ = 0;  // leading output pixels the vector resampling serves
   std::uint32_t channels_ = 1;
   std::size_t source_line_ = 0;
   std::size_t dest_line_ = 0;

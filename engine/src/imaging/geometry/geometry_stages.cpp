@@ -37,7 +37,8 @@ void PrepareHeld(StageContext& context) {
   auto* held = MakeStageState<Held<Stage>>(context, static_cast<std::uint8_t>(kMakeFault.status), kMakeFault.error);
   if (held == nullptr) return;
   const auto block = ReadBlock<Block>(context);
-  if constexpr (std::is_same_v<Stage, geometry::BilinearScale>) {
+  if constexpr (std::is_same_v<Stage, geometry::BilinearScale> || std::is_same_v<Stage, geometry::BoltCisPack> ||
+                std::is_same_v<Stage, geometry::LineDifference>) {
     geometry::Report(context, held->stage.Prepare(block, context.processor_features));
   } else {
     geometry::Report(context, held->stage.Prepare(block));

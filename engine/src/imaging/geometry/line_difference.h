@@ -16,13 +16,16 @@ namespace pw::engine::geometry {
 // its skip) lines.
 class LineDifference {
  public:
-  StageFault Prepare(const LineDifferenceBlock& block);
+  // `features` are the chain's processor flags: with SSSE3 lines are
+  // exchanged sixteen pixels at a time.
+  StageFault Prepare(const LineDifferenceBlock& block, std::uint32_t features = 0);
   void Reset();
   StageFault Process(const std::uint8_t* input, std::size_t size, OutputSink& sink,
                      std::size_t& produced);
 
  private:
   std::size_t pixels_ = 0;
+  bool ssse3_ = false;
   std::uint64_t skips_[3] = {};
   std::uint64_t counters_[3] = {};
   std::size_t ring_lines_[3] = {};

@@ -3,7 +3,6 @@
 
 #include "imaging/chain/stage_catalog.h"
 #include "imaging/pixel/pixel_blocks.h"
-#include "imaging/pixel/pixel_math.h"
 #include "imaging/pixel/ycc_coefficients.h"
 
 namespace pw::engine {
@@ -11,25 +10,25 @@ namespace pw::engine {
 namespace {
 
 struct R2YccState : StageState {
-  YccCoefficients coefficients;
+  YccLookup lookup;
 };
 
 void PrepareR2Ycc(StageContext& context) {
   const auto block = ReadBlock<YccToColorBlock>(context);
   auto* state = MakeStageState<R2YccState>(context, kStatusNoTableMemory, 0);
   if (state == nullptr) return;
-  state->coefficients = MakeYccCoefficients(block.fYCCRPart, block.fYCCGPart, block.fYCCBPart);
+  state->lookup.Build(MakeYccCoefficients(block.fYCCRPart, block.fYCCGPart, block.fYCCBPart),
+                      block.blApplyGamma != 0 ? block.gamma : nullptr);
 }
 
 void R2YccToColor(StageContext& context) {
   const auto block = ReadBlock<YccToColorBlock>(context);
-  const YccCoefficients& c = StageStateOf<R2YccState>(context)->coefficients;
+  const YccLookup& t = StageStateOf<R2YccState>(context)->lookup;
   const std::uint64_t pixel = block.Pixel;
   const std::uint64_t pair_bytes = 3 * pixel;  // two lines of luma and their shared chroma
   const std::uint64_t pairs = WholeLines(context.input_size, pair_bytes);
   const std::uint64_t out_line = 3 * pixel;
   if (!EnsureOutput(context, pairs * 2 * out_line)) return;
-  const bool gamma = block.blApplyGamma != 0;
   const std::uint64_t groups = pixel / 2;
 
   for (std::uint64_t p = 0; p < pairs; ++p) {
@@ -42,26 +41,16 @@ void R2YccToColor(StageContext& context) {
       std::memset(bottom + out_line - 3, 0, 3);
     }
     for (std::uint64_t g = 0; g < groups; ++g, in += 6) {
-      const std::int32_t cr = in[4] - 128;
-      const std::int32_t cb = in[5] - 128;
-      const std::int32_t red = ChromaOffset(c.cr_to_r * cr);
-      const std::int32_t green = ChromaOffset(c.cr_to_g * cr + c.cb_to_g * cb);
-      const std::int32_t blue = ChromaOffset(c.cb_to_b * cb);
+      const std::int32_t red = t.red_offset[in[4]];
+      const std::int32_t green = t.GreenOffset(in[4], in[5]);
+      const std::int32_t blue = t.blue_offset[in[5]];
       // Group order: top-left, bottom-left, top-right, bottom-right.
       std::uint8_t* targets[4] = {top + 6 * g, bottom + 6 * g, top + 6 * g + 3, bottom + 6 * g + 3};
       for (int k = 0; k < 4; ++k) {
         const std::int32_t y = in[k];
-        std::uint8_t r = ClampToByte(y + red);
-        std::uint8_t gr = ClampToByte(y + green);
-        std::uint8_t b = ClampToByte(y + blue);
-        if (gamma) {
-          r = block.gamma[0][r];
-          gr = block.gamma[1][gr];
-          b = block.gamma[2][b];
-        }
-        targets[k][0] = r;
-        targets[k][1] = gr;
-        targets[k][2] = b;
+        targets[k][0] = t.Lookup(0, y + red);
+        targets[k][1] = t.Lookup(1, y + green);
+        targets[k][2] = t.Lookup(2, y + blue);
       }
     }
   }

@@ -36,4 +36,29 @@ YccCoefficients MakeYccCoefficients(double kr, double kg, double kb) {
   return c;
 }
 
+std::int16_t YccLookup::BoundedOffset(std::int32_t k) {
+  return static_cast<std::int16_t>(std::clamp(ChromaOffset(k), -kOffsetBound, kOffsetBound));
+}
+
+void YccLookup::Build(const YccCoefficients& c, const std::uint8_t (*gamma)[256]) {
+  coefficients = c;
+  for (std::size_t ch = 0; ch < 3; ++ch) {
+    for (std::size_t i = 0; i < kTableSize; ++i) {
+      const auto value = static_cast<std::uint8_t>(std::clamp<std::int32_t>(
+          static_cast<std::int32_t>(i) + kTableLow, 0, 255));
+      channel[ch][i] = gamma != nullptr ? gamma[ch][value] : value;
+    }
+  }
+  for (std::int32_t v = 0; v < 256; ++v) {
+    red_offset[static_cast<std::size_t>(v)] = BoundedOffset(c.cr_to_r * (v - 128));
+    blue_offset[static_cast<std::size_t>(v)] = BoundedOffset(c.cb_to_b * (v - 128));
+  }
+  for (std::int32_t cr = 0; cr < 256; ++cr) {
+    for (std::int32_t cb = 0; cb < 256; ++cb) {
+      green_offset[static_cast<std::size_t>((cr << 8) | cb)] =
+          BoundedOffset(c.cr_to_g * (cr - 128) + c.cb_to_g * (cb - 128));
+    }
+  }
+}
+
 }  // namespace pw::engine

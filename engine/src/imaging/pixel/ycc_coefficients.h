@@ -1,6 +1,8 @@
 // Fixed-point YCC to RGB coefficients shared by the YCC stages.
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 
 namespace pw::engine {
@@ -28,5 +30,37 @@ inline std::int32_t ChromaOffset(std::int32_t k) {
   if (k % YccCoefficients::kScale != 0 && k < 0) --q;
   return q;
 }
+
+// Lookup tables for RGB from luma and chroma: the chroma offsets of red by Cr
+// and of blue by Cb, held within ±384, and per channel the clamped (and, with
+// gamma tables, gamma-corrected) byte for every luma plus offset. Offsets
+// beyond ±384 would read the tables' clamped ends anyway, so bounding them
+// changes no byte.
+struct YccLookup {
+  static constexpr std::int32_t kTableLow = -384;
+  static constexpr std::int32_t kTableHigh = 639;
+  static constexpr std::int32_t kOffsetBound = 384;
+  static constexpr std::size_t kTableSize = kTableHigh - kTableLow + 1;
+
+  YccCoefficients coefficients;
+  std::array<std::array<std::uint8_t, kTableSize>, 3> channel{};
+  std::array<std::int16_t, 256> red_offset{};
+  std::array<std::int16_t, 256> blue_offset{};
+  // Bounded chroma offsets of green by Cr (high byte) and Cb (low byte): one
+  // look-up in place of two products and a division per pixel group.
+  std::array<std::int16_t, 65536> green_offset{};
+
+  // `gamma` is null, or three 256-byte tables (red, green, blue).
+  void Build(const YccCoefficients& c, const std::uint8_t (*gamma)[256]);
+
+  static std::int16_t BoundedOffset(std::int32_t k);
+  std::int32_t GreenOffset(std::uint8_t cr, std::uint8_t cb) const {
+    return green_offset[(std::size_t{cr} << 8) | cb];
+  }
+  // `value` is luma plus a bounded offset, always within the table.
+  std::uint8_t Lookup(std::size_t c, std::int32_t value) const {
+    return channel[c][static_cast<std::size_t>(value - kTableLow)];
+  }
+};
 
 }  // namespace pw::engine

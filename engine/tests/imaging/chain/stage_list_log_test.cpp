@@ -6,9 +6,9 @@
 #include <fstream>
 #include <sstream>
 
+#include "debug_log/debug_log.h"
 #include "imaging/chain/stage_list_log.h"
 #include "imaging/pixel/pixel_blocks.h"
-#include "log/debug_log.h"
 #include "platform/registry/key.h"
 #include "platform/root.h"
 

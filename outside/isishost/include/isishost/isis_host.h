@@ -35,6 +35,9 @@ class IsisHost {
   std::int32_t GiveCancelPoll();
   void RequestCancel(bool cancel) { cancel_ = cancel; }
 
+  // What the next stage answers for every block from now on (0: it takes them; negative: it fails).
+  void SetNextStageAnswer(std::int32_t answer) { next_answer_ = answer; }
+
   TagStore& tags() { return tags_; }
   HostRecord& record() { return slot_.record; }
   // Every data block the next stage received, in order.
@@ -64,6 +67,7 @@ class IsisHost {
   Slot slot_;
   TagStore tags_;
   std::vector<std::vector<std::uint8_t>> blocks_;
+  std::int32_t next_answer_ = 0;
   static std::atomic<bool> cancel_;
 };
 

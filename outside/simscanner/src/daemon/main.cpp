@@ -14,10 +14,12 @@
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "control/control_socket.h"
+#include "platform/stillimage/device_path.h"
 #include "platform/unique_fd.h"
 #include "simscanner/control.h"
 #include "simscanner/sim_server.h"
@@ -27,11 +29,28 @@ namespace {
 using namespace pw::simscanner;
 using pw::platform::UniqueFd;
 
-int Usage() {
-  std::fprintf(stderr,
+// More polls than any host makes while it waits for the lamp.
+constexpr unsigned long kMaxWarmupReads = 1000;
+
+// Asked for (--help): on stdout with success; after a wrong command line: on stderr.
+int Usage(bool asked = false) {
+  std::fprintf(asked ? stdout : stderr,
                "usage: pw5150-simd [--serial S] [--vendor ID] [--product ID] [--warmup N] [--exec CMD]...\n"
-               "       pw5150-simd [--serial S] --send CMD\n");
-  return 2;
+               "       pw5150-simd [--serial S] --send CMD\n"
+               "  Serves one simulated PW5150 over a socket under $PW5150_ROOT/objects/simscanner\n"
+               "  (/run/pw5150/simscanner without PW5150_ROOT); --exec runs control commands at\n"
+               "  start, --send sends one to the running daemon (SIMULATOR.md lists them).\n");
+  return asked ? 0 : 2;
+}
+
+// A count of polls in decimal digits only (no sign: "-1" is not a count).
+bool ParseCount(const char* text, std::uint32_t& out) {
+  if (*text < '0' || *text > '9') return false;
+  char* end = nullptr;
+  const unsigned long v = std::strtoul(text, &end, 10);
+  if (*end != '\0' || v > kMaxWarmupReads) return false;
+  out = static_cast<std::uint32_t>(v);
+  return true;
 }
 
 bool ParseId(const char* text, std::uint16_t& out) {
@@ -75,23 +94,33 @@ int Serve(const DeviceOptions& options, const std::vector<std::string>& commands
 int main(int argc, char** argv) {
   DeviceOptions options;
   std::vector<std::string> commands;
-  std::string send;
+  std::optional<std::string> send;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
+    if (arg == "--help" || arg == "-h") return Usage(true);
     const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
     if (value == nullptr) return Usage();
     ++i;
     if (arg == "--serial") options.serial = value;
     else if (arg == "--vendor" && ParseId(value, options.vendor_id)) continue;
     else if (arg == "--product" && ParseId(value, options.product_id)) continue;
-    else if (arg == "--warmup") options.warmup_reads = static_cast<std::uint32_t>(std::strtoul(value, nullptr, 10));
+    else if (arg == "--warmup" && ParseCount(value, options.warmup_reads)) continue;
     else if (arg == "--exec") commands.emplace_back(value);
     else if (arg == "--send") send = value;
     else return Usage();
   }
+  // The serials an installed scanner may have: the device path and the
+  // control socket's name are built from it.
+  if (!pw::stillimage::IsValidSerial(options.serial)) {
+    std::fprintf(stderr,
+                 "pw5150-simd: the serial must have 1 to 63 printable ASCII characters without blanks or any of "
+                 "# \\ / , ? *\n");
+    return 2;
+  }
   try {
-    if (!send.empty()) {
-      const std::string reply = SendControlCommand(ControlSocketPath(options.serial), send);
+    if (send) {
+      if (send->empty()) return Usage();
+      const std::string reply = SendControlCommand(ControlSocketPath(options.serial), *send);
       std::printf("%s\n", reply.c_str());
       return reply.rfind("ok", 0) == 0 ? 0 : 1;
     }

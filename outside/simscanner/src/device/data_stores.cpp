@@ -40,6 +40,7 @@ void DataStores::Reset() {
   profiles_.clear();
   flash_.assign(kFlashSize, 0xFF);  // erased flash
   flash_cursor_ = 0;
+  flash_writing_.reset();
   // Network values by type, as a factory-fresh unit answers them.
   registers_[Key(kNetwork, 1)] = {0x02, 0x00, 0x00, 0x51, 0x50, 0x01};  // wired MAC
   registers_[Key(kNetwork, 2)] = {1};                                    // DHCP on
@@ -85,6 +86,8 @@ void DataStores::ReadProfiles(std::uint8_t* out, std::uint32_t size) const {
 }
 
 bool DataStores::ReadFlash(std::uint8_t* out, std::uint32_t size) {
+  if (flash_writing_.value_or(false)) flash_cursor_ = 0;
+  flash_writing_ = false;
   if (size > kFlashSize - flash_cursor_) return false;
   std::memcpy(out, flash_.data() + flash_cursor_, size);
   flash_cursor_ += size;
@@ -92,6 +95,8 @@ bool DataStores::ReadFlash(std::uint8_t* out, std::uint32_t size) {
 }
 
 bool DataStores::WriteFlash(const std::uint8_t* data, std::uint32_t size) {
+  if (!flash_writing_.value_or(true)) flash_cursor_ = 0;
+  flash_writing_ = true;
   if (size > kFlashSize - flash_cursor_) return false;
   std::memcpy(flash_.data() + flash_cursor_, data, size);
   flash_cursor_ += size;

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <map>
 #include <vector>
 
@@ -31,8 +32,13 @@ class DataStores {
   void WriteProfiles(const std::uint8_t* data, std::uint32_t size) { profiles_.assign(data, data + size); }
   void ClearProfiles() { profiles_.clear(); }
 
-  // Flash is read and written sequentially; any other command rewinds it.
-  void RewindFlash() { flash_cursor_ = 0; }
+  // Flash is read and written sequentially; any other command rewinds it, and so
+  // does a change between reading and writing (a read right after a write reads
+  // back what was written).
+  void RewindFlash() {
+    flash_cursor_ = 0;
+    flash_writing_.reset();
+  }
   bool ReadFlash(std::uint8_t* out, std::uint32_t size);
   bool WriteFlash(const std::uint8_t* data, std::uint32_t size);
 
@@ -43,6 +49,7 @@ class DataStores {
   std::vector<std::uint8_t> profiles_;
   std::vector<std::uint8_t> flash_;
   std::uint32_t flash_cursor_ = 0;
+  std::optional<bool> flash_writing_;  // the direction of the last flash command
 };
 
 }  // namespace pw::simscanner

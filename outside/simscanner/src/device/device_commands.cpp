@@ -59,6 +59,9 @@ ScannerDevice::Outcome ScannerDevice::TestUnitReady() {
 ScannerDevice::Outcome ScannerDevice::SetWindow(const std::uint8_t* data, std::uint32_t length) {
   const WindowResult parsed = ParseWindow(data, length);
   if (!parsed.window) return {parsed.error, 0};
+  // A new window starts a new job: a sheet still in the paper path (its host
+  // vanished before releasing it) is ejected first, as RELEASE UNIT would.
+  if (stream_) ReleaseUnit();
   window_ = parsed.window;
   calibration_.SetWidth(window_->format.pixels);
   return {};
@@ -66,11 +69,14 @@ ScannerDevice::Outcome ScannerDevice::SetWindow(const std::uint8_t* data, std::u
 
 ScannerDevice::Outcome ScannerDevice::Scan() {
   if (!window_) return {conditions::kSequenceError, 0};
-  // The device has no scan of the empty paper path alone: it collects background
-  // lines with every page instead (data type 0x9B).
-  if (window_->background_only) return {conditions::kInvalidField, 0};
   if (paper_.jammed_sheet) return {conditions::kJam, 0};
   if (stream_) return {conditions::kSequenceError, 0};  // the last sheet was not released
+  if (window_->background_only) {
+    // A scan of the empty paper path: no sheet moves, nothing is counted.
+    if (!lamp_.ReadyForScan()) return {conditions::kWarmingUp, 0};
+    stream_.emplace(*window_);
+    return {};
+  }
   if (window_->feeder && paper_.cover_open) return {conditions::kCoverOpen, 0};
   if (!lamp_.ReadyForScan()) return {conditions::kWarmingUp, 0};
 
@@ -99,8 +105,21 @@ ScannerDevice::Outcome ScannerDevice::Scan() {
   }
   nvram_.MarkFirstScan();
   last_sheet_skewed_ = false;
-  stream_.emplace(*window_, sheet);
+  if (window_->jpeg) {
+    stream_.emplace(*window_, sheet, JpegTablesInForce());
+  } else {
+    stream_.emplace(*window_, sheet);
+  }
   return {};
+}
+
+JpegTables ScannerDevice::JpegTablesInForce() const {
+  // The tables the host sent last (data type 0x8B), else those of Annex K.
+  JpegTables tables = AnnexKTables();
+  if (const auto* sent = stores_.Register(kJpegTablesType, 0); sent != nullptr && sent->size() == tables.size()) {
+    std::copy(sent->begin(), sent->end(), tables.begin());
+  }
+  return tables;
 }
 
 ScannerDevice::Outcome ScannerDevice::ReleaseUnit() {

@@ -124,7 +124,12 @@ ScannerDevice::Outcome ScannerDevice::Read(std::uint8_t type, std::uint16_t qual
       if (qualifier >= kButtonCount) return {conditions::kInvalidField, 0};
       stores_.ReadRegister(type, qualifier, out, length);
       return {};
-    default:  // 0x8B, 0xAA, 0xAC, 0xD2: what was last sent
+    case kJpegTablesType: {
+      const JpegTables tables = JpegTablesInForce();
+      std::memcpy(out, tables.data(), std::min<std::size_t>(length, tables.size()));
+      return {};
+    }
+    default:  // 0xAA, 0xAC, 0xD2: what was last sent
       stores_.ReadRegister(type, type == 0xD2 ? qualifier : 0, out, length);
       return {};
   }

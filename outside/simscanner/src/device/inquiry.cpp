@@ -17,6 +17,7 @@ std::array<std::uint8_t, kInquirySize> BuildInquiry() {
   std::memcpy(&q[8], "MARLOWE ", 8);
   std::memcpy(&q[16], "PW5150          ", 16);
   std::memcpy(&q[32], "1.00", 4);
+  q[36] = 0x20;  // image kind (bits 4..6): colour; the host also offers grey and line art from it
   q[38] = 6;     // maximum resolution 600 dpi (× 100)
   q[39] = 0xE0;  // 0x80 no transparency unit; 0x40; 0x20 separate maximum resolutions below
   for (int at : {40, 42, 44, 46}) PutBe16(&q[at], 600);  // grey X/Y, colour X/Y
@@ -47,6 +48,7 @@ std::array<std::uint8_t, kInquirySize> BuildInquiry() {
   q[94] = 0x04;          // scan-length tuning words (data types 0x95, 0x96)
   q[95] = 0x04;          // the device collects background lines with every page
   q[128] = 0x08;         // tagged transfers (data type 0xD2)
+  q[129] = 0x08;         // JPEG pages (modes 7 to 11), tables by data type 0x8B
   PutBe24(&q[130], kAdfHardMaxLength);
   PutBe16(&q[142], 1);   // duplex data interleaves one line of each side
   q[149] = 0x05;         // power-saving (0x04) and power-off (0x01) timers

@@ -30,6 +30,36 @@ PageStream::PageStream(const ScanWindow& window, const LoadedSheet& sheet)
   line_.resize(window.line_bytes);
 }
 
+PageStream::PageStream(const ScanWindow& window) : window_(window), background_(true) {
+  sides_ = window.sides == SideLayout::Duplex ? 2 : 1;
+  const std::uint64_t lines = window.lines_per_side == kUnknownLines ? 0 : window.lines_per_side;
+  total_ = lines * window.line_bytes * sides_;
+  line_.resize(window.line_bytes);
+}
+
+PageStream::PageStream(const ScanWindow& window, const LoadedSheet& sheet, const JpegTables& tables)
+    : PageStream(window, sheet) {
+  // The same lines as an uncompressed page of this window, side by side.
+  const std::uint64_t lines = total_ / (std::uint64_t{window.line_bytes} * sides_);
+  const bool colour = window.format.kind == PixelKind::Rgb24;
+  for (std::uint32_t s = 0; s < sides_; ++s) {
+    Side side = s == 1 || window.sides == SideLayout::RearOnly ? Side::Rear : Side::Front;
+    std::vector<std::uint8_t> image(lines * window.line_bytes);
+    for (std::uint64_t l = 0; l < lines; ++l) {
+      RenderLine(window.format, sheet.id, side, static_cast<std::uint32_t>(l), image.data() + l * window.line_bytes);
+    }
+    const std::vector<std::uint8_t> page =
+        EncodeJpeg(image, window.format.pixels, static_cast<std::uint32_t>(lines), colour, tables);
+    compressed_.insert(compressed_.end(), page.begin(), page.end());
+    side_ends_.push_back(compressed_.size());
+  }
+  total_ = compressed_.size();
+  // The events of a sheet are placed by lines; a compressed page has none.
+  jam_at_.reset();
+  multifeed_at_.reset();
+  skew_at_.reset();
+}
+
 std::optional<std::uint64_t> PageStream::EventPosition(const std::optional<std::uint32_t>& at_300) const {
   if (!at_300) return std::nullopt;
   const std::uint64_t line = static_cast<std::uint64_t>(*at_300) * window_.format.y_res / 300;
@@ -40,6 +70,10 @@ std::optional<std::uint64_t> PageStream::EventPosition(const std::optional<std::
 }
 
 void PageStream::Fill(std::uint8_t* out, std::uint64_t from, std::uint32_t count) {
+  if (!compressed_.empty()) {
+    std::memcpy(out, compressed_.data() + from, count);
+    return;
+  }
   const std::uint64_t line_bytes = window_.line_bytes;
   while (count > 0) {
     const std::uint64_t unit = from / line_bytes;  // one line of one side
@@ -49,7 +83,12 @@ void PageStream::Fill(std::uint8_t* out, std::uint64_t from, std::uint32_t count
       Side side = Side::Front;
       if (window_.sides == SideLayout::RearOnly) side = Side::Rear;
       if (window_.sides == SideLayout::Duplex && unit % 2 == 1) side = Side::Rear;
-      RenderLine(window_.format, sheet_.id, side, page_line, line_.data());
+      if (background_) {
+        const std::vector<std::uint8_t> line = BackgroundLine(window_.format, side);
+        std::copy(line.begin(), line.end(), line_.begin());
+      } else {
+        RenderLine(window_.format, sheet_.id, side, page_line, line_.data());
+      }
       cached_unit_ = static_cast<std::int64_t>(unit);
     }
     const auto part = static_cast<std::uint32_t>(std::min<std::uint64_t>(count, line_bytes - offset));
@@ -69,6 +108,15 @@ PageStream::Chunk PageStream::Read(std::uint8_t* out, std::uint32_t size) {
     return chunk;
   }
   std::uint64_t limit = total_;
+  if (!side_ends_.empty()) {
+    // A JPEG side's page ends where its data ends; the next read starts the next side.
+    for (const std::uint64_t end : side_ends_) {
+      if (end > position_) {
+        limit = end;
+        break;
+      }
+    }
+  }
   const bool jam_here = jam_at_ && *jam_at_ < position_ + size;
   if (jam_here) limit = std::max(position_, *jam_at_);
   const auto valid = static_cast<std::uint32_t>(std::min<std::uint64_t>(size, limit - position_));

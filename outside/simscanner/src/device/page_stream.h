@@ -10,6 +10,7 @@
 #include <optional>
 #include <vector>
 
+#include "device/jpeg_page.h"
 #include "device/paper_path.h"
 #include "device/scan_window.h"
 #include "device/sense.h"
@@ -19,6 +20,12 @@ namespace pw::simscanner {
 class PageStream {
  public:
   PageStream(const ScanWindow& window, const LoadedSheet& sheet);
+  // The empty paper path behind the document: every line of each side is that
+  // side's background line, for as many lines as the window asks.
+  explicit PageStream(const ScanWindow& window);
+  // A JPEG window: each side's page compressed with `tables`, front then rear,
+  // each ending with its own page end (inside the transfer that holds its last byte).
+  PageStream(const ScanWindow& window, const LoadedSheet& sheet, const JpegTables& tables);
 
   struct Chunk {
     std::uint32_t valid = 0;            // bytes of image; the rest of the transfer is 0
@@ -55,6 +62,9 @@ class PageStream {
   std::deque<std::uint32_t> status_words_;
   std::int64_t cached_unit_ = -1;
   std::vector<std::uint8_t> line_;
+  bool background_ = false;
+  std::vector<std::uint8_t> compressed_;  // JPEG windows: the sides' pages, one after the other
+  std::vector<std::uint64_t> side_ends_;  // JPEG windows: where each side's page ends in it
 };
 
 }  // namespace pw::simscanner

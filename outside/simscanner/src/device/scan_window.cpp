@@ -15,12 +15,24 @@ constexpr std::uint32_t kAreaWidth1200 = kScanAreaWidth * 4u;
 struct KindChoice {
   PixelKind kind;
   std::uint32_t bits_per_pixel;
+  bool jpeg = false;
 };
+
+// Compression byte 32: 2 and 3 are JPEG (YCC transfers are not simulated).
+constexpr std::uint8_t kJpeg = 2;
+constexpr std::uint8_t kJpegOtherTables = 3;
 
 // Image composition (byte 25) and bits (byte 26) to a pixel format. Composition 0
 // with 24 or 48 bits is what the host sends for its first colour mode.
 std::optional<KindChoice> ChooseKind(std::uint8_t composition, std::uint8_t bits, std::uint8_t compression) {
-  if (compression != 0) return std::nullopt;  // no YCC or JPEG on this device
+  if (compression == kJpeg || compression == kJpegOtherTables) {
+    // 8 bits per channel: colour (composition 5) or grey (composition 2).
+    if (bits != 8) return std::nullopt;
+    if (composition == 5) return KindChoice{PixelKind::Rgb24, 24, true};
+    if (composition == 2) return KindChoice{PixelKind::Gray8, 8, true};
+    return std::nullopt;
+  }
+  if (compression != 0) return std::nullopt;  // no YCC transfer on this device
   switch (composition) {
     case 0:
     case 1:
@@ -64,6 +76,7 @@ WindowResult ParseWindow(const std::uint8_t* data, std::size_t size) {
   const auto kind = ChooseKind(d[25], d[26], d[32]);
   if (!kind) return Refuse(conditions::kInvalidField);
   f.kind = kind->kind;
+  w.jpeg = kind->jpeg;
   f.invert = (d[29] & 0x80) != 0;
   w.line_bytes = Be16(d + 45) | (static_cast<std::uint32_t>(d[59]) << 16);
   const std::uint64_t bits = static_cast<std::uint64_t>(w.line_bytes) * 8;

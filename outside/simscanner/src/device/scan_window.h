@@ -21,6 +21,7 @@ struct ScanWindow {
   bool feeder = false;                     // false: flatbed
   SideLayout sides = SideLayout::FrontOnly;
   bool background_only = false;            // a window over the empty paper path
+  bool jpeg = false;                       // each side's page goes out as one baseline JPEG
   std::uint8_t background_lines = 0;
 };
 

@@ -21,6 +21,7 @@
 #include "device/calibration.h"
 #include "device/command_faults.h"
 #include "device/data_stores.h"
+#include "device/jpeg_page.h"
 #include "device/lamp_power.h"
 #include "device/nvram.h"
 #include "device/page_stream.h"
@@ -103,6 +104,9 @@ class ScannerDevice {
   Outcome Send(std::uint8_t type, std::uint16_t qualifier, const std::uint8_t* data, std::uint32_t length);
   Outcome ReadImage(std::uint8_t* out, std::uint32_t length);
   Outcome ReadBackground(std::uint8_t* out, std::uint32_t length);
+  // The quantisation tables a JPEG page is compressed with.
+  static constexpr std::uint8_t kJpegTablesType = 0x8B;
+  JpegTables JpegTablesInForce() const;
 
   const DeviceOptions options_;
   mutable std::mutex mutex_;

@@ -63,14 +63,21 @@ bool BulkRead(int fd, ServedDevice& served, const Frame& frame, std::vector<std:
   const std::uint32_t wanted = frame.header.arg0;
   if (wanted > wire::kMaxPayload) return ReplyStatus(fd, wire::Op::BulkRead, win::ERROR_INVALID_PARAMETER);
   const std::uint32_t timeout_ms = frame.header.arg1;  // 0: no time-out
-  std::lock_guard lock(served.bulk);
-  auto reply = served.device.BulkRead(wanted, buffer);
-  if (reply.delay_ms > 0) {
-    const bool too_slow = timeout_ms != 0 && reply.delay_ms > timeout_ms;
-    std::this_thread::sleep_for(std::chrono::milliseconds(too_slow ? timeout_ms : reply.delay_ms));
-    // A host that gave up never sees the bytes the device sent meanwhile.
-    if (too_slow) return ReplyStatus(fd, wire::Op::BulkRead, win::ERROR_SEM_TIMEOUT);
+  ScannerDevice::Reply reply;
+  bool gave_up = false;
+  {
+    // The device hands its bytes over (slowly, when asked to) under the transfer
+    // lock; sending them is this client's affair, so one that never takes them
+    // holds up nobody else.
+    std::lock_guard lock(served.bulk);
+    reply = served.device.BulkRead(wanted, buffer);
+    if (reply.delay_ms > 0) {
+      gave_up = timeout_ms != 0 && reply.delay_ms > timeout_ms;
+      std::this_thread::sleep_for(std::chrono::milliseconds(gave_up ? timeout_ms : reply.delay_ms));
+    }
   }
+  // A host that gave up never sees the bytes the device sent meanwhile.
+  if (gave_up) return ReplyStatus(fd, wire::Op::BulkRead, win::ERROR_SEM_TIMEOUT);
   return WriteReply(fd, wire::Op::BulkRead, reply.status, buffer);
 }
 

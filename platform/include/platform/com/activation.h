@@ -8,8 +8,9 @@
 #include "platform/com/hresult.h"
 #include "platform/com/types.h"
 #include "platform/com/unknown.h"
+#include "platform/layer_namespaces.h"
 
-namespace pw::com {
+namespace pw::platform::com {
 
 enum CLSCTX : DWORD {
   CLSCTX_INPROC_SERVER = 0x1,
@@ -86,4 +87,4 @@ void CoFreeUnusedLibraries();
 using LocalServerActivator = std::function<HRESULT(REFCLSID clsid, REFIID iid, void** object)>;
 void SetLocalServerActivator(LocalServerActivator activator);
 
-}  // namespace pw::com
+}  // namespace pw::platform::com

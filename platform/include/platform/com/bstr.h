@@ -5,8 +5,9 @@
 #include <cstdint>
 
 #include "platform/com/types.h"
+#include "platform/layer_namespaces.h"
 
-namespace pw::com {
+namespace pw::platform::com {
 
 // A BSTR points at the first UTF-16 character of a block laid out as
 //   [uint32 byte length][characters...][NUL char16_t]
@@ -40,4 +41,4 @@ void SysFreeString(BSTR text);
 UINT SysStringLen(BSTR text);
 UINT SysStringByteLen(BSTR text);
 
-}  // namespace pw::com
+}  // namespace pw::platform::com

@@ -8,8 +8,9 @@
 
 #include "platform/com/bstr.h"
 #include "platform/com/hresult.h"
+#include "platform/layer_namespaces.h"
 
-namespace pw::com {
+namespace pw::platform::com {
 
 // Owns one BSTR (or null). Copies are deep. Allocation failures raise ComError
 // with E_OUTOFMEMORY; a text that does not convert is reported (std::nullopt),
@@ -76,4 +77,4 @@ class Bstr {
 // The Windows class name that the XML store's string type is written with.
 using CComBSTR = Bstr;
 
-}  // namespace pw::com
+}  // namespace pw::platform::com

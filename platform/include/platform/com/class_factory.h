@@ -7,21 +7,13 @@
 #include "platform/com/guid.h"
 #include "platform/com/module_lock.h"
 #include "platform/com/object.h"
+#include "platform/layer_namespaces.h"
 
-namespace pw::com {
+namespace pw::platform::com {
 
-// The class object of T: CreateInstance makes a T and queries it for the asked
-// interface; aggregation is refused (CLASS_E_NOAGGREGATION).
-template <typename T>
-class ClassFactory final : public ComObject<IClassFactory> {
+// What every class object shares: LockServer holds the module lock.
+class ClassObjectBase : public ComObject<IClassFactory> {
  public:
-  HRESULT CreateInstance(IUnknown* outer, REFIID iid, void** object) override {
-    if (object == nullptr) return E_POINTER;
-    *object = nullptr;
-    if (outer != nullptr) return CLASS_E_NOAGGREGATION;
-    return CatchAtBoundary([&] { return MakeObject<T>()->QueryInterface(iid, object); });
-  }
-
   HRESULT LockServer(bool lock) override {
     if (lock) {
       ModuleLock();
@@ -29,6 +21,19 @@ class ClassFactory final : public ComObject<IClassFactory> {
       ModuleUnlock();
     }
     return S_OK;
+  }
+};
+
+// The class object of T: CreateInstance makes a T and queries it for the asked
+// interface; aggregation is refused (CLASS_E_NOAGGREGATION).
+template <typename T>
+class ClassFactory final : public ClassObjectBase {
+ public:
+  HRESULT CreateInstance(IUnknown* outer, REFIID iid, void** object) override {
+    if (object == nullptr) return E_POINTER;
+    *object = nullptr;
+    if (outer != nullptr) return CLASS_E_NOAGGREGATION;
+    return CatchAtBoundary([&] { return MakeObject<T>()->QueryInterface(iid, object); });
   }
 };
 
@@ -48,4 +53,4 @@ ComPtr<IClassFactory> MakeClassFactory() {
 HRESULT GetClassObjectFromTable(std::span<const ClassEntry> classes, REFCLSID clsid, REFIID iid,
                                 void** object) noexcept;
 
-}  // namespace pw::com
+}  // namespace pw::platform::com

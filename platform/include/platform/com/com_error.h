@@ -7,7 +7,7 @@
 
 #include "platform/com/hresult.h"
 
-namespace pw::com {
+namespace pw::platform::com {
 
 // Thrown by the wrappers of COM calls (and by the BSTR and VARIANT holders when
 // memory runs out); caught at a COM method's boundary, logged and returned.
@@ -54,6 +54,7 @@ HRESULT CatchAtBoundary(Body&& body) noexcept {
   return CatchAtBoundary(static_cast<Body&&>(body), [](const std::exception&) {});
 }
 
-}  // namespace pw::com
+}  // namespace pw::platform::com
 
 #include "platform/com/com_error_inl.h"
+#include "platform/layer_namespaces.h"

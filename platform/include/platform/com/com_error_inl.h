@@ -2,8 +2,9 @@
 #pragma once
 
 #include <new>
+#include "platform/layer_namespaces.h"
 
-namespace pw::com {
+namespace pw::platform::com {
 
 template <typename Body, typename OnError>
 HRESULT CatchAtBoundary(Body&& body, OnError&& on_error) noexcept {
@@ -23,4 +24,4 @@ HRESULT CatchAtBoundary(Body&& body, OnError&& on_error) noexcept {
   }
 }
 
-}  // namespace pw::com
+}  // namespace pw::platform::com

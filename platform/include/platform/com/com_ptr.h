@@ -7,8 +7,9 @@
 #include "platform/com/activation.h"
 #include "platform/com/hresult.h"
 #include "platform/com/unknown.h"
+#include "platform/layer_namespaces.h"
 
-namespace pw::com {
+namespace pw::platform::com {
 
 // Holds one reference to a T (an interface with `kIid`, or a class built on
 // ComObject). Assigning a pointer of another interface queries it for T, as the
@@ -114,4 +115,4 @@ class ComPtr {
   T* object_ = nullptr;
 };
 
-}  // namespace pw::com
+}  // namespace pw::platform::com

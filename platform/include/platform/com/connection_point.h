@@ -5,8 +5,9 @@
 #include "platform/com/hresult.h"
 #include "platform/com/types.h"
 #include "platform/com/unknown.h"
+#include "platform/layer_namespaces.h"
 
-namespace pw::com {
+namespace pw::platform::com {
 
 struct IConnectionPoint;
 
@@ -67,4 +68,4 @@ struct IConnectionPointContainer : IUnknown {
   ~IConnectionPointContainer() = default;
 };
 
-}  // namespace pw::com
+}  // namespace pw::platform::com

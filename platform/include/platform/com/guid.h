@@ -11,8 +11,9 @@
 
 #include "platform/com/hresult.h"
 #include "platform/com/types.h"
+#include "platform/layer_namespaces.h"
 
-namespace pw::com {
+namespace pw::platform::com {
 
 // The Windows record: it crosses module boundaries and is written into the
 // registry as text, so its layout is fixed.
@@ -111,7 +112,7 @@ struct GuidHash {
   std::size_t operator()(const GUID& guid) const noexcept;
 };
 
-}  // namespace pw::com
+}  // namespace pw::platform::com
 
 template <>
 struct std::hash<pw::com::GUID> : pw::com::GuidHash {};

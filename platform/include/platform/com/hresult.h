@@ -3,8 +3,9 @@
 
 #include <cstdint>
 #include <string>
+#include "platform/layer_namespaces.h"
 
-namespace pw::com {
+namespace pw::platform::com {
 
 using HRESULT = std::int32_t;
 
@@ -83,4 +84,4 @@ constexpr std::uint32_t HRESULT_CODE(HRESULT hr) {
 // values, "Unknown error 0x%08X" for the rest.
 std::string HResultText(HRESULT hr);
 
-}  // namespace pw::com
+}  // namespace pw::platform::com

@@ -3,8 +3,9 @@
 
 #include "platform/com/hresult.h"
 #include "platform/com/types.h"
+#include "platform/layer_namespaces.h"
 
-namespace pw::com {
+namespace pw::platform::com {
 
 // Every live ComObject and every IClassFactory::LockServer(true) holds one lock.
 // The count belongs to the module that links pw_platform_module (each shared library
@@ -16,4 +17,4 @@ LONG ModuleLockCount() noexcept;
 // DllCanUnloadNow's answer: S_OK without locks, S_FALSE with.
 HRESULT CanUnloadModule() noexcept;
 
-}  // namespace pw::com
+}  // namespace pw::platform::com

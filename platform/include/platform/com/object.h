@@ -10,8 +10,9 @@
 #include "platform/com/com_ptr.h"
 #include "platform/com/module_lock.h"
 #include "platform/com/unknown.h"
+#include "platform/layer_namespaces.h"
 
-namespace pw::com {
+namespace pw::platform::com {
 
 namespace detail {
 
@@ -132,4 +133,4 @@ class DispatchNotImplemented : public Base {
   ~DispatchNotImplemented() = default;
 };
 
-}  // namespace pw::com
+}  // namespace pw::platform::com

@@ -5,8 +5,9 @@
 
 #include "platform/com/hresult.h"
 #include "platform/com/types.h"
+#include "platform/layer_namespaces.h"
 
-namespace pw::com {
+namespace pw::platform::com {
 
 using VARTYPE = USHORT;
 
@@ -60,4 +61,4 @@ HRESULT SafeArrayGetUBound(SAFEARRAY* array, UINT dim, LONG* bound);
 HRESULT SafeArrayGetElement(SAFEARRAY* array, const LONG* indices, void* value);
 HRESULT SafeArrayPutElement(SAFEARRAY* array, const LONG* indices, const void* value);
 
-}  // namespace pw::com
+}  // namespace pw::platform::com

@@ -6,8 +6,9 @@
 #include <vector>
 
 #include "platform/com/safearray.h"
+#include "platform/layer_namespaces.h"
 
-namespace pw::com {
+namespace pw::platform::com {
 
 // Owns one SAFEARRAY of bytes (or null). Creation failures raise ComError.
 class SafeArray {
@@ -61,4 +62,4 @@ class SafeArrayData {
   std::span<std::uint8_t> bytes_;
 };
 
-}  // namespace pw::com
+}  // namespace pw::platform::com

@@ -4,8 +4,9 @@
 #include "platform/com/guid.h"
 #include "platform/com/hresult.h"
 #include "platform/export.h"
+#include "platform/layer_namespaces.h"
 
-namespace pw::com {
+namespace pw::platform::com {
 
 using DllGetClassObjectFunction = HRESULT(PW_STDCALL*)(REFCLSID clsid, REFIID iid, void** object);
 using DllCanUnloadNowFunction = HRESULT(PW_STDCALL*)();
@@ -16,7 +17,7 @@ inline constexpr const char* kDllCanUnloadNowName = "DllCanUnloadNow";
 inline constexpr const char* kDllRegisterServerName = "DllRegisterServer";
 inline constexpr const char* kDllUnregisterServerName = "DllUnregisterServer";
 
-}  // namespace pw::com
+}  // namespace pw::platform::com
 
 // A server defines these (with PW_STDCALL, as declared) to be found by name.
 PW_EXPORT pw::com::HRESULT PW_STDCALL DllGetClassObject(const pw::com::CLSID& clsid,

@@ -2,12 +2,13 @@
 #pragma once
 
 #include <cstddef>
+#include "platform/layer_namespaces.h"
 
-namespace pw::com {
+namespace pw::platform::com {
 
 // Any module of the process may free what another allocated (one C heap).
 // CoTaskMemAlloc gives null without memory; CoTaskMemFree ignores null.
 void* CoTaskMemAlloc(std::size_t size) noexcept;
 void CoTaskMemFree(void* block) noexcept;
 
-}  // namespace pw::com
+}  // namespace pw::platform::com

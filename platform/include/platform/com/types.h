@@ -2,8 +2,9 @@
 #pragma once
 
 #include <cstdint>
+#include "platform/layer_namespaces.h"
 
-namespace pw::com {
+namespace pw::platform::com {
 
 using LONG = std::int32_t;
 using ULONG = std::uint32_t;
@@ -16,4 +17,4 @@ using ULONGLONG = std::uint64_t;
 using DWORD = std::uint32_t;
 using OLECHAR = char16_t;
 
-}  // namespace pw::com
+}  // namespace pw::platform::com

@@ -5,8 +5,9 @@
 #include "platform/com/guid.h"
 #include "platform/com/hresult.h"
 #include "platform/com/types.h"
+#include "platform/layer_namespaces.h"
 
-namespace pw::com {
+namespace pw::platform::com {
 
 // Every interface carries its identifier as `kIid`, which QueryInterface, the
 // object base (object.h) and ComPtr (com_ptr.h) read. An interface that extends
@@ -83,4 +84,4 @@ struct IDispatch : IUnknown {
   ~IDispatch() = default;
 };
 
-}  // namespace pw::com
+}  // namespace pw::platform::com

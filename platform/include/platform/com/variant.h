@@ -8,8 +8,9 @@
 #include "platform/com/safearray.h"
 #include "platform/com/types.h"
 #include "platform/com/unknown.h"
+#include "platform/layer_namespaces.h"
 
-namespace pw::com {
+namespace pw::platform::com {
 
 enum : VARTYPE {
   VT_EMPTY = 0,
@@ -92,4 +93,4 @@ HRESULT VariantCopy(VARIANT* target, const VARIANT* source);
 // Whether the type is one VariantClear/VariantCopy handle.
 bool IsKnownVarType(VARTYPE vt);
 
-}  // namespace pw::com
+}  // namespace pw::platform::com

@@ -9,8 +9,9 @@
 #include "platform/com/bstr_holder.h"
 #include "platform/com/safearray_holder.h"
 #include "platform/com/variant.h"
+#include "platform/layer_namespaces.h"
 
-namespace pw::com {
+namespace pw::platform::com {
 
 // Owns one VARIANT: clears it when destroyed, copies it deeply. Allocation
 // failures raise ComError.
@@ -65,4 +66,4 @@ class Variant {
   VARIANT value_;
 };
 
-}  // namespace pw::com
+}  // namespace pw::platform::com

@@ -5,8 +5,9 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include "platform/layer_namespaces.h"
 
-namespace pw::dylib {
+namespace pw::platform::dylib {
 
 // Loads with every symbol bound at once and nothing exported to later loads
 // (RTLD_NOW | RTLD_LOCAL); unloads when destroyed. Move-only. A failure leaves
@@ -63,4 +64,4 @@ class Library {
   std::uint32_t win_error_ = 0;
 };
 
-}  // namespace pw::dylib
+}  // namespace pw::platform::dylib

@@ -3,8 +3,9 @@
 
 #include <filesystem>
 #include <optional>
+#include "platform/layer_namespaces.h"
 
-namespace pw::dylib {
+namespace pw::platform::dylib {
 
 struct ModuleInfo {
   const void* base = nullptr;      // where the module is mapped (its handle)
@@ -22,4 +23,4 @@ ModuleInfo CurrentModule();
 // The running program's file (GetModuleFileName of no module).
 std::filesystem::path ExecutablePath();
 
-}  // namespace pw::dylib
+}  // namespace pw::platform::dylib

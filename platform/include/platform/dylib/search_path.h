@@ -3,8 +3,9 @@
 
 #include <filesystem>
 #include <vector>
+#include "platform/layer_namespaces.h"
 
-namespace pw::dylib {
+namespace pw::platform::dylib {
 
 // The list lives in the process environment (kSearchPathVariable, folders
 // separated by ':'), so every module of the process sees the same list, and
@@ -22,4 +23,4 @@ bool AppendSearchFolder(const std::filesystem::path& folder);
 // Replaces the whole list (false, list unchanged, if any folder is refused).
 bool SetSearchFolders(const std::vector<std::filesystem::path>& folders);
 
-}  // namespace pw::dylib
+}  // namespace pw::platform::dylib

@@ -6,10 +6,11 @@
 #include <string>
 #include <vector>
 
+#include "platform/layer_namespaces.h"
 #include "platform/registry/text_arg.h"
 #include "platform/registry/types.h"
 
-namespace pw::registry {
+namespace pw::platform::registry {
 
 namespace detail {
 struct KeyState;  // what an open key refers to
@@ -17,7 +18,8 @@ struct KeyState;  // what an open key refers to
 
 // Where the data lives: one file per hive under AreaFolder(Area::Registry)
 // ("machine.reg" for HKEY_LOCAL_MACHINE, "user-<uid>.reg" for each user's
-// HKEY_CURRENT_USER), a text format a person can read and edit. Every change is
+// HKEY_CURRENT_USER; with the system folders an account other than root keeps
+// its own in ~/.config/pw5150/registry), a text format a person can read and edit. Every change is
 // a locked read-modify-write and an atomic replace of the file, so processes of
 // either width see each other's values at their next call, and nothing is torn
 // or lost. A hive file that cannot be parsed makes every call on that hive fail
@@ -150,4 +152,4 @@ class Key {
   std::unique_ptr<detail::KeyState> state_;
 };
 
-}  // namespace pw::registry
+}  // namespace pw::platform::registry

@@ -3,8 +3,9 @@
 
 #include <string>
 #include <string_view>
+#include "platform/layer_namespaces.h"
 
-namespace pw::registry {
+namespace pw::platform::registry {
 
 // Lets every registry call take u"..." (the Windows W form) or "..." (UTF-8)
 // alike. UTF-8 is converted on the spot; text that is not valid UTF-8 makes the
@@ -31,4 +32,4 @@ class TextArg {
   bool valid_ = true;
 };
 
-}  // namespace pw::registry
+}  // namespace pw::platform::registry

@@ -2,8 +2,9 @@
 #pragma once
 
 #include <cstdint>
+#include "platform/layer_namespaces.h"
 
-namespace pw::registry {
+namespace pw::platform::registry {
 
 // The predefined keys. HKEY_CLASSES_ROOT is the merged view of
 // HKEY_LOCAL_MACHINE\Software\Classes and HKEY_CURRENT_USER\Software\Classes:
@@ -74,4 +75,4 @@ struct KeyInfo {
   std::uint32_t max_value_bytes = 0;
 };
 
-}  // namespace pw::registry
+}  // namespace pw::platform::registry

@@ -10,8 +10,9 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include "platform/layer_namespaces.h"
 
-namespace pw::stillimage {
+namespace pw::platform::stillimage {
 
 // Under HKEY_LOCAL_MACHINE.
 inline constexpr std::string_view kClassKeyPath =
@@ -46,4 +47,4 @@ std::string DriverKeyName(std::string_view instance);
 // kClassKeyPath + "\" + instance.
 std::string InstanceKeyPath(std::string_view instance);
 
-}  // namespace pw::stillimage
+}  // namespace pw::platform::stillimage

@@ -6,10 +6,11 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/layer_namespaces.h"
 #include "platform/stillimage/class_key.h"
 #include "platform/stillimage/device_path.h"
 
-namespace pw::stillimage {
+namespace pw::platform::stillimage {
 
 // The device node's state, as the configuration manager would report it.
 enum class NodeStatus {
@@ -63,4 +64,4 @@ bool FindDeviceInterface(std::string_view path, DeviceInterface& device);
 // Whether the device of an enumerated entry is attached now.
 NodeStatus ProbeStatus(const DeviceInterface& device);
 
-}  // namespace pw::stillimage
+}  // namespace pw::platform::stillimage

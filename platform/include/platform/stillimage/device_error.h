@@ -2,8 +2,9 @@
 #pragma once
 
 #include <cstdint>
+#include "platform/layer_namespaces.h"
 
-namespace pw::stillimage {
+namespace pw::platform::stillimage {
 
 // The codes the device layer answers with, and what they mean to a caller:
 //   ERROR_SUCCESS               done
@@ -20,4 +21,4 @@ namespace pw::stillimage {
 // Maps an errno value of a socket or file operation to one of them.
 std::uint32_t ErrnoToWinError(int error_number);
 
-}  // namespace pw::stillimage
+}  // namespace pw::platform::stillimage

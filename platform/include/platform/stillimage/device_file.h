@@ -27,8 +27,9 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include "platform/layer_namespaces.h"
 
-namespace pw::stillimage {
+namespace pw::platform::stillimage {
 
 // From the device descriptor.
 struct DeviceDescriptor {
@@ -126,4 +127,4 @@ class DeviceFile {
 // but not attached.
 std::uint32_t OpenDeviceFile(std::string_view path, std::unique_ptr<DeviceFile>& file);
 
-}  // namespace pw::stillimage
+}  // namespace pw::platform::stillimage

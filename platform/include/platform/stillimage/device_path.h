@@ -5,8 +5,9 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include "platform/layer_namespaces.h"
 
-namespace pw::stillimage {
+namespace pw::platform::stillimage {
 
 // The still-image device interface class, in the lower-case form device paths carry.
 inline constexpr std::string_view kInterfaceClass = "{6bdd1fc6-810f-11d0-bec7-08002be2092f}";
@@ -48,4 +49,4 @@ std::string HardwareId(std::uint16_t vendor_id, std::uint16_t product_id);
 // is not valid.
 std::string DeviceInstanceId(const UsbAddress& address);
 
-}  // namespace pw::stillimage
+}  // namespace pw::platform::stillimage

@@ -4,9 +4,10 @@
 #include <cstdint>
 #include <string_view>
 
+#include "platform/layer_namespaces.h"
 #include "platform/stillimage/device_file.h"
 
-namespace pw::stillimage {
+namespace pw::platform::stillimage {
 
 // The port of the installed device whose driver key name equals `driver_key`
 // (letter case ignored, e.g. "{6bdd1fc6-810f-11d0-bec7-08002be2092f}\0000") and
@@ -15,4 +16,4 @@ namespace pw::stillimage {
 std::uint32_t QueryHubPort(std::uint16_t vendor_id, std::uint16_t product_id, std::string_view driver_key,
                            PortInfo& info);
 
-}  // namespace pw::stillimage
+}  // namespace pw::platform::stillimage

@@ -12,9 +12,10 @@
 #include <filesystem>
 #include <string_view>
 
+#include "platform/layer_namespaces.h"
 #include "platform/root.h"
 
-namespace pw::stillimage::wire {
+namespace pw::platform::stillimage::wire {
 
 inline constexpr std::uint32_t kMagic = 0x4D535750;  // "PWSM"
 inline constexpr std::uint32_t kVersion = 1;
@@ -99,4 +100,4 @@ inline std::filesystem::path SocketPath(std::string_view serial_utf8) {
   return platform::AreaFolder(platform::Area::Objects) / "simscanner" / (name + ".sock");
 }
 
-}  // namespace pw::stillimage::wire
+}  // namespace pw::platform::stillimage::wire

@@ -12,6 +12,7 @@
 namespace pw::platform::sync {
 
 class MessageQueueState;  // internal
+struct ThreadMessage;      // thread_message.h
 
 // Linux threads have no message queue; this stands in for the one a Windows
 // thread gets: other threads post work (a callable) to a thread, and that thread
@@ -24,6 +25,8 @@ class ThreadMessageQueue {
 
   // PostThreadMessage: false when the owning thread has ended (the work is dropped).
   bool Post(std::function<void()> work) const;
+  // PostThreadMessage of a message (thread_message.h).
+  bool PostMessage(const ThreadMessage& message) const;
 
  private:
   explicit ThreadMessageQueue(std::shared_ptr<MessageQueueState> state) : state_(std::move(state)) {}

@@ -1,0 +1,38 @@
+// The four signalling objects through which the HAL tells the application of a button press.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "platform/sync/named_event.h"
+#include "platform/sync/named_semaphore.h"
+
+namespace pw::buttonscanapp {
+
+// Named "Global\{G}!F!..." with G the hardware module's class id (without
+// braces) and F the scanner's friendly name.
+std::string SignalName(const std::string& friendly_name, const std::string& suffix);
+
+struct Press {
+  std::string channel;       // "SIMPLEX" or "DUPLEX"
+  std::int32_t function = 0; // what the semaphore was raised by
+  bool configure = false;    // a long press
+};
+
+// The application creates the objects; the HAL only opens them.
+class ButtonSignals {
+ public:
+  explicit ButtonSignals(const std::string& friendly_name);
+  bool ok() const;
+  // The next press, or nullopt when none came within `milliseconds`.
+  std::optional<Press> Wait(std::uint32_t milliseconds);
+
+ private:
+  platform::sync::NamedEvent configure_;
+  platform::sync::NamedSemaphore mux_;
+  platform::sync::NamedEvent simplex_;
+  platform::sync::NamedEvent duplex_;
+};
+
+}  // namespace pw::buttonscanapp

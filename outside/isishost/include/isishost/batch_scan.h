@@ -1,0 +1,43 @@
+// ScanBatch: what an ISIS application does to scan a batch through a driver: the page's tags, then page start, data, end of page and stack test until the feeder is empty.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "isishost/isis_host.h"
+
+namespace pw::isis {
+
+enum class BatchKind { LineArt, Halftone, Grey, Colour };
+
+struct BatchOptions {
+  std::int32_t scan_type = 3;  // 0 feeder or flatbed, 2 flatbed, 3 feeder, 4 feeder duplex
+  BatchKind kind = BatchKind::Grey;
+  std::int32_t dpi = 300;
+  std::int32_t width = 0;   // pixels; 0: what the driver's zone offers
+  std::int32_t length = 0;  // lines; 0: what the driver's zone offers
+  std::uint32_t request = 65535;  // bytes asked for per data message
+  std::string halftone;           // the halftone tag's text for BatchKind::Halftone
+  std::uint32_t max_pages = 1000;
+};
+
+struct BatchPage {
+  std::uint32_t pixels = 0;
+  std::uint32_t lines = 0;
+  std::uint32_t bits = 8;  // per pixel: 1, 8 or 24
+  std::uint32_t bytes_per_line = 0;
+  std::vector<std::uint8_t> data;
+};
+
+struct BatchResult {
+  std::int32_t error = 0;  // the first failing ISIS result, 0 when the batch ended normally
+  std::string failed;      // the message that failed
+  std::vector<BatchPage> pages;
+};
+
+// Sets the batch's tags through the driver (the driver must be started), then
+// scans until the stack test reports no further page.
+BatchResult ScanBatch(IsisHost& host, const BatchOptions& options);
+
+}  // namespace pw::isis

@@ -1,0 +1,23 @@
+# Runs pw5150-isis-scan on a private root and checks the pages it writes.
+file(REMOVE_RECURSE ${OUT})
+string(RANDOM LENGTH 8 suffix)
+# Short: the simulated scanner's socket path must fit a Unix socket address.
+set(root /tmp/pw5150-isis-${suffix})
+file(REMOVE_RECURSE ${root})
+file(MAKE_DIRECTORY ${root})
+set(ENV{PW5150_ROOT} ${root})
+execute_process(COMMAND ${EMULATOR} ${TOOL} --sheets 2 --duplex --width 320 --length 320 --out ${OUT}
+                RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE errors)
+file(REMOVE_RECURSE ${root})
+if(NOT result EQUAL 0)
+  message(FATAL_ERROR "pw5150-isis-scan failed (${result}): ${output} ${errors}")
+endif()
+foreach(n 001 002 003 004)
+  if(NOT EXISTS ${OUT}/page-${n}.png)
+    message(FATAL_ERROR "page-${n}.png missing: ${output}")
+  endif()
+  file(READ ${OUT}/page-${n}.png magic LIMIT 4 HEX)
+  if(NOT magic STREQUAL "89504e47")
+    message(FATAL_ERROR "page-${n}.png is no PNG file")
+  endif()
+endforeach()
