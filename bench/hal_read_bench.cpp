@@ -9,6 +9,7 @@
 
 #include "console_session.h"
 #include "fake_lld.h"
+#include "hal_bench_support.h"
 #include "kel_hal_scanner.h"
 #include "platform/com/bstr_holder.h"
 #include "platform/com/com_ptr.h"
@@ -24,19 +25,6 @@ using namespace pw;
 constexpr int kBlocksPerRead = 16;
 constexpr double kScannerBytesPerSecond = 40e6;
 
-std::u16string Metadata(std::int64_t block_size) {
-  const std::string lines = std::to_string(block_size / 5100);
-  return u"<Result><Format><Compression>None</Compression><Pixels>RGB</Pixels><Interleave>Pixel</Interleave>"
-         u"<Alignment>1</Alignment><LineOrder>TopDown</LineOrder><PixelOrder>LeftRight</PixelOrder>"
-         u"<PixelGender>BlackIsZero</PixelGender><BitOrder>MSBFirst</BitOrder><BytesPerLine>5100</BytesPerLine>"
-         u"<BitsPerPixel>24</BitsPerPixel></Format><Address><Page>1</Page><Image>1</Image><Side>Front</Side>"
-         u"<ScanMode>Simplex</ScanMode><LineOffset>0</LineOffset><NumberOfLines>" +
-         std::u16string(lines.begin(), lines.end()) +
-         u"</NumberOfLines><ImageFromTheStream>0</ImageFromTheStream></Address><ImageDimensions><Left>0</Left>"
-         u"<Top>0</Top><Width>1700</Width><Length>3300</Length></ImageDimensions><Resolutions><X>200</X><Y>200</Y>"
-         u"</Resolutions></Result>";
-}
-
 void BM_ReadPerBlock(benchmark::State& state) {
   const std::int64_t block_size = state.range(0);
   std::string root = (std::filesystem::temp_directory_path() / "pw5150-bench-XXXXXX").string();
@@ -48,7 +36,7 @@ void BM_ReadPerBlock(benchmark::State& state) {
   dylib::Library fake = dylib::Library::Open(std::string(PW_FAKE_LLD_FOLDER) + "/libPW5150LD.so");
   hal::testing::FakeLld* lld = fake.Function<hal::testing::FakeLld* (*)()>(kPwFakeLldStateName)();
   lld->record_calls = false;
-  hal::testing::ReadAnswer answer = hal::testing::GoodRead(static_cast<std::uint32_t>(block_size), 1, Metadata(block_size));
+  hal::testing::ReadAnswer answer = hal::testing::GoodRead(static_cast<std::uint32_t>(block_size), 1, bench::HalReadMetadata(block_size));
   answer.fill = false;  // the LLD's own work is not measured
   lld->endless_read = answer;
 
@@ -65,23 +53,10 @@ void BM_ReadPerBlock(benchmark::State& state) {
     com::LONG status = 0;
     scanner.raw_LockScanner(1, &status, 1000);
 
-    com::ComPtr<vbuffer::IRasterBlocks> blocks;
-    blocks.CreateInstance(vbuffer::kClsidRasterBlocks);
-    blocks->Allocate(block_size, kBlocksPerRead);
-    com::ComPtr<com::IUnknown> unknown;
-    blocks->GetBuffer(unknown.Put());
-    com::ComPtr<vbuffer::IVBuffer> raster;
-    raster.QueryFrom(unknown.Get());
-    com::Bstr raster_name;
-    raster->GetName(raster_name.Put());
-    com::ComPtr<vbuffer::IVBuffer> meta;
-    meta.CreateInstance(vbuffer::kClsidVBuffer);
-    meta->CreateBuffer(com::Bstr(u"Meta").Get());
-    com::Bstr meta_name;
-    meta->GetName(meta_name.Put());
+    const bench::HalReadBuffers buffers(block_size, kBlocksPerRead);
 
     for (auto _ : state) {
-      if (scanner.raw_Read(raster_name.Get(), meta_name.Get(), 6) != com::S_OK) {
+      if (scanner.raw_Read(buffers.raster_name.Get(), buffers.meta_name.Get(), 6) != com::S_OK) {
         state.SkipWithError("Read failed");
         break;
       }

@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "device_installer.h"
+#include "hal_copy.h"
 #include "platform/win_error.h"
 
 namespace pw::devinstall {
@@ -18,6 +19,8 @@ constexpr const char* kUsage =
     "       pw5150-devinstall install --usb --serial SERIAL [--vendor ID] [--product ID] [options]\n"
     "       pw5150-devinstall list\n"
     "       pw5150-devinstall remove --instance NNNN | --path PATH | --serial SERIAL\n"
+    "       pw5150-devinstall hal --instance NNNN [--digit D] [--program PATH]\n"
+    "       pw5150-devinstall bus-config\n"
     "\n"
     "Installs a PW5150 scanner for the driver stack by writing its key under\n"
     "HKLM\\SYSTEM\\CurrentControlSet\\Control\\Class\\{6BDD1FC6-810F-11D0-BEC7-08002BE2092F},\n"
@@ -165,6 +168,8 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
   if (args[0] == "install") return Install(args, out, err);
   if (args[0] == "list") return List(args, out, err);
   if (args[0] == "remove") return Remove(args, out, err);
+  if (args[0] == "hal") return InstallHalCopy(args, out, err);
+  if (args[0] == "bus-config") return WriteBusConfig(args, out, err);
   return Usage(err, "unknown command " + args[0]);
 }
 

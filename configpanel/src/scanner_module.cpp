@@ -1,0 +1,85 @@
+// LHScannerQTModule: its two constructions, InitVars, InitControls and the plug-in interface answers.
+#include "scanner_module.h"
+
+#include <QDir>
+#include <QFontDatabase>
+
+#include "lh_panel.h"
+#include "message_boxes.h"
+#include "prop_page_host.h"
+#include "ui_LHScannerQTModuleConfigPanel.h"
+
+namespace pw::configpanel {
+
+namespace {
+const QString kBlanks30(30, QLatin1Char(' '));
+const QString kBlanks28(28, QLatin1Char(' '));
+}  // namespace
+
+LHScannerQTModule::LHScannerQTModule(void* connector, QWidget* parent, void* context, std::int32_t pageIndex,
+                                     PageChangedCallback changed)
+    : CLHScannerQTModuleBase(connector, parent, context, pageIndex, changed) {
+  PropPageHost::Instance().LoadTranslations();
+  if (pageIndex == 0) {
+    deviceForm_ = std::make_unique<Ui::LHScannerQTModuleConfigPanel>();
+    deviceForm_->setupUi(this);
+    HideUnusedDeviceWidgets();
+    AdjustAllSizes();
+  }
+  InitVars();
+}
+
+LHScannerQTModule::LHScannerQTModule() : CLHScannerQTModuleBase() {
+  PropPageHost::Instance().LoadTranslations();
+  panel_ = new LHPanel(this);  // owned by this widget
+  deviceForm_ = std::make_unique<Ui::LHScannerQTModuleConfigPanel>();
+  deviceForm_->setupUi(panel_);
+  QMetaObject::connectSlotsByName(this);
+  InitVars();
+  HideUnusedDeviceWidgets();
+  pageIndex_ = -1;
+}
+
+LHScannerQTModule::~LHScannerQTModule() = default;
+
+void LHScannerQTModule::HideUnusedDeviceWidgets() {
+  deviceForm_->m_lblScnrCfgAboutDofsHdr->hide();
+  deviceForm_->m_lblScnrCfgAboutDofsVal->hide();
+  deviceForm_->m_btnScnrCfgJamCtReset->hide();
+}
+
+void LHScannerQTModule::InitVars() {
+  modelCode_ = QStringLiteral("PW5150");
+  tabName_ = QStringLiteral("&") + modelCode_;
+  displayName_ = QString::fromUtf8("Quillon\u00ae Pagewell\u00ae 5150");
+  styleSheetText_ = QStringLiteral("{") + kBlanks30 + QStringLiteral("background-color:") + kBlanks30 +
+                    QStringLiteral("qlineargradient(x1:0,y1:0,x2:1,y2:0,stop:0 #E67600,stop:1 #E67600);") +
+                    kBlanks30 + QStringLiteral("background-repeat: no-repeat;") + kBlanks30 +
+                    QStringLiteral("background-position: top left;") + kBlanks28 + QStringLiteral("}");
+  fontFileName_ = QStringLiteral("QuillonSans-Bold.ttf");
+  const QDir fonts(QStringLiteral(":/fonts"), QStringLiteral("*"));
+  for (const QString& file : fonts.entryList(QDir::Files)) {
+    if (QFontDatabase::addApplicationFont(fonts.filePath(file)) < 0) {
+      Messages().Warning(this, QStringLiteral("Error In Driver UI Module"),
+                         QStringLiteral("Unable to load font \"%1\" from the resources.").arg(file));
+    }
+  }
+}
+
+void LHScannerQTModule::InitControls() {
+  if (NeedsAppsSettingsUpdate()) UpdateAppsSettings();
+  if (HasDriverForm()) InitDriverControls();
+}
+
+std::int32_t LHScannerQTModule::ApplyChanges() {
+  if (Changed() && pageIndex_ != 0) ApplyDriverSettings();
+  return 1;
+}
+
+void LHScannerQTModule::notifyChanged() { GetScannerInfo(); }
+
+QWidget* LHScannerQTModule::getCfgPanelUI(unsigned) {
+  return deviceForm_ ? deviceForm_->layoutWidget : nullptr;
+}
+
+}  // namespace pw::configpanel

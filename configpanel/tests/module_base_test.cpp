@@ -1,0 +1,104 @@
+// The module base: device key lookup, firmware-updater setting, images, spin-box prefixes and the settings timer.
+#include <QSpinBox>
+
+#include "panel_fixture.h"
+#include "platform/com/object.h"
+#include "platform/registry/key.h"
+#include "scanner_module.h"
+
+namespace pw::configpanel::testing {
+namespace {
+
+class ModuleBaseTest : public PanelTest {
+ protected:
+  void SetUp() override {
+    PanelTest::SetUp();
+    EnsureApplication();
+  }
+};
+
+TEST_F(ModuleBaseTest, DeviceKeyIsFoundByTheExactServiceIdentifier) {
+  WriteDeviceKey();
+  LHScannerQTModule page(nullptr, nullptr, nullptr, 1, nullptr);
+  struct Case {
+    QString guid;
+    bool found;
+  };
+  for (const Case& c : {Case{QString::fromStdU16String(kServiceClsid), true},
+                        Case{QString::fromStdU16String(kServiceClsid).toLower(), false}}) {
+    QString guid = c.guid;
+    page.setGuid(guid);
+    EXPECT_EQ(!page.FindDeviceClassKey().empty(), c.found);
+    EXPECT_EQ(page.Title(), c.found ? QStringLiteral("Pagewell 5150 #2 Properties") : QStringLiteral(" Properties"));
+    EXPECT_EQ(page.ModelProgramFolder().filename().string(), c.found ? "PW5150" : "");
+  }
+}
+
+TEST_F(ModuleBaseTest, FirmwareUpdaterSettingUsesTheNameWithoutItsNumber) {
+  WriteDeviceKey();
+  LHScannerQTModule page(nullptr, nullptr, nullptr, 1, nullptr);
+  QString guid = QString::fromStdU16String(kServiceClsid);
+  page.setGuid(guid);
+  EXPECT_TRUE(page.IsFirmwareUpdaterAsking());
+  page.setNotAsking(2);
+  EXPECT_FALSE(page.IsFirmwareUpdaterAsking());
+  registry::Key key;
+  ASSERT_EQ(key.Open(registry::HKEY_CURRENT_USER, u"Software\\Lumora\\FWUpdater\\Pagewell 5150"), 0u);
+  std::uint32_t value = 0;
+  EXPECT_EQ(key.GetDword(u"NotAsking", value), 0u);
+  EXPECT_EQ(value, 2u);
+}
+
+TEST_F(ModuleBaseTest, ImagesAndSpinBoxPrefixes) {
+  LHScannerQTModule module;
+  for (unsigned kind : {0u, 1u, 2u, 3u, 4u}) {
+    const std::unique_ptr<QPixmap> picture(module.getImage(kind));
+    EXPECT_FALSE(picture->isNull()) << kind;
+  }
+  for (unsigned kind : {5u, 6u, 7u}) {
+    const std::unique_ptr<QPixmap> picture(module.getImage(kind));
+    EXPECT_TRUE(picture->isNull()) << kind;
+  }
+  struct Case {
+    int firstMax;
+    int secondMax;
+    const char* prefix;
+  };
+  for (const Case& c : {Case{4320, 60, "    "}, Case{60, 4320, ""}, Case{60, 99, ""}, Case{1000000, 1, "            "}}) {
+    QSpinBox first, second;
+    first.setMaximum(c.firstMax);
+    second.setMaximum(c.secondMax);
+    module.AlignSpinBoxPrefix(&first, &second);
+    EXPECT_EQ(second.prefix(), QString::fromLatin1(c.prefix)) << c.firstMax;
+  }
+  module.AlignSpinBoxPrefix(nullptr, nullptr);
+}
+
+TEST_F(ModuleBaseTest, SettingsTimerAppliesPendingChangesAndSendsTheDocument) {
+  Script().answers[hal::KELHAL_CC_GET_SUPPORTED] = {
+      0, u"<Settings><A><Value Default=\"1\">1</Value></A><B><Value>2</Value><Value>3</Value></B></Settings>"};
+  LHScannerQTModule module;
+  module.setModule_Instance(com::MakeObject<FakeHal>().Get());
+  int emitted = 0;
+  QObject::connect(&module, &LHScannerQTModule::moduleSettingsHaveChanged, [&](QObject*) { ++emitted; });
+
+  module.PendingSettingChanges() = {{"//A/Value", "Default", "9"}, {"//B/Value", "", "7"}};
+  module.OnSettingsChangedTimer();
+  EXPECT_TRUE(module.PendingSettingChanges().isEmpty());
+  EXPECT_EQ(Script().LastXml(8), u"<Settings><A><Value Default=\"9\">1</Value></A><B><Value>7</Value><Value>7</Value>"
+                                 u"</B></Settings>");
+  EXPECT_EQ(emitted, 1);
+
+  Script().answers[8] = {170, {}};
+  module.PendingSettingChanges() = {{"//A/Value", "Default", "5"}};
+  module.OnSettingsChangedTimer();
+  EXPECT_EQ(emitted, 1);  // a refused document is no change
+
+  const std::size_t sent = Script().Codes().size();
+  module.PendingSettingChanges() = {{"//Missing", "", "1"}};
+  module.OnSettingsChangedTimer();
+  EXPECT_EQ(Script().Codes().size(), sent + 1);  // read only: nothing was set, nothing sent
+}
+
+}  // namespace
+}  // namespace pw::configpanel::testing

@@ -1,0 +1,114 @@
+// Marshalling IKELHAL's arguments for D-Bus.
+#include "wire.h"
+
+#include <cstring>
+
+#include "platform/com/bstr.h"
+#include "platform/com/safearray.h"
+
+namespace pw::hal::bus {
+
+namespace {
+
+constexpr std::uint16_t kByteArray = com::VT_ARRAY | com::VT_UI1;
+
+}  // namespace
+
+std::u16string TextOf(const std::vector<std::uint16_t>& units) { return std::u16string(units.begin(), units.end()); }
+
+std::vector<std::uint16_t> UnitsOf(std::u16string_view text) {
+  return std::vector<std::uint16_t>(text.begin(), text.end());
+}
+
+WireBstr ToWire(com::BSTR text) {
+  if (text == nullptr) return WireBstr{true, {}};
+  return WireBstr{false, UnitsOf(std::u16string_view(text, com::SysStringLen(text)))};
+}
+
+com::BSTR FromWire(const WireBstr& wire) {
+  if (std::get<0>(wire)) return nullptr;
+  const auto& units = std::get<1>(wire);
+  const std::u16string text = TextOf(units);
+  return com::SysAllocStringLen(text.data(), static_cast<com::UINT>(text.size()));
+}
+
+com::HRESULT ToWire(const com::VARIANT* value, WireVariant& wire) {
+  wire = WireVariant{false, com::VT_EMPTY, 0, WireBstr{true, {}}, {}};
+  if (value == nullptr) return com::S_OK;
+  std::get<0>(wire) = true;
+  std::get<1>(wire) = value->vt;
+  switch (value->vt) {
+    case com::VT_EMPTY:
+      return com::S_OK;
+    case com::VT_I4:
+      std::get<2>(wire) = value->lVal;
+      return com::S_OK;
+    case com::VT_UI4:
+      std::get<2>(wire) = value->ulVal;
+      return com::S_OK;
+    case com::VT_I8:
+      std::get<2>(wire) = value->llVal;
+      return com::S_OK;
+    case com::VT_BSTR:
+      std::get<3>(wire) = ToWire(value->bstrVal);
+      return com::S_OK;
+    case kByteArray: {
+      com::SAFEARRAY* array = value->parray;
+      if (array == nullptr) return com::S_OK;
+      com::LONG lower = 0;
+      com::LONG upper = -1;
+      if (com::SafeArrayGetDim(array) != 1 || com::FAILED(com::SafeArrayGetLBound(array, 1, &lower)) ||
+          com::FAILED(com::SafeArrayGetUBound(array, 1, &upper))) {
+        return com::DISP_E_BADVARTYPE;
+      }
+      void* data = nullptr;
+      if (com::FAILED(com::SafeArrayAccessData(array, &data))) return com::E_FAIL;
+      const auto* bytes = static_cast<const std::uint8_t*>(data);
+      std::get<4>(wire).assign(bytes, bytes + (upper - lower + 1));
+      com::SafeArrayUnaccessData(array);
+      std::get<2>(wire) = lower;
+      return com::S_OK;
+    }
+    default:
+      return com::DISP_E_BADVARTYPE;
+  }
+}
+
+com::HRESULT FromWire(const WireVariant& wire, com::VARIANT* value) {
+  com::VariantClear(value);
+  const std::uint16_t vt = std::get<1>(wire);
+  switch (vt) {
+    case com::VT_EMPTY:
+      return com::S_OK;
+    case com::VT_I4:
+      value->lVal = static_cast<com::LONG>(std::get<2>(wire));
+      break;
+    case com::VT_UI4:
+      value->ulVal = static_cast<std::uint32_t>(std::get<2>(wire));
+      break;
+    case com::VT_I8:
+      value->llVal = std::get<2>(wire);
+      break;
+    case com::VT_BSTR:
+      value->bstrVal = FromWire(std::get<3>(wire));
+      break;
+    case kByteArray: {
+      const auto& bytes = std::get<4>(wire);
+      value->parray = com::SafeArrayCreateVector(com::VT_UI1, static_cast<com::LONG>(std::get<2>(wire)),
+                                                 static_cast<com::ULONG>(bytes.size()));
+      if (value->parray == nullptr) return com::E_OUTOFMEMORY;
+      void* data = nullptr;
+      if (!bytes.empty() && com::SUCCEEDED(com::SafeArrayAccessData(value->parray, &data))) {
+        std::memcpy(data, bytes.data(), bytes.size());
+        com::SafeArrayUnaccessData(value->parray);
+      }
+      break;
+    }
+    default:
+      return com::DISP_E_BADVARTYPE;
+  }
+  value->vt = vt;
+  return com::S_OK;
+}
+
+}  // namespace pw::hal::bus

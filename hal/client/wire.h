@@ -1,0 +1,35 @@
+// How IKELHAL's arguments travel on D-Bus: BSTRs with a null flag, a few VARIANT types, buffers as file descriptors.
+#pragma once
+
+#include <sdbus-c++/sdbus-c++.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/com/hresult.h"
+#include "platform/com/types.h"
+#include "platform/com/variant.h"
+
+namespace pw::hal::bus {
+
+// (is null, UTF-16 units): D-Bus strings cannot carry NULs.
+using WireBstr = sdbus::Struct<bool, std::vector<std::uint16_t>>;
+// (present, vt, number, text, bytes): null pointers travel as absent.
+using WireVariant = sdbus::Struct<bool, std::uint16_t, std::int64_t, WireBstr, std::vector<std::uint8_t>>;
+// A shared buffer named by a call: (name, size, memory file).
+using WireBuffer = sdbus::Struct<std::vector<std::uint16_t>, std::uint64_t, sdbus::UnixFd>;
+
+WireBstr ToWire(com::BSTR text);
+// A new BSTR (null for the null flag); the caller frees it.
+com::BSTR FromWire(const WireBstr& wire);
+std::u16string TextOf(const std::vector<std::uint16_t>& units);
+std::vector<std::uint16_t> UnitsOf(std::u16string_view text);
+
+// The types the system passes: VT_EMPTY, VT_I4, VT_UI4, VT_I8, VT_BSTR and byte
+// arrays; DISP_E_BADVARTYPE for any other. A null pointer travels as absent.
+com::HRESULT ToWire(const com::VARIANT* value, WireVariant& wire);
+// Fills `value` (cleared first); DISP_E_BADVARTYPE for a type not listed above.
+com::HRESULT FromWire(const WireVariant& wire, com::VARIANT* value);
+
+}  // namespace pw::hal::bus

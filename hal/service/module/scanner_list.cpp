@@ -1,0 +1,45 @@
+// The service module's scanner list and its event relay.
+#include <algorithm>
+
+#include "service_module.h"
+
+namespace pw::hal::service {
+
+CKELHALServiceModuleT::CKELHALServiceModuleT(InstanceConfiguration configuration)
+    : configuration_(std::move(configuration)), probe_(ProcessExists) {}
+
+void CKELHALServiceModuleT::AddScanner(std::shared_ptr<CKELHALScanner> scanner) {
+  std::lock_guard lock(scanner_list_lock_);
+  scanner_list_.push_back(std::move(scanner));
+}
+
+void CKELHALServiceModuleT::RemoveScanner(CKELHALScannerBase* scanner) {
+  std::lock_guard lock(scanner_list_lock_);
+  const auto found = std::find_if(scanner_list_.begin(), scanner_list_.end(),
+                                  [scanner](const auto& entry) { return entry.get() == scanner; });
+  if (found != scanner_list_.end()) scanner_list_.erase(found);
+  UnregisterClient(scanner);
+}
+
+std::size_t CKELHALServiceModuleT::ScannerCount() {
+  std::lock_guard lock(scanner_list_lock_);
+  return scanner_list_.size();
+}
+
+void CKELHALServiceModuleT::NotifyAllLLDs(DWORD event_code) {
+  if (own_scanner_ != nullptr) {
+    own_scanner_->SessionStateChanged(event_code);
+    if (event_code == 1) UpdateButtonPolling();
+  }
+  // A scanner's event handling may pump messages while it waits for its own
+  // lock, and a call dispatched there may take the list lock: the relay works
+  // on a snapshot so it never holds the list lock while a scanner's is awaited.
+  std::vector<std::shared_ptr<CKELHALScanner>> snapshot;
+  {
+    std::lock_guard lock(scanner_list_lock_);
+    snapshot = scanner_list_;
+  }
+  for (const auto& scanner : snapshot) scanner->SessionStateChanged(event_code);
+}
+
+}  // namespace pw::hal::service

@@ -1,0 +1,42 @@
+// The service's view of its device: the device-online event, presence at start, NoButtonPoll, arrival and removal.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "platform/sync/named_event.h"
+#include "service_module.h"
+
+namespace pw::hal::service {
+
+inline constexpr std::uint32_t kDeviceArrival = 0x8000;
+inline constexpr std::uint32_t kDeviceQueryRemoveFailed = 0x8002;
+inline constexpr std::uint32_t kDeviceRemoveComplete = 0x8004;
+
+// "Global\KEL_" + the text from "VID_" up to the device class's GUID, '&' as
+// '_', + "_ON", all in upper case; empty when either part is missing.
+std::u16string DeviceOnlineEventName(const std::u16string& symbolic_name);
+
+// The device-online event, opened or created. Only this account may set or
+// reset it (others may wait on it): no other process can switch a device
+// off-line for the LLDs. An invalid event when no name can be built.
+platform::sync::NamedEvent CreateDeviceOnlineEvent(const std::u16string& symbolic_name);
+
+// Whether the copy's device is among the present devices of the still-image class.
+bool IsOnLine(const std::u16string& symbolic_name);
+
+// HKLM "software\lumora\KEL" NoButtonPoll: true only for the REG_DWORD 0x4477.
+bool NoButtonPoll();
+
+// On arrival: the serial the hub reads from the device's port, stored in
+// lower case in the device key when it differs (ignoring case) from the stored
+// one and is a serial the platform accepts.
+void UpdateSerialNumber(InstanceConfiguration& configuration);
+
+// A device-interface notification (type 0x8000, 0x8002 or 0x8004 and the
+// device's name): when it is the copy's device, the serial is updated on
+// arrival, the online event follows, and every scanner object is told.
+void DeviceEvent(CKELHALServiceModuleT& module, const platform::sync::NamedEvent& online, std::uint32_t event_type,
+                 const std::u16string& device_name);
+
+}  // namespace pw::hal::service

@@ -1,0 +1,97 @@
+// Presence at start, NoButtonPoll, and the device events of arrival and removal.
+#include <algorithm>
+#include <cstdio>
+
+#include "device_notifications.h"
+#include "platform/registry/registry.h"
+#include "platform/stillimage/device_enumerator.h"
+#include "platform/stillimage/device_path.h"
+#include "platform/stillimage/hub_port.h"
+#include "platform/text.h"
+#include "platform/win_error.h"
+
+namespace pw::hal::service {
+
+namespace {
+
+char16_t Lower(char16_t c) { return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c - u'A' + u'a') : c; }
+
+std::u16string LowerCase(std::u16string text) {
+  std::transform(text.begin(), text.end(), text.begin(), Lower);
+  return text;
+}
+
+bool EqualNoCase(const std::u16string& a, const std::u16string& b) { return LowerCase(a) == LowerCase(b); }
+
+}  // namespace
+
+bool IsOnLine(const std::u16string& symbolic_name) {
+  if (symbolic_name.empty()) return false;
+  const auto present = stillimage::EnumerateDeviceInterfaces(stillimage::Which::Present);
+  return std::any_of(present.devices.begin(), present.devices.end(), [&](const auto& device) {
+    const auto path = platform::Utf8ToUtf16(device.path);
+    return path && !path->empty() && EqualNoCase(*path, symbolic_name);
+  });
+}
+
+bool NoButtonPoll() {
+  registry::Key key;
+  if (key.Open(registry::HKEY_LOCAL_MACHINE, u"software\\lumora\\KEL", registry::KEY_READ) != win::ERROR_SUCCESS) {
+    return false;
+  }
+  std::uint32_t value = 0;
+  return key.GetDword(u"NoButtonPoll", value) == win::ERROR_SUCCESS && value == 0x4477;
+}
+
+void UpdateSerialNumber(InstanceConfiguration& configuration) {
+  configuration.symbolic_name = LowerCase(configuration.symbolic_name);
+  const auto name = platform::Utf16ToUtf8(configuration.symbolic_name).value_or("");
+  const auto vid = name.find("vid_");
+  if (vid == std::string::npos) return;
+  unsigned vendor = 0;
+  unsigned product = 0;
+  std::sscanf(name.substr(vid, 17).c_str(), "vid_%X&pid_%X", &vendor, &product);
+  const auto& key_path = configuration.copy.device_key_path;
+  const auto brace = key_path.find(u'{');
+  if (brace == std::u16string::npos) return;
+  stillimage::PortInfo port;
+  const auto driver_key = platform::Utf16ToUtf8(key_path.substr(brace)).value_or("");
+  if (stillimage::QueryHubPort(static_cast<std::uint16_t>(vendor), static_cast<std::uint16_t>(product), driver_key,
+                               port) != win::ERROR_SUCCESS) {
+    return;
+  }
+  // What the device reports is outside input: only a serial the platform
+  // accepts in a device path is stored.
+  const auto serial = platform::Utf16ToUtf8(port.serial);
+  if (port.serial.empty() || !serial || !stillimage::IsValidSerial(*serial)) return;
+  std::u16string stored;
+  ReadDeviceKeyString(configuration.copy, u"SerialNumber", stored);
+  if (!EqualNoCase(stored, port.serial)) {
+    WriteDeviceKeyString(configuration.copy, u"SerialNumber", LowerCase(port.serial).c_str());
+  }
+}
+
+void DeviceEvent(CKELHALServiceModuleT& module, const platform::sync::NamedEvent& online, std::uint32_t event_type,
+                 const std::u16string& device_name) {
+  if (device_name.empty()) return;
+  auto& configuration = module.Configuration();
+  const bool usb = device_name.find(u"USB") != std::u16string::npos || device_name.find(u"usb") != std::u16string::npos;
+  const bool ours = (usb && EqualNoCase(device_name, configuration.symbolic_name)) ||
+                    (!configuration.device_instance_id.empty() &&
+                     EqualNoCase(device_name, configuration.device_instance_id));
+  if (!ours) return;
+  if (event_type != kDeviceArrival && event_type != kDeviceQueryRemoveFailed && event_type != kDeviceRemoveComplete) {
+    return;
+  }
+  if (event_type == kDeviceArrival) UpdateSerialNumber(configuration);
+  if (online.IsValid()) {
+    if (event_type == kDeviceArrival) {
+      online.Set();
+    } else {
+      online.Reset();
+    }
+  }
+  module.NotifyAllLLDs(event_type);
+}
+
+}  // namespace pw::hal::service

@@ -1,0 +1,16 @@
+// The program's command-line switches: which registration, if any, a run does.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace pw::hal::service {
+
+enum class Switch { None, RegServer, UnregServer, RegServerPerUser, UnregServerPerUser, Service };
+
+// Tokens begin with '-' or '/'; names compare as whole words in any case. The
+// first token naming one of the four registration switches decides; "Service"
+// counts only when none of them is there.
+Switch ParseCommandLine(const std::vector<std::string>& arguments);
+
+}  // namespace pw::hal::service

@@ -1,0 +1,158 @@
+// The registrar of a program copy: what RegServer writes and UnregServer removes.
+#include "registrar.h"
+
+#include "bus_files.h"
+#include "platform/registry/registry.h"
+#include "platform/win_error.h"
+
+namespace pw::hal::service {
+
+using namespace registry;  // NOLINT: the key rights
+using namespace win;       // NOLINT: the error codes
+
+namespace {
+
+using registry::Key;
+
+com::HRESULT FromRegistry(std::uint32_t error) {
+  return error == ERROR_SUCCESS ? com::S_OK : com::HRESULT_FROM_WIN32(error);
+}
+
+// The root the class scripts run under.
+std::uint32_t OpenClasses(Scope scope, Key& classes) {
+  if (scope == Scope::Machine) return classes.Open(registry::HKEY_CLASSES_ROOT, u"", KEY_ALL_ACCESS);
+  return classes.Create(registry::HKEY_CURRENT_USER, u"Software\\Classes", KEY_ALL_ACCESS);
+}
+
+std::u16string ProgId(const ProgramCopy& copy) {
+  return std::u16string(u"KELHAL") + kShortName + u"Service.KELHAL" + kShortName + u"_" + copy.digit_text;
+}
+
+std::u16string ClassName(const ProgramCopy& copy) {
+  return std::u16string(u"KELHAL") + kShortName + u"_" + copy.digit_text + u" Class";
+}
+
+// Creates parent\path and sets its default value (when given).
+std::uint32_t CreateWithDefault(const Key& parent, const std::u16string& path, const std::u16string* value) {
+  Key key;
+  std::uint32_t error = key.Create(parent, path);
+  if (error == ERROR_SUCCESS && value) error = key.SetString(u"", *value);
+  return error;
+}
+
+std::uint32_t DeleteTreeAndKey(Key& classes, const std::u16string& path) {
+  const auto error = classes.DeleteTree(path);
+  return error == ERROR_FILE_NOT_FOUND ? ERROR_SUCCESS : error;
+}
+
+std::uint32_t WriteClassKeys(Key& classes, const ProgramCopy& copy) {
+  const std::u16string prog_id = ProgId(copy);
+  const std::u16string versioned = prog_id + u".1";
+  const std::u16string name = ClassName(copy);
+  const std::u16string clsid_key = u"CLSID\\" + copy.clsid_text;
+  const std::u16string type_library = kTypeLibraryId;
+  const std::u16string category = std::u16string(u"Implemented Categories\\") + kCategoryId;
+  // The coclass key is replaced whole.
+  if (const auto error = DeleteTreeAndKey(classes, clsid_key); error != ERROR_SUCCESS) return error;
+  for (const auto& [path, value] : std::initializer_list<std::pair<std::u16string, const std::u16string*>>{
+           {versioned, &name},
+           {versioned + u"\\CLSID", &copy.clsid_text},
+           {prog_id, &name},
+           {prog_id + u"\\CLSID", &copy.clsid_text},
+           {prog_id + u"\\CurVer", &versioned},
+           {clsid_key, &name},
+           {clsid_key + u"\\ProgID", &versioned},
+           {clsid_key + u"\\VersionIndependentProgID", &prog_id},
+           {clsid_key + u"\\LocalServer32", &copy.module_path},
+           {clsid_key + u"\\TypeLib", &type_library},
+           {clsid_key + u"\\" + category, nullptr},
+       }) {
+    if (const auto error = CreateWithDefault(classes, path, value); error != ERROR_SUCCESS) return error;
+  }
+  Key coclass;
+  std::uint32_t error = coclass.Open(classes, clsid_key, KEY_SET_VALUE);
+  if (error == ERROR_SUCCESS) error = coclass.SetString(u"AppID", copy.appid_text);
+  return error;
+}
+
+
+}  // namespace
+
+com::HRESULT RegisterAppId(const ProgramCopy& copy, Scope scope, bool as_service) {
+  Key classes;
+  if (const auto error = OpenClasses(scope, classes); error != ERROR_SUCCESS) return FromRegistry(error);
+  const std::u16string appid_key = u"AppID\\" + copy.appid_text;
+  if (const auto error = CreateWithDefault(classes, appid_key, &copy.base_name); error != ERROR_SUCCESS) {
+    return FromRegistry(error);
+  }
+  Key exe;
+  if (const auto error = exe.Create(classes, u"AppID\\" + copy.base_name + u".EXE"); error != ERROR_SUCCESS) {
+    return FromRegistry(error);
+  }
+  if (const auto error = exe.SetString(u"AppID", copy.appid_text); error != ERROR_SUCCESS) return FromRegistry(error);
+  Key appid;
+  if (const auto error = appid.Open(classes, appid_key, KEY_ALL_ACCESS); error != ERROR_SUCCESS) {
+    return FromRegistry(error);
+  }
+  appid.DeleteValue(u"LocalService");
+  if (!as_service) return com::S_OK;
+  // Launch and access rights are the bus policy's (written with the server's keys).
+  return FromRegistry(appid.SetString(u"LocalService", copy.base_name));
+}
+
+com::HRESULT RegisterServer(const ProgramCopy& copy, Scope scope, const std::u16string& program_path) {
+  Key classes;
+  if (const auto error = OpenClasses(scope, classes); error != ERROR_SUCCESS) return FromRegistry(error);
+  if (const auto error = WriteClassKeys(classes, copy); error != ERROR_SUCCESS) return FromRegistry(error);
+  if (const auto hr = WriteBusFiles(copy.clsid, program_path); com::FAILED(hr)) return hr;
+  return SetCLSID(copy);
+}
+
+com::HRESULT UnregisterServer(const ProgramCopy& copy, Scope scope) {
+  Key classes;
+  if (const auto error = OpenClasses(scope, classes); error != ERROR_SUCCESS) return FromRegistry(error);
+  const std::u16string prog_id = ProgId(copy);
+  for (const auto& path : {prog_id + u".1", prog_id, u"CLSID\\" + copy.clsid_text}) {
+    if (const auto error = DeleteTreeAndKey(classes, path); error != ERROR_SUCCESS) return FromRegistry(error);
+  }
+  RemoveBusFiles(copy.clsid);
+  return com::S_OK;
+}
+
+com::HRESULT UnregisterAppId(const ProgramCopy& copy, Scope scope) {
+  Key classes;
+  if (const auto error = OpenClasses(scope, classes); error != ERROR_SUCCESS) return FromRegistry(error);
+  const std::u16string appid_key = u"AppID\\" + copy.appid_text;
+  Key appid;
+  if (const auto error = appid.Open(classes, appid_key, KEY_ALL_ACCESS); error != ERROR_SUCCESS) {
+    return FromRegistry(error);
+  }
+  appid.DeleteValue(u"LocalService");
+  appid.Close();
+  for (const auto& path : {appid_key, u"AppID\\" + copy.base_name + u".EXE"}) {
+    if (const auto error = DeleteTreeAndKey(classes, path); error != ERROR_SUCCESS) return FromRegistry(error);
+  }
+  return com::S_OK;
+}
+
+com::HRESULT SetCLSID(const ProgramCopy& copy) {
+  // A copy without instance has no device to describe.
+  if (copy.device_key_path.empty()) return com::S_OK;
+  Key device;
+  if (device.Open(registry::HKEY_LOCAL_MACHINE, copy.device_key_path,
+                  KEY_READ | KEY_CREATE_SUB_KEY | KEY_SET_VALUE) != ERROR_SUCCESS) {
+    return com::E_FAIL;
+  }
+  device.SetString(u"HAL_CLSID", copy.clsid_text);
+  device.SetString(u"INPROC_CLSID", u"{0EAC82D6-929F-44A7-9605-ACF422102D9C}");
+  device.SetString(u"CONFIG_UI", u"PW5150ZR.dll");
+  device.SetString(u"WIA_DRIVER", u"PW5150WIAT.DLL");
+  device.SetString(u"WIA_UI", u"PW5150WUI.DLL");
+  device.SetString(u"FIRMWARE_UPDATER", u"KELFWUpd.exe");
+  device.SetString(u"COLOR_QA", u"ColorQA.xml");
+  device.SetDword(u"STI_ESC", 0);
+  device.SetString(u"IMAGE_PROCESSING", u"OEM1");
+  return com::S_OK;
+}
+
+}  // namespace pw::hal::service

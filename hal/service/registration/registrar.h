@@ -1,0 +1,24 @@
+// Registration of a program copy: AppID, ProgIDs and coclass keys, the device values, the bus files.
+#pragma once
+
+#include "platform/com/hresult.h"
+#include "program_copy.h"
+
+namespace pw::hal::service {
+
+// Where the registrar writes the class keys: HKEY_CLASSES_ROOT (the machine's)
+// or the calling user's Software\Classes.
+enum class Scope { Machine, PerUser };
+
+// "RegServer"/"Service": the AppID (with LocalService when run as a service),
+// then the coclass keys, the device values and the bus files.
+com::HRESULT RegisterAppId(const ProgramCopy& copy, Scope scope, bool as_service);
+com::HRESULT RegisterServer(const ProgramCopy& copy, Scope scope, const std::u16string& program_path);
+// "UnregServer": the coclass keys and bus files; the device values stay.
+com::HRESULT UnregisterServer(const ProgramCopy& copy, Scope scope);
+com::HRESULT UnregisterAppId(const ProgramCopy& copy, Scope scope);
+// The nine device values; E_FAIL when the device key cannot be opened. A copy
+// without instance has no device key and writes nothing.
+com::HRESULT SetCLSID(const ProgramCopy& copy);
+
+}  // namespace pw::hal::service

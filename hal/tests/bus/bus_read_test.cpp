@@ -1,0 +1,96 @@
+// A duplex read through the bus into the client's shared raster blocks, every byte checked; code 16's buffer comes back as a file.
+#include <unistd.h>
+
+#include "hal/coclasses.h"
+#include "in_process_service.h"
+#include "local_server_activator.h"
+#include "platform/dylib/search_path.h"
+#include "scanner_fixture.h"
+
+namespace pw::hal::testing {
+namespace {
+
+class BusReadTest : public ScannerTest {
+ protected:
+  void SetUp() override {
+    ScannerTest::SetUp();
+    ASSERT_TRUE(dylib::SetSearchFolders({PW_FAKE_LLD_FOLDER}));
+    service_ = std::make_unique<InProcessService>(kDevicePath);
+    ASSERT_TRUE(service_->started());
+    bus::InstallLocalServerActivator();
+    ASSERT_EQ(com::CoCreateInstance(kScannerCoclasses[0], nullptr, com::CLSCTX_LOCAL_SERVER, IKELHAL::kIid,
+                                    hal_.PutVoid()),
+              com::S_OK);
+    Var pid(com::VT_UI4, static_cast<std::uint32_t>(::getpid()));
+    Var none;
+    com::Bstr out;
+    ASSERT_EQ(hal_->Control(35, nullptr, out.Put(), &pid, &none), com::S_OK);
+    ASSERT_EQ(hal_->Control(14, nullptr, out.Put(), &none, &none), com::S_OK);
+    LONG status = 0;
+    ASSERT_EQ(hal_->LockScanner(::getpid(), &status, 1000), com::S_OK);
+  }
+  void TearDown() override {
+    hal_ = nullptr;
+    service_.reset();
+    com::SetLocalServerActivator({});
+    ScannerTest::TearDown();
+  }
+
+  com::ComPtr<IKELHAL> hal_;
+  std::unique_ptr<InProcessService> service_;
+};
+
+void ExpectBlock(vbuffer::IRasterBlocks& blocks, std::uint64_t size, std::uint8_t seed, LONG boundary) {
+  std::uint64_t filled = 0;
+  LONG at_boundary = 0;
+  blocks.GetFilledSize(&filled);
+  blocks.GetBoundary(&at_boundary);
+  EXPECT_EQ(filled, size);
+  EXPECT_EQ(at_boundary, boundary);
+  void* view = nullptr;
+  ASSERT_EQ(blocks.MapBlock(0, filled, &view), com::S_OK);
+  const auto* bytes = static_cast<const std::uint8_t*>(view);
+  for (std::uint64_t i = 0; i < filled; ++i) ASSERT_EQ(bytes[i], static_cast<std::uint8_t>(seed + i)) << i;
+  blocks.UnmapBlock(view);
+}
+
+TEST_F(BusReadTest, ADuplexPageLandsInTheClientsBlocksByteForByte) {
+  Meta front;
+  front.scan_mode = u"Duplex";
+  Meta back = front;
+  back.side = u"Back";
+  Lld().reads = {GoodRead(1000, 1, front.Document(), 1), GoodRead(1000, 6, back.Document(), 101)};
+  ClientBuffers buffers = MakeClientBuffers(4096, 3);
+  ASSERT_EQ(hal_->Read(buffers.raster_name.Get(), buffers.meta_name.Get(), 6), com::S_OK);
+  ASSERT_EQ(buffers.blocks->FirstBlock(), com::S_OK);
+  ExpectBlock(*buffers.blocks, 1000, 1, 1);
+  ASSERT_EQ(buffers.blocks->NextBlock(), com::S_OK);
+  ExpectBlock(*buffers.blocks, 1000, 101, 6);
+  // The metadata record was written into the client's own buffer.
+  void* view = nullptr;
+  ASSERT_EQ(buffers.meta->MapView(0, 8, &view), com::S_OK);
+  std::uint64_t text_offset = 0;
+  std::memcpy(&text_offset, view, sizeof(text_offset));
+  EXPECT_EQ(text_offset, 40u);
+  buffers.meta->UnmapView(view);
+}
+
+TEST_F(BusReadTest, Code16sBufferComesBackAndTheClientOpensItByName) {
+  Var none_in;
+  Var none_out;
+  com::Bstr parameters(u"<Allocate><MemSize>8192</MemSize><BlockSize>4096</BlockSize></Allocate>");
+  com::Bstr answer;
+  ASSERT_EQ(hal_->Control(16, parameters.Get(), answer.Put(), &none_in, &none_out), com::S_OK);
+  const std::u16string document(answer.View());
+  const auto start = document.find(u"<Name>") + 6;
+  const std::u16string name = document.substr(start, document.find(u"</Name>") - start);
+  com::ComPtr<vbuffer::IVBuffer> buffer;
+  ASSERT_EQ(buffer.CreateInstance(vbuffer::kClsidVBuffer), com::S_OK);
+  EXPECT_EQ(buffer->OpenBuffer(com::Bstr(std::u16string_view(name)).Get()), com::S_OK);
+  std::uint64_t size = 0;
+  buffer->GetSize(&size);
+  EXPECT_GE(size, 8192u);
+}
+
+}  // namespace
+}  // namespace pw::hal::testing

@@ -1,0 +1,233 @@
+// Clients in two processes reach one activated HAL service copy over a private bus.
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <thread>
+
+#include "bus_name.h"
+#include "hal/coclasses.h"
+#include "hal/documents.h"
+#include "hal/results.h"
+#include "local_server_activator.h"
+#include "platform/com/activation.h"
+#include "platform/com/connection_point.h"
+#include "platform/com/object.h"
+#include "platform/com/variant.h"
+#include "platform/unique_fd.h"
+#include "private_bus.h"
+#include "private_bus_fixture.h"
+#include "wire.h"
+
+namespace pw::hal::testing {
+namespace {
+
+using namespace std::chrono_literals;
+
+// A pipe on which a child tells its parent it reached a point.
+struct Signal {
+  Signal() { EXPECT_EQ(::pipe(fds), 0); }
+  ~Signal() {
+    ::close(fds[0]);
+    ::close(fds[1]);
+  }
+  void Raise() const { [[maybe_unused]] auto n = ::write(fds[1], "x", 1); }
+  bool Await() const {
+    char c = 0;
+    return ::read(fds[0], &c, 1) == 1;
+  }
+  int fds[2] = {-1, -1};
+};
+
+TEST_F(PrivateBusTest, ClientsInTwoProcessesContendAndALockWaitServesTheOthersUnlock) {
+  auto hal = NewInstance();
+  ASSERT_TRUE(hal);
+  ASSERT_EQ(Connect(*hal), com::S_OK);
+  LONG status = -1;
+  ASSERT_EQ(hal->LockScanner(::getpid(), &status, 1000), com::S_OK);
+
+  Signal busy_seen;
+  auto other = pw::testing::ChildProcess::Fork([&] {
+    bus::InstallLocalServerActivator();
+    auto mine = NewInstance();
+    if (!mine || Connect(*mine) != com::S_OK) return 1;
+    LONG child_status = 0;
+    // The lock is held: the positive status comes back as it is.
+    if (mine->LockScanner(::getpid(), &child_status, 0) != KELHAL_ERROR_BUSY) return 2;
+    busy_seen.Raise();
+    // This wait lets the service serve the holder's unlock meanwhile.
+    if (mine->LockScanner(::getpid(), &child_status, 20000) != com::S_OK) return 3;
+    return mine->UnlockScanner(&child_status) == com::S_OK ? 0 : 4;
+  });
+  ASSERT_TRUE(busy_seen.Await());
+  std::this_thread::sleep_for(300ms);
+  EXPECT_EQ(hal->UnlockScanner(&status), com::S_OK);
+  EXPECT_EQ(other.Wait(30s), 0);
+}
+
+TEST_F(PrivateBusTest, AClientThatDiesLosesItsLockAtOnce) {
+  Signal locked;
+  auto doomed = pw::testing::ChildProcess::Fork([&] {
+    bus::InstallLocalServerActivator();
+    auto mine = NewInstance();
+    LONG status = 0;
+    if (!mine || Connect(*mine) != com::S_OK || mine->LockScanner(::getpid(), &status, 1000) != com::S_OK) return 1;
+    locked.Raise();
+    ::pause();
+    return 0;
+  });
+  ASSERT_TRUE(locked.Await());
+  doomed.Kill();
+  auto hal = NewInstance();
+  ASSERT_TRUE(hal);
+  ASSERT_EQ(Connect(*hal), com::S_OK);
+  LONG status = -1;
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(hal->LockScanner(::getpid(), &status, 10000), com::S_OK);
+  // Freed by the name leaving the bus, not by the idle sweep.
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 1900ms);
+}
+
+TEST_F(PrivateBusTest, AClassWithoutLocalServerKeyIsNotActivated) {
+  com::ComPtr<IKELHAL> hal;
+  EXPECT_EQ(com::CoCreateInstance(kScannerCoclasses[1], nullptr, com::CLSCTX_LOCAL_SERVER, IKELHAL::kIid,
+                                  reinterpret_cast<void**>(hal.Put())),
+            com::REGDB_E_CLASSNOTREG);
+}
+
+class Sink final : public com::ComObject<com::DispatchNotImplemented<IKELHALEvents>> {};
+
+TEST_F(PrivateBusTest, TheProxyAnswersTheEventConnectionPoint) {
+  auto hal = NewInstance();
+  com::ComPtr<com::IConnectionPointContainer> container;
+  ASSERT_EQ(container.QueryFrom(hal.Get()), com::S_OK);
+  com::ComPtr<com::IConnectionPoint> point;
+  ASSERT_EQ(container->FindConnectionPoint(IKELHALEvents::kIid, point.Put()), com::S_OK);
+  EXPECT_EQ(container->FindConnectionPoint(IKELHAL::kIid, point.Put()), com::CONNECT_E_NOCONNECTION);
+  ASSERT_EQ(container->FindConnectionPoint(IKELHALEvents::kIid, point.Put()), com::S_OK);
+  auto sink = com::MakeObject<Sink>();
+  com::DWORD cookie = 0;
+  ASSERT_EQ(point->Advise(sink->UnknownThis(), &cookie), com::S_OK);
+  EXPECT_EQ(point->Unadvise(cookie), com::S_OK);
+  EXPECT_EQ(point->Unadvise(cookie), com::CONNECT_E_NOCONNECTION);
+}
+
+// A client speaking to the service without the proxy.
+class RawClient {
+ public:
+  RawClient() : connection_(sdbus::createSessionBusConnectionWithAddress(service::PrivateBusAddress())) {}
+  std::string CreateInstance() {
+    auto factory = sdbus::createProxy(*connection_, bus::BusNameOf(kScannerCoclasses[0]), bus::kClassObjectPath);
+    std::int32_t hr = 0;
+    sdbus::ObjectPath path;
+    factory->callMethod("CreateInstance")
+        .onInterface(bus::kClassInterface)
+        .withArguments(com::FormatGuid(IKELHAL::kIid))
+        .storeResultsTo(hr, path);
+    EXPECT_EQ(hr, com::S_OK);
+    return path;
+  }
+  std::int32_t Lock(const std::string& path) {
+    auto proxy = sdbus::createProxy(*connection_, bus::BusNameOf(kScannerCoclasses[0]), path);
+    std::int32_t hr = 0;
+    std::int32_t status = 0;
+    proxy->callMethod("LockScanner")
+        .onInterface(bus::kScannerInterface)
+        .withArguments(std::int32_t{1}, std::uint32_t{0}, true)
+        .storeResultsTo(hr, status);
+    return hr;
+  }
+  std::int32_t OpenBuffer(const std::string& path, const std::u16string& name, std::int64_t requested, int fd,
+                          std::uint64_t declared) {
+    auto proxy = sdbus::createProxy(*connection_, bus::BusNameOf(kScannerCoclasses[0]), path);
+    bus::WireVariant empty;
+    bus::ToWire(nullptr, empty);
+    std::get<0>(empty) = true;
+    std::vector<bus::WireBuffer> buffers{bus::WireBuffer{bus::UnitsOf(name), declared, sdbus::UnixFd(fd)}};
+    const std::u16string parameters = AllocateVBufferParameters(name, requested);
+    std::int32_t hr = 0;
+    bus::WireBstr out;
+    bus::WireVariant returned;
+    std::vector<bus::WireBuffer> returned_buffers;
+    proxy->callMethod("Control")
+        .onInterface(bus::kScannerInterface)
+        .withArguments(std::int32_t{20}, bus::WireBstr{false, bus::UnitsOf(parameters)}, true, empty, empty, buffers)
+        .storeResultsTo(hr, out, returned, returned_buffers);
+    return hr;
+  }
+
+ private:
+  std::unique_ptr<sdbus::IConnection> connection_;
+};
+
+TEST_F(PrivateBusTest, AnObjectServesOnlyTheNameThatCreatedIt) {
+  auto hal = NewInstance();  // activates the copy; its instance is scanner1
+  RawClient intruder;
+  EXPECT_EQ(intruder.Lock(bus::kScannerPathPrefix + std::string("1")), com::E_ACCESSDENIED);
+  const std::string own = intruder.CreateInstance();
+  EXPECT_NE(own, bus::kScannerPathPrefix + std::string("1"));
+}
+
+TEST_F(PrivateBusTest, BufferFilesThatAreUnsealedOrSmallerThanAskedAreRefused) {
+  RawClient client;
+  const std::string path = client.CreateInstance();
+  platform::UniqueFd unsealed(::memfd_create("pw-test", MFD_CLOEXEC | MFD_ALLOW_SEALING));
+  ASSERT_EQ(::ftruncate(unsealed.get(), 8192), 0);
+  EXPECT_EQ(client.OpenBuffer(path, u"Unsealed", 4096, unsealed.get(), 8192), com::E_INVALIDARG);
+
+  platform::UniqueFd small(::memfd_create("pw-test", MFD_CLOEXEC | MFD_ALLOW_SEALING));
+  ASSERT_EQ(::ftruncate(small.get(), 4096), 0);
+  ASSERT_EQ(::fcntl(small.get(), F_ADD_SEALS, F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_SEAL), 0);
+  EXPECT_EQ(client.OpenBuffer(path, u"Small", 1 << 20, small.get(), 4096), com::E_INVALIDARG);
+  // Declaring another size than the file has is refused as well.
+  EXPECT_EQ(client.OpenBuffer(path, u"Small", 1024, small.get(), 1 << 20), com::E_INVALIDARG);
+  EXPECT_EQ(client.OpenBuffer(path, u"Small", 1024, small.get(), 4096), com::S_OK);
+}
+
+}  // namespace
+}  // namespace pw::hal::testing
+
+namespace pw::hal::testing {
+namespace {
+
+TEST_F(PrivateBusTest, CallsQueuedTogetherAreServedWithoutWaitingForTheIdleTick) {
+  auto first = NewInstance();
+  auto second = NewInstance();
+  const auto start = std::chrono::steady_clock::now();
+  auto calls = [](IKELHAL* hal) {
+    for (int i = 0; i < 20; ++i) {
+      com::VARIANT pid;
+      com::VariantInit(&pid);
+      pid.vt = com::VT_UI4;
+      pid.ulVal = static_cast<std::uint32_t>(::getpid());
+      EXPECT_EQ(Control(*hal, 35, &pid), com::S_OK);
+    }
+  };
+  std::thread other(calls, second.Get());
+  calls(first.Get());
+  other.join();
+  // One idle tick is 2 s: a queued call that waited for it would show.
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 1900ms);
+}
+
+TEST_F(PrivateBusTest, TheCopyEndsFiveSecondsAfterItsLastInstanceWent) {
+  NewInstance() = nullptr;
+  const auto released = std::chrono::steady_clock::now();
+  auto connection = sdbus::createSessionBusConnectionWithAddress(service::PrivateBusAddress());
+  auto driver = sdbus::createProxy(*connection, "org.freedesktop.DBus", "/org/freedesktop/DBus");
+  bool has_owner = true;
+  while (has_owner && std::chrono::steady_clock::now() - released < 15s) {
+    driver->callMethod("NameHasOwner")
+        .onInterface("org.freedesktop.DBus")
+        .withArguments(bus::BusNameOf(kScannerCoclasses[0]))
+        .storeResultsTo(has_owner);
+    if (has_owner) std::this_thread::sleep_for(100ms);
+  }
+  const auto lived = std::chrono::steady_clock::now() - released;
+  EXPECT_FALSE(has_owner);
+  EXPECT_GE(lived, 4500ms);
+}
+
+}  // namespace
+}  // namespace pw::hal::testing

@@ -1,0 +1,88 @@
+// A HAL service on a private bus inside the calling process (its own service thread), for benchmarks and tests that script the fake LLD.
+#pragma once
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <future>
+#include <thread>
+
+#include "hal/coclasses.h"
+#include "hal_bus_server.h"
+#include "platform/com/activation.h"
+#include "platform/registry/registry.h"
+#include "platform/sync/message_queue.h"
+#include "private_bus.h"
+#include "service_module.h"
+
+namespace pw::hal::testing {
+
+class InProcessService {
+ public:
+  // Starts a private dbus-daemon under $PW5150_ROOT and serves copy 0's coclass
+  // for `symbolic_name` on a thread of this process. The class gets its
+  // LocalServer32 key, so local-server activation reaches it.
+  explicit InProcessService(const std::u16string& symbolic_name) {
+    const auto config = service::WritePrivateBusConfig();
+    setenv("PW5150_BUS_ADDRESS", service::PrivateBusAddress().c_str(), 1);
+    const std::string option = "--config-file=" + config.string();
+    daemon_ = ::fork();
+    if (daemon_ == 0) {
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);  // the bus goes with the test, however it ends
+      ::execlp("dbus-daemon", "dbus-daemon", "--nofork", "--nopidfile", option.c_str(), static_cast<char*>(nullptr));
+      ::_exit(127);
+    }
+    const auto socket = config.parent_path() / "bus.socket";
+    for (int i = 0; i < 500 && !std::filesystem::exists(socket); ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    registry::Key key;
+    key.Create(registry::HKEY_CLASSES_ROOT,
+               u"CLSID\\" + com::FormatGuidU16(kScannerCoclasses[0]) + u"\\LocalServer32");
+    key.SetString(u"", u"/in-process");
+    std::promise<bool> started;
+    auto ready = started.get_future();
+    thread_ = std::thread([this, symbolic_name, &started] {
+      com::CoInitialize(nullptr);
+      service::InstanceConfiguration configuration;
+      configuration.symbolic_name = symbolic_name;
+      service::CKELHALServiceModuleT module(configuration);
+      service::HalBusServer server(module, platform::sync::ThreadMessageQueue::Current());
+      started.set_value(server.Start(kScannerCoclasses[0], {}));
+      while (!stop_) {
+        platform::sync::MsgWaitForMultipleObjects({}, false, 50);
+        platform::sync::DispatchThreadMessages();
+      }
+      server.Stop();
+      com::CoUninitialize();
+    });
+    started_ = ready.get();
+  }
+  ~InProcessService() {
+    stop_ = true;
+    thread_.join();
+    if (daemon_ > 0) {
+      ::kill(daemon_, SIGKILL);
+      ::waitpid(daemon_, nullptr, 0);
+    }
+  }
+  InProcessService(const InProcessService&) = delete;
+  InProcessService& operator=(const InProcessService&) = delete;
+
+  bool started() const { return started_; }
+
+ private:
+  pid_t daemon_ = -1;
+  std::atomic<bool> stop_{false};
+  bool started_ = false;
+  std::thread thread_;
+};
+
+}  // namespace pw::hal::testing

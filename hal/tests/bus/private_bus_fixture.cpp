@@ -1,0 +1,101 @@
+// The private-bus fixture: a program copy, its registration, the daemon and the local-server activator.
+#include "private_bus_fixture.h"
+
+#include <signal.h>
+#include <sys/prctl.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <thread>
+
+#include "hal/coclasses.h"
+#include "local_server_activator.h"
+#include "platform/com/activation.h"
+#include "platform/com/bstr_holder.h"
+#include "platform/com/variant.h"
+#include "platform/registry/registry.h"
+#include "platform/win_error.h"
+#include "private_bus.h"
+#include "vbuffer_registration.h"
+
+namespace pw::hal::testing {
+
+namespace fs = std::filesystem;
+
+inline constexpr const char16_t* kDevicePath =
+    u"\\\\?\\usb#vid_1234&pid_5150#SN0001#{6bdd1fc6-810f-11d0-bec7-08002be2092f}";
+
+void PrivateBusTest::SetUp() {
+  root_ = std::getenv("PW5150_ROOT");
+  ASSERT_TRUE(vbuffer::testing::RegisterBufferClasses(PW_VBUFFER_SERVER));
+  registry::Key device;
+  ASSERT_EQ(device.Create(registry::HKEY_LOCAL_MACHINE,
+                          u"SYSTEM\\CurrentControlSet\\Control\\Class\\{6bdd1fc6-810f-11d0-bec7-08002be2092f}\\0000"),
+            win::ERROR_SUCCESS);
+  ASSERT_EQ(device.SetString(u"SymbolicName", kDevicePath), win::ERROR_SUCCESS);
+  // The copy is a hard link of the built program (a copy where links cannot go).
+  const fs::path folder = fs::path(root_) / "programfiles";
+  fs::create_directories(folder);
+  copy_ = (folder / "PW5150HS_0000_0").string();
+  std::error_code error;
+  fs::create_hard_link(PW_HAL_SERVICE_PROGRAM, copy_, error);
+  if (error) fs::copy_file(PW_HAL_SERVICE_PROGRAM, copy_);
+  ASSERT_EQ(::setenv("PW5150_LIBRARY_PATH", PW_FAKE_LLD_FOLDER, 1), 0);
+  ASSERT_EQ(::setenv("PW5150_BUS_ADDRESS", service::PrivateBusAddress().c_str(), 1), 0);
+
+  auto registration = pw::testing::ChildProcess::Spawn(copy_, {"-RegServer"});
+  ASSERT_EQ(registration.Wait(std::chrono::seconds(30)), 0);
+
+  const fs::path config = service::WritePrivateBusConfig();
+  ASSERT_FALSE(config.empty());
+  daemon_ = pw::testing::ChildProcess::Fork([config] {
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);  // the bus goes with the test, however it ends
+    ::execlp("dbus-daemon", "dbus-daemon", "--nofork", "--nopidfile", ("--config-file=" + config.string()).c_str(),
+             static_cast<char*>(nullptr));
+    return 127;
+  });
+  const fs::path socket = fs::path(root_) / "dbus" / "bus.socket";
+  for (int i = 0; i < 500 && !fs::exists(socket); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  ASSERT_TRUE(fs::exists(socket));
+  bus::InstallLocalServerActivator();
+}
+
+void PrivateBusTest::TearDown() {
+  com::SetLocalServerActivator({});
+  daemon_.reset();
+}
+
+com::ComPtr<IKELHAL> PrivateBusTest::NewInstance() {
+  com::ComPtr<IKELHAL> hal;
+  const HRESULT hr = com::CoCreateInstance(kScannerCoclasses[0], nullptr, com::CLSCTX_LOCAL_SERVER, IKELHAL::kIid,
+                                           reinterpret_cast<void**>(hal.Put()));
+  EXPECT_EQ(hr, com::S_OK);
+  return hal;
+}
+
+HRESULT PrivateBusTest::Control(IKELHAL& hal, std::int32_t code, com::VARIANT* in, com::VARIANT* out,
+                                const char16_t* text, std::u16string* text_out) {
+  com::VARIANT empty_in;
+  com::VARIANT empty_out;
+  com::VariantInit(&empty_in);
+  com::VariantInit(&empty_out);
+  com::Bstr text_in(text);
+  com::Bstr answer;
+  const HRESULT hr = hal.Control(code, text_in.Get(), answer.Put(), in ? in : &empty_in, out ? out : &empty_out);
+  if (text_out != nullptr) *text_out = std::u16string(answer.View());
+  com::VariantClear(&empty_out);
+  return hr;
+}
+
+HRESULT PrivateBusTest::Connect(IKELHAL& hal) {
+  com::VARIANT pid;
+  com::VariantInit(&pid);
+  pid.vt = com::VT_UI4;
+  pid.ulVal = static_cast<std::uint32_t>(::getpid());
+  const HRESULT hr = Control(hal, 35, &pid);
+  return com::FAILED(hr) ? hr : Control(hal, 14);
+}
+
+}  // namespace pw::hal::testing

@@ -1,0 +1,160 @@
+// The service module: coclass bodies, client registry, button-polling switch and the dead-client sweep.
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "console_session.h"
+#include "lld_interface.h"
+#include "platform/dylib/search_path.h"
+#include "scanner_coclass.h"
+#include "scanner_fixture.h"
+#include "service_module.h"
+
+namespace pw::hal::service {
+namespace {
+
+using testing::kDevicePath;
+using testing::Var;
+
+// The id of a process that has ended and been reaped.
+std::uint32_t DeadPid() {
+  const pid_t child = ::fork();
+  if (child == 0) ::_exit(0);
+  ::waitpid(child, nullptr, 0);
+  return static_cast<std::uint32_t>(child);
+}
+
+class ServiceModuleTest : public testing::ScannerTest {
+ protected:
+  void SetUp() override {
+    ScannerTest::SetUp();
+    ASSERT_TRUE(dylib::SetSearchFolders({PW_FAKE_LLD_FOLDER}));
+    InstanceConfiguration configuration;
+    configuration.symbolic_name = kDevicePath;
+    module_ = std::make_unique<CKELHALServiceModuleT>(configuration);
+    own_ = std::make_unique<CKELHALScanner>(module_.get(), kDevicePath, u"libPW5150LD.so", u"", true);
+    module_->SetOwnScanner(own_.get());
+  }
+  void TearDown() override {
+    module_->SetOwnScanner(nullptr);
+    ScannerTest::TearDown();
+  }
+
+  HRESULT Code(ScannerCoclass& coclass, std::int32_t code, std::uint32_t pid) {
+    Var in(com::VT_UI4, pid);
+    Var out;
+    com::Bstr text;
+    return coclass.Control(code, nullptr, text.Put(), &in, &out);
+  }
+  // Connects and locks as this process, then names `pid` as the client (as a
+  // client that has since ended would have).
+  void ConnectAndLock(ScannerCoclass& coclass, std::uint32_t pid) {
+    const auto self = static_cast<std::uint32_t>(::getpid());
+    ASSERT_EQ(Code(coclass, 35, self), com::S_OK);
+    ASSERT_EQ(Code(coclass, 14, 0), com::S_OK);
+    com::LONG status = -1;
+    ASSERT_EQ(coclass.LockScanner(static_cast<com::LONG>(self), &status, 1000), com::S_OK);
+    ASSERT_EQ(Code(coclass, 35, pid), com::S_OK);
+  }
+
+  std::unique_ptr<CKELHALServiceModuleT> module_;
+  std::unique_ptr<CKELHALScanner> own_;
+};
+
+TEST_F(ServiceModuleTest, TheSweepReleasesADeadClientsObjectLockAndRegistration) {
+  const std::uint32_t dead = DeadPid();
+  ScannerCoclass gone(*module_);
+  ScannerCoclass never_connected(*module_);  // client pid 0: never swept
+  ScannerCoclass alive(*module_);
+  // Registered (code 33 sweeps first) while its process still ran, then gone.
+  ConnectAndLock(gone, static_cast<std::uint32_t>(::getpid()));
+  ASSERT_EQ(Code(gone, 33, dead), com::S_OK);
+  ASSERT_EQ(Code(gone, 35, dead), com::S_OK);
+  ASSERT_EQ(Code(alive, 35, static_cast<std::uint32_t>(::getpid())), com::S_OK);
+  EXPECT_FALSE(own_->ButtonPollingEnabled());
+  ASSERT_EQ(module_->ScannerCount(), 3u);
+
+  module_->SweepDeadClients();
+  EXPECT_EQ(module_->ScannerCount(), 2u);
+  EXPECT_EQ(gone.Holder().Scanner(), nullptr);
+  EXPECT_NE(never_connected.Holder().Scanner(), nullptr);
+  EXPECT_NE(alive.Holder().Scanner(), nullptr);
+  EXPECT_EQ(Lld().CountOf(LLD_CC_UNLOCK_SCANNER), 1u);
+  EXPECT_EQ(Lld().lock_holder, nullptr);
+  EXPECT_TRUE(own_->ButtonPollingEnabled());
+  // Later calls on the swept instance touch nothing.
+  const std::size_t calls = Lld().calls.size();
+  com::LONG status = 0;
+  EXPECT_EQ(gone.LockScanner(1, &status, 0), com::E_FAIL);
+  EXPECT_EQ(gone.UnlockScanner(&status), com::E_FAIL);
+  EXPECT_EQ(Code(gone, 4, 0), com::E_FAIL);
+  EXPECT_EQ(gone.Read(nullptr, nullptr, 1), com::E_FAIL);
+  EXPECT_EQ(Lld().calls.size(), calls);
+}
+
+TEST_F(ServiceModuleTest, ALockOrCode14OfAnyClientSweepsFirst) {
+  ScannerCoclass gone(*module_);
+  ScannerCoclass other(*module_);
+  ConnectAndLock(gone, DeadPid());
+  ASSERT_EQ(Code(other, 35, static_cast<std::uint32_t>(::getpid())), com::S_OK);
+  // Code 14 with Value bits is not code 14 for the sweep.
+  Code(other, 14 | 0x100, 0);
+  EXPECT_EQ(module_->ScannerCount(), 2u);
+  ASSERT_EQ(Code(other, 14, 0), com::S_OK);
+  EXPECT_EQ(module_->ScannerCount(), 1u);
+  com::LONG status = -1;
+  EXPECT_EQ(other.LockScanner(::getpid(), &status, 1000), com::S_OK);
+}
+
+TEST_F(ServiceModuleTest, ASweepWaitsForACallThatIsInsideTheObject) {
+  ScannerCoclass gone(*module_);
+  ConnectAndLock(gone, DeadPid());
+  std::weak_ptr<CKELHALScanner> watch = gone.Holder().Scanner();
+  {
+    const auto inside = gone.Holder().Scanner();  // what a call holds while it runs
+    module_->SweepDeadClients();
+    EXPECT_EQ(module_->ScannerCount(), 0u);
+    EXPECT_FALSE(watch.expired());
+    EXPECT_TRUE(inside->IsLocked());
+  }
+  EXPECT_TRUE(watch.expired());
+  EXPECT_EQ(Lld().lock_holder, nullptr);
+}
+
+TEST_F(ServiceModuleTest, RegistrationsFollowCodes33And34AndTheConsoleSession) {
+  const auto pid = static_cast<std::uint32_t>(::getpid());
+  ScannerCoclass first(*module_);
+  ScannerCoclass second(*module_);
+  ASSERT_EQ(Code(first, 33, pid), com::S_OK);
+  ASSERT_EQ(Code(first, 33, pid), com::S_OK);
+  EXPECT_FALSE(own_->ButtonPollingEnabled());
+  ASSERT_EQ(Code(first, 34, 0), com::S_OK);
+  EXPECT_TRUE(own_->ButtonPollingEnabled());
+  EXPECT_FALSE(module_->IsRegisteredClient(first.Holder().Scanner().get()));
+
+  // Two from one session: polling stays off until both are gone.
+  ASSERT_EQ(Code(first, 33, pid), com::S_OK);
+  ASSERT_EQ(Code(second, 33, pid), com::S_OK);
+  ASSERT_EQ(Code(first, 34, 0), com::S_OK);
+  EXPECT_FALSE(own_->ButtonPollingEnabled());
+  // A console switch to another session switches polling on; the old registration stays.
+  SetActiveConsoleSessionForTesting(testing::kSession + 1);
+  module_->NotifyAllLLDs(1);
+  EXPECT_TRUE(own_->ButtonPollingEnabled());
+  EXPECT_TRUE(module_->IsRegisteredClient(second.Holder().Scanner().get()));
+  SetActiveConsoleSessionForTesting(testing::kSession);
+  module_->NotifyAllLLDs(1);
+  EXPECT_FALSE(own_->ButtonPollingEnabled());
+}
+
+TEST_F(ServiceModuleTest, ReleasingTheInstanceTakesItsObjectOffTheListAndUnregistersIt) {
+  {
+    ScannerCoclass client(*module_);
+    ASSERT_EQ(Code(client, 33, static_cast<std::uint32_t>(::getpid())), com::S_OK);
+    EXPECT_FALSE(own_->ButtonPollingEnabled());
+  }
+  EXPECT_EQ(module_->ScannerCount(), 0u);
+  EXPECT_TRUE(own_->ButtonPollingEnabled());
+}
+
+}  // namespace
+}  // namespace pw::hal::service
