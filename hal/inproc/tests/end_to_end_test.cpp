@@ -16,6 +16,7 @@
 #include "hal_session.h"
 #include "lld_feeder_settings.h"
 #include "modulehost/module_host.h"
+#include "page_check.h"
 #include "platform/com/bstr_holder.h"
 #include "platform/dylib/search_path.h"
 #include "platform/registry/registry.h"
@@ -67,46 +68,6 @@ class EndToEnd : public ::testing::Test {
     out_.Clear();
     return hal->Control(code, text.empty() ? nullptr : com::Bstr(std::u16string_view(text)).Get(), out_.Put(), &in,
                         &out);
-  }
-
-  // Every byte of one side's image is the simulator's byte of that sheet, side
-  // and line, through one tone curve that maps each value to one value.
-  void CheckSide(const std::vector<std::uint8_t>& image, const vbuffer::DescriptorRecord& d, std::uint32_t sheet,
-                 simscanner::Side side) {
-    simscanner::LineFormat format;
-    format.kind = simscanner::PixelKind::Gray8;
-    format.pixels = static_cast<std::uint32_t>(d.width * 300 / 300);
-    const std::size_t line_bytes = simscanner::LineBytes(format);
-    ASSERT_EQ(static_cast<std::size_t>(d.bytes_per_line), line_bytes);
-    const auto lines = static_cast<std::uint32_t>(d.length);
-    ASSERT_EQ(image.size(), line_bytes * lines);
-    // Where the feeder window starts across the paper path: the offset at which the most bytes agree.
-    std::size_t best = SIZE_MAX;
-    for (std::uint32_t left = 0; left < 300; ++left) {
-      simscanner::LineFormat trial = format;
-      trial.left_pixels = left;
-      std::size_t wrong = 0;
-      for (std::uint32_t line = 50; line < lines; line += 97) {
-        const auto expected = simscanner::ExpectedLine(trial, sheet, side, line);
-        for (std::size_t i = 0; i < line_bytes; ++i) wrong += expected[i] != image[line * line_bytes + i];
-      }
-      if (wrong < best) {
-        best = wrong;
-        format.left_pixels = left;
-      }
-    }
-    std::array<int, 256> curve{};
-    curve.fill(-1);
-    for (std::uint32_t line = 0; line < lines; ++line) {
-      const auto expected = simscanner::ExpectedLine(format, sheet, side, line);
-      for (std::size_t i = 0; i < line_bytes; ++i) {
-        int& mapped = curve[expected[i]];
-        if (mapped == -1) mapped = image[line * line_bytes + i];
-        ASSERT_EQ(mapped, image[line * line_bytes + i]) << "sheet " << sheet << " line " << line << " byte " << i;
-      }
-    }
-    EXPECT_TRUE(curve[0] == -1 || curve[0] == 0);
-    EXPECT_TRUE(curve[255] == -1 || curve[255] == 255);
   }
 
   std::unique_ptr<simscanner::SimServer> server_;
@@ -164,8 +125,8 @@ TEST_F(EndToEnd, DuplexBatchThroughTheModuleHost) {
     EXPECT_EQ(last[0].session_boundary, 2);
     EXPECT_EQ(last[1].session_boundary, page == 2 ? 6 : 3);
     EXPECT_EQ(last[0].length, last[1].length);
-    CheckSide(images[0], last[0], tags[page - 1], simscanner::Side::Front);
-    CheckSide(images[1], last[1], tags[page - 1], simscanner::Side::Rear);
+    CheckGreySide(images[0], last[0].width, last[0].bytes_per_line, last[0].length, tags[page - 1], simscanner::Side::Front);
+    CheckGreySide(images[1], last[1].width, last[1].bytes_per_line, last[1].length, tags[page - 1], simscanner::Side::Rear);
     // The record: one Result per read, and the background in two equal halves.
     const std::string text = platform::Utf16ToUtf8(sheet.metadata).value_or("");
     std::size_t found = 0;
@@ -200,12 +161,9 @@ TEST_F(EndToEnd, TheScanClientsBatchThroughTheInProcessHal) {
     SCOPED_TRACE(i);
     EXPECT_EQ(page.sheet, i / 2 + 1);
     EXPECT_EQ(page.side, i % 2 == 0 ? scan::PageSide::Front : scan::PageSide::Rear);
-    vbuffer::DescriptorRecord described{};
-    described.width = static_cast<std::int32_t>(page.width);
-    described.bytes_per_line = static_cast<std::int32_t>(page.LineBytes());
-    described.length = static_cast<std::int32_t>(page.height);
     const std::vector<std::uint8_t> image(page.pixels.get(), page.pixels.get() + page.LineBytes() * page.height);
-    CheckSide(image, described, tags[page.sheet - 1],
+    CheckGreySide(image, static_cast<std::int32_t>(page.width), static_cast<std::int32_t>(page.LineBytes()),
+                  static_cast<std::int32_t>(page.height), tags[page.sheet - 1],
               page.side == scan::PageSide::Front ? simscanner::Side::Front : simscanner::Side::Rear);
   }
   // The client unlocked and closed: another one connects at once.

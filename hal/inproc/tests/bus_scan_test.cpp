@@ -1,0 +1,114 @@
+// The scan client's batch through PW5150IP, D-Bus, a bus-activated PW5150HS copy, the real LLD and the simulated scanner.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <thread>
+
+#include "hal/coclasses.h"
+#include "hal_session.h"
+#include "kel_hal_pw5150_inproc.h"
+#include "local_server_activator.h"
+#include "page_check.h"
+#include "platform/com/activation.h"
+#include "platform/registry/registry.h"
+#include "platform/stillimage/class_key.h"
+#include "platform/stillimage/device_path.h"
+#include "platform/sync/named_event.h"
+#include "platform/text.h"
+#include "private_bus.h"
+#include "simscanner/sim_server.h"
+#include "support/util/device_on.h"
+#include "testing/child_process.h"
+#include "vbuffer_registration.h"
+
+namespace pw::hal::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+class BusScan : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const fs::path root = std::getenv("PW5150_ROOT");
+    ASSERT_TRUE(vbuffer::testing::RegisterBufferClasses(PW_VBUFFER_SERVER));
+    simscanner::DeviceOptions options;
+    options.serial = "INPROCBUS";
+    options.warmup_reads = 0;
+    server_ = std::make_unique<simscanner::SimServer>(options);
+    registry::Key key;
+    ASSERT_EQ(key.Create(registry::HKEY_LOCAL_MACHINE, stillimage::InstanceKeyPath("0000")), 0u);
+    const std::string path =
+        stillimage::BuildDevicePath({simscanner::kVendorId, simscanner::kProductId, options.serial});
+    ASSERT_EQ(key.SetString(stillimage::kSymbolicNameValue, path), 0u);
+    ASSERT_EQ(key.SetString(stillimage::kBackendValue, "simulator"), 0u);
+    ASSERT_EQ(key.SetString("HAL_MODEL", "PW5150"), 0u);
+    // The device is present: what the service sets in service mode, set here for the bus-started copy.
+    platform::sync::EventOptions event;
+    event.initially_set = true;
+    event.rights = platform::sync::SignalRights::OwnerOnly;
+    online_ = platform::sync::NamedEvent::Create(*support::DeviceOnEventName(*platform::Utf8ToUtf16(path)), event);
+    ASSERT_TRUE(online_);
+    // The program copy of instance 0000, registered, and a private bus that starts it.
+    fs::create_directories(root / "programfiles");
+    const std::string copy = (root / "programfiles" / "PW5150HS_0000_0").string();
+    std::error_code error;
+    fs::create_hard_link(PW_HAL_SERVICE_PROGRAM, copy, error);
+    if (error) fs::copy_file(PW_HAL_SERVICE_PROGRAM, copy);
+    ASSERT_EQ(::setenv("PW5150_LIBRARY_PATH", PW_LLD_FOLDER, 1), 0);
+    ASSERT_EQ(::setenv("PW5150_BUS_ADDRESS", service::PrivateBusAddress().c_str(), 1), 0);
+    auto registration = pw::testing::ChildProcess::Spawn(copy, {"-RegServer"});
+    ASSERT_EQ(registration.Wait(std::chrono::seconds(30)), 0);
+    const fs::path config = service::WritePrivateBusConfig();
+    ASSERT_FALSE(config.empty());
+    daemon_ = pw::testing::ChildProcess::Fork([config] {
+      ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+      ::execlp("dbus-daemon", "dbus-daemon", "--nofork", "--nopidfile", ("--config-file=" + config.string()).c_str(),
+               static_cast<char*>(nullptr));
+      return 127;
+    });
+    const fs::path socket = root / "dbus" / "bus.socket";
+    for (int i = 0; i < 500 && !fs::exists(socket); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_TRUE(fs::exists(socket));
+    bus::InstallLocalServerActivator();
+  }
+  void TearDown() override {
+    com::SetLocalServerActivator({});
+    daemon_.reset();
+  }
+
+  std::unique_ptr<simscanner::SimServer> server_;
+  platform::sync::NamedEvent online_;
+  std::optional<pw::testing::ChildProcess> daemon_;
+};
+
+TEST_F(BusScan, TheScanClientsBatchReachesTheServiceOverTheBus) {
+  simscanner::SheetSpec short_sheet;
+  short_sheet.length = 600;
+  const std::vector<std::uint32_t> tags = server_->LoadSheets({short_sheet, short_sheet});
+  auto hal = com::MakeObject<CKELHALPW5150InProc>();
+  std::vector<scan::ScannedPage> pages;
+  const scan::BatchResult result = scan::ScanBatchThroughHal(
+      *hal, kScannerCoclasses[0], {scan::ColorMode::Gray, 300}, [&](scan::ScannedPage&& page) {
+        pages.push_back(std::move(page));
+        return std::string();
+      });
+  ASSERT_TRUE(result.ok) << result.failure;
+  ASSERT_EQ(pages.size(), 4u);
+  for (std::size_t i = 0; i < pages.size(); ++i) {
+    SCOPED_TRACE(i);
+    const scan::ScannedPage& page = pages[i];
+    EXPECT_EQ(page.sheet, i / 2 + 1);
+    const std::vector<std::uint8_t> image(page.pixels.get(), page.pixels.get() + page.LineBytes() * page.height);
+    CheckGreySide(image, static_cast<std::int32_t>(page.width), static_cast<std::int32_t>(page.LineBytes()),
+                  static_cast<std::int32_t>(page.height), tags[page.sheet - 1],
+                  page.side == scan::PageSide::Front ? simscanner::Side::Front : simscanner::Side::Rear);
+  }
+}
+
+}  // namespace
+}  // namespace pw::hal::testing
