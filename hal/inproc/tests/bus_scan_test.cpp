@@ -1,5 +1,6 @@
-// The scan client's batch through PW5150IP, D-Bus, a bus-activated PW5150HS copy, the real LLD and the simulated scanner.
+// Through PW5150IP, D-Bus, a bus-activated PW5150HS copy, the real LLD and the simulated scanner: the scan client's batch, and two clients in two processes.
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/prctl.h>
 #include <unistd.h>
@@ -10,6 +11,8 @@
 #include <thread>
 
 #include "hal/coclasses.h"
+#include "hal/documents.h"
+#include "hal/results.h"
 #include "hal_session.h"
 #include "kel_hal_pw5150_inproc.h"
 #include "local_server_activator.h"
@@ -20,7 +23,9 @@
 #include "platform/stillimage/device_path.h"
 #include "platform/sync/named_event.h"
 #include "platform/text.h"
+#include "platform/unique_fd.h"
 #include "private_bus.h"
+#include "scanner_fixture.h"
 #include "simscanner/sim_server.h"
 #include "support/util/device_on.h"
 #include "testing/child_process.h"
@@ -108,6 +113,58 @@ TEST_F(BusScan, TheScanClientsBatchReachesTheServiceOverTheBus) {
                   static_cast<std::int32_t>(page.height), tags[page.sheet - 1],
                   page.side == scan::PageSide::Front ? simscanner::Side::Front : simscanner::Side::Rear);
   }
+}
+
+HRESULT Control(IKELHAL& hal, std::int32_t code, const std::u16string& text = {}) {
+  Var in;
+  Var out;
+  com::Bstr text_out;
+  return hal.Control(code, text.empty() ? nullptr : com::Bstr(std::u16string_view(text)).Get(), text_out.Put(), &in,
+                     &out);
+}
+
+// Two processes' in-process HALs on the one service copy: the second one's lock
+// is busy while the first holds the scanner, and succeeds after its code 15.
+TEST_F(BusScan, TwoClientsInTwoProcessesContendThroughTheService) {
+  int locked[2];
+  int busy[2];
+  int closed[2];
+  ASSERT_EQ(::pipe(locked), 0);
+  ASSERT_EQ(::pipe(busy), 0);
+  ASSERT_EQ(::pipe(closed), 0);
+  const platform::UniqueFd fds[] = {platform::UniqueFd(locked[0]), platform::UniqueFd(locked[1]),
+                                    platform::UniqueFd(busy[0]),   platform::UniqueFd(busy[1]),
+                                    platform::UniqueFd(closed[0]), platform::UniqueFd(closed[1])};
+  auto wait = [](int fd) {
+    pollfd ready{fd, POLLIN, 0};
+    char byte = 0;
+    return ::poll(&ready, 1, 60000) == 1 && ::read(fd, &byte, 1) == 1;
+  };
+  auto send = [](int fd) { return ::write(fd, "x", 1) == 1; };
+  const std::u16string open = HalClsidDocument(kScannerCoclasses[0]);
+  pw::testing::ChildProcess second = pw::testing::ChildProcess::Fork([&] {
+    if (!wait(locked[0])) return 10;
+    auto hal = com::MakeObject<CKELHALPW5150InProc>();
+    if (Control(*hal, 14, open) != com::S_OK) return 11;
+    com::LONG status = -1;
+    const HRESULT first = hal->LockScanner(static_cast<LONG>(::getpid()), &status, 300);
+    send(busy[1]);
+    if (first != KELHAL_ERROR_BUSY) return 100 + static_cast<int>(static_cast<std::uint32_t>(first) & 0x7F);
+    if (!wait(closed[0])) return 12;
+    if (hal->LockScanner(static_cast<LONG>(::getpid()), &status, 5000) != com::S_OK) return 14;
+    if (hal->UnlockScanner(&status) != com::S_OK || Control(*hal, 15) != com::S_OK) return 15;
+    return 0;
+  });
+  auto hal = com::MakeObject<CKELHALPW5150InProc>();
+  ASSERT_EQ(Control(*hal, 14, open), com::S_OK);
+  com::LONG status = -1;
+  ASSERT_EQ(hal->LockScanner(static_cast<LONG>(::getpid()), &status, 5000), com::S_OK);
+  send(locked[1]);
+  ASSERT_TRUE(wait(busy[0])) << "the second client ended with " << second.Wait(std::chrono::seconds(1)).value_or(-1);
+  ASSERT_EQ(hal->UnlockScanner(&status), com::S_OK);
+  ASSERT_EQ(Control(*hal, 15), com::S_OK);
+  send(closed[1]);
+  EXPECT_EQ(second.Wait(std::chrono::seconds(60)), 0);
 }
 
 }  // namespace
