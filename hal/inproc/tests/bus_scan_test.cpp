@@ -92,27 +92,8 @@ class BusScan : public ::testing::Test {
 };
 
 TEST_F(BusScan, TheScanClientsBatchReachesTheServiceOverTheBus) {
-  simscanner::SheetSpec short_sheet;
-  short_sheet.length = 600;
-  const std::vector<std::uint32_t> tags = server_->LoadSheets({short_sheet, short_sheet});
   auto hal = com::MakeObject<CKELHALPW5150InProc>();
-  std::vector<scan::ScannedPage> pages;
-  const scan::BatchResult result = scan::ScanBatchThroughHal(
-      *hal, kScannerCoclasses[0], {scan::ColorMode::Gray, 300}, [&](scan::ScannedPage&& page) {
-        pages.push_back(std::move(page));
-        return std::string();
-      });
-  ASSERT_TRUE(result.ok) << result.failure;
-  ASSERT_EQ(pages.size(), 4u);
-  for (std::size_t i = 0; i < pages.size(); ++i) {
-    SCOPED_TRACE(i);
-    const scan::ScannedPage& page = pages[i];
-    EXPECT_EQ(page.sheet, i / 2 + 1);
-    const std::vector<std::uint8_t> image(page.pixels.get(), page.pixels.get() + page.LineBytes() * page.height);
-    CheckGreySide(image, static_cast<std::int32_t>(page.width), static_cast<std::int32_t>(page.LineBytes()),
-                  static_cast<std::int32_t>(page.height), tags[page.sheet - 1],
-                  page.side == scan::PageSide::Front ? simscanner::Side::Front : simscanner::Side::Rear);
-  }
+  ScanTwoSheetsAndCheck(*server_, *hal);
 }
 
 HRESULT Control(IKELHAL& hal, std::int32_t code, const std::u16string& text = {}) {

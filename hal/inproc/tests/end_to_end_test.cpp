@@ -144,28 +144,8 @@ TEST_F(EndToEnd, DuplexBatchThroughTheModuleHost) {
 
 // The scan client's batch through the in-process HAL: every page's bytes.
 TEST_F(EndToEnd, TheScanClientsBatchThroughTheInProcessHal) {
-  simscanner::SheetSpec short_sheet;
-  short_sheet.length = 600;
-  const std::vector<std::uint32_t> tags = server_->LoadSheets({short_sheet, short_sheet});
   auto hal = com::MakeObject<CKELHALPW5150InProc>();
-  std::vector<scan::ScannedPage> pages;
-  const scan::BatchResult result = scan::ScanBatchThroughHal(
-      *hal, kScannerCoclasses[0], {scan::ColorMode::Gray, 300}, [&](scan::ScannedPage&& page) {
-        pages.push_back(std::move(page));
-        return std::string();
-      });
-  ASSERT_TRUE(result.ok) << result.failure;
-  ASSERT_EQ(pages.size(), 4u);
-  for (std::size_t i = 0; i < pages.size(); ++i) {
-    const scan::ScannedPage& page = pages[i];
-    SCOPED_TRACE(i);
-    EXPECT_EQ(page.sheet, i / 2 + 1);
-    EXPECT_EQ(page.side, i % 2 == 0 ? scan::PageSide::Front : scan::PageSide::Rear);
-    const std::vector<std::uint8_t> image(page.pixels.get(), page.pixels.get() + page.LineBytes() * page.height);
-    CheckGreySide(image, static_cast<std::int32_t>(page.width), static_cast<std::int32_t>(page.LineBytes()),
-                  static_cast<std::int32_t>(page.height), tags[page.sheet - 1],
-              page.side == scan::PageSide::Front ? simscanner::Side::Front : simscanner::Side::Rear);
-  }
+  ScanTwoSheetsAndCheck(*server_, *hal);
   // The client unlocked and closed: another one connects at once.
   auto next = com::MakeObject<CKELHALPW5150InProc>();
   EXPECT_EQ(Control(next.Get(), 14, HalClsidDocument(kScannerCoclasses[0])), com::S_OK);

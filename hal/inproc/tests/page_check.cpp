@@ -6,6 +6,9 @@
 #include <array>
 #include <cstddef>
 
+#include "hal/coclasses.h"
+#include "hal_session.h"
+
 namespace pw::hal::testing {
 
 void CheckGreySide(const std::vector<std::uint8_t>& image, std::int32_t width, std::int32_t bytes_per_line,
@@ -44,6 +47,30 @@ void CheckGreySide(const std::vector<std::uint8_t>& image, std::int32_t width, s
   }
   EXPECT_TRUE(curve[0] == -1 || curve[0] == 0);
   EXPECT_TRUE(curve[255] == -1 || curve[255] == 255);
+}
+
+void ScanTwoSheetsAndCheck(simscanner::SimServer& server, IKELHAL& hal) {
+  simscanner::SheetSpec short_sheet;
+  short_sheet.length = 600;
+  const std::vector<std::uint32_t> tags = server.LoadSheets({short_sheet, short_sheet});
+  std::vector<scan::ScannedPage> pages;
+  const scan::BatchResult result = scan::ScanBatchThroughHal(
+      hal, kScannerCoclasses[0], {scan::ColorMode::Gray, 300}, [&](scan::ScannedPage&& page) {
+        pages.push_back(std::move(page));
+        return std::string();
+      });
+  ASSERT_TRUE(result.ok) << result.failure;
+  ASSERT_EQ(pages.size(), 4u);
+  for (std::size_t i = 0; i < pages.size(); ++i) {
+    SCOPED_TRACE(i);
+    const scan::ScannedPage& page = pages[i];
+    EXPECT_EQ(page.sheet, i / 2 + 1);
+    EXPECT_EQ(page.side, i % 2 == 0 ? scan::PageSide::Front : scan::PageSide::Rear);
+    const std::vector<std::uint8_t> image(page.pixels.get(), page.pixels.get() + page.LineBytes() * page.height);
+    CheckGreySide(image, static_cast<std::int32_t>(page.width), static_cast<std::int32_t>(page.LineBytes()),
+                  static_cast<std::int32_t>(page.height), tags[page.sheet - 1],
+                  page.side == scan::PageSide::Front ? simscanner::Side::Front : simscanner::Side::Rear);
+  }
 }
 
 }  // namespace pw::hal::testing

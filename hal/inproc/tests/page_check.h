@@ -4,7 +4,9 @@
 #include <cstdint>
 #include <vector>
 
+#include "hal/kelhal.h"
 #include "simscanner/page_image.h"
+#include "simscanner/sim_server.h"
 
 namespace pw::hal::testing {
 
@@ -13,5 +15,9 @@ namespace pw::hal::testing {
 // that maps each value to one value and keeps black and white.
 void CheckGreySide(const std::vector<std::uint8_t>& image, std::int32_t width, std::int32_t bytes_per_line,
                    std::int32_t lines, std::uint32_t sheet, simscanner::Side side);
+
+// Loads two short sheets into `server`, scans them through the scan client's
+// HAL session on `hal` (grey, 300 dpi) and checks the four pages byte for byte.
+void ScanTwoSheetsAndCheck(simscanner::SimServer& server, IKELHAL& hal);
 
 }  // namespace pw::hal::testing
