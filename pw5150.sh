@@ -143,6 +143,20 @@ case "$cmd" in
     if [ -z "$installed" ]; then
       export PW5150_ROOT="${PW5150_ROOT:-$here/build/scan-root}"
       mkdir -p "$PW5150_ROOT"
+      # The simulator's scan goes through the in-process HAL and the HAL
+      # service, which a private bus under the scan root starts unless the
+      # caller named a bus.
+      if [ -z "${PW5150_BUS_ADDRESS:-}" ]; then
+        quiet_build default --target pw5150-devinstall --target PW5150HS --target PW5150IP
+        export PW5150_LIBRARY_PATH="${PW5150_LIBRARY_PATH:-$here/build/default/engine/exports}"
+        build/default/tools/devinstall/pw5150-devinstall bus-config >/dev/null
+        bus_pid=$(dbus-daemon --config-file="$PW5150_ROOT/dbus/bus.conf" --fork --print-pid)
+        export PW5150_BUS_ADDRESS="unix:path=$PW5150_ROOT/dbus/bus.socket"
+        status=0
+        build/default/tools/scan/pw5150-scan "$@" || status=$?
+        kill "$bus_pid" 2>/dev/null || true
+        exit "$status"
+      fi
     fi
     exec build/default/tools/scan/pw5150-scan "$@"
     ;;

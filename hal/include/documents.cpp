@@ -14,6 +14,22 @@ std::u16string Decimal(std::int64_t value) {
   const std::string narrow = std::to_string(value);
   return std::u16string(narrow.begin(), narrow.end());
 }
+
+// A buffer name is the client's text: escaped, it stays the element's text
+// whatever it holds, and the reader gets back exactly that name.
+std::u16string XmlText(std::u16string_view text) {
+  std::u16string escaped;
+  escaped.reserve(text.size());
+  for (const char16_t c : text) {
+    switch (c) {
+      case u'&': escaped += u"&amp;"; break;
+      case u'<': escaped += u"&lt;"; break;
+      case u'>': escaped += u"&gt;"; break;
+      default: escaped += c;
+    }
+  }
+  return escaped;
+}
 }  // namespace
 
 std::u16string ClsidText(const com::CLSID& clsid) { return com::FormatGuidU16(clsid); }
@@ -38,12 +54,12 @@ std::u16string HalClsidDocument(const com::CLSID& clsid) {
 }
 
 std::u16string AllocateVBufferParameters(std::u16string_view name, std::int64_t requested_size) {
-  return u"<Parameters><MMFName>" + std::u16string(name) + u"</MMFName><ReqSize>" + Decimal(requested_size) +
+  return u"<Parameters><MMFName>" + XmlText(name) + u"</MMFName><ReqSize>" + Decimal(requested_size) +
          u"</ReqSize></Parameters>";
 }
 
 std::u16string ReleaseVBufferParameters(std::u16string_view name) {
-  return u"<Parameters><MMFName>" + std::u16string(name) + u"</MMFName></Parameters>";
+  return u"<Parameters><MMFName>" + XmlText(name) + u"</MMFName></Parameters>";
 }
 
 std::u16string BufferDocument(std::u16string_view name) {

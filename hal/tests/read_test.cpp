@@ -2,9 +2,9 @@
 #include <cstring>
 #include <functional>
 
+#include "hal/meta_buffer_record.h"
 #include "hal/results.h"
 #include "lld_interface.h"
-#include "meta_buffer_record.h"
 #include "scanner_fixture.h"
 
 namespace pw::hal::testing {

@@ -8,7 +8,7 @@
 #include "console_session.h"
 #include "hal/control_codes.h"
 #include "lld_feeder_settings.h"
-#include "meta_buffer_record.h"
+#include "hal/meta_buffer_record.h"
 #include "lld/tests/page_check.h"
 #include "lld/tests/scanner_fixture.h"
 #include "platform/dylib/search_path.h"

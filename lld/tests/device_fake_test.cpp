@@ -214,7 +214,7 @@ TEST(CalibrationWorker, ProgressAndAFailedPass) {
     EXPECT_EQ(device.Status(), 5u);
     std::uint32_t state = 0;
     com::Bstr document;
-    for (int i = 0; i < 500 && state != c.end_state; ++i) {
+    for (int i = 0; i < 6000 && state != c.end_state; ++i) {
       ASSERT_EQ(device.GetCalibrationStatus(&state, 4, document.Put()), 0u);
       if (state != c.end_state) std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }

@@ -2,11 +2,11 @@
 #include "lld_session.h"
 
 #include <chrono>
-#include <cstring>
 #include <optional>
 #include <thread>
 #include <vector>
 
+#include "image_metadata.h"
 #include "lld/control_codes.h"
 #include "lld/lld_exports.h"
 #include "lld_failure.h"
@@ -27,26 +27,12 @@ constexpr auto kWarmingPause = std::chrono::milliseconds(500);
 
 std::string Utf8(std::u16string_view text) { return platform::Utf16ToUtf8(text).value_or("?"); }
 
-// The text of the first `element` in `text`; empty when it has none.
-std::string Inner(const std::string& text, const std::string& element) {
-  const std::string open = "<" + element + ">";
-  const std::size_t at = text.find(open);
-  if (at == std::string::npos) return {};
-  const std::size_t start = at + open.size();
-  const std::size_t end = text.find("</" + element + ">", start);
-  return end == std::string::npos ? std::string() : text.substr(start, end - start);
-}
-
 std::string Element(std::u16string_view document, const std::string& element) {
-  return Inner(Utf8(document), element);
-}
-
-std::uint32_t Number(const std::string& text) {
-  return text.empty() ? 0 : static_cast<std::uint32_t>(std::stoul(text));
+  return MetadataElement(Utf8(document), element);
 }
 
 std::uint32_t Number(std::u16string_view document, const std::string& element) {
-  return Number(Element(document, element));
+  return MetadataNumber(Utf8(document), element);
 }
 
 // One call's outcome: the code of its result document and the document itself.
@@ -120,29 +106,6 @@ struct PagePosition {
   }
   std::string Name() const { return "sheet " + std::to_string(sheet) + " (" + SideName(side) + ")"; }
 };
-
-// The image just ended, as a page.
-std::optional<ScannedPage> PageOf(std::u16string_view meta, std::vector<std::uint8_t>& bytes, std::string& why) {
-  ScannedPage page;
-  page.width = Number(meta, "Width");
-  const std::uint32_t bytes_per_line = Number(meta, "BytesPerLine");
-  page.height = Number(meta, "Length");
-  page.sheet = Number(meta, "Page");
-  page.side = Element(meta, "Side") == "Back" ? PageSide::Rear : PageSide::Front;
-  const std::string resolutions = Element(meta, "Resolutions");
-  page.x_dpi = static_cast<std::uint16_t>(Number(Inner(resolutions, "X")));
-  page.y_dpi = static_cast<std::uint16_t>(Number(Inner(resolutions, "Y")));
-  if (page.width == 0 || bytes_per_line % page.width != 0 ||
-      static_cast<std::uint64_t>(bytes_per_line) * page.height != bytes.size()) {
-    why = "the driver's metadata does not describe the image it delivered";
-    return std::nullopt;
-  }
-  page.bytes_per_pixel = bytes_per_line / page.width;
-  page.pixels = std::make_unique<std::uint8_t[]>(bytes.size());
-  std::memcpy(page.pixels.get(), bytes.data(), bytes.size());
-  bytes.clear();
-  return page;
-}
 
 }  // namespace
 
@@ -219,7 +182,7 @@ BatchResult ScanBatchThroughLld(const std::filesystem::path& lld_library, const 
     if (progress) progress(image.size());
     if (boundary != 1) {
       std::string why;
-      std::optional<ScannedPage> page = PageOf(read.out, image, why);
+      std::optional<ScannedPage> page = PageFromMetadata(Utf8(read.out), image, why);
       if (page) {
         position.After(*page);
         why = sink(std::move(*page));

@@ -19,6 +19,7 @@
 #include "engine_location.h"
 #include "engine_report.h"
 #include "installed_scanner.h"
+#include "inproc_hal_scan.h"
 #include "lld_session.h"
 #include "page_folder.h"
 #include "platform/root.h"
@@ -149,13 +150,19 @@ int Scan(const ScanOptions& options, StallWatchdog& watchdog) {
   // keeps the engine session it has; every other scan goes through the driver,
   // which opens an engine session of its own.
   const bool through_lld = options.settings.mode != ColorMode::Jpeg;
+  // With a bus to reach the HAL service on (pw5150.sh starts one), the
+  // simulator's scan goes through the in-process HAL and the service.
+  const char* bus = std::getenv("PW5150_BUS_ADDRESS");
+  const bool through_hal = through_lld && !options.UsesInstalledScanner() && bus != nullptr && bus[0] != '\0';
   const std::filesystem::path lld_file = through_lld ? LldLibraryPath() : std::filesystem::path();
   if (through_lld) {
     session.Terminate();
     std::cout << "Low-level driver " << lld_file.string() << "\n";
   }
   std::printf("\nScanning the feeder through %s, both sides, %s, %u dpi, letter, into %s\n",
-              through_lld ? "the low-level driver's Control and Read" : "the engine's exports",
+              through_hal   ? "the in-process HAL (PW5150IP), D-Bus and the HAL service (PW5150HS)"
+              : through_lld ? "the low-level driver's Control and Read"
+                            : "the engine's exports",
               ModeName(options.settings.mode), static_cast<unsigned>(options.settings.dpi), folder.c_str());
   std::fflush(stdout);
   // Pages are encoded beside the scan; the progress shows each as it lands on disk.
@@ -168,9 +175,11 @@ int Scan(const ScanOptions& options, StallWatchdog& watchdog) {
   });
   const PageSink write_page = [&writer](ScannedPage&& page) { return writer.Add(std::move(page)); };
   const ReadProgress on_read = [&watchdog](std::uint64_t) { watchdog.Feed(); };
-  BatchResult result = through_lld
-                           ? ScanBatchThroughLld(lld_file, target.path, options.settings, write_page, on_read)
-                           : ScanBatch(engine, options.settings, write_page, on_read);
+  BatchResult result =
+      through_hal   ? ScanBatchThroughInProcessHal(PW5150_INPROC_LIBRARY, PW5150_VBUFFER_LIBRARY, target.path,
+                                                   options.settings, write_page, on_read)
+      : through_lld ? ScanBatchThroughLld(lld_file, target.path, options.settings, write_page, on_read)
+                    : ScanBatch(engine, options.settings, write_page, on_read);
   // The batch ends when the scanner has delivered the last page; the last
   // pages may still be encoding.
   if (const std::string failed = writer.Finish(); !failed.empty() && result.ok) {

@@ -26,7 +26,7 @@ std::u16string HalIdListDocument();
 // "<HAL_CLSID>\r\n\t" CLSID "\r\n</HAL_CLSID>", as the configuration panel writes it.
 std::u16string HalClsidDocument(const com::CLSID& clsid);
 
-// Parameters of codes 20 and 21, as the in-process HAL writes them.
+// Parameters of codes 20 and 21, as the in-process HAL writes them (the name escaped as element text).
 std::u16string AllocateVBufferParameters(std::u16string_view name, std::int64_t requested_size);
 std::u16string ReleaseVBufferParameters(std::u16string_view name);
 

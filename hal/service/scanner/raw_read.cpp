@@ -4,10 +4,10 @@
 
 #include "copy_meta.h"
 #include "hal/control_codes.h"
+#include "hal/meta_buffer_record.h"
 #include "hal/results.h"
 #include "kel_hal_scanner_base.h"
 #include "log_text.h"
-#include "meta_buffer_record.h"
 #include "platform/com/activation.h"
 #include "reading_flag.h"
 #include "support/log/func_trace_holder.h"

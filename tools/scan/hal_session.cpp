@@ -1,0 +1,222 @@
+// A duplex feeder batch through the HAL interface of the in-process HAL.
+#include "hal_session.h"
+
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "hal/control_codes.h"
+#include "hal/documents.h"
+#include "hal/meta_buffer_record.h"
+#include "hal/results.h"
+#include "image_metadata.h"
+#include "lld_feeder_settings.h"
+#include "platform/com/activation.h"
+#include "platform/com/bstr_holder.h"
+#include "platform/com/com_ptr.h"
+#include "platform/com/variant.h"
+#include "platform/text.h"
+#include "vbuffer/vbuffer_interfaces.h"
+
+namespace pw::scan {
+namespace {
+
+constexpr std::uint32_t kLampWarming = 0x800B;
+constexpr std::uint32_t kFeederEmpty = 7;
+constexpr std::int64_t kBlockSize = 1 << 20;
+constexpr std::int32_t kBlockCount = 16;
+constexpr auto kWarmingPause = std::chrono::milliseconds(500);
+constexpr com::DWORD kLockTimeout = 10000;
+
+std::string Hex(com::HRESULT hr) {
+  char text[16];
+  std::snprintf(text, sizeof text, "0x%08X", static_cast<unsigned>(hr));
+  return text;
+}
+
+class Session {
+ public:
+  explicit Session(hal::IKELHAL& hal) : hal_(hal) {}
+
+  com::HRESULT Control(std::uint32_t code, const std::u16string& text = {}) {
+    com::VARIANT in;
+    com::VARIANT out;
+    com::VariantInit(&in);
+    com::VariantInit(&out);
+    out_.Clear();
+    const com::Bstr text_in{std::u16string_view(text)};
+    const com::HRESULT hr =
+        hal_.Control(static_cast<com::LONG>(code), text.empty() ? nullptr : text_in.Get(), out_.Put(), &in, &out);
+    com::VariantClear(&in);
+    com::VariantClear(&out);
+    return hr;
+  }
+  const com::Bstr& Out() const { return out_; }
+
+ private:
+  hal::IKELHAL& hal_;
+  com::Bstr out_;
+};
+
+// The client's raster blocks and metadata buffer, named for the service.
+struct Buffers {
+  com::ComPtr<vbuffer::IRasterBlocks> blocks;
+  com::Bstr raster_name;
+  com::ComPtr<vbuffer::IVBuffer> meta;
+  com::Bstr meta_name;
+};
+
+std::optional<Buffers> MakeBuffers(std::string& why) {
+  Buffers buffers;
+  com::ComPtr<com::IUnknown> unknown;
+  com::ComPtr<vbuffer::IVBuffer> raster;
+  com::HRESULT hr = buffers.blocks.CreateInstance(vbuffer::kClsidRasterBlocks, nullptr, com::CLSCTX_ALL);
+  if (com::SUCCEEDED(hr)) hr = buffers.blocks->Allocate(kBlockSize, kBlockCount);
+  if (com::SUCCEEDED(hr)) hr = buffers.blocks->GetBuffer(unknown.Put());
+  if (com::SUCCEEDED(hr)) hr = raster.QueryFrom(unknown.Get());
+  if (com::SUCCEEDED(hr)) hr = raster->GetName(buffers.raster_name.Put());
+  if (com::SUCCEEDED(hr)) hr = buffers.meta.CreateInstance(vbuffer::kClsidVBuffer, nullptr, com::CLSCTX_ALL);
+  if (com::SUCCEEDED(hr)) hr = buffers.meta->CreateBuffer(com::Bstr(u"Meta").Get());
+  if (com::SUCCEEDED(hr)) hr = buffers.meta->GetName(buffers.meta_name.Put());
+  if (com::FAILED(hr)) {
+    why = "cannot make the raster and metadata buffers (" + Hex(hr) + ")";
+    return std::nullopt;
+  }
+  return buffers;
+}
+
+// The last Result of the call's Operation record, as UTF-8 text.
+std::string LastResult(vbuffer::IVBuffer& meta) {
+  std::uint64_t size = 0;
+  void* view = nullptr;
+  if (com::FAILED(meta.GetSize(&size)) || com::FAILED(meta.MapView(0, size, &view)) || view == nullptr) return {};
+  const hal::MetaBufferContents contents = hal::ReadMetaBufferRecord(static_cast<const std::uint8_t*>(view), size);
+  meta.UnmapView(view);
+  if (!contents.text) return {};
+  const std::string text = platform::Utf16ToUtf8(*contents.text).value_or("");
+  const std::size_t at = text.rfind("<Result>");
+  return at == std::string::npos ? std::string() : text.substr(at);
+}
+
+// Appends this call's blocks to the image; the boundary of the last block it filled.
+std::int32_t TakeBlocks(vbuffer::IRasterBlocks& blocks, std::vector<std::uint8_t>& image) {
+  std::int32_t boundary = 0;
+  for (com::HRESULT hr = blocks.FirstBlock(); hr == com::S_OK; hr = blocks.NextBlock()) {
+    std::uint64_t filled = 0;
+    com::LONG block_boundary = 0;
+    if (com::FAILED(blocks.GetFilledSize(&filled)) || com::FAILED(blocks.GetBoundary(&block_boundary)) ||
+        block_boundary == 0) {
+      break;
+    }
+    void* view = nullptr;
+    if (filled != 0 && com::SUCCEEDED(blocks.MapBlock(0, filled, &view)) && view != nullptr) {
+      const auto* bytes = static_cast<const std::uint8_t*>(view);
+      image.insert(image.end(), bytes, bytes + filled);
+      blocks.UnmapBlock(view);
+    }
+    boundary = block_boundary;
+    if (block_boundary != hal::SESSION_BOUNDARY_DATA) break;
+  }
+  return boundary;
+}
+
+// The service fills blocks from the first one on; what the call did not reach
+// must not be read as this call's.
+void ClearBlocks(vbuffer::IRasterBlocks& blocks) {
+  for (com::HRESULT hr = blocks.FirstBlock(); hr == com::S_OK; hr = blocks.NextBlock()) {
+    blocks.SetFilledSize(0);
+    blocks.SetBoundary(0);
+  }
+}
+
+std::string InUseOr(com::HRESULT hr, const std::string& step) {
+  if (hr == hal::KELHAL_ERROR_BUSY) return "the scanner is in use by another application";
+  return step + " failed (" + Hex(hr) + ")";
+}
+
+void ReadBatch(Session& session, hal::IKELHAL& hal, const Buffers& buffers, const PageSink& sink,
+               const ReadProgress& progress, BatchResult& result) {
+  std::vector<std::uint8_t> image;
+  for (;;) {
+    ClearBlocks(*buffers.blocks);
+    const com::HRESULT hr = hal.Read(buffers.raster_name.Get(), buffers.meta_name.Get(), hal::SESSION_BOUNDARY_IMAGE);
+    const std::string meta = LastResult(*buffers.meta);
+    if (com::FAILED(hr)) {
+      const std::uint32_t code = MetadataNumber(meta, "ErrorCode");
+      if (code == kLampWarming && image.empty()) {
+        if (progress) progress(0);
+        std::this_thread::sleep_for(kWarmingPause);
+        continue;
+      }
+      result.feeder_empty = code == kFeederEmpty && result.pages == 0 && image.empty();
+      const std::string description = MetadataElement(meta, "Description");
+      result.failure = result.feeder_empty ? "the feeder is empty: " + description
+                                           : "reading the scan failed: " + description + " (driver code " +
+                                                 std::to_string(code) + ", " + Hex(hr) + ")";
+      return;
+    }
+    const std::int32_t boundary = TakeBlocks(*buffers.blocks, image);
+    if (progress) progress(image.size());
+    if (boundary <= hal::SESSION_BOUNDARY_DATA) continue;
+    std::string why;
+    std::optional<ScannedPage> page = PageFromMetadata(meta, image, why);
+    if (page) why = sink(std::move(*page));
+    if (!why.empty()) {
+      result.failure = why;
+      session.Control(hal::KELHAL_CC_CANCEL_OPERATION);
+      return;
+    }
+    ++result.pages;
+    if (boundary == hal::SESSION_BOUNDARY_JOB) {
+      result.ok = true;
+      return;
+    }
+  }
+}
+
+}  // namespace
+
+BatchResult ScanBatchThroughHal(hal::IKELHAL& hal, const com::CLSID& service, const ScanSettings& settings,
+                                const PageSink& sink, const ReadProgress& progress) {
+  BatchResult result;
+  Session session(hal);
+  if (const com::HRESULT opened = session.Control(hal::KELHAL_CC_OPEN_SCANNER, hal::HalClsidDocument(service));
+      opened != com::S_OK) {
+    result.failure = InUseOr(opened, "connecting to the HAL service");
+    session.Control(hal::KELHAL_CC_CLOSE_SCANNER);
+    return result;
+  }
+  com::LONG status = 0;
+  if (const com::HRESULT locked = hal.LockScanner(static_cast<com::LONG>(::getpid()), &status, kLockTimeout);
+      locked != com::S_OK) {
+    result.failure = InUseOr(locked, "locking the scanner");
+    hal.UnlockScanner(&status);
+    session.Control(hal::KELHAL_CC_CLOSE_SCANNER);
+    return result;
+  }
+  std::optional<std::u16string> current;
+  if (session.Control(hal::KELHAL_CC_GET_SUPPORTED) == com::S_OK) {
+    current = FeederOnlySettings(session.Out().View(), true, settings.mode == ColorMode::Color, settings.dpi);
+  }
+  std::string why;
+  std::optional<Buffers> buffers;
+  if (!current) {
+    result.failure = "reading the supported settings failed";
+  } else if (const com::HRESULT set = session.Control(hal::KELHAL_CC_SET_CURRENT, *current); set != com::S_OK) {
+    result.failure = InUseOr(set, "sending the current settings");
+  } else if (buffers = MakeBuffers(why); !buffers) {
+    result.failure = why;
+  } else {
+    ReadBatch(session, hal, *buffers, sink, progress, result);
+  }
+  hal.UnlockScanner(&status);
+  session.Control(hal::KELHAL_CC_CLOSE_SCANNER);
+  return result;
+}
+
+}  // namespace pw::scan

@@ -1,0 +1,46 @@
+// Pages from a read's metadata document and the image bytes.
+#include "image_metadata.h"
+
+#include <cstring>
+
+namespace pw::scan {
+
+std::string MetadataElement(std::string_view document, std::string_view element) {
+  const std::string open = "<" + std::string(element) + ">";
+  const std::size_t at = document.find(open);
+  if (at == std::string_view::npos) return {};
+  const std::size_t start = at + open.size();
+  const std::size_t end = document.find("</" + std::string(element) + ">", start);
+  return end == std::string_view::npos ? std::string() : std::string(document.substr(start, end - start));
+}
+
+std::uint32_t MetadataNumber(std::string_view document, std::string_view element) {
+  const std::string text = MetadataElement(document, element);
+  return text.empty() ? 0 : static_cast<std::uint32_t>(std::stoul(text));
+}
+
+std::optional<ScannedPage> PageFromMetadata(std::string_view metadata, std::vector<std::uint8_t>& bytes,
+                                            std::string& why) {
+  ScannedPage page;
+  page.width = MetadataNumber(metadata, "Width");
+  const std::uint32_t bytes_per_line = MetadataNumber(metadata, "BytesPerLine");
+  page.height = MetadataNumber(metadata, "Length");
+  page.sheet = MetadataNumber(metadata, "Page");
+  page.side = MetadataElement(metadata, "Side") == "Back" ? PageSide::Rear : PageSide::Front;
+  // The page's resolution goes into the file, so that viewers show its true size.
+  const std::string resolutions = MetadataElement(metadata, "Resolutions");
+  page.x_dpi = static_cast<std::uint16_t>(MetadataNumber(resolutions, "X"));
+  page.y_dpi = static_cast<std::uint16_t>(MetadataNumber(resolutions, "Y"));
+  if (page.width == 0 || bytes_per_line % page.width != 0 ||
+      static_cast<std::uint64_t>(bytes_per_line) * page.height != bytes.size()) {
+    why = "the driver's metadata does not describe the image it delivered";
+    return std::nullopt;
+  }
+  page.bytes_per_pixel = bytes_per_line / page.width;
+  page.pixels = std::make_unique<std::uint8_t[]>(bytes.size());
+  std::memcpy(page.pixels.get(), bytes.data(), bytes.size());
+  bytes.clear();
+  return page;
+}
+
+}  // namespace pw::scan
