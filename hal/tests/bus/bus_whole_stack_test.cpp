@@ -23,7 +23,9 @@ class BusWholeStackTest : public lld::testing::ScannerFixture {
     ScannerFixture::SetUp();
     ASSERT_TRUE(vbuffer::testing::RegisterBufferClasses(PW_VBUFFER_SERVER));
     StartScanner("HALBS001");
-    ASSERT_NO_FATAL_FAILURE(StartPrivateBus(PW_LLD_FOLDER, copy_, daemon_));
+    // The copy runs as a service: it makes the device's online event itself.
+    online_.Close();
+    ASSERT_NO_FATAL_FAILURE(StartPrivateBus(PW_LLD_FOLDER, copy_, daemon_, "-Service"));
     bus::InstallLocalServerActivator();
   }
   void TearDown() override {

@@ -27,7 +27,8 @@ namespace fs = std::filesystem;
 inline constexpr const char16_t* kDevicePath =
     u"\\\\?\\usb#vid_1234&pid_5150#SN0001#{6bdd1fc6-810f-11d0-bec7-08002be2092f}";
 
-void StartPrivateBus(const char* lld_folder, std::string& copy, std::optional<pw::testing::ChildProcess>& daemon) {
+void StartPrivateBus(const char* lld_folder, std::string& copy, std::optional<pw::testing::ChildProcess>& daemon,
+                     const char* registration) {
   const std::string root = std::getenv("PW5150_ROOT");
   // The copy is a hard link of the built program (a copy where links cannot go).
   const fs::path folder = fs::path(root) / "programfiles";
@@ -39,8 +40,8 @@ void StartPrivateBus(const char* lld_folder, std::string& copy, std::optional<pw
   ASSERT_EQ(::setenv("PW5150_LIBRARY_PATH", lld_folder, 1), 0);
   ASSERT_EQ(::setenv("PW5150_BUS_ADDRESS", service::PrivateBusAddress().c_str(), 1), 0);
 
-  auto registration = pw::testing::ChildProcess::Spawn(copy, {"-RegServer"});
-  ASSERT_EQ(registration.Wait(std::chrono::seconds(30)), 0);
+  auto registering = pw::testing::ChildProcess::Spawn(copy, {registration});
+  ASSERT_EQ(registering.Wait(std::chrono::seconds(30)), 0);
 
   const fs::path config = service::WritePrivateBusConfig();
   ASSERT_FALSE(config.empty());
