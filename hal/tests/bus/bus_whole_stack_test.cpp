@@ -1,30 +1,44 @@
 // A client process scans a duplex job through an activated service copy that drives the real LLD and the simulated scanner.
 #include <unistd.h>
 
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <thread>
+
 #include "duplex_job.h"
 #include "hal/coclasses.h"
 #include "hal/control_codes.h"
-#include "lld/tests/scanner_fixture.h"
 #include "lld_feeder_settings.h"
 #include "local_server_activator.h"
 #include "platform/com/activation.h"
 #include "private_bus_fixture.h"
-#include "simscanner/sheet.h"
+#include "testing/child_process.h"
 #include "vbuffer_registration.h"
 
 namespace pw::hal::testing {
 namespace {
 
-// The device installed and online as the LLD's own tests have it; the service
-// copy on the private bus loads the LLD from its build folder.
-class BusWholeStackTest : public lld::testing::ScannerFixture {
+// A pw5150-simd of its own with two sheets in its feeder, installed with
+// pw5150-devinstall; the service copy on the private bus runs as a service
+// (it makes the device's online event) and loads the LLD from its build folder.
+class BusWholeStackTest : public ::testing::Test {
  protected:
+  static constexpr const char* kSerial = "HALBS001";
+
   void SetUp() override {
-    ScannerFixture::SetUp();
     ASSERT_TRUE(vbuffer::testing::RegisterBufferClasses(PW_VBUFFER_SERVER));
-    StartScanner("HALBS001");
-    // The copy runs as a service: it makes the device's online event itself.
-    online_.Close();
+    simulator_ = pw::testing::ChildProcess::Spawn(pw::testing::BuildOutput("outside/simscanner/pw5150-simd"),
+                                                  {"--serial", kSerial, "--exec", "load 2"});
+    const auto socket = std::filesystem::path(std::getenv("PW5150_ROOT")) / "objects" / "simscanner" /
+                        (std::string(kSerial) + ".sock");
+    for (int i = 0; i < 200 && !std::filesystem::exists(socket); ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    ASSERT_TRUE(std::filesystem::exists(socket)) << "pw5150-simd did not start";
+    auto install = pw::testing::ChildProcess::Spawn(pw::testing::BuildOutput("tools/devinstall/pw5150-devinstall"),
+                                                    {"install", "--simulator", "--serial", kSerial});
+    ASSERT_EQ(install.Wait(std::chrono::seconds(30)), 0);
     ASSERT_NO_FATAL_FAILURE(StartPrivateBus(PW_LLD_FOLDER, copy_, daemon_, "-Service"));
     bus::InstallLocalServerActivator();
   }
@@ -32,7 +46,7 @@ class BusWholeStackTest : public lld::testing::ScannerFixture {
     hal_ = nullptr;
     com::SetLocalServerActivator({});
     daemon_.reset();
-    ScannerFixture::TearDown();
+    if (simulator_) simulator_->Kill();
   }
 
   HRESULT Control(std::int32_t code, const std::u16string& text_in = u"", com::VARIANT* in = nullptr) {
@@ -43,6 +57,7 @@ class BusWholeStackTest : public lld::testing::ScannerFixture {
     return hal_->Control(code, text.Get(), out_.Put(), in != nullptr ? in : &none_in.v, &out.v);
   }
 
+  std::optional<pw::testing::ChildProcess> simulator_;
   std::string copy_;
   std::optional<pw::testing::ChildProcess> daemon_;
   com::ComPtr<IKELHAL> hal_;
@@ -50,7 +65,8 @@ class BusWholeStackTest : public lld::testing::ScannerFixture {
 };
 
 TEST_F(BusWholeStackTest, ADuplexJobOfTwoSheetsLandsInTheClientsBlocksByteForByte) {
-  const std::vector<std::uint32_t> tags = server_->LoadSheets({simscanner::SheetSpec{}, simscanner::SheetSpec{}});
+  // A fresh simulator numbers its sheets from 1.
+  const std::vector<std::uint32_t> tags = {1, 2};
   ASSERT_EQ(com::CoCreateInstance(kScannerCoclasses[0], nullptr, com::CLSCTX_LOCAL_SERVER, IKELHAL::kIid,
                                   hal_.PutVoid()),
             com::S_OK);
