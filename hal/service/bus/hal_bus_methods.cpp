@@ -50,7 +50,9 @@ void HalBusServer::ServeLock(Instance& instance, const Call& call) {
   bool with_status = false;
   call->message >> pid >> timeout >> with_status;
   com::LONG status = 0;
-  const com::HRESULT hr = instance.coclass->LockScanner(pid, with_status ? &status : nullptr, timeout);
+  // A zero still meets the lock's own check; any other id is the caller's real one.
+  const auto caller = pid == 0 ? 0 : static_cast<com::LONG>(instance.caller_pid);
+  const com::HRESULT hr = instance.coclass->LockScanner(caller, with_status ? &status : nullptr, timeout);
   Reply(call, static_cast<std::int32_t>(hr), static_cast<std::int32_t>(status));
 }
 
@@ -73,6 +75,12 @@ void HalBusServer::ServeControl(Instance& instance, const Call& call) {
   const com::Bstr in = com::Bstr::TakeOwnership(bus::FromWire(text_in));
   VariantArg buf_in(wire_in);
   VariantArg buf_out(wire_out);
+  // Codes that record the client's process get the one the bus reports; a value
+  // of another type still meets the scanner's own type check.
+  if ((code == KELHAL_CC_DISABLE_BUTTON_THREAD || code == KELHAL_CC_SET_PROCESS_ID) && buf_in.present &&
+      buf_in.value.vt == com::VT_UI4) {
+    buf_in.value.ulVal = instance.caller_pid;
+  }
   com::Bstr out;
   std::vector<com::ComPtr<vbuffer::IVBuffer>> kept;
   com::HRESULT hr = com::FAILED(buf_in.result) ? buf_in.result : buf_out.result;

@@ -96,11 +96,21 @@ void HalBusServer::OnCreateInstance(sdbus::MethodCall call) {
     return;
   }
   const std::string owner = shared->message.getSender();
+  std::uint32_t caller_pid = 0;
+  try {
+    caller_pid = static_cast<std::uint32_t>(shared->message.getCredsPid());
+  } catch (const sdbus::Error&) {
+  }
+  if (caller_pid == 0) {
+    // A caller the bus cannot vouch for gets nothing.
+    Reply(shared, static_cast<std::int32_t>(com::E_ACCESSDENIED), sdbus::ObjectPath("/"));
+    return;
+  }
   const std::string path = std::string(bus::kScannerPathPrefix) + std::to_string(next_path_++);
-  service_queue_.Post([this, shared, owner, path] {
+  service_queue_.Post([this, shared, owner, path, caller_pid] {
     auto& space = spaces_[owner];
     if (space == 0) space = next_space_++;
-    Instance instance{std::make_shared<ScannerCoclass>(module_), space};
+    Instance instance{std::make_shared<ScannerCoclass>(module_), space, caller_pid};
     instance.coclass->SetClientBufferSpace(space);
     instances_.emplace(path, std::move(instance));
     loop_->Post([this, shared, owner, path] {

@@ -41,6 +41,8 @@ class HalBusServer {
   struct Instance {
     std::shared_ptr<ScannerCoclass> coclass;
     std::uint64_t space = 0;
+    // The creator's process, as the bus knows it: what a call says of itself is not trusted.
+    std::uint32_t caller_pid = 0;
   };
   // A call being served, and the object path it came to (empty for the class object).
   struct PendingCall {

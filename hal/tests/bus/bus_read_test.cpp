@@ -2,6 +2,9 @@
 #include <unistd.h>
 
 #include "hal/coclasses.h"
+#include "hal/results.h"
+#include "lld_interface.h"
+#include "platform/com/safearray.h"
 #include "in_process_service.h"
 #include "local_server_activator.h"
 #include "platform/dylib/search_path.h"
@@ -90,6 +93,25 @@ TEST_F(BusReadTest, Code16sBufferComesBackAndTheClientOpensItByName) {
   std::uint64_t size = 0;
   buffer->GetSize(&size);
   EXPECT_GE(size, 8192u);
+}
+
+TEST_F(BusReadTest, PassThroughOutputComesBackTrimmedToWhatTheLldWrote) {
+  Var bytes;
+  bytes.v.vt = com::VT_ARRAY | com::VT_UI1;
+  bytes.v.parray = com::SafeArrayCreateVector(com::VT_UI1, 0, 3);
+  Lld().answers[LLD_CC_PASS_THROUGH] = {WithBytes(std::vector<std::uint8_t>(40, 9))};
+  Var out;
+  com::Bstr text(u"0x00000001 0x00000000 0x00000100 ");
+  com::Bstr answer;
+  ASSERT_EQ(hal_->Control(30, text.Get(), answer.Put(), &bytes, &out), com::S_OK);
+  ASSERT_EQ(out.v.vt, com::VT_ARRAY | com::VT_UI1);
+  ASSERT_EQ(out.v.parray->rgsabound[0].cElements, 40u);
+  const auto* data = static_cast<const std::uint8_t*>(out.v.parray->pvData);
+  EXPECT_EQ(std::vector<std::uint8_t>(data, data + 40), std::vector<std::uint8_t>(40, 9));
+  // A positive result keeps its value across the bus.
+  Var other;
+  com::Bstr short_text(u"0x00000001 0x00000000");
+  EXPECT_EQ(hal_->Control(30, short_text.Get(), answer.Put(), &bytes, &other), KELHAL_S_LLD_FAILED);
 }
 
 }  // namespace

@@ -89,6 +89,32 @@ TEST_F(PrivateBusTest, AClientThatDiesLosesItsLockAtOnce) {
   EXPECT_LT(std::chrono::steady_clock::now() - start, 1900ms);
 }
 
+TEST_F(PrivateBusTest, AClientLyingAboutItsProcessIsRecordedWithItsRealOne) {
+  // An id no process has: were it recorded, the next sweep would take the lock away.
+  constexpr std::uint32_t kNoSuchProcess = 0x7FFFFFF0;
+  auto hal = NewInstance();
+  ASSERT_TRUE(hal);
+  com::VARIANT lie;
+  com::VariantInit(&lie);
+  lie.vt = com::VT_UI4;
+  lie.ulVal = kNoSuchProcess;
+  ASSERT_EQ(Control(*hal, 35, &lie), com::S_OK);
+  ASSERT_EQ(Control(*hal, 33, &lie), com::S_OK);
+  ASSERT_EQ(Control(*hal, 14), com::S_OK);
+  LONG status = 0;
+  ASSERT_EQ(hal->LockScanner(static_cast<LONG>(kNoSuchProcess), &status, 1000), com::S_OK);
+  auto other = pw::testing::ChildProcess::Fork([&] {
+    bus::InstallLocalServerActivator();
+    auto mine = NewInstance();
+    LONG child_status = 0;
+    // Code 14 and the lock both sweep first.
+    if (!mine || Connect(*mine) != com::S_OK) return 1;
+    return mine->LockScanner(::getpid(), &child_status, 0) == KELHAL_ERROR_BUSY ? 0 : 2;
+  });
+  EXPECT_EQ(other.Wait(30s), 0);
+  EXPECT_EQ(hal->UnlockScanner(&status), com::S_OK);
+}
+
 TEST_F(PrivateBusTest, AClassWithoutLocalServerKeyIsNotActivated) {
   com::ComPtr<IKELHAL> hal;
   EXPECT_EQ(com::CoCreateInstance(kScannerCoclasses[1], nullptr, com::CLSCTX_LOCAL_SERVER, IKELHAL::kIid,

@@ -27,6 +27,35 @@ namespace fs = std::filesystem;
 inline constexpr const char16_t* kDevicePath =
     u"\\\\?\\usb#vid_1234&pid_5150#SN0001#{6bdd1fc6-810f-11d0-bec7-08002be2092f}";
 
+void StartPrivateBus(const char* lld_folder, std::string& copy, std::optional<pw::testing::ChildProcess>& daemon,
+                     const char* registration) {
+  const std::string root = std::getenv("PW5150_ROOT");
+  // The copy is a hard link of the built program (a copy where links cannot go).
+  const fs::path folder = fs::path(root) / "programfiles";
+  fs::create_directories(folder);
+  copy = (folder / "PW5150HS_0000_0").string();
+  std::error_code error;
+  fs::create_hard_link(PW_HAL_SERVICE_PROGRAM, copy, error);
+  if (error) fs::copy_file(PW_HAL_SERVICE_PROGRAM, copy);
+  ASSERT_EQ(::setenv("PW5150_LIBRARY_PATH", lld_folder, 1), 0);
+  ASSERT_EQ(::setenv("PW5150_BUS_ADDRESS", service::PrivateBusAddress().c_str(), 1), 0);
+
+  auto registering = pw::testing::ChildProcess::Spawn(copy, {registration});
+  ASSERT_EQ(registering.Wait(std::chrono::seconds(30)), 0);
+
+  const fs::path config = service::WritePrivateBusConfig();
+  ASSERT_FALSE(config.empty());
+  daemon = pw::testing::ChildProcess::Fork([config] {
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);  // the bus goes with the test, however it ends
+    ::execlp("dbus-daemon", "dbus-daemon", "--nofork", "--nopidfile", ("--config-file=" + config.string()).c_str(),
+             static_cast<char*>(nullptr));
+    return 127;
+  });
+  const fs::path socket = fs::path(root) / "dbus" / "bus.socket";
+  for (int i = 0; i < 500 && !fs::exists(socket); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  ASSERT_TRUE(fs::exists(socket));
+}
+
 void PrivateBusTest::SetUp() {
   root_ = std::getenv("PW5150_ROOT");
   ASSERT_TRUE(vbuffer::testing::RegisterBufferClasses(PW_VBUFFER_SERVER));
@@ -35,30 +64,7 @@ void PrivateBusTest::SetUp() {
                           u"SYSTEM\\CurrentControlSet\\Control\\Class\\{6bdd1fc6-810f-11d0-bec7-08002be2092f}\\0000"),
             win::ERROR_SUCCESS);
   ASSERT_EQ(device.SetString(u"SymbolicName", kDevicePath), win::ERROR_SUCCESS);
-  // The copy is a hard link of the built program (a copy where links cannot go).
-  const fs::path folder = fs::path(root_) / "programfiles";
-  fs::create_directories(folder);
-  copy_ = (folder / "PW5150HS_0000_0").string();
-  std::error_code error;
-  fs::create_hard_link(PW_HAL_SERVICE_PROGRAM, copy_, error);
-  if (error) fs::copy_file(PW_HAL_SERVICE_PROGRAM, copy_);
-  ASSERT_EQ(::setenv("PW5150_LIBRARY_PATH", PW_FAKE_LLD_FOLDER, 1), 0);
-  ASSERT_EQ(::setenv("PW5150_BUS_ADDRESS", service::PrivateBusAddress().c_str(), 1), 0);
-
-  auto registration = pw::testing::ChildProcess::Spawn(copy_, {"-RegServer"});
-  ASSERT_EQ(registration.Wait(std::chrono::seconds(30)), 0);
-
-  const fs::path config = service::WritePrivateBusConfig();
-  ASSERT_FALSE(config.empty());
-  daemon_ = pw::testing::ChildProcess::Fork([config] {
-    ::prctl(PR_SET_PDEATHSIG, SIGKILL);  // the bus goes with the test, however it ends
-    ::execlp("dbus-daemon", "dbus-daemon", "--nofork", "--nopidfile", ("--config-file=" + config.string()).c_str(),
-             static_cast<char*>(nullptr));
-    return 127;
-  });
-  const fs::path socket = fs::path(root_) / "dbus" / "bus.socket";
-  for (int i = 0; i < 500 && !fs::exists(socket); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  ASSERT_TRUE(fs::exists(socket));
+  ASSERT_NO_FATAL_FAILURE(StartPrivateBus(PW_FAKE_LLD_FOLDER, copy_, daemon_));
   bus::InstallLocalServerActivator();
 }
 

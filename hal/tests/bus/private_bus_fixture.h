@@ -12,6 +12,11 @@
 
 namespace pw::hal::testing {
 
+// Registers program copy 0 (a link of the built service, its LLD from
+// `lld_folder`) with `registration`, and starts the private bus that activates it.
+void StartPrivateBus(const char* lld_folder, std::string& copy, std::optional<pw::testing::ChildProcess>& daemon,
+                     const char* registration = "-RegServer");
+
 class PrivateBusTest : public ::testing::Test {
  protected:
   void SetUp() override;

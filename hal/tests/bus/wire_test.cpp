@@ -85,6 +85,11 @@ TEST(WireTest, ByteArraysTravelWholeAndOtherTypesAreRefused) {
   ASSERT_EQ(com::SafeArrayAccessData(out.parray, &data), com::S_OK);
   EXPECT_EQ(std::memcmp(data, "\x01\x00\xff", 3), 0);
   com::SafeArrayUnaccessData(out.parray);
+  com::VariantClear(&out);
+  // An array trimmed to its count in place, as code 30 does, travels as its count.
+  in.parray->rgsabound[0].cElements = 2;
+  ASSERT_EQ(RoundTrip(in, out), com::S_OK);
+  EXPECT_EQ(out.parray->rgsabound[0].cElements, 2u);
   com::VariantClear(&in);
   com::VariantClear(&out);
 

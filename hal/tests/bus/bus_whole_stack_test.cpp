@@ -1,0 +1,95 @@
+// A client process scans a duplex job through an activated service copy that drives the real LLD and the simulated scanner.
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <thread>
+
+#include "duplex_job.h"
+#include "hal/coclasses.h"
+#include "hal/control_codes.h"
+#include "lld_feeder_settings.h"
+#include "local_server_activator.h"
+#include "platform/com/activation.h"
+#include "private_bus_fixture.h"
+#include "testing/child_process.h"
+#include "vbuffer_registration.h"
+
+namespace pw::hal::testing {
+namespace {
+
+// A pw5150-simd of its own with two sheets in its feeder, installed with
+// pw5150-devinstall; the service copy on the private bus runs as a service
+// (it makes the device's online event) and loads the LLD from its build folder.
+class BusWholeStackTest : public ::testing::Test {
+ protected:
+  static constexpr const char* kSerial = "HALBS001";
+
+  void SetUp() override {
+    ASSERT_TRUE(vbuffer::testing::RegisterBufferClasses(PW_VBUFFER_SERVER));
+    simulator_ = pw::testing::ChildProcess::Spawn(pw::testing::BuildOutput("outside/simscanner/pw5150-simd"),
+                                                  {"--serial", kSerial, "--exec", "load 2"});
+    const auto socket = std::filesystem::path(std::getenv("PW5150_ROOT")) / "objects" / "simscanner" /
+                        (std::string(kSerial) + ".sock");
+    for (int i = 0; i < 200 && !std::filesystem::exists(socket); ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    ASSERT_TRUE(std::filesystem::exists(socket)) << "pw5150-simd did not start";
+    auto install = pw::testing::ChildProcess::Spawn(pw::testing::BuildOutput("tools/devinstall/pw5150-devinstall"),
+                                                    {"install", "--simulator", "--serial", kSerial});
+    ASSERT_EQ(install.Wait(std::chrono::seconds(30)), 0);
+    ASSERT_NO_FATAL_FAILURE(StartPrivateBus(PW_LLD_FOLDER, copy_, daemon_, "-Service"));
+    bus::InstallLocalServerActivator();
+  }
+  void TearDown() override {
+    hal_ = nullptr;
+    com::SetLocalServerActivator({});
+    daemon_.reset();
+    if (simulator_) simulator_->Kill();
+  }
+
+  HRESULT Control(std::int32_t code, const std::u16string& text_in = u"", com::VARIANT* in = nullptr) {
+    Var none_in;
+    Var out;
+    com::Bstr text(text_in.c_str());
+    out_.Clear();
+    return hal_->Control(code, text.Get(), out_.Put(), in != nullptr ? in : &none_in.v, &out.v);
+  }
+
+  std::optional<pw::testing::ChildProcess> simulator_;
+  std::string copy_;
+  std::optional<pw::testing::ChildProcess> daemon_;
+  com::ComPtr<IKELHAL> hal_;
+  com::Bstr out_;
+};
+
+TEST_F(BusWholeStackTest, ADuplexJobOfTwoSheetsLandsInTheClientsBlocksByteForByte) {
+  // A fresh simulator numbers its sheets from 1.
+  const std::vector<std::uint32_t> tags = {1, 2};
+  ASSERT_EQ(com::CoCreateInstance(kScannerCoclasses[0], nullptr, com::CLSCTX_LOCAL_SERVER, IKELHAL::kIid,
+                                  hal_.PutVoid()),
+            com::S_OK);
+  Var pid(com::VT_UI4, static_cast<std::uint32_t>(::getpid()));
+  ASSERT_EQ(Control(KELHAL_CC_SET_PROCESS_ID, u"", &pid.v), com::S_OK);
+  ASSERT_EQ(Control(KELHAL_CC_OPEN_SCANNER), com::S_OK);
+  com::LONG status = -1;
+  ASSERT_EQ(hal_->LockScanner(::getpid(), &status, 1000), com::S_OK);
+  ASSERT_EQ(Control(KELHAL_CC_GET_SUPPORTED), com::S_OK);
+  const auto settings = scan::FeederOnlySettings(out_.ToU16String(), true, false, 300);
+  ASSERT_TRUE(settings);
+  ASSERT_EQ(Control(KELHAL_CC_SET_CURRENT, *settings), com::S_OK);
+
+  ClientBuffers buffers = MakeClientBuffers(1 << 20, 8, 32 << 20);
+  ImageEnds ends;
+  ReadWholeJob([&] { return hal_->Read(buffers.raster_name.Get(), buffers.meta_name.Get(), SESSION_BOUNDARY_IMAGE); },
+               buffers, tags, ends);
+  if (HasFatalFailure()) return;
+  EXPECT_EQ(ends, TwoDuplexSheets());
+
+  EXPECT_EQ(hal_->UnlockScanner(&status), com::S_OK);
+  EXPECT_EQ(Control(KELHAL_CC_CLOSE_SCANNER), com::S_OK);
+}
+
+}  // namespace
+}  // namespace pw::hal::testing
