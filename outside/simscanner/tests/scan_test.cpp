@@ -6,6 +6,7 @@
 
 #include "sim_fixture.h"
 #include "simscanner/page_image.h"
+#include "simscanner/ycc_transfer.h"
 
 namespace pw::simscanner::testing {
 namespace {
@@ -126,6 +127,46 @@ TEST_F(ScanTest, DuplexInterleavesOneLineOfEachSide) {
   }
   Ok(SimpleBlock(0x17));
   EXPECT_EQ(server().Status().duplex_count, 1u);
+}
+
+// A YCC window: each side's lines leave in encoded pairs, a pair's halves
+// interleaved with the other side's, and the page ends after its last whole pair.
+TEST_F(ScanTest, YccWindowsSendEncodedPairsOfLines) {
+  struct Case {
+    const char* name;
+    std::uint8_t compression, detail;
+    YccTransfer form;
+  } cases[] = {{"Bolt 4:2:2", 4, 1, YccTransfer::Bolt422}, {"R2", 1, 0, YccTransfer::R2}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    // 301 lines at 300 dpi: the odd last line is not sent.
+    const std::uint32_t sheet = server().LoadSheets({SheetOfLength(301)}).front();
+    WindowSpec spec;
+    spec.composition = 5;
+    spec.duplex = true;
+    spec.lines = 400;
+    spec.pixels = 600;
+    spec.compression = c.compression;
+    spec.compression_detail = c.detail;
+    SetWindow(spec);
+    WarmUp();
+    Ok(SimpleBlock(0x1B));
+    const std::size_t pair = YccPairBytes(c.form, spec.pixels);
+    const Page page = ReadPage(static_cast<std::uint32_t>(pair * 8));
+    ASSERT_EQ(page.bytes.size(), 2 * 150 * pair);
+    const LineFormat f = FormatOf(spec, PixelKind::Rgb24);
+    std::vector<std::uint8_t> expected(pair);
+    for (std::uint32_t unit = 0; unit < 2 * 300; ++unit) {
+      const Side side = unit % 2 == 0 ? Side::Front : Side::Rear;
+      const std::uint32_t line = unit / 2;
+      const std::uint32_t first = line - line % 2;
+      EncodeYccPair(c.form, ExpectedLine(f, sheet, side, first).data(), ExpectedLine(f, sheet, side, first + 1).data(),
+                    spec.pixels, expected.data());
+      ASSERT_EQ(0, std::memcmp(page.bytes.data() + unit * pair / 2, expected.data() + line % 2 * pair / 2, pair / 2))
+          << "unit " << unit;
+    }
+    Ok(SimpleBlock(0x17));
+  }
 }
 
 TEST_F(ScanTest, EveryPixelFormatDeliversTaggedLines) {

@@ -162,6 +162,8 @@ std::vector<std::uint8_t> WindowData(const WindowSpec& s) {
   d[25] = s.composition;
   d[26] = s.bits;
   d[29] = static_cast<std::uint8_t>(0x03 | (s.invert ? 0x80 : 0));
+  d[32] = s.compression;
+  d[33] = s.compression_detail;
   d[40] = 0xFF;
   d[41] = 0x1D;
   d[42] = static_cast<std::uint8_t>((s.feeder ? 0x80 : 0) | 0x40);

@@ -74,6 +74,7 @@ struct WindowSpec {
   bool duplex = false, rear_only = false;
   bool invert = false;
   std::uint8_t background_lines = 0;
+  std::uint8_t compression = 0, compression_detail = 0;  // bytes 32 and 33
 };
 std::vector<std::uint8_t> WindowData(const WindowSpec& spec);
 

@@ -1,4 +1,4 @@
-// A USB-installed scanner through the engine and the libusb backend (over a libusb double): it scans, and a foreign holder of its interface is "in use", not gone.
+// A USB-installed scanner through the engine and the libusb backend (over a libusb double): it scans, a foreign holder of its interface is "in use", not gone, and an unplugged scanner is found again once back.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -127,6 +127,33 @@ TEST_F(UsbInstalledScanner, AScanWaitsOutAForeignHolderWithinTheCommandTimeOut) 
   ASSERT_TRUE(result.ok) << result.failure;
   EXPECT_EQ(result.pages, 4u);
   EXPECT_GT(testing::RefusedClaims(), 0u);
+}
+
+TEST_F(UsbInstalledScanner, AScannerUnpluggedAndPluggedBackBetweenTwoScansScansAgain) {
+  DriverSession session(engine());
+  session.OpenScanner(Address());
+  ASSERT_TRUE(Scan().ok);
+
+  testing::UnplugFakeUsbScanner();
+  testing::ReplugFakeUsbScanner();
+  server_->LoadSheets(std::vector<simscanner::SheetSpec>(2));
+  const BatchResult result = Scan();
+  ASSERT_TRUE(result.ok) << result.failure << " (" << result.status.status << "/" << result.status.error << ")";
+  EXPECT_EQ(result.pages, 4u);
+}
+
+TEST_F(UsbInstalledScanner, AScannerUnpluggedForGoodReadsAsNotConnectedAtOnce) {
+  DriverSession session(engine());
+  session.OpenScanner(Address());
+  ASSERT_TRUE(Scan().ok);
+
+  testing::UnplugFakeUsbScanner();
+  server_->LoadSheets(std::vector<simscanner::SheetSpec>(2));
+  const BatchResult result = Scan();
+  ASSERT_FALSE(result.ok);
+  EXPECT_EQ(result.status.status, 129);
+  EXPECT_EQ(result.status.error, 2019u);
+  EXPECT_FALSE(result.disconnected.empty()) << result.failure;
 }
 
 }  // namespace

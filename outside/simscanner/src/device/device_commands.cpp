@@ -155,6 +155,17 @@ ScannerDevice::Outcome ScannerDevice::ReadBackground(std::uint8_t* out, std::uin
   for (std::uint32_t s = 0; s < sides; ++s) {
     Side side = s == 1 || window_->sides == SideLayout::RearOnly ? Side::Rear : Side::Front;
     const std::vector<std::uint8_t> line = BackgroundLine(window_->format, side);
+    if (window_->ycc != YccTransfer::None) {
+      // Pairs of lines in the window's YCC form; an odd last line is half a pair.
+      std::vector<std::uint8_t> pair(YccPairBytes(window_->ycc, window_->format.pixels));
+      EncodeYccPair(window_->ycc, line.data(), line.data(), window_->format.pixels, pair.data());
+      for (std::uint32_t l = 0; l < window_->background_lines; l += 2) {
+        const std::size_t part = l + 1 < window_->background_lines ? pair.size() : window_->line_bytes;
+        std::memcpy(at, pair.data(), part);
+        at += part;
+      }
+      continue;
+    }
     for (std::uint32_t l = 0; l < window_->background_lines; ++l) {
       std::memcpy(at, line.data(), line.size());
       at += line.size();

@@ -20,8 +20,10 @@ PageStream::PageStream(const ScanWindow& window, const LoadedSheet& sheet)
   const std::uint64_t sheet_lines = static_cast<std::uint64_t>(sheet.spec.length) * window.format.y_res / 300;
   const std::uint64_t available = sheet_lines > window.format.top_lines ? sheet_lines - window.format.top_lines : 0;
   const bool unknown = window.lines_per_side == kUnknownLines;
-  const std::uint64_t lines = unknown ? available : std::min<std::uint64_t>(window.lines_per_side, available);
-  const bool ends_early = unknown || window.lines_per_side > available;
+  std::uint64_t lines = unknown ? available : std::min<std::uint64_t>(window.lines_per_side, available);
+  // YCC lines go out in whole pairs only.
+  if (window.ycc != YccTransfer::None) lines -= lines % 2;
+  const bool ends_early = unknown || window.lines_per_side > lines;
   total_ = lines * window.line_bytes * sides_;
   if (ends_early) total_ += sheet.spec.odd_end_bytes;
   jam_at_ = EventPosition(sheet.spec.jam_at);
@@ -83,7 +85,9 @@ void PageStream::Fill(std::uint8_t* out, std::uint64_t from, std::uint32_t count
       Side side = Side::Front;
       if (window_.sides == SideLayout::RearOnly) side = Side::Rear;
       if (window_.sides == SideLayout::Duplex && unit % 2 == 1) side = Side::Rear;
-      if (background_) {
+      if (window_.ycc != YccTransfer::None) {
+        RenderYccHalf(side, page_line);
+      } else if (background_) {
         const std::vector<std::uint8_t> line = BackgroundLine(window_.format, side);
         std::copy(line.begin(), line.end(), line_.begin());
       } else {
@@ -97,6 +101,26 @@ void PageStream::Fill(std::uint8_t* out, std::uint64_t from, std::uint32_t count
     from += part;
     count -= part;
   }
+}
+
+void PageStream::RenderYccHalf(Side side, std::uint32_t page_line) {
+  const std::size_t rgb_bytes = LineBytes(window_.format);
+  pair_lines_.resize(2 * rgb_bytes);
+  const std::uint32_t first = page_line - page_line % 2;
+  for (std::uint32_t i = 0; i < 2; ++i) {
+    std::uint8_t* rgb = pair_lines_.data() + i * rgb_bytes;
+    if (background_) {
+      const std::vector<std::uint8_t> line = BackgroundLine(window_.format, side);
+      std::copy(line.begin(), line.end(), rgb);
+    } else {
+      RenderLine(window_.format, sheet_.id, side, first + i, rgb);
+    }
+  }
+  std::vector<std::uint8_t> pair(YccPairBytes(window_.ycc, window_.format.pixels));
+  EncodeYccPair(window_.ycc, pair_lines_.data(), pair_lines_.data() + rgb_bytes, window_.format.pixels, pair.data());
+  const std::size_t half = page_line % 2 == 0 ? 0 : window_.line_bytes;
+  std::copy(pair.begin() + static_cast<std::ptrdiff_t>(half),
+            pair.begin() + static_cast<std::ptrdiff_t>(half + window_.line_bytes), line_.begin());
 }
 
 PageStream::Chunk PageStream::Read(std::uint8_t* out, std::uint32_t size) {

@@ -1,7 +1,8 @@
 // The image bytes of one scanned sheet, as READ(10) data type 0 hands them out.
 //
 // Duplex data interleaves one line of each side (front line, rear line, ...), the
-// layout announced by INQUIRY bytes 142..143. A sheet shorter than the window ends
+// layout announced by INQUIRY bytes 142..143. A YCC window sends each side's lines
+// in encoded pairs, cut into halves of the window's line size for the interleave. A sheet shorter than the window ends
 // with a page end whose information field is the count of valid bytes in that read.
 #pragma once
 
@@ -48,6 +49,8 @@ class PageStream {
  private:
   std::optional<std::uint64_t> EventPosition(const std::optional<std::uint32_t>& at_300) const;
   void Fill(std::uint8_t* out, std::uint64_t from, std::uint32_t count);
+  // line_ = half `page_line % 2` of the encoded pair that holds page_line.
+  void RenderYccHalf(Side side, std::uint32_t page_line);
 
   ScanWindow window_;
   LoadedSheet sheet_;
@@ -62,6 +65,7 @@ class PageStream {
   std::deque<std::uint32_t> status_words_;
   std::int64_t cached_unit_ = -1;
   std::vector<std::uint8_t> line_;
+  std::vector<std::uint8_t> pair_lines_;  // YCC windows: the two RGB lines of a pair
   bool background_ = false;
   std::vector<std::uint8_t> compressed_;  // JPEG windows: the sides' pages, one after the other
   std::vector<std::uint64_t> side_ends_;  // JPEG windows: where each side's page ends in it

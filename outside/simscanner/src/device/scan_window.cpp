@@ -16,15 +16,26 @@ struct KindChoice {
   PixelKind kind;
   std::uint32_t bits_per_pixel;
   bool jpeg = false;
+  YccTransfer ycc = YccTransfer::None;
 };
 
-// Compression byte 32: 2 and 3 are JPEG (YCC transfers are not simulated).
+// Compression byte 32: 1 is R2 YCC, 2 and 3 are JPEG, 4 with detail 1 (byte
+// 33) is Bolt YCC 4:2:2. The YCC forms carry colour of 8 bits per channel.
+constexpr std::uint8_t kR2Ycc = 1;
 constexpr std::uint8_t kJpeg = 2;
 constexpr std::uint8_t kJpegOtherTables = 3;
+constexpr std::uint8_t kBoltYcc = 4;
 
 // Image composition (byte 25) and bits (byte 26) to a pixel format. Composition 0
 // with 24 or 48 bits is what the host sends for its first colour mode.
-std::optional<KindChoice> ChooseKind(std::uint8_t composition, std::uint8_t bits, std::uint8_t compression) {
+std::optional<KindChoice> ChooseKind(std::uint8_t composition, std::uint8_t bits, std::uint8_t compression,
+                                     std::uint8_t detail) {
+  if (compression == kR2Ycc || compression == kBoltYcc) {
+    if (composition != 5 || bits != 8) return std::nullopt;
+    if (compression == kR2Ycc && detail == 0) return KindChoice{PixelKind::Rgb24, 24, false, YccTransfer::R2};
+    if (compression == kBoltYcc && detail == 1) return KindChoice{PixelKind::Rgb24, 24, false, YccTransfer::Bolt422};
+    return std::nullopt;
+  }
   if (compression == kJpeg || compression == kJpegOtherTables) {
     // 8 bits per channel: colour (composition 5) or grey (composition 2).
     if (bits != 8) return std::nullopt;
@@ -32,7 +43,7 @@ std::optional<KindChoice> ChooseKind(std::uint8_t composition, std::uint8_t bits
     if (composition == 2) return KindChoice{PixelKind::Gray8, 8, true};
     return std::nullopt;
   }
-  if (compression != 0) return std::nullopt;  // no YCC transfer on this device
+  if (compression != 0) return std::nullopt;
   switch (composition) {
     case 0:
     case 1:
@@ -73,7 +84,7 @@ WindowResult ParseWindow(const std::uint8_t* data, std::size_t size) {
   const std::uint32_t width = Be32(d + 14);
   if (left > kAreaWidth1200 || width > kAreaWidth1200 - left) return Refuse(conditions::kInvalidField);
 
-  const auto kind = ChooseKind(d[25], d[26], d[32]);
+  const auto kind = ChooseKind(d[25], d[26], d[32], d[33]);
   if (!kind) return Refuse(conditions::kInvalidField);
   f.kind = kind->kind;
   w.jpeg = kind->jpeg;
@@ -86,6 +97,13 @@ WindowResult ParseWindow(const std::uint8_t* data, std::size_t size) {
   if (f.pixels > max_pixels) return Refuse(conditions::kInvalidField);
   f.left_pixels = static_cast<std::uint32_t>(static_cast<std::uint64_t>(left) * f.x_res / 1200);
   f.top_lines = static_cast<std::uint32_t>(static_cast<std::uint64_t>(top) * f.y_res / 1200);
+  if (kind->ycc != YccTransfer::None) {
+    // The line size the host gives is that of the RGB lines; the pairs going
+    // out are smaller. R2 groups cover two columns.
+    if (kind->ycc == YccTransfer::R2 && f.pixels % 2 != 0) return Refuse(conditions::kInvalidField);
+    w.ycc = kind->ycc;
+    w.line_bytes = static_cast<std::uint32_t>(YccPairBytes(kind->ycc, f.pixels) / 2);
+  }
 
   w.feeder = (d[42] & 0x80) != 0;
   w.background_only = (d[63] & 0x40) != 0;

@@ -7,6 +7,7 @@
 
 #include "device/sense.h"
 #include "simscanner/page_image.h"
+#include "simscanner/ycc_transfer.h"
 
 namespace pw::simscanner {
 
@@ -22,6 +23,9 @@ struct ScanWindow {
   SideLayout sides = SideLayout::FrontOnly;
   bool background_only = false;            // a window over the empty paper path
   bool jpeg = false;                       // each side's page goes out as one baseline JPEG
+  // Colour lines go out in pairs in this YCC form; line_bytes is then half a
+  // pair's bytes, while `format` still describes the RGB lines encoded.
+  YccTransfer ycc = YccTransfer::None;
   std::uint8_t background_lines = 0;
 };
 

@@ -1,4 +1,4 @@
-// A test double of libusb-1.0 linked into a test program: one PW5150 on a pretend bus, carried by a simulated scanner, and a switch for a foreign holder of its interface.
+// A test double of libusb-1.0 linked into a test program: one PW5150 on a pretend bus, carried by a simulated scanner, that can be unplugged and plugged back, and a switch for a foreign holder of its interface.
 //
 // The program exports these functions (ENABLE_EXPORTS), so the engine driver it
 // loads binds its libusb calls to them instead of the system's library.
@@ -35,6 +35,9 @@ struct FakeBus {
   std::chrono::milliseconds hold{0};
   std::uint32_t image_reads = 0;
   std::atomic<std::uint32_t> refused{0};
+  // Each plug-in is another device of the bus; handles of earlier ones are dead.
+  std::atomic<std::size_t> plugging{0};
+  std::atomic<bool> plugged{false};
 };
 
 FakeBus& Bus() {
@@ -43,10 +46,25 @@ FakeBus& Bus() {
 }
 
 // Opaque objects of the pretend bus: only their addresses matter to callers.
-int g_context_tag, g_device_tag, g_handle_tag;
+// Device and handle n belong to the n-th plug-in (plug-ins beyond the last tag
+// reuse it, as a real bus may reuse an address).
+constexpr std::size_t kPluggings = 16;
+int g_context_tag, g_device_tags[kPluggings], g_handle_tags[kPluggings];
 libusb_context* const kContext = reinterpret_cast<libusb_context*>(&g_context_tag);
-libusb_device* const kDevice = reinterpret_cast<libusb_device*>(&g_device_tag);
-libusb_device_handle* const kHandle = reinterpret_cast<libusb_device_handle*>(&g_handle_tag);
+
+std::size_t Plugging() { return std::min(Bus().plugging.load(), kPluggings - 1); }
+libusb_device* DeviceOf(std::size_t plugging) { return reinterpret_cast<libusb_device*>(&g_device_tags[plugging]); }
+libusb_device_handle* HandleOf(std::size_t plugging) {
+  return reinterpret_cast<libusb_device_handle*>(&g_handle_tags[plugging]);
+}
+std::size_t PluggingOf(const libusb_device* device) {
+  return static_cast<std::size_t>(reinterpret_cast<const int*>(device) - g_device_tags);
+}
+std::size_t PluggingOf(const libusb_device_handle* handle) {
+  return static_cast<std::size_t>(reinterpret_cast<const int*>(handle) - g_handle_tags);
+}
+// A handle still reaches the scanner only while that plug-in is the one on the bus.
+bool Alive(const libusb_device_handle* handle) { return Bus().plugged && PluggingOf(handle) == Plugging(); }
 
 const libusb_endpoint_descriptor kEndpoints[3] = {
     {7, LIBUSB_DT_ENDPOINT, 0x81, LIBUSB_TRANSFER_TYPE_BULK, 512, 0, 0, 0, nullptr, 0},
@@ -99,6 +117,19 @@ void PlugFakeUsbScanner(const std::string& serial, const std::string& carrier_pa
   Bus().serial = serial;
   Bus().carrier_path = carrier_path;
   Bus().carrier.reset();
+  ++Bus().plugging;
+  Bus().plugged = true;
+}
+
+void UnplugFakeUsbScanner() {
+  std::lock_guard lock(Bus().mutex);
+  Bus().plugged = false;
+}
+
+void ReplugFakeUsbScanner() {
+  std::lock_guard lock(Bus().mutex);
+  ++Bus().plugging;
+  Bus().plugged = true;
 }
 
 void SetForeignHolder(bool holds) { Bus().foreign = holds; }
@@ -116,9 +147,8 @@ std::uint32_t RefusedClaims() { return Bus().refused; }
 
 using pw::scan::testing::Bus;
 using pw::scan::testing::Carrier;
+using pw::scan::testing::Alive;
 using pw::scan::testing::kContext;
-using pw::scan::testing::kDevice;
-using pw::scan::testing::kHandle;
 
 PW_FAKE_API int LIBUSB_CALL libusb_init(libusb_context** context) {
   *context = kContext;
@@ -126,10 +156,10 @@ PW_FAKE_API int LIBUSB_CALL libusb_init(libusb_context** context) {
 }
 
 PW_FAKE_API ssize_t LIBUSB_CALL libusb_get_device_list(libusb_context*, libusb_device*** list) {
-  const bool plugged = !Bus().serial.empty();
+  const bool plugged = Bus().plugged;
   *list = static_cast<libusb_device**>(std::calloc(2, sizeof(libusb_device*)));
   if (*list == nullptr) return LIBUSB_ERROR_NO_MEM;
-  if (plugged) (*list)[0] = kDevice;
+  if (plugged) (*list)[0] = pw::scan::testing::DeviceOf(pw::scan::testing::Plugging());
   return plugged ? 1 : 0;
 }
 
@@ -147,9 +177,15 @@ PW_FAKE_API int LIBUSB_CALL libusb_get_device_descriptor(libusb_device*, libusb_
   return LIBUSB_SUCCESS;
 }
 
-PW_FAKE_API int LIBUSB_CALL libusb_open(libusb_device*, libusb_device_handle** handle) {
-  *handle = kHandle;
+PW_FAKE_API int LIBUSB_CALL libusb_open(libusb_device* device, libusb_device_handle** handle) {
+  const std::size_t plugging = pw::scan::testing::PluggingOf(device);
+  if (!Bus().plugged || plugging != pw::scan::testing::Plugging()) return LIBUSB_ERROR_NO_DEVICE;
+  *handle = pw::scan::testing::HandleOf(plugging);
   return LIBUSB_SUCCESS;
+}
+
+PW_FAKE_API libusb_device* LIBUSB_CALL libusb_get_device(libusb_device_handle* handle) {
+  return pw::scan::testing::DeviceOf(pw::scan::testing::PluggingOf(handle));
 }
 
 PW_FAKE_API void LIBUSB_CALL libusb_close(libusb_device_handle*) {}
@@ -168,7 +204,8 @@ PW_FAKE_API int LIBUSB_CALL libusb_get_configuration(libusb_device_handle*, int*
   return LIBUSB_SUCCESS;
 }
 
-PW_FAKE_API int LIBUSB_CALL libusb_claim_interface(libusb_device_handle*, int) {
+PW_FAKE_API int LIBUSB_CALL libusb_claim_interface(libusb_device_handle* handle, int) {
+  if (!Alive(handle)) return LIBUSB_ERROR_NO_DEVICE;
   const auto now = std::chrono::steady_clock::now().time_since_epoch().count();
   if (Bus().foreign || now < Bus().busy_until) {
     ++Bus().refused;
@@ -179,10 +216,11 @@ PW_FAKE_API int LIBUSB_CALL libusb_claim_interface(libusb_device_handle*, int) {
 
 PW_FAKE_API int LIBUSB_CALL libusb_release_interface(libusb_device_handle*, int) { return LIBUSB_SUCCESS; }
 
-PW_FAKE_API int LIBUSB_CALL libusb_bulk_transfer(libusb_device_handle*, unsigned char endpoint, unsigned char* data,
-                                                 int length, int* transferred, unsigned int) {
+PW_FAKE_API int LIBUSB_CALL libusb_bulk_transfer(libusb_device_handle* handle, unsigned char endpoint,
+                                                 unsigned char* data, int length, int* transferred, unsigned int) {
   std::lock_guard lock(Bus().mutex);
   *transferred = 0;
+  if (!Alive(handle)) return LIBUSB_ERROR_NO_DEVICE;
   pw::stillimage::DeviceFile* carrier = Carrier();
   if (carrier == nullptr) return LIBUSB_ERROR_NO_DEVICE;
   std::size_t done = 0;
@@ -197,9 +235,10 @@ PW_FAKE_API int LIBUSB_CALL libusb_bulk_transfer(libusb_device_handle*, unsigned
   return error == pw::win::ERROR_SUCCESS ? LIBUSB_SUCCESS : LIBUSB_ERROR_IO;
 }
 
-PW_FAKE_API int LIBUSB_CALL libusb_control_transfer(libusb_device_handle*, std::uint8_t request_type,
+PW_FAKE_API int LIBUSB_CALL libusb_control_transfer(libusb_device_handle* handle, std::uint8_t request_type,
                                                     std::uint8_t request, std::uint16_t value, std::uint16_t index,
                                                     unsigned char* data, std::uint16_t length, unsigned int) {
+  if (!Alive(handle)) return LIBUSB_ERROR_NO_DEVICE;
   if (request == LIBUSB_REQUEST_GET_DESCRIPTOR && (value >> 8) == LIBUSB_DT_STRING) {
     return pw::scan::testing::StringDescriptor(static_cast<std::uint8_t>(value & 0xFF), data, length);
   }

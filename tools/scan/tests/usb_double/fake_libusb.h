@@ -1,4 +1,4 @@
-// A test double of libusb-1.0 linked into a test program: one PW5150 on a pretend bus, carried by a simulated scanner, and a switch for a foreign holder of its interface.
+// A test double of libusb-1.0 linked into a test program: one PW5150 on a pretend bus, carried by a simulated scanner, that can be unplugged and plugged back, and a switch for a foreign holder of its interface.
 #pragma once
 
 #include <chrono>
@@ -12,6 +12,11 @@ namespace pw::scan::testing {
 // (a simulated scanner installed under another product id, so that the two
 // paths differ).
 void PlugFakeUsbScanner(const std::string& serial, const std::string& carrier_path);
+// The scanner leaves the bus: handles opened so far answer LIBUSB_ERROR_NO_DEVICE
+// from now on, even once it is back.
+void UnplugFakeUsbScanner();
+// The same scanner comes back as another device of the bus.
+void ReplugFakeUsbScanner();
 
 // Another program holds the interface: every claim answers LIBUSB_ERROR_BUSY
 // until released.
