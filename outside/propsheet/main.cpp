@@ -8,6 +8,7 @@
 #include <string>
 
 #include "device_values.h"
+#include "local_server_activator.h"
 #include "platform/com/activation.h"
 #include "platform/dylib/library.h"
 #include "property_sheet.h"
@@ -101,6 +102,8 @@ int main(int argc, char** argv) {
   }
 
   ComApartment com;
+  // The in-process HAL reaches the device's HAL service over the bus.
+  pw::hal::bus::InstallLocalServerActivator();
   int result = 0;
   {
     pw::propsheet::PropertySheet sheet(panel, exports, device->inprocClsid, device->halClsid);
