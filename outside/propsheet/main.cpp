@@ -6,8 +6,11 @@
 #include <cstring>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "device_values.h"
+#include "page_script.h"
+#include "local_server_activator.h"
 #include "platform/com/activation.h"
 #include "platform/dylib/library.h"
 #include "property_sheet.h"
@@ -19,11 +22,15 @@ struct Options {
   std::u16string name;
   int page = 0;
   QString screenshot;
+  std::vector<pw::propsheet::PageAction> actions;
 };
 
 int Usage() {
   std::fprintf(stderr,
-               "usage: pw5150-properties [--instance N | --name TEXT] [--page 0|1] [--screenshot FILE]\n");
+               "usage: pw5150-properties [--instance N | --name TEXT] [--page 0|1] [--screenshot FILE]\n"
+               "                         [--set NAME=VALUE | --click NAME]...\n"
+               "  --screenshot FILE  grab the sheet as PNG, print the pages' values and close\n"
+               "  --set, --click     change a control or press a button (\"apply\": Apply) before the grab\n");
   return 2;
 }
 
@@ -49,6 +56,12 @@ std::optional<Options> Parse(int argc, char** argv) {
       const auto page = Number(value, 0, 1);
       if (!page) return std::nullopt;
       options.page = *page;
+    } else if (arg == "--set") {
+      auto action = pw::propsheet::ParseSetAction(QString::fromLocal8Bit(value));
+      if (!action) return std::nullopt;
+      options.actions.push_back(*action);
+    } else if (arg == "--click") {
+      options.actions.push_back({true, QString::fromLocal8Bit(value), {}});
     } else if (arg == "--screenshot") {
       options.screenshot = QString::fromLocal8Bit(value);
     } else {
@@ -56,6 +69,7 @@ std::optional<Options> Parse(int argc, char** argv) {
     }
   }
   if (options.instance && !options.name.empty()) return std::nullopt;
+  if (!options.actions.empty() && options.screenshot.isEmpty()) return std::nullopt;
   return options;
 }
 
@@ -101,6 +115,8 @@ int main(int argc, char** argv) {
   }
 
   ComApartment com;
+  // The in-process HAL reaches the device's HAL service over the bus.
+  pw::hal::bus::InstallLocalServerActivator();
   int result = 0;
   {
     pw::propsheet::PropertySheet sheet(panel, exports, device->inprocClsid, device->halClsid);
@@ -114,6 +130,8 @@ int main(int argc, char** argv) {
     } else {
       sheet.show();
       QCoreApplication::processEvents();
+      if (!pw::propsheet::RunActions(sheet, options->actions)) result = 1;
+      pw::propsheet::PrintValues(sheet, stdout);
       if (!sheet.grab().save(options->screenshot, "PNG")) {
         std::fprintf(stderr, "pw5150-properties: cannot write %s\n", options->screenshot.toLocal8Bit().constData());
         result = 1;

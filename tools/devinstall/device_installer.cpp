@@ -11,6 +11,8 @@
 #include <set>
 #include <string_view>
 
+#include "hal/inproc/module_interfaces.h"
+#include "platform/com/guid.h"
 #include "platform/registry/registry.h"
 #include "platform/win_error.h"
 #include "support/util/search_path.h"
@@ -148,6 +150,13 @@ InstallResult Install(const InstallRequest& request) {
     return Fail(written, "the base scan profile cannot be written under " + support::ProgramFilesFolder().string());
   }
 
+  // The configuration panel keeps HWProps.ini in the model's program folder.
+  std::error_code folder_error;
+  std::filesystem::create_directories(support::ProgramFilesFolder() / "Lumora" / "PW5150", folder_error);
+  if (folder_error) {
+    return Fail(win::ERROR_ACCESS_DENIED,
+                "the program folder cannot be made under " + support::ProgramFilesFolder().string());
+  }
   registry::Key key;
   std::uint32_t disposition = 0;
   std::uint32_t error = key.Create(registry::HKEY_LOCAL_MACHINE, stillimage::InstanceKeyPath(result.instance),
@@ -164,6 +173,8 @@ InstallResult Install(const InstallRequest& request) {
       {stillimage::kHalModelValue, request.model_folder},
       {stillimage::kTwainDsPathValue, request.twain_ds_path},
       {stillimage::kTwain64PathValue, request.twain_64_path},
+      {"CONFIG_UI", "libPW5150ZR.so"},
+      {"INPROC_CLSID", com::FormatGuid(hal::kClsidKelHalInProc)},
   };
   for (const auto& [name, value] : values) {
     if (error == win::ERROR_SUCCESS && !value.empty()) error = key.SetString(name, value);

@@ -145,7 +145,8 @@ com::HRESULT SetCLSID(const ProgramCopy& copy) {
   }
   device.SetString(u"HAL_CLSID", copy.clsid_text);
   device.SetString(u"INPROC_CLSID", u"{0EAC82D6-929F-44A7-9605-ACF422102D9C}");
-  device.SetString(u"CONFIG_UI", u"PW5150ZR.dll");
+  // The panel is this platform's shared library of that name.
+  device.SetString(u"CONFIG_UI", u"libPW5150ZR.so");
   device.SetString(u"WIA_DRIVER", u"PW5150WIAT.DLL");
   device.SetString(u"WIA_UI", u"PW5150WUI.DLL");
   device.SetString(u"FIRMWARE_UPDATER", u"KELFWUpd.exe");

@@ -9,6 +9,7 @@
 #include "platform/registry/registry.h"
 #include "platform/stillimage/device_enumerator.h"
 #include "platform/win_error.h"
+#include "support/util/search_path.h"
 
 namespace pw::devinstall {
 namespace {
@@ -45,6 +46,10 @@ TEST(DevinstallTest, InstallListRemove) {
   EXPECT_EQ(Value("0000", "HAL_MODEL"), "PW5150");
   EXPECT_EQ(Value("0000", "TWAIN_DS_PATH"), "/opt/pw5150/twain/PW5150DS.so");
   EXPECT_EQ(Value("0000", "TWAIN_64_PATH"), "<no value>");
+  // What the property sheet needs: the panel, the in-process HAL and the panel's program folder.
+  EXPECT_EQ(Value("0000", "CONFIG_UI"), "libPW5150ZR.so");
+  EXPECT_EQ(Value("0000", "INPROC_CLSID"), "{0EAC82D6-929F-44A7-9605-ACF422102D9C}");
+  EXPECT_TRUE(std::filesystem::is_directory(support::ProgramFilesFolder() / "Lumora" / "PW5150"));
   {
     registry::Key key;
     std::uint32_t uninstalled = 99;
