@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "platform/registry/registry.h"
+#include "platform/text.h"
 #include "platform/win_error.h"
 #include "support/util/search_path.h"
 
@@ -23,11 +24,7 @@ using stillimage::Enumeration;
 using stillimage::EnumerateDeviceInterfaces;
 using stillimage::Which;
 
-bool EqualsIgnoreCase(std::string_view a, std::string_view b) {
-  return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
-    return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-  });
-}
+using platform::EqualsIgnoringCase;
 
 // Every instance key name, usable or not: a broken key still occupies its number.
 std::set<std::string> TakenInstances(const Enumeration& installed) {
@@ -49,7 +46,7 @@ std::string FreeInstance(const std::set<std::string>& taken) {
 std::string FreeFriendlyName(const Enumeration& installed) {
   auto used = [&](const std::string& name) {
     return std::any_of(installed.devices.begin(), installed.devices.end(),
-                       [&](const auto& device) { return EqualsIgnoreCase(device.friendly_name, name); });
+                       [&](const auto& device) { return EqualsIgnoringCase(device.friendly_name, name); });
   };
   std::string name(kDefaultFriendlyName);
   for (int number = 2; used(name); ++number) name = std::string(kDefaultFriendlyName) + " #" + std::to_string(number);
@@ -133,7 +130,7 @@ InstallResult Install(const InstallRequest& request) {
   InstallResult result;
   result.path = stillimage::BuildDevicePath(request.address);
   for (const auto& device : installed.devices) {
-    if (EqualsIgnoreCase(device.path, result.path)) {
+    if (EqualsIgnoringCase(device.path, result.path)) {
       return Fail(win::ERROR_ALREADY_EXISTS, "this device is installed already as instance " + device.instance);
     }
   }
@@ -199,7 +196,7 @@ RemoveResult Remove(const RemoveRequest& request) {
     if (TakenInstances(installed).contains(request.instance)) matches.push_back(request.instance);
   } else {
     for (const auto& device : installed.devices) {
-      if ((!request.path.empty() && EqualsIgnoreCase(device.path, request.path)) ||
+      if ((!request.path.empty() && EqualsIgnoringCase(device.path, request.path)) ||
           (!request.serial.empty() && device.address.serial == request.serial)) {
         matches.push_back(device.instance);
       }
