@@ -29,7 +29,7 @@ class NullLog : public pw::support::CLogInterface {
 
 void LogIfOn(BenchLogger& logger, int value) {
   if ((logger._getFeatureFlag() & pw::support::kLogInfo) && logger.GetLogObject()) {
-    logger._LogFmtInfo("value %d", value);
+    logger.LogFmtInfo("value %d", value);
   }
 }
 

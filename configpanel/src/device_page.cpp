@@ -317,7 +317,7 @@ void LHScannerQTModule::slotOnLinkActivated(const QString& link) {
     QString docset = QStringLiteral("docset_scanner_panel");
     emit invokeGlobalHelpTopic(topic, docset);
   } else if ((_getFeatureFlag() & support::kLogWarning) && GetLogObject()) {
-    _LogFmtWarn("There is no handler implemented for the link \"%s\".", link.toUtf8().constData());
+    LogFmtWarn("There is no handler implemented for the link \"%s\".", link.toUtf8().constData());
   }
 }
 

@@ -79,12 +79,12 @@ com::HRESULT CLHScannerQTModuleBase::SendHALControl(com::LONG code, com::BSTR xm
   const com::HRESULT hr = hal_->Control(code, xmlIn, xmlOut != nullptr ? xmlOut : &localOut,
                                         bufIn != nullptr ? bufIn : &localIn, bufOut != nullptr ? bufOut : &localOutBuf);
   if (com::FAILED(hr) && (_getFeatureFlag() & support::kLogError) && GetLogObject()) {
-    _LogFmtError("SendHALControl Exception caught. Error = 0x%08X, Description: %s", static_cast<unsigned>(hr),
+    LogFmtError("SendHALControl Exception caught. Error = 0x%08X, Description: %s", static_cast<unsigned>(hr),
                  "");
   }
   // An answer nobody asked for is dropped.
   if (localOut != nullptr && (_getFeatureFlag() & support::kLogWarning) && GetLogObject()) {
-    _LogFmtWarn("SendHALControl losing orphaned XML output: %s",
+    LogFmtWarn("SendHALControl losing orphaned XML output: %s",
                 QString::fromStdU16String(std::u16string(localOut, com::SysStringLen(localOut))).toUtf8().constData());
   }
   com::SysFreeString(localOut);

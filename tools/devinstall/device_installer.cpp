@@ -14,6 +14,7 @@
 #include "hal/inproc/module_interfaces.h"
 #include "platform/com/guid.h"
 #include "platform/registry/registry.h"
+#include "platform/text.h"
 #include "platform/win_error.h"
 #include "support/util/search_path.h"
 
@@ -25,11 +26,7 @@ using stillimage::Enumeration;
 using stillimage::EnumerateDeviceInterfaces;
 using stillimage::Which;
 
-bool EqualsIgnoreCase(std::string_view a, std::string_view b) {
-  return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
-    return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-  });
-}
+using platform::EqualsIgnoringCase;
 
 // Every instance key name, usable or not: a broken key still occupies its number.
 std::set<std::string> TakenInstances(const Enumeration& installed) {
@@ -51,7 +48,7 @@ std::string FreeInstance(const std::set<std::string>& taken) {
 std::string FreeFriendlyName(const Enumeration& installed) {
   auto used = [&](const std::string& name) {
     return std::any_of(installed.devices.begin(), installed.devices.end(),
-                       [&](const auto& device) { return EqualsIgnoreCase(device.friendly_name, name); });
+                       [&](const auto& device) { return EqualsIgnoringCase(device.friendly_name, name); });
   };
   std::string name(kDefaultFriendlyName);
   for (int number = 2; used(name); ++number) name = std::string(kDefaultFriendlyName) + " #" + std::to_string(number);
@@ -135,7 +132,7 @@ InstallResult Install(const InstallRequest& request) {
   InstallResult result;
   result.path = stillimage::BuildDevicePath(request.address);
   for (const auto& device : installed.devices) {
-    if (EqualsIgnoreCase(device.path, result.path)) {
+    if (EqualsIgnoringCase(device.path, result.path)) {
       return Fail(win::ERROR_ALREADY_EXISTS, "this device is installed already as instance " + device.instance);
     }
   }
@@ -210,7 +207,7 @@ RemoveResult Remove(const RemoveRequest& request) {
     if (TakenInstances(installed).contains(request.instance)) matches.push_back(request.instance);
   } else {
     for (const auto& device : installed.devices) {
-      if ((!request.path.empty() && EqualsIgnoreCase(device.path, request.path)) ||
+      if ((!request.path.empty() && EqualsIgnoringCase(device.path, request.path)) ||
           (!request.serial.empty() && device.address.serial == request.serial)) {
         matches.push_back(device.instance);
       }

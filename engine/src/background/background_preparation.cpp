@@ -6,6 +6,7 @@
 #include "background/background_state.h"
 #include "debug_log/debug_log.h"
 #include "devices/engine_devices.h"
+#include "model/capabilities.h"
 #include "model/inquiry_view.h"
 #include "model/scanner.h"
 #include "scan/scan_job_state.h"
@@ -22,7 +23,7 @@ BackgroundKey KeyOf(const ScanParameter& user) {
 
 std::uint32_t WindowWidth(const BackgroundAttempt& a) {
   std::uint64_t width = 0;
-  if (a.routine == BackgroundRoutine::kRead && a.model->HasCapability(20)) {
+  if (a.routine == BackgroundRoutine::kRead && a.model->HasCapability(kCapabilityScanPixelWidth)) {
     width = a.scan.PixelNum;
   } else {
     width = static_cast<std::uint64_t>(InquiryWord(kInquiryScanWidth)) * a.scan.XRes / 300;

@@ -4,6 +4,7 @@
 #include "background/background_state.h"
 #include "device_session/engine_state.h"
 #include "devices/engine_devices.h"
+#include "model/capabilities.h"
 #include "model/scanner.h"
 #include "scan/scan_job_state.h"
 
@@ -49,7 +50,7 @@ void FromGammaTables(const ScanParameter& user, BackgroundState& bg) {
   const std::uint8_t mode = user.ScanMode;
   if (mode <= 1) {
     const CScanner* model = CurrentModel();
-    const bool invert = model != nullptr && model->HasCapability(61);
+    const bool invert = model != nullptr && model->HasCapability(kCapabilityInvertPadding);
     auto level = [invert](std::uint8_t v) {
       const std::uint8_t out = v > 128 ? 0 : 0xFF;
       return static_cast<std::uint8_t>(invert ? 255 - out : out);

@@ -7,6 +7,7 @@
 #include "background/background_signal.h"
 #include "calibration/calibration.h"
 #include "debug_log/debug_log.h"
+#include "model/capabilities.h"
 #include "model/inquiry_view.h"
 #include "model/scanner.h"
 #include "scan/scan_job_state.h"
@@ -67,8 +68,8 @@ bool SendWindow(BackgroundAttempt& a, const ScanParameter& window) {
 
 bool SendTables(BackgroundAttempt& a, const ScanParameter& window) {
   ScanJobState& job = *a.job;
-  if (a.model->HasCapability(11) && !DoCalibration(*a.io, *a.model, job, window)) return false;
-  const bool matrix = a.scan.ScanMode == pw5150::kScanModeYcc || a.model->HasCapability(17);
+  if (a.model->HasCapability(kCapabilityCalibration) && !DoCalibration(*a.io, *a.model, job, window)) return false;
+  const bool matrix = a.scan.ScanMode == pw5150::kScanModeYcc || a.model->HasCapability(kCapabilityColorMatrix);
   if (matrix && !SendColorMatrix(*a.io, *a.model, job)) return false;
   if (job.GammaSent && !job.GammaChanged && (InquiryByte(50) & 0x04) != 0) return true;
   LogMessage(1, "Scan background:Send Gamma");

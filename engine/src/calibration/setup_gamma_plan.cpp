@@ -1,6 +1,7 @@
 // Choosing the set-up gamma tables of a scan.
 #include "calibration/setup_gamma_plan.h"
 
+#include "model/capabilities.h"
 #include "model/scanner.h"
 
 namespace pw::engine {
@@ -22,9 +23,9 @@ std::optional<SetupGammaPlan> PlanSetupGammaTables(const CScanner& model, const 
   SetupGammaPlan plan;
   const std::uint8_t filter = current.ColorFilter;
   const bool all_channels = IsColourMode(current.ScanMode) || filter == 0;
-  if (current.ScanMode == pw5150::kScanModeYcc && model.HasCapability(6)) {
+  if (current.ScanMode == pw5150::kScanModeYcc && model.HasCapability(kCapabilityYccIdentityGamma)) {
     plan.tables = ThreeChannels(kIdentityGammaSource, kIdentityGammaSource, kIdentityGammaSource);
-  } else if (model.HasCapability(44)) {
+  } else if (model.HasCapability(kCapabilityColorGamma)) {
     if (all_channels) {
       plan.tables = ThreeChannels(kIdentityGammaSource, kIdentityGammaSource, kIdentityGammaSource);
     } else {
@@ -35,13 +36,13 @@ std::optional<SetupGammaPlan> PlanSetupGammaTables(const CScanner& model, const 
   } else {
     // The filter picks a stored table: only 1..3 have one.
     if (filter > kLastColorFilter) return std::nullopt;
-    if (model.HasCapability(28)) {
+    if (model.HasCapability(kCapabilityThreeFilterGamma)) {
       plan.tables = ThreeChannels(filter, filter, filter);
     } else {
       plan.tables = {{filter, static_cast<std::uint8_t>(filter - 1)}};
     }
   }
-  plan.invert = current.ScanMode <= 1 && !model.HasCapability(34);
+  plan.invert = current.ScanMode <= 1 && !model.HasCapability(kCapabilityNoLineartInvert);
   if (table_format != 0x80 && table_format != 0x81) {
     plan.bytes = 512;
     plan.high_byte_zero = table_format == 8;

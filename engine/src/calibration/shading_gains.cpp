@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "calibration/calibration.h"
+#include "model/capabilities.h"
 #include "model/scanner.h"
 
 namespace pw::engine {
@@ -32,8 +33,8 @@ std::uint16_t OneChannelTarget(const CalibrationFormat& format, std::uint8_t col
 
 bool UsesPerChannelData(const CScanner& model, const ScanParameter& current, std::uint8_t format_flags) {
   if (current.ScanMode > 2) return true;
-  if (model.HasCapability(27)) return current.ColorFilter == 0;
-  if (model.HasCapability(26)) return current.ColorFilter == 0 && (format_flags & kFlagPerChannelData) != 0;
+  if (model.HasCapability(kCapabilityFilterShading)) return current.ColorFilter == 0;
+  if (model.HasCapability(kCapabilityPerChannelShading)) return current.ColorFilter == 0 && (format_flags & kFlagPerChannelData) != 0;
   return false;
 }
 

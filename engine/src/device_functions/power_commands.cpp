@@ -2,8 +2,8 @@
 #include "device_functions/power_commands.h"
 
 #include "debug_log/debug_log.h"
-#include "device_functions/capabilities.h"
 #include "device_functions/date_time_block.h"
+#include "model/capabilities.h"
 #include "model/scanner.h"
 #include "nvm/locked_transfer.h"
 #include "transport/data_types.h"

@@ -2,12 +2,12 @@
 #include <cstring>
 
 #include "debug_log/debug_log.h"
-#include "device_functions/capabilities.h"
 #include "device_functions/device_function.h"
 #include "device_functions/flash_data.h"
 #include "device_functions/raw_data.h"
 #include "device_functions/raw_data_state.h"
 #include "devices/engine_devices.h"
+#include "model/capabilities.h"
 #include "model/scanner.h"
 #include "platform/export.h"
 #include "pw5150/device_functions.h"

@@ -2,7 +2,7 @@
 #include "device_functions/scan_to_commands.h"
 
 #include "debug_log/debug_log.h"
-#include "device_functions/capabilities.h"
+#include "model/capabilities.h"
 #include "model/scanner.h"
 #include "nvm/locked_transfer.h"
 #include "nvm/wire_fields.h"

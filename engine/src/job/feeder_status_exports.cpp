@@ -4,6 +4,7 @@
 #include "debug_log/debug_log.h"
 #include "device_session/engine_state.h"
 #include "device_session/export_frame.h"
+#include "model/capabilities.h"
 #include "model/scanner.h"
 #include "platform/export.h"
 #include "pw5150/scan_job.h"
@@ -14,7 +15,6 @@
 namespace pw::engine {
 namespace {
 
-constexpr std::uint32_t kCapabilityAdfAccessory = 46;
 constexpr std::uint8_t kImprinterStatusType = 0x46;
 constexpr std::uint32_t kImprinterStatusSize = 43;
 constexpr std::uint16_t kDefaultQualifier = 0x0A0D;

@@ -6,6 +6,7 @@
 #include "debug_log/debug_log.h"
 #include "device_session/engine_state.h"
 #include "devices/engine_devices.h"
+#include "model/capabilities.h"
 #include "model/scanner.h"
 #include "scan/job_control.h"
 
@@ -43,8 +44,8 @@ std::optional<unsigned> DepthToTest(const ScanParameter& p, InquiryBits inq, con
     case 4:
       return colour_depth();
     case 6: {
-      const bool ycc = model.HasCapability(7) || model.HasCapability(1) || model.HasCapability(2) ||
-                       model.HasCapability(3) || model.HasCapability(4) || inq.Bit(128, 6) || inq.Bit(129, 7);
+      const bool ycc = model.HasCapability(kCapabilityYccPath7) || model.HasCapability(kCapabilityYccPath1) || model.HasCapability(kCapabilityYccPath2) ||
+                       model.HasCapability(kCapabilityYccPath3) || model.HasCapability(kCapabilityYccPath4) || inq.Bit(128, 6) || inq.Bit(129, 7);
       if (!ycc) *fault = "Not support R2 YCC";
       else if (p.CompressionArgument != 0) *fault = "Not support R2 YCC compression argument";
       return colour_depth();

@@ -15,6 +15,7 @@
 #include "job/job_budget.h"
 #include "job/pipe_plan.h"
 #include "job/scan_parameter_log.h"
+#include "model/capabilities.h"
 #include "model/scanner.h"
 #include "nvm/nvm_record_io.h"
 #include "pipe/pipe.h"
@@ -29,9 +30,6 @@ namespace pw::engine {
 
 namespace {
 
-constexpr std::uint32_t kCapabilityNvmCopy = 30;
-constexpr std::uint32_t kCapabilityNoPairedSides = 45;
-constexpr std::uint32_t kCapabilityWholeDeMuxReads = 50;
 constexpr std::uint32_t kJobBufferBlocks = 16;
 constexpr StatusPair kPairNoPaper{105, 2015};
 

@@ -3,6 +3,10 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
+
+#include "model/capabilities.h"
+#include "model/inquiry_fields.h"
 
 namespace pw::engine {
 
@@ -22,34 +26,28 @@ void TrimTrailingBlanks(char* field, std::size_t last) {
   }
 }
 
-bool HasAnyCapability(const AbilityInputs& inputs, std::initializer_list<std::uint32_t> numbers) {
-  if (!inputs.has_capability) return false;
-  for (std::uint32_t n : numbers) {
-    if (inputs.has_capability(n)) return true;
-  }
-  return false;
-}
-
 bool Cap(const AbilityInputs& inputs, std::uint32_t number) {
   return inputs.has_capability && inputs.has_capability(number);
 }
 
-// Models with a YCC-capable image path (capabilities 1..4 and 7) or a device
-// that says so in INQUIRY byte 128 bit 6.
+// Models with a YCC-capable image path, or a device that says so in INQUIRY.
 bool HasYccPath(const std::uint8_t* I, const AbilityInputs& inputs) {
-  return HasAnyCapability(inputs, {7, 1, 2, 3, 4}) || (I[128] & 0x40);
+  return std::any_of(std::begin(kYccPathCapabilities), std::end(kYccPathCapabilities),
+                     [&](std::uint32_t n) { return Cap(inputs, n); }) ||
+         (I[inquiry::kColorFeatures] & 0x40);
 }
 
 std::uint16_t ImageTypeFlags(const std::uint8_t* I, const AbilityInputs& inputs) {
   std::uint16_t type = 0x80;
-  const std::uint8_t t = I[36] & 0x70;
+  const std::uint8_t t = I[inquiry::kImageTypes] & 0x70;
   if (t == 0x10) type |= 0x40;
   if (t == 0x20 || t == 0x50) type |= 0x20;
   if (HasYccPath(I, inputs)) type |= 0x10;
   return type;
 }
 
-// A flag table row: when the INQUIRY byte has `mask`, OR `value` into the target.
+// A flag table row: when the INQUIRY byte has `mask`, OR the values into the
+// five flag words (SC, DFS, SC2, DFS2, SC3).
 struct FlagRule {
   std::size_t byte;
   std::uint8_t mask;
@@ -126,66 +124,153 @@ struct Flags {
   std::uint32_t sc2 = 0;
   std::uint32_t dfs2 = 0;
   std::uint32_t sc3 = 0;
+
+  void Add(const FlagRule& rule) {
+    sc |= rule.sc;
+    dfs |= rule.dfs;
+    sc2 |= rule.sc2;
+    dfs2 |= rule.dfs2;
+    sc3 |= rule.sc3;
+  }
 };
 
 void ApplyFlagRules(const std::uint8_t* I, Flags& f) {
   for (const FlagRule& rule : kFlagRules) {
-    if (!(I[rule.byte] & rule.mask)) continue;
-    f.sc |= rule.sc;
-    f.dfs |= rule.dfs;
-    f.sc2 |= rule.sc2;
-    f.dfs2 |= rule.dfs2;
-    f.sc3 |= rule.sc3;
+    if (I[rule.byte] & rule.mask) f.Add(rule);
   }
 }
 
-void FillPixelBounds(const std::uint8_t* I, const AbilityInputs& inputs, pw5150::ScannerAbilityEx& R) {
-  if (Cap(inputs, 29)) {
-    R.LineartPixelBound = 8;
-    R.GrayPixelBound = 1;
-    R.Gray4bitsPixelBound = 2;
-    R.ColorPixelBound = 1;
+// Record fields copied straight from INQUIRY: big-endian words and single bytes.
+using Ex = pw5150::ScannerAbilityEx;
+
+template <typename T>
+struct CopiedField {
+  std::size_t at;
+  T Ex::*field;
+};
+using WordField = CopiedField<std::uint16_t>;
+using ByteField = CopiedField<std::uint8_t>;
+
+constexpr WordField kWordFields[] = {
+    {inquiry::kOpticalResolution, &Ex::OpticalRes},
+    {inquiry::kWord75, &Ex::InquiryWord75},
+    {inquiry::kFlatbedMaxWidth, &Ex::FlatbedMaxWidth},
+    {inquiry::kFlatbedMaxLength, &Ex::FlatbedMaxLength},
+    {inquiry::kAdfMaxWidth, &Ex::ADFMaxWidth},
+    {inquiry::kAdfMaxLength, &Ex::ADFMaxLength},
+    {inquiry::kTransparencyMaxWidth, &Ex::TransparencyMaxWidth},
+    {inquiry::kTransparencyMaxLength, &Ex::TransparencyMaxLength},
+};
+
+// Read only when INQUIRY says the maximum resolutions are given one by one.
+constexpr WordField kMaxResolutionFields[] = {
+    {inquiry::kMaxGrayXRes, &Ex::MaxGrayXRes},
+    {inquiry::kMaxGrayYRes, &Ex::MaxGrayYRes},
+    {inquiry::kMaxColorXRes, &Ex::MaxColorXRes},
+    {inquiry::kMaxColorYRes, &Ex::MaxColorYRes},
+};
+
+constexpr ByteField kByteFields[] = {
+    {inquiry::kChannelsPerPixel, &Ex::ChannelsPerPixel},
+    {inquiry::kBitsPerChannel, &Ex::BitsPerChannel},
+    {inquiry::kHalftoneCount, &Ex::HalftoneNum},
+    {inquiry::kErrorDiffusionCount, &Ex::ErrorDiffusionNum},
+    {inquiry::kButtonSlots, &Ex::InquiryByte92},
+    {inquiry::kByte129, &Ex::InquiryByte129},
+};
+
+// The pixel alignment of each mode, from INQUIRY or (with capability 29) fixed.
+struct PixelBoundField {
+  std::size_t at;
+  std::uint8_t fixed;
+  std::uint8_t pw5150::ScannerAbilityEx::*field;
+};
+
+constexpr PixelBoundField kPixelBoundFields[] = {
+    {inquiry::kLineartPixelBound, 8, &Ex::LineartPixelBound},
+    {inquiry::kGrayPixelBound, 1, &Ex::GrayPixelBound},
+    {inquiry::kGray4bitsPixelBound, 2, &Ex::Gray4bitsPixelBound},
+    {inquiry::kColorPixelBound, 1, &Ex::ColorPixelBound},
+    {inquiry::kHalftonePixelBound, 8, &Ex::HalftonePixelBound},
+    {inquiry::kErrorDiffusionPixelBound, 8, &Ex::ErrorDiffusionPixelBound},
+};
+
+void FillPixelBounds(const std::uint8_t* I, const AbilityInputs& inputs, Ex& R) {
+  const bool fixed = Cap(inputs, kCapabilityFixedPixelBounds);
+  for (const PixelBoundField& b : kPixelBoundFields) R.*b.field = fixed ? b.fixed : I[b.at];
+  if (Cap(inputs, kCapabilityDriverHalftone)) {
     R.HalftonePixelBound = 8;
     R.ErrorDiffusionPixelBound = 8;
-  } else {
-    R.LineartPixelBound = I[57];
-    R.GrayPixelBound = I[55];
-    R.Gray4bitsPixelBound = I[56];
-    R.ColorPixelBound = I[54];
-    R.HalftonePixelBound = I[58];
-    R.ErrorDiffusionPixelBound = I[59];
-  }
-  if (Cap(inputs, 31)) {
-    R.HalftonePixelBound = 8;
-    R.ErrorDiffusionPixelBound = 8;
-  } else if (Cap(inputs, 39)) {
+  } else if (Cap(inputs, kCapabilityDriverErrorDiffusion)) {
     R.ErrorDiffusionPixelBound = 8;
   }
 }
 
-void FillHalftones(const std::uint8_t* I, const AbilityInputs& inputs, pw5150::ScannerAbilityEx& R) {
+// Some models halftone or diffuse in the driver, whatever the device announces.
+void FillHalftones(const std::uint8_t* I, const AbilityInputs& inputs, Ex& R) {
   static constexpr std::uint8_t kFivePatterns[8] = {1, 2, 3, 4, 5, 0, 0, 0};
-  R.HalftoneNum = I[63];
-  R.ErrorDiffusionNum = I[64];
-  std::memcpy(R.HalftonePatterns, I + 65, sizeof R.HalftonePatterns);
-  // Some models halftone in the driver, whatever the device announces.
-  if (Cap(inputs, 31)) {
+  std::memcpy(R.HalftonePatterns, I + inquiry::kHalftonePatterns, sizeof R.HalftonePatterns);
+  if (Cap(inputs, kCapabilityDriverHalftone)) {
     R.HalftoneNum = 5;
     R.ErrorDiffusionNum = 1;
     std::memcpy(R.HalftonePatterns, kFivePatterns, sizeof R.HalftonePatterns);
-  } else if (Cap(inputs, 57)) {
+  } else if (Cap(inputs, kCapabilityErrorDiffusionOnly)) {
     R.ErrorDiffusionNum = 1;
     R.HalftoneNum = 0;
     std::memset(R.HalftonePatterns, 0, sizeof R.HalftonePatterns);
-  } else if (Cap(inputs, 58)) {
+  } else if (Cap(inputs, kCapabilityHalftoneOnly)) {
     R.HalftoneNum = 5;
     R.ErrorDiffusionNum = 0;
     std::memcpy(R.HalftonePatterns, kFivePatterns, sizeof R.HalftonePatterns);
-  } else if (Cap(inputs, 39)) {
+  } else if (Cap(inputs, kCapabilityDriverErrorDiffusion)) {
     R.ErrorDiffusionNum = 1;
-  } else if (I[91] == 7 || I[91] == 8) {
+  } else if (I[inquiry::kImageProcessor] == 7 || I[inquiry::kImageProcessor] == 8) {
     R.ErrorDiffusionNum = 0;
   }
+}
+
+void FillTexts(const std::uint8_t* I, Ex& R) {
+  std::memcpy(R.Vendor, I + inquiry::kVendor, 8);
+  R.Vendor[7] = '\0';
+  TrimTrailingBlanks(R.Vendor, 6);
+  std::memcpy(R.Model, I + inquiry::kModel, 16);
+  TrimTrailingBlanks(R.Model, 15);
+  std::memcpy(R.FirmwareVersion, I + inquiry::kFirmwareVersion, 4);
+}
+
+void FillResolutions(const std::uint8_t* I, Ex& R) {
+  if (I[inquiry::kResolutionFlags] & 0x20) {
+    for (const WordField& w : kMaxResolutionFields) R.*w.field = Word(I, w.at);
+  } else {
+    const auto res = static_cast<std::uint16_t>(I[inquiry::kBaseResolution] * 100);
+    for (const WordField& w : kMaxResolutionFields) R.*w.field = res;
+  }
+}
+
+// Bytes 153 and 154 carry a valid bit and a small number in each nibble.
+void DecodeBytes153And154(const std::uint8_t* I, Ex& R) {
+  const std::uint8_t b153 = I[inquiry::kByte153];
+  const std::uint8_t b154 = I[inquiry::kByte154];
+  if (b153 & 0x80) R.InquiryByte153 |= static_cast<std::uint8_t>(((b153 >> 1) & 0x38) + 8);
+  if (b153 & 0x08) R.InquiryByte153 |= static_cast<std::uint8_t>((b153 & 7) + 1);
+  if (b154 & 0x80) {
+    const std::uint8_t high = (b154 >> 4) & 7;
+    if (high == 0) R.InquiryByte154 |= 0x10;
+    if (high == 1) R.InquiryByte154 |= 0x20;
+  }
+  if (b154 & 0x08) {
+    const std::uint8_t low = b154 & 7;
+    if (low == 0) R.InquiryByte154 |= 0x01;
+    if (low == 1) R.InquiryByte154 |= 0x02;
+  }
+}
+
+// The feeder's sizes and flags, as INQUIRY gives them.
+void TakeFeeder(const std::uint8_t* I, Ex& R, Flags& f) {
+  R.ADFMaxWidth = Word(I, inquiry::kAdfMaxWidth);
+  R.ADFMaxLength = Word(I, inquiry::kAdfMaxLength);
+  if (R.ADFMaxLength == 0xFFFF) f.sc |= 0x400;
+  f.dfs |= 0x08;
 }
 
 }  // namespace
@@ -193,115 +278,65 @@ void FillHalftones(const std::uint8_t* I, const AbilityInputs& inputs, pw5150::S
 void BuildScannerAbilityEx(std::uint8_t* I, const AbilityInputs& inputs, pw5150::ScannerAbilityEx& R) {
   std::memset(&R, 0, sizeof R);
   Flags f;
+  FillTexts(I, R);
+  for (const WordField& w : kWordFields) R.*w.field = Word(I, w.at);
+  FillResolutions(I, R);
 
-  std::memcpy(R.Vendor, I + 8, 8);
-  R.Vendor[7] = '\0';
-  TrimTrailingBlanks(R.Vendor, 6);
-  std::memcpy(R.Model, I + 16, 16);
-  TrimTrailingBlanks(R.Model, 15);
-  std::memcpy(R.FirmwareVersion, I + 32, 4);
-
-  std::uint16_t image_type = ImageTypeFlags(I, inputs);
-  R.OpticalRes = Word(I, 89);
-
-  if (!(I[39] & 0x80)) {  // a transparency unit
-    f.sc |= 0x05;
-    f.dfs |= 0x01000000;
-  }
-  if (!(I[39] & 0x40)) f.sc |= 0x00100000;
-  if (I[39] & 0x20) {
-    R.MaxGrayXRes = Word(I, 40);
-    R.MaxGrayYRes = Word(I, 42);
-    R.MaxColorXRes = Word(I, 44);
-    R.MaxColorYRes = Word(I, 46);
-  } else {
-    const auto res = static_cast<std::uint16_t>(I[38] * 100);
-    R.MaxGrayXRes = R.MaxGrayYRes = R.MaxColorXRes = R.MaxColorYRes = res;
-  }
-  if (I[39] & 0x10) f.sc2 |= 0x2;
-  if (I[39] & 0x03) f.sc2 |= 0x200;
-  if (!(I[50] & 0x08)) f.sc |= 0x004C0000;
+  const std::uint8_t resolution_flags = I[inquiry::kResolutionFlags];
+  if (!(resolution_flags & 0x80)) f.Add({0, 0, 0x05, 0x01000000, 0, 0, 0});  // a transparency unit
+  if (!(resolution_flags & 0x40)) f.sc |= 0x00100000;
+  if (resolution_flags & 0x10) f.sc2 |= 0x2;
+  if (resolution_flags & 0x03) f.sc2 |= 0x200;
+  if (!(I[inquiry::kWindowFeatures] & 0x08)) f.sc |= 0x004C0000;
   f.sc |= 0x03000000;
-  if (I[156] & 0x08 && I[156] & 0x04) {
-    f.sc2 |= 0x40000000;
-    f.dfs2 |= 0x30;
-  }
-  // The device withdraws byte 53 with byte 94 bit 7.
-  if (I[94] & 0x80) I[53] = 0;
+  if ((I[inquiry::kDuplexFeatures] & 0x0C) == 0x0C) f.Add({0, 0, 0, 0, 0x40000000, 0x30, 0});
+  if (I[inquiry::kFeatures94] & 0x80) I[inquiry::kWithdrawnByte] = 0;
   ApplyFlagRules(I, f);
-  f.dfs2 |= 0x80000;
-  f.sc |= 0x8000;
-  f.dfs2 |= 0x800;
-  if (Cap(inputs, 14) || (I[95] & 0x04)) f.sc2 |= 0x40000;
+  f.Add({0, 0, 0x8000, 0, 0, 0x80800, 0});
+  if (Cap(inputs, kCapabilityEarlyFeederBackground) || (I[inquiry::kFeatures95] & 0x04)) f.sc2 |= 0x40000;
   f.sc2 |= 0x80000;
-  if (Cap(inputs, 12) || (I[128] & 0x80)) f.sc2 |= 0x01000000;
+  if (Cap(inputs, kCapabilityContinuousScan) || (I[inquiry::kColorFeatures] & 0x80)) f.sc2 |= 0x01000000;
 
-  R.InquiryByte129 = I[129];
-  if (HasYccPath(I, inputs)) {
+  for (const ByteField& b : kByteFields) R.*b.field = I[b.at];
+  const bool ycc = HasYccPath(I, inputs);
+  if (ycc) {
     f.sc2 |= 0x00800000;
     R.InquiryByte129 |= 0x80;
   }
+  DecodeBytes153And154(I, R);
 
-  if (I[153] & 0x80) R.InquiryByte153 |= static_cast<std::uint8_t>(((I[153] >> 1) & 0x38) + 8);
-  if (I[153] & 0x08) R.InquiryByte153 |= static_cast<std::uint8_t>((I[153] & 7) + 1);
-  if (I[154] & 0x80) {
-    const std::uint8_t high = (I[154] >> 4) & 7;
-    if (high == 0) R.InquiryByte154 |= 0x10;
-    if (high == 1) R.InquiryByte154 |= 0x20;
-  }
-  if (I[154] & 0x08) {
-    const std::uint8_t low = I[154] & 7;
-    if (low == 0) R.InquiryByte154 |= 0x01;
-    if (low == 1) R.InquiryByte154 |= 0x02;
-  }
-
-  std::uint16_t scan_method = 0;
-  if (I[155] & 0x02) scan_method |= 0x100;
-  if (I[155] & 0x01) scan_method |= 0x200;
+  const std::uint8_t sources = I[inquiry::kScanSources];
+  std::uint16_t scan_method = sources;
+  if (I[inquiry::kScanMethodFlags] & 0x02) scan_method |= 0x100;
+  if (I[inquiry::kScanMethodFlags] & 0x01) scan_method |= 0x200;
 
   FillPixelBounds(I, inputs, R);
-  R.ChannelsPerPixel = I[60];
-  R.BitsPerChannel = I[61];
-  scan_method |= I[62];
-  if (I[62] & 0x64) f.dfs |= 0x08;  // a feeder
+  if (sources & 0x64) f.dfs |= 0x08;  // a feeder
   FillHalftones(I, inputs, R);
-
-  R.InquiryWord75 = Word(I, 75);
-  R.FlatbedMaxWidth = Word(I, 81);
-  R.FlatbedMaxLength = Word(I, 83);
-  R.ADFMaxWidth = Word(I, 85);
-  R.ADFMaxLength = Word(I, 87);
   if (R.ADFMaxLength == 0xFFFF) f.sc |= 0x400;
-  R.TransparencyMaxWidth = Word(I, 77);
-  R.TransparencyMaxLength = Word(I, 79);
-
-  R.InquiryByte92 = I[92];
   f.sc |= 0x00210000;
   R.ConcernAreaCount = inputs.concern_area_count;
 
   // Models whose feeder is an accessory: without it only the other sources remain.
-  if (Cap(inputs, 46)) {
+  if (Cap(inputs, kCapabilityAdfAccessory)) {
     if (!(inputs.accessory_status & 0x01)) {
-      scan_method = static_cast<std::uint16_t>(((I[62] & 0xA0) ? 0x80 : 0) + ((I[62] & 0x08) ? 0x08 : 0));
+      scan_method = static_cast<std::uint16_t>(((sources & 0xA0) ? 0x80 : 0) + ((sources & 0x08) ? 0x08 : 0));
       R.ADFMaxWidth = 0;
       R.ADFMaxLength = 0;
       f.dfs &= ~0x08u;
       f.sc &= ~0x400u;
     }
-    if (scan_method == 0 && (I[62] & 0x60)) {
-      scan_method = I[62];
-      R.ADFMaxWidth = Word(I, 85);
-      R.ADFMaxLength = Word(I, 87);
-      if (R.ADFMaxLength == 0xFFFF) f.sc |= 0x400;
-      f.dfs |= 0x08;
+    if (scan_method == 0 && (sources & 0x60)) {
+      scan_method = sources;
+      TakeFeeder(I, R, f);
     }
   }
-  if (Cap(inputs, 49)) {
-    if (I[96] & 0x01) f.sc2 |= 0x100000;
-    if (I[96] & 0x02) f.sc2 |= 0x200000;
+  if (Cap(inputs, kCapabilityInquiryByte96)) {
+    if (I[inquiry::kAccessoryFlags] & 0x01) f.sc2 |= 0x100000;
+    if (I[inquiry::kAccessoryFlags] & 0x02) f.sc2 |= 0x200000;
   }
 
-  R.ImageType = image_type;
+  R.ImageType = ImageTypeFlags(I, inputs);
   R.ScanMethod = scan_method;
   R.ScannerCapability = f.sc;
   R.DriverFunctionSupport = f.dfs;
@@ -312,39 +347,39 @@ void BuildScannerAbilityEx(std::uint8_t* I, const AbilityInputs& inputs, pw5150:
 
 void BuildScannerAbility(const std::uint8_t* I, const AbilityInputs& inputs, pw5150::ScannerAbility& R) {
   std::memset(&R, 0, sizeof R);
-  std::memcpy(R.Model, I + 16, 7);
-  std::memcpy(R.FirmwareVersion, I + 32, 3);
-  R.OpticalRes = Word(I, 89);
-  if (I[39] & 0x20) {
-    R.MaxColorXRes = Word(I, 44);
-    R.MaxColorYRes = Word(I, 46);
+  std::memcpy(R.Model, I + inquiry::kModel, 7);
+  std::memcpy(R.FirmwareVersion, I + inquiry::kFirmwareVersion, 3);
+  R.OpticalRes = Word(I, inquiry::kOpticalResolution);
+  if (I[inquiry::kResolutionFlags] & 0x20) {
+    R.MaxColorXRes = Word(I, inquiry::kMaxColorXRes);
+    R.MaxColorYRes = Word(I, inquiry::kMaxColorYRes);
   } else {
-    R.MaxColorXRes = R.MaxColorYRes = static_cast<std::uint16_t>(I[38] * 100);
+    R.MaxColorXRes = R.MaxColorYRes = static_cast<std::uint16_t>(I[inquiry::kBaseResolution] * 100);
   }
-  R.ModeFlags = (I[60] & 0x40) ? 0x89 : 0x88;
+  R.ModeFlags = (I[inquiry::kChannelsPerPixel] & 0x40) ? 0x89 : 0x88;
   R.Constant1 = 1;
   R.ImageType = static_cast<std::uint8_t>(ImageTypeFlags(I, inputs));
-  R.ScanSourceFlags = I[62];
-  R.FlatbedMaxWidth = Word(I, 81);
-  R.FlatbedMaxLength = Word(I, 83);
-  R.ADFMaxWidth = Word(I, 85);
-  R.ADFMaxLength = Word(I, 87);
-  R.HalftoneNum = I[63];
-  R.ThresholdFlag = R.ThresholdFlag2 = (I[50] & 0x08) ? 0 : 1;
-  if (Cap(inputs, 46)) {
+  R.ScanSourceFlags = I[inquiry::kScanSources];
+  R.FlatbedMaxWidth = Word(I, inquiry::kFlatbedMaxWidth);
+  R.FlatbedMaxLength = Word(I, inquiry::kFlatbedMaxLength);
+  R.ADFMaxWidth = Word(I, inquiry::kAdfMaxWidth);
+  R.ADFMaxLength = Word(I, inquiry::kAdfMaxLength);
+  R.HalftoneNum = I[inquiry::kHalftoneCount];
+  R.ThresholdFlag = R.ThresholdFlag2 = (I[inquiry::kWindowFeatures] & 0x08) ? 0 : 1;
+  if (Cap(inputs, kCapabilityAdfAccessory)) {
     if (!(inputs.accessory_status & 0x01)) {
-      R.ScanSourceFlags = static_cast<std::uint8_t>(((I[62] & 0xA0) ? 0x80 : 0) + ((I[62] & 0x08) ? 0x08 : 0));
+      R.ScanSourceFlags = static_cast<std::uint8_t>(((I[inquiry::kScanSources] & 0xA0) ? 0x80 : 0) + ((I[inquiry::kScanSources] & 0x08) ? 0x08 : 0));
       R.ADFMaxWidth = 0;
       R.ADFMaxLength = 0;
     }
-    if (R.ScanSourceFlags == 0 && (I[62] & 0x40)) {
-      R.ScanSourceFlags = I[62];
-      R.ADFMaxWidth = Word(I, 85);
-      R.ADFMaxLength = Word(I, 87);
+    if (R.ScanSourceFlags == 0 && (I[inquiry::kScanSources] & 0x40)) {
+      R.ScanSourceFlags = I[inquiry::kScanSources];
+      R.ADFMaxWidth = Word(I, inquiry::kAdfMaxWidth);
+      R.ADFMaxLength = Word(I, inquiry::kAdfMaxLength);
     }
   }
-  R.TransparencyMaxWidth = Word(I, 77);
-  R.TransparencyMaxLength = Word(I, 79);
+  R.TransparencyMaxWidth = Word(I, inquiry::kTransparencyMaxWidth);
+  R.TransparencyMaxLength = Word(I, inquiry::kTransparencyMaxLength);
 }
 
 namespace {

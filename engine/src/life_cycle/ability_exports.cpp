@@ -8,6 +8,7 @@
 #include "device_session/engine_state.h"
 #include "device_session/export_frame.h"
 #include "life_cycle/ability_builder.h"
+#include "model/capabilities.h"
 #include "model/scanner.h"
 #include "platform/export.h"
 #include "platform/text.h"
@@ -17,9 +18,6 @@
 namespace pw::engine {
 
 namespace {
-
-constexpr std::uint32_t kCapabilityNoNvmName = 40;
-constexpr std::uint32_t kCapabilityUsbPortText = 36;
 
 using InquiryBuffer = std::array<std::uint8_t, kInquiryCacheSize>;
 

@@ -7,6 +7,7 @@
 #include "debug_log/debug_log.h"
 #include "device_session/engine_state.h"
 #include "devices/engine_devices.h"
+#include "model/capabilities.h"
 #include "model/scanner.h"
 #include "nvm/nvm_record_io.h"
 #include "scan/job_control.h"
@@ -17,10 +18,6 @@
 namespace pw::engine {
 
 namespace {
-
-constexpr std::uint32_t kCapabilityInquiryRetry = 42;
-constexpr std::uint32_t kCapabilityNoNvmName = 40;
-constexpr std::uint32_t kCapabilityAdfAccessory = 46;
 
 // INQUIRY byte 62: the scan sources besides the feeder (flatbed and its kin).
 constexpr std::uint8_t kNonFeederSources = 0xA8;

@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <optional>
 
+#include "model/capabilities.h"
 #include "model/color_transfer_type.h"
 #include "model/inquiry_view.h"
 #include "model/plan_stages.h"
@@ -34,7 +35,7 @@ void CScannerFamily::MakeBackgroundPlan() {
   };
 
   const std::uint32_t alignment = InquiryPixelAlignment(p);
-  std::uint64_t width = HasCapability(20) ? p.PixelNum : std::uint64_t{InquiryWord(85)} * p.XRes / 300;
+  std::uint64_t width = HasCapability(kCapabilityScanPixelWidth) ? p.PixelNum : std::uint64_t{InquiryWord(85)} * p.XRes / 300;
   width = width / alignment * alignment;
 
   std::uint8_t device_mode = UncompressedMode(p.ScanMode);
@@ -77,7 +78,7 @@ void CScannerFamily::MakeBackgroundPlan() {
 
   if (device_mode == 2 && device_bits == 8 && application_mode != 2 && application_bits != 8) {
     const std::optional<StageListEntry> conversion = ConversionStage(
-        application_mode, application_bits, a.PixelNum, a.HTPatternNo, HasCapability(31), blocks.conversion);
+        application_mode, application_bits, a.PixelNum, a.HTPatternNo, HasCapability(kCapabilityDriverHalftone), blocks.conversion);
     if (conversion) add(conversion->id, conversion->parameters, conversion->parameters);
   }
 

@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "debug_log/debug_log.h"
+#include "model/capabilities.h"
 #include "model/color_transfer_type.h"
 #include "model/inquiry_view.h"
 #include "model/scanner_family.h"
@@ -76,7 +77,7 @@ void CScannerFamily::MakeDeviceScanParameter() {
   geometry_ = DeviceGeometry{};
 
   ResetBackgroundLines();
-  if (p.ScanMethod == pw5150::kScanMethodFeederRear && HasCapability(15)) {
+  if (p.ScanMethod == pw5150::kScanMethodFeederRear && HasCapability(kCapabilityRearSendsBothSides)) {
     p.ExtScanParam |= pw5150::kExtTransferBothSides;
     p.ScanMethod = 4;
     LogMessage(1, "Device does not support rear page reset to duplex to simulate");
@@ -112,7 +113,7 @@ void CScannerFamily::MakeDeviceScanParameter() {
 
 void CScannerFamily::ResetBackgroundLines() {
   ScanParameter& p = device_parameter_;
-  if (!HasCapability(9) || (InquiryByte(95) & 0x04) == 0) return;
+  if (!HasCapability(kCapabilityBackgroundLinesReset) || (InquiryByte(95) & 0x04) == 0) return;
   if (p.byBackgroundLines == 0) {
     if (p.ScanMode <= 5) {
       p.byBackgroundLines = 1;
@@ -242,7 +243,7 @@ void CScannerFamily::ResetWidthToSensor() {
 
 void CScannerFamily::SimulateContinuousScan() {
   ScanParameter& p = device_parameter_;
-  if (!(HasCapability(12) || HasCapability(21)) || (p.ExtScanParam & pw5150::kExtContinuousScan) == 0) return;
+  if (!(HasCapability(kCapabilityContinuousScan) || HasCapability(kCapabilitySheetInPlace)) || (p.ExtScanParam & pw5150::kExtContinuousScan) == 0) return;
   p.Top = 0;
   if (length_unknown_) return;
   long_length_ = InquiryWord(87);  // ADFMaxLength

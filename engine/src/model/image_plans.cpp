@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <optional>
 
+#include "model/capabilities.h"
 #include "model/color_transfer_type.h"
 #include "model/plan_stages.h"
 #include "model/scanner_family.h"
@@ -136,7 +137,7 @@ std::uint32_t CScannerFamily::MakeImagePlans() {
   // The device scans grey for the application's line art and halftone.
   if (mode == 2 && bits == 8 && a.ScanMode != pw5150::kScanModeGray && a.BitPerPixel != 8) {
     const std::optional<StageListEntry> conversion =
-        ConversionStage(a.ScanMode, a.BitPerPixel, a.PixelNum, a.HTPatternNo, HasCapability(31), blocks.conversion);
+        ConversionStage(a.ScanMode, a.BitPerPixel, a.PixelNum, a.HTPatternNo, HasCapability(kCapabilityDriverHalftone), blocks.conversion);
     if (conversion) {
       front_plan_.Add(conversion->id, conversion->parameters);
       rear_plan_.Add(conversion->id, conversion->parameters);

@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "model/capabilities.h"
 #include "model/inquiry_view.h"
 
 namespace pw::engine {
@@ -24,7 +25,7 @@ bool CScanner::HasCapability(std::uint32_t number) const { return capabilities_.
 bool CScanner::GetSpeedFlag() const { return speed_flag_; }
 
 bool CScanner::GetDeMuxOption() const {
-  return HasCapability(23) || (HasCapability(24) && duplex_option_);
+  return HasCapability(kCapabilityDeMux) || (HasCapability(kCapabilityDuplexOption) && duplex_option_);
 }
 
 std::uint32_t CScanner::GetDuplexMultifeedPolicy() const { return duplex_multifeed_policy_; }
@@ -42,7 +43,7 @@ bool CScanner::PrepareJob(const ScanParameter& application) {
 }
 
 std::uint32_t CScanner::GetPixelAlignment(const ScanParameter& p) const {
-  if (!HasCapability(29)) return InquiryPixelAlignment(p);
+  if (!HasCapability(kCapabilityFixedPixelBounds)) return InquiryPixelAlignment(p);
   switch (p.ScanMode) {
     case 0:
     case 1: return 8;

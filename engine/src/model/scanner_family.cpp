@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <numeric>
 
+#include "model/capabilities.h"
 #include "model/inquiry_view.h"
 #include "platform/registry/key.h"
 #include "platform/win_error.h"
@@ -37,9 +38,9 @@ std::uint32_t CScannerFamily::GetTransferSize() const {
   if (IsJpegMode(p.ScanMode)) return static_cast<std::uint32_t>(t);
   const bool feeder = IsFeederMethod(p.ScanMethod);
   const bool batch = p.EnableBatchScan != 0;
-  const bool continuous = HasCapability(23) || (HasCapability(24) && duplex_option_ && batch) ||
-                          ((p.ExtScanParam & 0x2000) && batch && !HasCapability(12));
-  if (!HasCapability(32) && feeder && continuous) {
+  const bool continuous = HasCapability(kCapabilityDeMux) || (HasCapability(kCapabilityDuplexOption) && duplex_option_ && batch) ||
+                          ((p.ExtScanParam & 0x2000) && batch && !HasCapability(kCapabilityContinuousScan));
+  if (!HasCapability(kCapabilityWholeContinuousTransfer) && feeder && continuous) {
     // At most one inch of lines per read.
     const std::uint64_t line = std::uint64_t{p.PixelNum} * p.BitPerPixel / 8;
     return static_cast<std::uint32_t>(std::min(t, line * p.YRes));

@@ -3,6 +3,7 @@
 
 #include "debug_log/debug_log.h"
 #include "host/wire_words.h"
+#include "model/capabilities.h"
 #include "model/inquiry_view.h"
 #include "model/scanner.h"
 
@@ -133,7 +134,7 @@ void CScanner::GetWindowDescriptor(WindowDescriptor& d, const ScanParameter& p) 
   // Both sides of a duplex sheet come as lines of one count, unless the model
   // counts them per side.
   std::uint32_t lines = LongLineNum(p);
-  if (IsDuplexMethod(method) && !HasCapability(52) && lines != 0xFFFFFFFFu) {
+  if (IsDuplexMethod(method) && !HasCapability(kCapabilityPerSideLineCount) && lines != 0xFFFFFFFFu) {
     lines = lines >= 0x7FFFFFFFu ? 0xFFFFFFFEu : lines * 2;
   }
   Put16(d, 47, lines);
@@ -143,7 +144,7 @@ void CScanner::GetWindowDescriptor(WindowDescriptor& d, const ScanParameter& p) 
   bool speed_bit;
   if (InquiryByte(91) == 8) {
     speed_bit = speed_flag_;
-  } else if (HasCapability(54)) {
+  } else if (HasCapability(kCapabilitySpeedFromExtBit14)) {
     speed_bit = Bit(ext, 14);
   } else {
     speed_bit = true;
@@ -160,12 +161,12 @@ void CScanner::GetWindowDescriptor(WindowDescriptor& d, const ScanParameter& p) 
     Put16(d, 55, 100);
   }
 
-  const bool continuous = IsFeederMethod(method) && Bit(ext, 13) && batch && !HasCapability(12);
+  const bool continuous = IsFeederMethod(method) && Bit(ext, 13) && batch && !HasCapability(kCapabilityContinuousScan);
   if (IsDuplexMethod(method)) d[57] |= 0x10;
   if (method == 5 || method == 12) d[57] |= 0x08;
   if (Bit(ext, 7)) d[57] |= 0x02;
   if (Bit(ext, 8)) d[57] |= 0x01;
-  if (continuous || (HasCapability(24) && duplex_option_ && IsFeederMethod(method) && batch)) d[57] |= 0x04;
+  if (continuous || (HasCapability(kCapabilityDuplexOption) && duplex_option_ && IsFeederMethod(method) && batch)) d[57] |= 0x04;
   if (IsFeederMethod(method) && batch) d[57] |= 0x80;
   if (Bit(ext, 10)) d[57] |= 0x40;
 
@@ -175,7 +176,7 @@ void CScanner::GetWindowDescriptor(WindowDescriptor& d, const ScanParameter& p) 
   d[62] = pages;
 
   if (method == 11 || method == 12 || method == 13) d[63] |= 0x40;
-  if ((continuous && HasCapability(53)) || (Bit(ext, 5) && !HasCapability(51))) d[63] |= 0x20;
+  if ((continuous && HasCapability(kCapabilityContinuousWindowFlag)) || (Bit(ext, 5) && !HasCapability(kCapabilityNoExtBit5Flag))) d[63] |= 0x20;
   // Ext bit 10 asks for byte 57's 0x40 instead.
   if (Bit(ext, 3) && !Bit(ext, 10)) d[63] |= 0x08;
   if (Bit(ext, 4)) d[63] |= 0x10;

@@ -2,6 +2,7 @@
 #include "nvm/edge_data.h"
 
 #include "debug_log/debug_log.h"
+#include "model/capabilities.h"
 #include "model/scanner.h"
 #include "nvm/locked_transfer.h"
 #include "nvm/nvm_record_io.h"

@@ -12,7 +12,6 @@ namespace pw::engine::nvm {
 inline constexpr std::uint8_t kScanMethodFlatbed = 0;
 inline constexpr std::uint8_t kScanMethodAdfFront = 1;
 inline constexpr std::uint8_t kScanMethodAdfRear = 5;
-inline constexpr std::uint32_t kCapabilityReadyAfterEdges = 18;
 
 // False without touching the status pair for a scan method that owns no edge
 // pair; other failures are recorded.

@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "device_session/engine_state.h"
+#include "model/capabilities.h"
 #include "model/scanner.h"
 #include "nvm/locked_transfer.h"
 #include "nvm/nvm_record_io.h"

@@ -9,7 +9,6 @@
 namespace pw::engine::nvm {
 
 inline constexpr std::uint32_t kInitRecordUsed = 55;
-inline constexpr std::uint32_t kCapabilityShortTimers = 62;
 
 struct LocalDate {
   std::uint16_t month, day, year;

@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "model/capabilities.h"
 #include "model/scanner.h"
 #include "nvm/locked_transfer.h"
 #include "nvm/wire_fields.h"

@@ -9,7 +9,6 @@
 
 namespace pw::engine::nvm {
 
-inline constexpr std::uint32_t kCapabilityOemBlock = 56;
 inline constexpr std::uint16_t kOemBlockQualifier = 240;
 
 // Without capability 56 both answer true without device I/O (the read leaves

@@ -1,6 +1,7 @@
 // NVM write qualifiers.
 #include "nvm/write_qualifier.h"
 
+#include "model/capabilities.h"
 #include "model/scanner.h"
 
 namespace pw::engine::nvm {

@@ -12,8 +12,6 @@ class CScanner;
 
 namespace pw::engine::nvm {
 
-inline constexpr std::uint32_t kCapabilityNvmQualifier2 = 8;
-inline constexpr std::uint32_t kCapabilityNvmQualifier0 = 19;
 inline constexpr std::uint16_t kDefaultWriteQualifier = 20;
 
 // InitializeNVM, TestNVM, SendEdgeData: 2 with capability 8, else 0 with 19, else 20.

@@ -6,6 +6,7 @@
 
 #include "debug_log/debug_log.h"
 #include "devices/engine_devices.h"
+#include "model/capabilities.h"
 #include "model/scanner.h"
 #include "scan/scan_job_state.h"
 
@@ -43,7 +44,7 @@ void ResetPage(ReaderState& reader, Pipe* front, Pipe* rear, std::uint8_t adf_st
   reader.continuous = false;
   const CScanner* model = CurrentModel();
   reader.duplex_multifeed_policy = model ? model->GetDuplexMultifeedPolicy() : 0;
-  reader.next_page_after_one_read = model && model->HasCapability(13);
+  reader.next_page_after_one_read = model && model->HasCapability(kCapabilityNextPageAfterOneRead);
 }
 
 }  // namespace

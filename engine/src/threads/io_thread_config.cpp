@@ -1,17 +1,10 @@
 // Derives the I/O thread's fixed configuration from the adjusted parameters, the job flags and the model.
 #include "threads/io_thread_config.h"
 
+#include "model/capabilities.h"
 #include "model/scanner.h"
 
 namespace pw::engine {
-
-namespace {
-
-constexpr std::uint32_t kCapMultifeedForwarding = 35;
-constexpr std::uint32_t kCapNoRemainderPacket = 38;
-
-
-}  // namespace
 
 IoThreadConfig MakeIoThreadConfig(const ScanParameter& p, const IoJobFlags& flags, const CScanner& model) {
   IoThreadConfig c;
@@ -54,9 +47,9 @@ IoThreadConfig MakeIoThreadConfig(const ScanParameter& p, const IoJobFlags& flag
     }
   } else {
     c.read_mode = (p.ScanMethod == pw5150::kScanMethodFeederRear || p.ScanMethod == 12) ? ReadMode::kRearOnly : ReadMode::kFrontOnly;
-    c.no_remainder = model.HasCapability(kCapNoRemainderPacket);
+    c.no_remainder = model.HasCapability(kCapabilityNoRemainderPacket);
   }
-  c.multifeed_forwarding = !c.continuous && model.HasCapability(kCapMultifeedForwarding);
+  c.multifeed_forwarding = !c.continuous && model.HasCapability(kCapabilityMultifeedForwarding);
   c.skew_forwarding = !c.continuous && (p.ExtScanParam2 & pw5150::kExt2SkewForwarding) != 0;
   c.preview = (p.ExtScanParam & pw5150::kExtPreview) != 0;
   c.sheet_cap = p.byPagesThisJob;

@@ -6,6 +6,7 @@
 #include "debug_log/debug_log.h"
 #include "device_session/engine_state.h"
 #include "host/wire_words.h"
+#include "model/capabilities.h"
 #include "model/scanner.h"
 #include "tagged_data/jpeg_tables.h"
 #include "threads/io_thread_runner.h"
@@ -110,19 +111,19 @@ void IoThreadRunner::Prepare() {
     io_.set_error(kErrorInvalidArgument);
     Fail();
   }
-  if (config_.adf && Cap(14) && p.byBackgroundLines != 0) {
+  if (config_.adf && Cap(kCapabilityEarlyFeederBackground) && p.byBackgroundLines != 0) {
     LogMessage(1, "IOThread: ScanBackground");
     ScanBackground(job_);
   }
 
   const bool same_window = job_.LastWindowValid &&
                            std::memcmp(&job_.LastWindowParameter, &p, sizeof(ScanParameter)) == 0;
-  if (!(same_window && Inquiry(50, 0x02) && !Cap(16))) SendWindow();
+  if (!(same_window && Inquiry(50, 0x02) && !Cap(kCapabilityWindowPerSheet))) SendWindow();
 
   if (config_.adf && Inquiry(94, 0x04)) SendScanLengthTuning();
   if (config_.jpeg) ExchangeJpegTables();
-  if (!Cap(43) && !DoCalibration(io_, model_, job_, p)) Fail();
-  if ((p.ScanMode == pw5150::kScanModeYcc || Cap(17)) && !SendColorMatrix(io_, model_, job_)) Fail();
+  if (!Cap(kCapabilityNoCalibration) && !DoCalibration(io_, model_, job_, p)) Fail();
+  if ((p.ScanMode == pw5150::kScanModeYcc || Cap(kCapabilityColorMatrix)) && !SendColorMatrix(io_, model_, job_)) Fail();
 
   if (!(job_.GammaSent && !job_.GammaChanged && Inquiry(50, 0x04))) {
     LogMessage(1, "IOThread:Send Gamma");
@@ -140,7 +141,7 @@ void IoThreadRunner::Prepare() {
   if (config_.adf && (p.ExtScanParam & pw5150::kExtUltrasonicAreas) != 0 && Inquiry(133, 0x04)) {
     SendConcernAreas();
   }
-  if (config_.adf && !Cap(14) && p.byBackgroundLines != 0) {
+  if (config_.adf && !Cap(kCapabilityEarlyFeederBackground) && p.byBackgroundLines != 0) {
     LogMessage(1, "IOThread: ReadBackground");
     ReadBackground(job_);
   }

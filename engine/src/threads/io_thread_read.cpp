@@ -5,6 +5,7 @@
 
 #include "debug_log/debug_log.h"
 #include "host/wire_words.h"
+#include "model/capabilities.h"
 #include "model/scanner.h"
 #include "status/status_table.h"
 #include "threads/io_thread_runner.h"
@@ -252,7 +253,7 @@ void IoThreadRunner::TakeMessageFailure(std::uint32_t error, const char* multife
 }
 
 void IoThreadRunner::ContinuousPageEnd(std::uint32_t block, std::uint32_t tail) {
-  if (Cap(12) || Cap(21)) {
+  if (Cap(kCapabilityContinuousScan) || Cap(kCapabilitySheetInPlace)) {
     stage_ = 3;
     if (!io_.ReleaseUnit(0)) Fail();
   }
@@ -280,12 +281,12 @@ void IoThreadRunner::ContinuousPageEnd(std::uint32_t block, std::uint32_t tail) 
   writer_.WaitWhileHighUsage();
   ++sheet_;
   writer_.StartRawDumps(sheet_);
-  if (Cap(12) || Cap(21)) StartSheetInPlace();
+  if (Cap(kCapabilityContinuousScan) || Cap(kCapabilitySheetInPlace)) StartSheetInPlace();
 }
 
 void IoThreadRunner::StartSheetInPlace() {
   stage_ = 1;
-  if (Cap(16)) {
+  if (Cap(kCapabilityWindowPerSheet)) {
     LogMessage(1, "IOThread: continuous scan simulate Set Window");
     SendWindow();
   }

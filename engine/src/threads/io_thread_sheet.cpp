@@ -5,6 +5,7 @@
 #include "calibration/calibration.h"
 #include "debug_log/debug_log.h"
 #include "device_session/engine_state.h"
+#include "model/capabilities.h"
 #include "model/scanner.h"
 #include "status/status_table.h"
 #include "threads/io_thread_runner.h"
@@ -30,15 +31,15 @@ void IoThreadRunner::ResetSheetFlags() {
 
 void IoThreadRunner::RepeatSheetSetUp() {
   const ScanParameter& p = job_.IOScanParameter;
-  if (Cap(16) && Cap(11) && sheet_ > 1 && !Cap(43) && !DoCalibration(io_, model_, job_, p)) Fail();
-  if (Cap(16) && (p.ScanMode == pw5150::kScanModeYcc || Cap(17)) && !SendColorMatrix(io_, model_, job_)) Fail();
+  if (Cap(kCapabilityWindowPerSheet) && Cap(kCapabilityCalibration) && sheet_ > 1 && !Cap(kCapabilityNoCalibration) && !DoCalibration(io_, model_, job_, p)) Fail();
+  if (Cap(kCapabilityWindowPerSheet) && (p.ScanMode == pw5150::kScanModeYcc || Cap(kCapabilityColorMatrix)) && !SendColorMatrix(io_, model_, job_)) Fail();
 }
 
 void IoThreadRunner::ReserveAndScan() {
   LogMessage(1, "IOThread: Reserve Unit");
   if (!io_.ReserveUnit()) Fail();
   LogMessage(1, "IOThread: Start Scan");
-  const bool batch_flag = Cap(25) && (job_.IOScanParameter.EnableBatchScan == 0 || config_.sheet_cap != 0);
+  const bool batch_flag = Cap(kCapabilityBatchFlag) && (job_.IOScanParameter.EnableBatchScan == 0 || config_.sheet_cap != 0);
   if (!io_.Scan(model_.GetScanStartFlag(), batch_flag || config_.preview)) Fail();
 }
 
@@ -69,7 +70,7 @@ void IoThreadRunner::SheetLoop() {
     writer_.WaitWhileHighUsage();
     const bool second_pass = config_.two_passes && sheet_ % 2 == 0;
     if (!second_pass) {
-      if (Cap(16) && sheet_ > 1) SendWindow();
+      if (Cap(kCapabilityWindowPerSheet) && sheet_ > 1) SendWindow();
       RepeatSheetSetUp();
       ReserveAndScan();
     }

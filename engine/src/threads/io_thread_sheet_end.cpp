@@ -5,6 +5,7 @@
 
 #include "debug_log/debug_log.h"
 #include "device_session/engine_state.h"
+#include "model/capabilities.h"
 #include "model/scanner.h"
 #include "status/status_table.h"
 #include "tagged_data/jpeg_tables.h"
@@ -22,7 +23,7 @@ constexpr std::uint32_t kCancelStatus = 159;
 }  // namespace
 
 std::uint8_t IoThreadRunner::ReleaseLink() {
-  if (Cap(41)) return 0;
+  if (Cap(kCapabilityNoReleaseLink)) return 0;
   std::lock_guard lock(job_.JobLock);
   if (cancel_mark_ && !io_error_cancel_) return 1;
   return config_.preview ? 1 : 0;
@@ -88,7 +89,7 @@ bool IoThreadRunner::EndSheet(bool second_pass) {
     continues = true;
   }
 
-  const bool paper_stays = continues && ((config_.continuous && Cap(12) && Cap(21)) ||
+  const bool paper_stays = continues && ((config_.continuous && Cap(kCapabilityContinuousScan) && Cap(kCapabilitySheetInPlace)) ||
                                          (config_.two_passes && config_.duplex_format == 5 && first_pass));
   bool job_ends = !continues;
   if (!paper_stays) {
@@ -99,7 +100,7 @@ bool IoThreadRunner::EndSheet(bool second_pass) {
                          job_ends);
     }
     if (!first_pass) adf_status_ = 0;
-    if (Cap(22) || (!first_pass && !job_ends)) {
+    if (Cap(kCapabilityEndEverySheet) || (!first_pass && !job_ends)) {
       if (!io_.MediaCheck(0, 1, &adf_status_)) {
         LogMessage(1, "IOThread: Get error in Media Check");
         TakeMessageFailure(io_.error(), "IOThread: Get multi feed in Media Check", "IOThread: Get skew in Media Check",

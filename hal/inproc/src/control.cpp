@@ -31,7 +31,7 @@ HRESULT CKELHALScannerInProc::raw_Control(LONG lCC, BSTR strXMLIn, BSTR* strXMLO
                     PointerWord(pvBufIn), PointerWord(pvBufOut));
   }
   if (strXMLOut == nullptr || pvBufIn == nullptr || pvBufOut == nullptr) {
-    if ((_getFeatureFlag() & support::kLogError) && GetLogObject()) _LogFmtError("NULL argument error");
+    if ((_getFeatureFlag() & support::kLogError) && GetLogObject()) LogFmtError("NULL argument error");
     return com::E_FAIL;
   }
   auto forward = [&] {
@@ -42,13 +42,13 @@ HRESULT CKELHALScannerInProc::raw_Control(LONG lCC, BSTR strXMLIn, BSTR* strXMLO
   if (IsNonStandardControlCode(lCC)) {
     if ((static_cast<std::uint32_t>(lCC) & 0x40000000u) != 0) return com::E_NOTIMPL;
     if (service_ == nullptr) {
-      if ((_getFeatureFlag() & support::kLogError) && GetLogObject()) _LogFmtError("No HAL Service opened");
+      if ((_getFeatureFlag() & support::kLogError) && GetLogObject()) LogFmtError("No HAL Service opened");
       return com::E_FAIL;
     }
     return forward();
   }
   if ((_getDataFlag() & support::kLogInfo) && GetLogObject()) {
-    _LogDataFmtInfo("STANDARD CONTROL CODE: CC = 0x%02X, Flags = 0x%02X, Value = 0x%04X", ControlCodeCommand(lCC),
+    LogDataFmtInfo("STANDARD CONTROL CODE: CC = 0x%02X, Flags = 0x%02X, Value = 0x%04X", ControlCodeCommand(lCC),
                     ControlCodeFlags(lCC), ControlCodeValue(lCC));
   }
   const std::uint32_t cc = ControlCodeCommand(lCC);
@@ -68,9 +68,9 @@ HRESULT CKELHALScannerInProc::OpenService(LONG lCC, BSTR strXMLIn, BSTR* strXMLO
   auto error = [&](const char* text, const std::u16string* clsid = nullptr) {
     if (!(_getFeatureFlag() & support::kLogError) || !GetLogObject()) return;
     if (clsid == nullptr) {
-      _LogFmtError("%s", text);
+      LogFmtError("%s", text);
     } else {
-      _LogFmtError(text, LogText(*clsid).c_str());
+      LogFmtError(text, LogText(*clsid).c_str());
     }
   };
   auto store = std::make_unique<support::MSXML6StoreSTL>();
@@ -111,7 +111,7 @@ HRESULT CKELHALScannerInProc::OpenService(LONG lCC, BSTR strXMLIn, BSTR* strXMLO
     }
     if (result == com::S_OK) {
       if ((_getFeatureFlag() & support::kLogInfo) && GetLogObject()) {
-        _LogFmtInfo("HAL Service Opened - \"%s\"", LogText(clsid_text).c_str());
+        LogFmtInfo("HAL Service Opened - \"%s\"", LogText(clsid_text).c_str());
       }
       result = service_->Control(lCC, strXMLIn, strXMLOut, pvBufIn, pvBufOut);
       if (com::FAILED(result)) LogServiceFailure("Control", result);
@@ -140,12 +140,12 @@ HRESULT CKELHALScannerInProc::SendHALControl(std::uint32_t control_code, const c
       [&](const std::exception& caught) {
         if (!(_getFeatureFlag() & support::kLogError) || !GetLogObject()) return;
         const auto* error = dynamic_cast<const com::ComError*>(&caught);
-        _LogFmtError("SendHALControl Exception caught. Error = 0x%08X, Description: %s",
+        LogFmtError("SendHALControl Exception caught. Error = 0x%08X, Description: %s",
                      static_cast<unsigned>(error != nullptr ? error->Error() : com::E_FAIL),
                      error != nullptr ? error->Description().c_str() : caught.what());
       });
   if (!text_out.IsNull() && (_getFeatureFlag() & support::kLogWarning) && GetLogObject()) {
-    _LogFmtWarn("SendHALControl losing orphaned XML output: %s", LogText(text_out.Get()).c_str());
+    LogFmtWarn("SendHALControl losing orphaned XML output: %s", LogText(text_out.Get()).c_str());
   }
   com::VariantClear(&in);
   com::VariantClear(&out);

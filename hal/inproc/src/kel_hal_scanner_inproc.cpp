@@ -14,7 +14,7 @@ CKELHALScannerInProc::CKELHALScannerInProc()
 }
 
 CKELHALScannerInProc::~CKELHALScannerInProc() {
-  if ((_getFeatureFlag() & support::kLogInfo) && GetLogObject()) _LogFmtInfo("~ctor(ScannerIP)");
+  if ((_getFeatureFlag() & support::kLogInfo) && GetLogObject()) LogFmtInfo("~ctor(ScannerIP)");
   // The service's object goes with its last reference; nothing is sent to it.
   service_ = nullptr;
   consumer_ = nullptr;
@@ -23,15 +23,15 @@ CKELHALScannerInProc::~CKELHALScannerInProc() {
 
 void CKELHALScannerInProc::LogServiceFailure(const char* method, HRESULT hr) {
   if ((_getFeatureFlag() & support::kLogError) && GetLogObject()) {
-    _LogFmtError("CKELHALScannerInProc::raw_%s HAL Service threw exception 0x%08X on %s", method,
+    LogFmtError("CKELHALScannerInProc::raw_%s HAL Service threw exception 0x%08X on %s", method,
                  static_cast<unsigned>(hr), method);
   }
 }
 
 HRESULT CKELHALScannerInProc::raw_LockScanner(LONG lPID, LONG* lpStatus, DWORD dwTimeout) {
-  if ((_getFeatureFlag() & support::kLogInfo) && GetLogObject()) _LogFmtInfo("LockScanner Entered");
+  if ((_getFeatureFlag() & support::kLogInfo) && GetLogObject()) LogFmtInfo("LockScanner Entered");
   if ((_getDataFlag() & support::kLogInfo) && GetLogObject()) {
-    _LogDataFmtInfo("LockScanner Params: PID = 0x%08X, DWORD dwTimeout = %d", static_cast<unsigned>(lPID),
+    LogDataFmtInfo("LockScanner Params: PID = 0x%08X, DWORD dwTimeout = %d", static_cast<unsigned>(lPID),
                     static_cast<int>(dwTimeout));
   }
   if (lPID == 0 || lpStatus == nullptr) return com::E_INVALIDARG;
@@ -46,13 +46,13 @@ HRESULT CKELHALScannerInProc::raw_LockScanner(LONG lPID, LONG* lpStatus, DWORD d
     if (com::FAILED(result)) LogServiceFailure("LockScanner", result);
   }
   if ((_getFeatureFlag() & support::kLogInfo) && GetLogObject()) {
-    _LogFmtInfo("LockScanner Exit. [0x%08X]", static_cast<unsigned>(*lpStatus));
+    LogFmtInfo("LockScanner Exit. [0x%08X]", static_cast<unsigned>(*lpStatus));
   }
   return result;
 }
 
 HRESULT CKELHALScannerInProc::raw_UnlockScanner(LONG* lpStatus) {
-  if ((_getFeatureFlag() & support::kLogInfo) && GetLogObject()) _LogFmtInfo("UnlockScanner Entered");
+  if ((_getFeatureFlag() & support::kLogInfo) && GetLogObject()) LogFmtInfo("UnlockScanner Entered");
   if (lpStatus == nullptr) return com::E_INVALIDARG;
   if (!locked_) return com::E_FAIL;
   if (service_ == nullptr) return com::E_NOTIMPL;
@@ -68,7 +68,7 @@ HRESULT CKELHALScannerInProc::raw_UnlockScanner(LONG* lpStatus) {
     }
   }
   if ((_getFeatureFlag() & support::kLogInfo) && GetLogObject()) {
-    _LogFmtInfo("UnlockScanner Exit. [0x%08X]", static_cast<unsigned>(*lpStatus));
+    LogFmtInfo("UnlockScanner Exit. [0x%08X]", static_cast<unsigned>(*lpStatus));
   }
   return result;
 }

@@ -40,7 +40,7 @@ HRESULT CKELHALScannerInProc::Configure(com::IUnknown* modPrecursor, com::IUnkno
   support::CFuncTraceHolder trace(*this, "Configure");
   if (trace) trace->TraceMsg("modPrecursor = 0x%08X, strSettings = 0x%08X", PointerWord(modPrecursor), PointerWord(strSettings));
   auto error = [&](const char* text) {
-    if ((_getFeatureFlag() & support::kLogError) && GetLogObject()) _LogFmtError("%s", text);
+    if ((_getFeatureFlag() & support::kLogError) && GetLogObject()) LogFmtError("%s", text);
   };
   if (host == nullptr) {
     consumer_ = nullptr;
@@ -90,7 +90,7 @@ HRESULT CKELHALScannerInProc::Produce(com::IUnknown* plData) {
     static_cast<void>(header.QueryFrom(plData));
   }
   auto error = [&](const char* text) {
-    if ((_getFeatureFlag() & support::kLogError) && GetLogObject()) _LogFmtError("%s", text);
+    if ((_getFeatureFlag() & support::kLogError) && GetLogObject()) LogFmtError("%s", text);
   };
   if (payload == nullptr) {
     error("The Payload is invalid");
@@ -151,7 +151,7 @@ void CKELHALScannerInProc::HandOverMetadata(IRasterBlocks* payload, IRasterBlock
     }
   }
   if ((!contents.within || record.DataSize > UINT32_MAX) && (_getFeatureFlag() & support::kLogError) && GetLogObject()) {
-    _LogFmtError("Produce found a metadata record that does not lie within its buffer");
+    LogFmtError("Produce found a metadata record that does not lie within its buffer");
   }
   meta_buffer_->UnmapView(view);
 }

@@ -28,7 +28,7 @@ HRESULT CKELHALScannerBase::ControlAllocateBlocks(BSTR strXMLIn, BSTR* strXMLOut
   support::MSXML6StoreSTL store;
   if (!ParseRoot(store, strXMLIn)) {
     if ((_getFeatureFlag() & support::kLogError) && GetLogObject()) {
-      _LogFmtError("KELHAL_CC_ALLOCATE_RBLOCKS problem with strXMLIn");
+      LogFmtError("KELHAL_CC_ALLOCATE_RBLOCKS problem with strXMLIn");
     }
     return com::E_INVALIDARG;
   }
@@ -46,7 +46,7 @@ HRESULT CKELHALScannerBase::ControlAllocateBlocks(BSTR strXMLIn, BSTR* strXMLOut
   com::ComPtr<vbuffer::IVBufferName> named;
   if (com::FAILED(named.QueryFrom(buffer.Get()))) {
     if ((_getFeatureFlag() & support::kLogError) && GetLogObject()) {
-      _LogFmtError("KELHAL_CC_ALLOCATE_RBLOCKS failed to extract VBuffer name");
+      LogFmtError("KELHAL_CC_ALLOCATE_RBLOCKS failed to extract VBuffer name");
     }
     return com::E_FAIL;
   }
@@ -64,7 +64,7 @@ HRESULT CKELHALScannerBase::ControlOpenVBuffer(BSTR strXMLIn) {
     if (vbuffers_.contains(name)) {
       hr = KELHAL_E_VBUFFER_EXISTS;
       if ((_getFeatureFlag() & support::kLogError) && GetLogObject()) {
-        _LogFmtError("KELHAL_CC_ALLOCATEVBUFF VBuffer already exists: \"%s\"", LogText(name).c_str());
+        LogFmtError("KELHAL_CC_ALLOCATEVBUFF VBuffer already exists: \"%s\"", LogText(name).c_str());
       }
     } else {
       // The name is looked up only among this client's own buffers.
@@ -80,14 +80,14 @@ HRESULT CKELHALScannerBase::ControlOpenVBuffer(BSTR strXMLIn) {
       } else {
         if (hr == com::E_INVALIDARG) hr = com::E_OUTOFMEMORY;
         if ((_getFeatureFlag() & support::kLogError) && GetLogObject()) {
-          _LogFmtError("KELHAL_CC_ALLOCATEVBUFF Failed to create VBuffer: \"%s\", Result=0x%08X",
+          LogFmtError("KELHAL_CC_ALLOCATEVBUFF Failed to create VBuffer: \"%s\", Result=0x%08X",
                        LogText(name).c_str(), static_cast<unsigned>(hr));
         }
       }
     }
   }
   if (hr == com::E_INVALIDARG && (_getFeatureFlag() & support::kLogError) && GetLogObject()) {
-    _LogFmtError("KELHAL_CC_ALLOCATEVBUFF Unable to parse XMLIn: \"%s\"", LogText(strXMLIn).c_str());
+    LogFmtError("KELHAL_CC_ALLOCATEVBUFF Unable to parse XMLIn: \"%s\"", LogText(strXMLIn).c_str());
   }
   return hr;
 }
@@ -101,7 +101,7 @@ HRESULT CKELHALScannerBase::ControlReleaseVBuffer(BSTR strXMLIn) {
     if (it == vbuffers_.end()) {
       hr = KELHAL_E_VBUFFER_NOT_FOUND;
       if ((_getFeatureFlag() & support::kLogError) && GetLogObject()) {
-        _LogFmtError("KELHAL_CC_RELEASEVBUFF VBuffer not found: \"%s\"", LogText(name).c_str());
+        LogFmtError("KELHAL_CC_RELEASEVBUFF VBuffer not found: \"%s\"", LogText(name).c_str());
       }
     } else {
       vbuffers_.erase(it);
@@ -109,7 +109,7 @@ HRESULT CKELHALScannerBase::ControlReleaseVBuffer(BSTR strXMLIn) {
     }
   }
   if (hr == com::E_INVALIDARG && (_getFeatureFlag() & support::kLogError) && GetLogObject()) {
-    _LogFmtError("KELHAL_CC_RELEASEVBUFF Unable to parse XMLIn: \"%s\"", LogText(strXMLIn).c_str());
+    LogFmtError("KELHAL_CC_RELEASEVBUFF Unable to parse XMLIn: \"%s\"", LogText(strXMLIn).c_str());
   }
   return hr;
 }

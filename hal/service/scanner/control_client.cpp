@@ -21,7 +21,7 @@ HRESULT CKELHALScannerBase::ControlClient(std::uint32_t cc, VARIANT* pvBufIn) {
   }
   if (pvBufIn->vt != com::VT_UI4) {
     if ((_getFeatureFlag() & support::kLogError) && GetLogObject()) {
-      _LogFmtError(cc == KELHAL_CC_SET_PROCESS_ID ? "KELHAL_CC_SET_PROCESS_ID Failed: incorrect type for Process Id"
+      LogFmtError(cc == KELHAL_CC_SET_PROCESS_ID ? "KELHAL_CC_SET_PROCESS_ID Failed: incorrect type for Process Id"
                                                   : "KELHAL_CC_DISABLE_BUTTON_THREAD Failed: incorrect type for Process Id");
     }
     return com::E_FAIL;

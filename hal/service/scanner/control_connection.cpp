@@ -13,7 +13,7 @@ HRESULT CKELHALScannerBase::ControlOpen() {
   // of the process: a connected object keeps the handle it has.
   if (connected_) return com::S_OK;
   if ((_getFeatureFlag() & support::kLogInfo) && GetLogObject()) {
-    _LogFmtInfo("Attempting to connect to scanner: %s", LogText(device_path_).c_str());
+    LogFmtInfo("Attempting to connect to scanner: %s", LogText(device_path_).c_str());
   }
   std::size_t size = sizeof(device_);
   com::Bstr result;
@@ -22,7 +22,7 @@ HRESULT CKELHALScannerBase::ControlOpen() {
   device_ = nullptr;
   const HRESULT hr = ResultSaysInUse(result) ? KELHAL_ERROR_BUSY : com::E_FAIL;
   if ((_getFeatureFlag() & support::kLogError) && GetLogObject()) {
-    _LogFmtError("Failed connecting to scanner: %s", LogText(device_path_).c_str());
+    LogFmtError("Failed connecting to scanner: %s", LogText(device_path_).c_str());
   }
   return hr;
 }

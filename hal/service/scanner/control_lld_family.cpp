@@ -115,7 +115,7 @@ HRESULT CKELHALScannerBase::ControlLldFamily(std::uint32_t cc, BSTR strXMLIn, BS
   if (cc == KELHAL_CC_STATUS && !connected_) {
     pvBufOut->lVal = 0;
     if ((_getFeatureFlag() & support::kLogError) && GetLogObject()) {
-      _LogFmtError("KELHAL_CC_STATUS: Scanner is not opened");
+      LogFmtError("KELHAL_CC_STATUS: Scanner is not opened");
     }
     return com::E_FAIL;
   }
@@ -148,23 +148,23 @@ HRESULT CKELHALScannerBase::ControlLldFamily(std::uint32_t cc, BSTR strXMLIn, BS
     if ((_getDataFlag() & support::kLogInfo) && GetLogObject()) {
       switch (row->shown) {
         case Shown::NameOnly:
-          _LogDataFmtInfo("%s", name);
+          LogDataFmtInfo("%s", name);
           break;
         case Shown::Value:
-          _LogDataFmtInfo("%s: \"%d\"", name, static_cast<int>(pvBufOut->lVal));
+          LogDataFmtInfo("%s: \"%d\"", name, static_cast<int>(pvBufOut->lVal));
           break;
         case Shown::Result:
-          _LogDataFmtInfo("%s: \"%s\"", name, LogText(result.Get()).c_str());
+          LogDataFmtInfo("%s: \"%s\"", name, LogText(result.Get()).c_str());
           break;
         case Shown::Text:
-          _LogDataFmtInfo("%s: \"%s\"", name, LogText(*strXMLOut).c_str());
+          LogDataFmtInfo("%s: \"%s\"", name, LogText(*strXMLOut).c_str());
           break;
       }
     }
     return com::S_OK;
   }
   if (cc != KELHAL_CC_CONTROL && (_getFeatureFlag() & support::kLogError) && GetLogObject()) {
-    _LogFmtError("%s Failed: \"%s\"", name, LogText(result.Get()).c_str());
+    LogFmtError("%s Failed: \"%s\"", name, LogText(result.Get()).c_str());
   }
   if (cc == KELHAL_CC_POLL_SENSOR) *strXMLOut = result.IsNull() ? nullptr : result.Copy();
   if (cc == KELHAL_CC_SET_CURRENT && ResultSaysInUse(result)) return KELHAL_ERROR_BUSY;
@@ -195,13 +195,13 @@ HRESULT CKELHALScannerBase::ControlPassThrough(BSTR strXMLIn, BSTR* strXMLOut, V
                           &capacity, result);
   if (!ok) {
     if ((_getFeatureFlag() & support::kLogError) && GetLogObject()) {
-      _LogFmtError("KELHAL_CC_PASS_THROUGH Failed: \"%s\"", LogText(result.Get()).c_str());
+      LogFmtError("KELHAL_CC_PASS_THROUGH Failed: \"%s\"", LogText(result.Get()).c_str());
     }
     return KELHAL_S_LLD_FAILED;
   }
   if (output != nullptr && capacity <= count) output->rgsabound[0].cElements = static_cast<com::ULONG>(capacity);
   if ((_getDataFlag() & support::kLogInfo) && GetLogObject()) {
-    _LogDataFmtInfo("KELHAL_CC_PASS_THROUGH: \"%s\"", LogText(result.Get()).c_str());
+    LogDataFmtInfo("KELHAL_CC_PASS_THROUGH: \"%s\"", LogText(result.Get()).c_str());
   }
   return com::S_OK;
 }

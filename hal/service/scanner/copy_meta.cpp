@@ -60,14 +60,14 @@ bool CopyMetaToRasterBlock(support::LogBlock& log, support::MSXML6StoreSTL& stor
   for (const auto& text : texts) {
     std::u16string value;
     if (!store.GetString(text.path, value)) {
-      if (logs) log._LogFmtError("CopyMetaToRasterBlock failed to read %s", text.name);
+      if (logs) log.LogFmtError("CopyMetaToRasterBlock failed to read %s", text.name);
       return false;
     }
     (d->*text.put)(text.parse(value));
   }
   std::u16string scan_mode;
   if (!store.GetString(u"/Result/Address/ScanMode", scan_mode)) {
-    if (logs) log._LogFmtError("CopyMetaToRasterBlock failed to read Side");
+    if (logs) log.LogFmtError("CopyMetaToRasterBlock failed to read Side");
     return false;
   }
   duplex = scan_mode == u"Duplex";

@@ -31,21 +31,21 @@ CKELHALScannerBase::CKELHALScannerBase(IHALScannerParent* holder, std::u16string
   support::CFuncTraceHolder trace(*this, "CKELHALScannerBase");
   const std::string name = LogText(lld_file_name_);
   if ((_getFeatureFlag() & support::kLogInfo) && GetLogObject()) {
-    _LogFmtInfo("Attempting to load LLD named %s", name.c_str());
+    LogFmtInfo("Attempting to load LLD named %s", name.c_str());
   }
   lld_ = dylib::Library::OpenFromSearchPath(name);
   if (!lld_) {
     if ((_getFeatureFlag() & support::kLogError) && GetLogObject()) {
-      _LogFmtError("Failed to Load LLD Name: %s, GetLastError=0x%08X", name.c_str(), lld_.WinError());
+      LogFmtError("Failed to Load LLD Name: %s, GetLastError=0x%08X", name.c_str(), lld_.WinError());
     }
   } else {
     control_ = lld_.Function<LldControlFunction>(kLldControlName);
     if (control_ == nullptr && (_getFeatureFlag() & support::kLogError) && GetLogObject()) {
-      _LogFmtError("Failed to import Control function, GetLastError=0x%08X", lld_.WinError());
+      LogFmtError("Failed to import Control function, GetLastError=0x%08X", lld_.WinError());
     }
     read_ = lld_.Function<LldReadFunction>(kLldReadName);
     if (read_ == nullptr && (_getFeatureFlag() & support::kLogError) && GetLogObject()) {
-      _LogFmtError("Failed to import Read function, GetLastError=0x%08X", lld_.WinError());
+      LogFmtError("Failed to import Read function, GetLastError=0x%08X", lld_.WinError());
     }
     // Without both entry points the object has no LLD at all.
     if (control_ == nullptr || read_ == nullptr) {
@@ -62,7 +62,7 @@ CKELHALScannerBase::~CKELHALScannerBase() {
   support::CFuncTraceHolder trace(*this, "CKELHALScannerBase::~CKELHALScannerBase");
   for (const auto& [name, buffer] : vbuffers_) {
     if ((_getFeatureFlag() & support::kLogInfo) && GetLogObject()) {
-      _LogFmtInfo("Closing orphaned MMFile: %s", LogText(name).c_str());
+      LogFmtInfo("Closing orphaned MMFile: %s", LogText(name).c_str());
     }
   }
   vbuffers_.clear();
@@ -84,22 +84,22 @@ bool CKELHALScannerBase::UnlockAndClose() {
     locked_ = false;
     ReadingFlag::ClearIfOwner(this);
     if ((_getFeatureFlag() & support::kLogInfo) && GetLogObject()) {
-      _LogFmtInfo("Attempting to close the scanner: %s", LogText(device_path_).c_str());
+      LogFmtInfo("Attempting to close the scanner: %s", LogText(device_path_).c_str());
     }
     if (!CallLld(device_, LLD_CC_UNLOCK_SCANNER, nullptr, nullptr, nullptr, 0, nullptr, nullptr, result) &&
         (_getFeatureFlag() & support::kLogError) && GetLogObject()) {
-      _LogFmtError("Failed to unlock scanner");
+      LogFmtError("Failed to unlock scanner");
     }
   }
   if (!connected_) return true;
   connected_ = false;
   if ((_getFeatureFlag() & support::kLogInfo) && GetLogObject()) {
-    _LogFmtInfo("Attempting to close the scanner: %s", LogText(device_path_).c_str());
+    LogFmtInfo("Attempting to close the scanner: %s", LogText(device_path_).c_str());
   }
   std::lock_guard lock(critical_section_);
   const bool closed = CallLld(device_, LLD_CC_CLOSE_DEVICE, nullptr, nullptr, nullptr, 0, nullptr, nullptr, result);
   device_ = nullptr;
-  if (!closed && (_getFeatureFlag() & support::kLogError) && GetLogObject()) _LogFmtError("Failed to disconnect scanner");
+  if (!closed && (_getFeatureFlag() & support::kLogError) && GetLogObject()) LogFmtError("Failed to disconnect scanner");
   return closed;
 }
 
@@ -153,7 +153,7 @@ HRESULT CKELHALScannerBase::raw_LockScanner(LONG lPID, LONG* lpStatus, DWORD dwT
     }
   }
   if ((_getFeatureFlag() & support::kLogInfo) && GetLogObject()) {
-    _LogFmtInfo("LockScanner Exit. lpStatus = [0x%08X]", static_cast<unsigned>(*lpStatus));
+    LogFmtInfo("LockScanner Exit. lpStatus = [0x%08X]", static_cast<unsigned>(*lpStatus));
   }
   return hr;
 }

@@ -20,7 +20,7 @@ HRESULT CKELHALScannerBase::raw_Control(LONG lCC, BSTR strXMLIn, BSTR* strXMLOut
   if (pvBufIn == nullptr || pvBufOut == nullptr || strXMLOut == nullptr) return com::E_FAIL;
   if (IsNonStandardControlCode(lCC)) return com::E_NOTIMPL;
   if ((_getDataFlag() & support::kLogInfo) && GetLogObject()) {
-    _LogDataFmtInfo("STANDARD CONTROL CODE: CC: 0x%02X, Flags: 0x%02X, Value: 0x%04X", ControlCodeCommand(lCC),
+    LogDataFmtInfo("STANDARD CONTROL CODE: CC: 0x%02X, Flags: 0x%02X, Value: 0x%04X", ControlCodeCommand(lCC),
                     static_cast<unsigned>(lCC) >> 24, ControlCodeValue(lCC));
   }
   const std::uint32_t cc = ControlCodeCommand(lCC);

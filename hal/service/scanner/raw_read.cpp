@@ -48,11 +48,11 @@ HRESULT CKELHALScannerBase::raw_Read(BSTR strMMRasterName, BSTR strMMMetaData, L
   meta_store_->CreateNode(u"Operation");
   meta_store_->SetContext(u"/Operation");
   if (!locked_) {
-    if (logs_errors) _LogFmtError("raw_Read HAL is not locked");
+    if (logs_errors) LogFmtError("raw_Read HAL is not locked");
     return KELHAL_E_NOT_LOCKED;
   }
   if (lSessionBoundary < SESSION_BOUNDARY_DATA || lSessionBoundary > SESSION_BOUNDARY_JOB) {
-    if (logs_errors) _LogFmtError("raw_Read Unknown session level 0x%08X", static_cast<unsigned>(lSessionBoundary));
+    if (logs_errors) LogFmtError("raw_Read Unknown session level 0x%08X", static_cast<unsigned>(lSessionBoundary));
     return KELHAL_E_BAD_SESSION_LEVEL;
   }
   if (read_ == nullptr) return com::E_FAIL;
@@ -63,7 +63,7 @@ HRESULT CKELHALScannerBase::raw_Read(BSTR strMMRasterName, BSTR strMMMetaData, L
   com::ComPtr<IVBuffer> raster;
   HRESULT hr = OpenClientBuffer(raster, client_space_);
   if (com::FAILED(hr)) {
-    if (logs_errors) _LogFmtError("raw_Read failed to create VBuffer");
+    if (logs_errors) LogFmtError("raw_Read failed to create VBuffer");
     return hr;
   }
   hr = raster->OpenBuffer(strMMRasterName);
@@ -71,7 +71,7 @@ HRESULT CKELHALScannerBase::raw_Read(BSTR strMMRasterName, BSTR strMMMetaData, L
   com::ComPtr<IVBuffer> meta;
   hr = OpenClientBuffer(meta, client_space_);
   if (com::FAILED(hr)) {
-    if (logs_errors) _LogFmtError("raw_Read failed to create Meta VBuffer");
+    if (logs_errors) LogFmtError("raw_Read failed to create Meta VBuffer");
     return hr;
   }
   if (with_record) {
@@ -81,7 +81,7 @@ HRESULT CKELHALScannerBase::raw_Read(BSTR strMMRasterName, BSTR strMMMetaData, L
   com::ComPtr<IRasterBlocks> blocks;
   hr = blocks.CreateInstance(vbuffer::kClsidRasterBlocks, nullptr, com::CLSCTX_ALL);
   if (com::FAILED(hr)) {
-    if (logs_errors) _LogFmtError("raw_Read failed to create RasterBlocks");
+    if (logs_errors) LogFmtError("raw_Read failed to create RasterBlocks");
     return hr;
   }
   ReadingFlag::MarkReading(this);
@@ -90,7 +90,7 @@ HRESULT CKELHALScannerBase::raw_Read(BSTR strMMRasterName, BSTR strMMMetaData, L
   com::ComPtr<IRasterBlockDescriptor> scratch;
   hr = scratch.CreateInstance(vbuffer::kClsidRasterBlockDescriptor, nullptr, com::CLSCTX_ALL);
   if (com::FAILED(hr)) {
-    if (logs_errors) _LogFmtError("raw_Read failed to create RasterBlock Descriptor");
+    if (logs_errors) LogFmtError("raw_Read failed to create RasterBlock Descriptor");
     return hr;
   }
   com::ComPtr<IRasterBlockDescriptor> block_descriptor;
@@ -130,7 +130,7 @@ HRESULT CKELHALScannerBase::raw_Read(BSTR strMMRasterName, BSTR strMMMetaData, L
       block_descriptor->get_ErrorCode(&code);
       std::u16string description;
       result_store_->GetString(u"/Result/Description", description);
-      _LogFmtError("raw_Read failed to read from the LLD: Error=0x%08X Description=%s", static_cast<unsigned>(code),
+      LogFmtError("raw_Read failed to read from the LLD: Error=0x%08X Description=%s", static_cast<unsigned>(code),
                    LogText(description).c_str());
     }
   };
@@ -149,7 +149,7 @@ HRESULT CKELHALScannerBase::raw_Read(BSTR strMMRasterName, BSTR strMMMetaData, L
       }
       if (view == nullptr) {
         result = com::E_OUTOFMEMORY;
-        if (logs_errors) _LogFmtError("raw_Read failed to map the current RasterBlock");
+        if (logs_errors) LogFmtError("raw_Read failed to map the current RasterBlock");
         break;
       }
       std::size_t size = remaining;
@@ -169,7 +169,7 @@ HRESULT CKELHALScannerBase::raw_Read(BSTR strMMRasterName, BSTR strMMMetaData, L
       // More bytes than the room it was given is a broken read, never a count to trust.
       if (size > remaining) {
         result = com::E_FAIL;
-        if (logs_errors) _LogFmtError("raw_Read LLD reported %zu bytes for %u", size, remaining);
+        if (logs_errors) LogFmtError("raw_Read LLD reported %zu bytes for %u", size, remaining);
         blocks->SetBoundary(boundary);
         break;
       }
@@ -180,7 +180,7 @@ HRESULT CKELHALScannerBase::raw_Read(BSTR strMMRasterName, BSTR strMMMetaData, L
       if (text.IsNull() || !result_store_->Initialize() || !result_store_->ParseXML(text.ToU16String().c_str()) ||
           !result_store_->SeekRootNode()) {
         result = com::E_FAIL;
-        if (logs_errors) _LogFmtError("raw_Read failed to parse LLD meta data");
+        if (logs_errors) LogFmtError("raw_Read failed to parse LLD meta data");
         break;
       }
       meta_store_->AppendNodeCopy(result_store_.get());
@@ -188,7 +188,7 @@ HRESULT CKELHALScannerBase::raw_Read(BSTR strMMRasterName, BSTR strMMMetaData, L
       text.Clear();
       if (!CopyMetaToRasterBlock(*this, *result_store_, scratch.Get(), first_in_block, duplex)) {
         result = com::E_FAIL;
-        if (logs_errors) _LogFmtError("raw_Read failed to copy the meta data to a RasterBlock Descriptor");
+        if (logs_errors) LogFmtError("raw_Read failed to copy the meta data to a RasterBlock Descriptor");
         break;
       }
       remaining -= static_cast<std::uint32_t>(size);
@@ -219,7 +219,7 @@ HRESULT CKELHALScannerBase::raw_Read(BSTR strMMRasterName, BSTR strMMMetaData, L
       const HRESULT copied = block_descriptor->CopyFrom(scratch.Get());
       if (copied != com::S_OK) {
         result = copied;
-        if (logs_errors) _LogFmtError("raw_Read failed to copy the RasterBlock Descriptor");
+        if (logs_errors) LogFmtError("raw_Read failed to copy the RasterBlock Descriptor");
         break;
       }
       blocks->SetBoundary(boundary);

@@ -30,7 +30,7 @@ void ApiLogError(const char* format, ...) {
   va_start(args, format);
   const std::string text = support::VFormat(format, args);
   va_end(args);
-  support::_ApiLogFmtError("%s", text.c_str());
+  support::ApiLogFmtError("%s", text.c_str());
 }
 
 }  // namespace pw::lld

@@ -22,7 +22,7 @@ class ScannerLld : public LogBlock {
 // is bound, which the caller's first feature-mask test does.
 void LogDataInfo(ScannerLld& logger, const char* text) {
   logger._getFeatureFlag();
-  if ((logger._getDataFlag() & kLogInfo) && logger.GetLogObject()) logger._LogDataFmtInfo("%s", text);
+  if ((logger._getDataFlag() & kLogInfo) && logger.GetLogObject()) logger.LogDataFmtInfo("%s", text);
 }
 
 std::string EmitterConfig(const fs::path& emitter, const std::string& levels) {

@@ -32,7 +32,7 @@ std::uint32_t _getApiFeatureFlag() { return Logger()._getFeatureFlag(); }
 
 std::uint32_t _getApiDataFlag() { return Logger()._getDataFlag(); }
 
-void _ApiLogFmtError(const char* format, ...) {
+void ApiLogFmtError(const char* format, ...) {
   va_list args;
   va_start(args, format);
   Logger().Error(format, args);

@@ -30,20 +30,22 @@ std::string DumpStamp() {
 
 }  // namespace
 
+// The debugger text on a formatting failure still names the operation with its
+// historical leading underscore ("Unhandled exception in _LogFmtError").
 #define PW_LOG_OPERATION(name, level, data)          \
   void LogBlock::name(const char* format, ...) {     \
     va_list args;                                    \
     va_start(args, format);                          \
-    WriteLine(level, data, #name, format, args);     \
+    WriteLine(level, data, "_" #name, format, args); \
     va_end(args);                                    \
   }
 
-PW_LOG_OPERATION(_LogFmtError, kLogError, false)
-PW_LOG_OPERATION(_LogFmtWarn, kLogWarning, false)
-PW_LOG_OPERATION(_LogFmtInfo, kLogInfo, false)
-PW_LOG_OPERATION(_LogDataFmtError, kLogError, true)
-PW_LOG_OPERATION(_LogDataFmtWarn, kLogWarning, true)
-PW_LOG_OPERATION(_LogDataFmtInfo, kLogInfo, true)
+PW_LOG_OPERATION(LogFmtError, kLogError, false)
+PW_LOG_OPERATION(LogFmtWarn, kLogWarning, false)
+PW_LOG_OPERATION(LogFmtInfo, kLogInfo, false)
+PW_LOG_OPERATION(LogDataFmtError, kLogError, true)
+PW_LOG_OPERATION(LogDataFmtWarn, kLogWarning, true)
+PW_LOG_OPERATION(LogDataFmtInfo, kLogInfo, true)
 
 #undef PW_LOG_OPERATION
 
@@ -154,7 +156,7 @@ void LogBlock::WriteLine(LogEntryClass level, bool data, const char* operation, 
   }
 }
 
-void LogBlock::_LogLargeFile(const char* kind, const char* text, const char* extension,
+void LogBlock::LogLargeFile(const char* kind, const char* text, const char* extension,
                              LogEntryClass level) {
   if (kind == nullptr || text == nullptr || extension == nullptr) return;
   std::filesystem::path folder;
@@ -176,29 +178,29 @@ void LogBlock::_LogLargeFile(const char* kind, const char* text, const char* ext
     // A file that could not be written is still named, so the line says what was lost.
     name = written ? written->string() : (folder / (stem + "." + extension)).string();
   } else if ((_getFeatureFlag() & kLogInfo) && GetLogObject()) {
-    _LogFmtInfo("<NULLSTRING>");
+    LogFmtInfo("<NULLSTRING>");
   }
   switch (level) {
     case kLogError:
-      _LogDataFmtError("LARGE FILE %s", name.c_str());
+      LogDataFmtError("LARGE FILE %s", name.c_str());
       break;
     case kLogWarning:
-      _LogDataFmtWarn("LARGE FILE %s", name.c_str());
+      LogDataFmtWarn("LARGE FILE %s", name.c_str());
       break;
     case kLogInfo:
-      _LogDataFmtInfo("LARGE FILE %s", name.c_str());
+      LogDataFmtInfo("LARGE FILE %s", name.c_str());
       break;
     default:
       break;
   }
 }
 
-void LogBlock::_LogDataFile(const char* kind, const char* text, LogEntryClass level) {
-  _LogLargeFile(kind, text, "txt", level);
+void LogBlock::LogDataFile(const char* kind, const char* text, LogEntryClass level) {
+  LogLargeFile(kind, text, "txt", level);
 }
 
-void LogBlock::_LogDataFileXML(const char* kind, const char* text, LogEntryClass level) {
-  _LogLargeFile(kind, text, "xml", level);
+void LogBlock::LogDataFileXML(const char* kind, const char* text, LogEntryClass level) {
+  LogLargeFile(kind, text, "xml", level);
 }
 
 }  // namespace pw::support

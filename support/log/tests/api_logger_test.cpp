@@ -21,14 +21,14 @@ TEST(LogApiLoggerTest, BindsToTheModuleHolderAndRebindsAfterReset) {
   LookupFeatureFlag("PW5150 LLD API.Data")->store(kLogInfo);
   EXPECT_EQ(_getApiFeatureFlag(), kLogError);
   EXPECT_EQ(_getApiDataFlag(), kLogInfo);
-  _ApiLogFmtError("Control failed: %d", 5);
+  ApiLogFmtError("Control failed: %d", 5);
 
   auto second = std::make_shared<testing::RecordingLog>();
   ModuleLogHolder().Set(second);
   ResetApiLogger();
   // The API logger's data mask binds by itself.
   EXPECT_EQ(_getApiDataFlag(), kLogInfo);
-  _ApiLogFmtError("again");
+  ApiLogFmtError("again");
   ModuleLogHolder().Reset();
 
   ASSERT_EQ(first->Entries().size(), 1u);
@@ -48,7 +48,7 @@ TEST(LogApiLoggerTest, ResetWhileOtherThreadsLog) {
     loggers.emplace_back([&stop, &turns, i] {
       while (!stop.load()) {
         ++turns[i];
-        if ((_getApiFeatureFlag() & kLogError) && GetApiLogObject()) _ApiLogFmtError("Read %d", 1);
+        if ((_getApiFeatureFlag() & kLogError) && GetApiLogObject()) ApiLogFmtError("Read %d", 1);
         CFuncTraceHolder trace(ApiLogBlock(), "Control");
         if (trace) trace->TraceMsg("code=%d", 3);
       }

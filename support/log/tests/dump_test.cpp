@@ -52,9 +52,9 @@ class LogDumpTest : public ::testing::Test {
 };
 
 TEST_F(LogDumpTest, DumpsAreNumberedUnderOnePrefixAndNamedInALine) {
-  logger._LogDataFileXML("Settings", "<a/>", kLogInfo);
-  logger._LogDataFile("Raw", "bytes", kLogWarning);
-  logger._LogLargeFile("Out", "text", "log", kLogError);
+  logger.LogDataFileXML("Settings", "<a/>", kLogInfo);
+  logger.LogDataFile("Raw", "bytes", kLogWarning);
+  logger.LogLargeFile("Out", "text", "log", kLogError);
   const auto entries = sink.log->Entries();
   ASSERT_EQ(entries.size(), 3u);
   const std::regex name(R"((\d{4}-\d\d-\d\d \d\d\.\d\d\.\d\d)-(\d{4})-KEL 5150 LLD-(\w+)\.(\w+))");
@@ -81,9 +81,9 @@ TEST_F(LogDumpTest, DumpsAreNumberedUnderOnePrefixAndNamedInALine) {
 
 TEST_F(LogDumpTest, EmptyTextWritesNoFileAndOtherLevelsWriteNoLine) {
   LookupFeatureFlag("KEL 5150 LLD")->store(kLogInfo);
-  logger._LogDataFile("Empty", "", kLogInfo);
-  logger._LogDataFile("Quiet", "kept", 8);
-  logger._LogDataFile("Next", "n", kLogInfo);
+  logger.LogDataFile("Empty", "", kLogInfo);
+  logger.LogDataFile("Quiet", "kept", 8);
+  logger.LogDataFile("Next", "n", kLogInfo);
   const auto entries = sink.log->Entries();
   ASSERT_EQ(entries.size(), 3u);
   EXPECT_EQ(entries[0].text, "<NULLSTRING>");
@@ -102,16 +102,16 @@ TEST_F(LogDumpTest, EmptyTextWritesNoFileAndOtherLevelsWriteNoLine) {
 }
 
 TEST_F(LogDumpTest, RebindingTakesANewPrefixAndTheCounterGoesOn) {
-  logger._LogDataFile("A", "1", kLogInfo);
+  logger.LogDataFile("A", "1", kLogInfo);
   logger.SetLogObject2(&sink.holder);
-  logger._LogDataFile("B", "2", kLogInfo);
+  logger.LogDataFile("B", "2", kLogInfo);
   const auto entries = sink.log->Entries();
   ASSERT_EQ(entries.size(), 2u);
   EXPECT_NE(Named(entries[1]).string().find("-0001-KEL 5150 LLD-B.txt"), std::string::npos);
 }
 
 TEST_F(LogDumpTest, TakenNamesAreNeverOverwrittenNorFollowed) {
-  logger._LogDataFile("Same", "first", kLogInfo);
+  logger.LogDataFile("Same", "first", kLogInfo);
   const fs::path first = Named(sink.log->Entries().at(0));
   // The next two names are taken already: a file of an earlier dump, and a link
   // someone planted to make the dump overwrite another file.
@@ -123,8 +123,8 @@ TEST_F(LogDumpTest, TakenNamesAreNeverOverwrittenNorFollowed) {
   std::ofstream(victim) << "precious";
   fs::create_symlink(victim, planted);
 
-  logger._LogDataFile("Same", "second", kLogInfo);
-  logger._LogDataFile("Same", "third", kLogInfo);
+  logger.LogDataFile("Same", "second", kLogInfo);
+  logger.LogDataFile("Same", "third", kLogInfo);
   const auto entries = sink.log->Entries();
   ASSERT_EQ(entries.size(), 3u);
   EXPECT_EQ(Read(taken), "earlier");
@@ -145,7 +145,7 @@ TEST_F(LogDumpTest, ObjectsOfOneFeatureBoundInOneSecondKeepEveryDump) {
   std::vector<std::thread> threads;
   for (int i = 0; i < 6; ++i) {
     threads.emplace_back([&loggers, i] {
-      for (int n = 0; n < 5; ++n) loggers[i]->_LogDataFile("Burst", std::to_string(i * 10 + n).c_str(), kLogInfo);
+      for (int n = 0; n < 5; ++n) loggers[i]->LogDataFile("Burst", std::to_string(i * 10 + n).c_str(), kLogInfo);
     });
   }
   for (auto& t : threads) t.join();
@@ -158,7 +158,7 @@ TEST(LogDumpWithoutFolderTest, OnlyTheLineIsWritten) {
   RecordingHolder sink;
   LldLogger logger(&sink.holder);
   ASSERT_NE(logger.GetLogObject(), nullptr);
-  logger._LogDataFile("Lost", "text", kLogError);
+  logger.LogDataFile("Lost", "text", kLogError);
   const auto entries = sink.log->Entries();
   ASSERT_EQ(entries.size(), 1u);
   EXPECT_FALSE(fs::exists(Named(entries[0])));

@@ -22,9 +22,9 @@ void LogGuarded(LogBlock& block, LogEntryClass level, bool data, const char* tex
   const std::uint32_t mask = data ? block._getDataFlag() : block._getFeatureFlag();
   if ((mask & level) == 0 || !block.GetLogObject()) return;
   switch (level) {
-    case kLogError: data ? block._LogDataFmtError("%s", text) : block._LogFmtError("%s", text); break;
-    case kLogWarning: data ? block._LogDataFmtWarn("%s", text) : block._LogFmtWarn("%s", text); break;
-    default: data ? block._LogDataFmtInfo("%s", text) : block._LogFmtInfo("%s", text); break;
+    case kLogError: data ? block.LogDataFmtError("%s", text) : block.LogFmtError("%s", text); break;
+    case kLogWarning: data ? block.LogDataFmtWarn("%s", text) : block.LogFmtWarn("%s", text); break;
+    default: data ? block.LogDataFmtInfo("%s", text) : block.LogFmtInfo("%s", text); break;
   }
 }
 
@@ -35,7 +35,7 @@ TEST(LogBlockTest, WithoutLogObjectMasksReadZeroAndNothingIsWritten) {
   EXPECT_EQ(logger._getFeatureFlag(), 0u);
   EXPECT_EQ(logger._getDataFlag(), 0u);
   EXPECT_EQ(logger.GetLogObject(), nullptr);
-  logger._LogFmtError("unguarded %d", 1);  // no log object: dropped, no crash
+  logger.LogFmtError("unguarded %d", 1);  // no log object: dropped, no crash
   EXPECT_TRUE(logger.GetFeatureName().empty());
 
   LldLogger mute(nullptr);
@@ -77,8 +77,8 @@ TEST(LogBlockTest, MasksDecideWhichGuardedLinesAreWritten) {
 TEST(LogBlockTest, EntryCarriesLevelIdsTimestampAndFeature) {
   RecordingHolder sink;
   LldLogger logger(&sink.holder);
-  logger._LogFmtWarn("count %d of %s", 3, "pages");
-  logger._LogDataFmtError("value %u", 42u);
+  logger.LogFmtWarn("count %d of %s", 3, "pages");
+  logger.LogDataFmtError("value %u", 42u);
   const auto entries = sink.log->Entries();
   ASSERT_EQ(entries.size(), 2u);
   EXPECT_EQ(entries[0].level, kLogWarning);
@@ -114,7 +114,7 @@ TEST(LogBlockTest, BoundMasksFollowTheLevelMapAtOnce) {
 TEST(LogBlockTest, DerivedClassLogsUnderItsOwnName) {
   RecordingHolder sink;
   DerivedLogger logger(&sink.holder);
-  logger._LogFmtInfo("x");
+  logger.LogFmtInfo("x");
   ASSERT_EQ(sink.log->Entries().size(), 1u);
   EXPECT_EQ(sink.log->Entries()[0].feature, "MSXML6StoreBSTR");
 }
@@ -123,9 +123,9 @@ TEST(LogBlockTest, SetLogObject2SwitchesToAnotherHolder) {
   RecordingHolder first;
   RecordingHolder second;
   LldLogger logger(&first.holder);
-  logger._LogFmtInfo("one");
+  logger.LogFmtInfo("one");
   logger.SetLogObject2(&second.holder);
-  logger._LogFmtInfo("two");
+  logger.LogFmtInfo("two");
   EXPECT_EQ(first.log->Texts(), std::vector<std::string>{"one"});
   EXPECT_EQ(second.log->Texts(), std::vector<std::string>{"two"});
 }
@@ -142,8 +142,8 @@ TEST(LogBlockTest, FailuresInsideAnOperationGoToDebugOutputOnly) {
   LldLogger logger(&holder);
   setenv("PW5150_DEBUG_OUTPUT", "1", 1);
   ::testing::internal::CaptureStderr();
-  EXPECT_NO_THROW(logger._LogFmtWarn("x"));
-  EXPECT_NO_THROW(logger._LogDataFmtInfo("y"));
+  EXPECT_NO_THROW(logger.LogFmtWarn("x"));
+  EXPECT_NO_THROW(logger.LogDataFmtInfo("y"));
   EXPECT_EQ(::testing::internal::GetCapturedStderr(),
             "Unhandled exception in _LogFmtWarn\nUnhandled exception in _LogDataFmtInfo\n");
 }

@@ -54,12 +54,12 @@ TEST(LogRedactionTest, LinesTracesAndDumpsNeverHoldTheSecret) {
   LldLogger logger(&sink.holder);
   RegisterSecret("WpaKey-0123");
 
-  logger._LogDataFmtInfo("SetNetwork key=%s", "WpaKey-0123");
+  logger.LogDataFmtInfo("SetNetwork key=%s", "WpaKey-0123");
   {
     CFuncTraceHolder trace(logger, "SetNetwork");
     trace->TraceMsg("key=%s", "WpaKey-0123");
   }
-  logger._LogDataFileXML("Network", "<Key>WpaKey-0123</Key>", kLogInfo);
+  logger.LogDataFileXML("Network", "<Key>WpaKey-0123</Key>", kLogInfo);
 
   for (const auto& entry : sink.log->Entries()) {
     EXPECT_EQ(entry.text.find("WpaKey"), std::string::npos) << entry.text;

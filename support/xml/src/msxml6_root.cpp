@@ -36,7 +36,7 @@ bool MSXML6Root::CreateDocument() {
   } catch (const std::bad_alloc&) {
     lastResult = com::E_OUTOFMEMORY;
     if ((_getFeatureFlag() & kLogError) != 0 && GetLogObject()) {
-      _LogFmtError("MSXML6StoreBase::Initialize failed, hr=%x\n",
+      LogFmtError("MSXML6StoreBase::Initialize failed, hr=%x\n",
                    static_cast<unsigned>(lastResult));
     }
     return false;
@@ -108,7 +108,7 @@ bool MSXML6Root::SelectContext(std::u16string_view path) {
 
 void MSXML6Root::LogParseError(int line, const char* reason) {
   if ((_getFeatureFlag() & kLogError) != 0 && GetLogObject()) {
-    _LogFmtError("Parse error in line %d: %s\n", line, reason);
+    LogFmtError("Parse error in line %d: %s\n", line, reason);
   }
 }
 

@@ -12,7 +12,7 @@ std::shared_ptr<CLogInterface> GetApiLogObject();
 std::uint32_t _getApiFeatureFlag();
 // Unlike a class's data mask, the API logger's binds on first use.
 std::uint32_t _getApiDataFlag();
-void _ApiLogFmtError(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void ApiLogFmtError(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
 // Returns the API logger to its unbound state on this module's holder; safe while
 // other threads log through it.

@@ -17,7 +17,7 @@ namespace pw::support {
 
 // A logging class derives from LogBlock (beside whatever else it derives from) and
 // names its feature in FeatureLiteral(). Call sites guard every line themselves:
-//   if ((_getFeatureFlag() & kLogError) && GetLogObject()) _LogFmtError("...", ...);
+//   if ((_getFeatureFlag() & kLogError) && GetLogObject()) LogFmtError("...", ...);
 // The formatting operations never test a mask.
 //
 // Binding (the first GetLogObject that finds a log object) reads the feature's
@@ -32,12 +32,12 @@ class LogBlock {
   LogBlock& operator=(const LogBlock&) = delete;
 
   virtual void SetLogObject2(CLogInterfacePtr* holder);
-  virtual void _LogFmtError(const char* format, ...) __attribute__((format(printf, 2, 3)));
-  virtual void _LogFmtWarn(const char* format, ...) __attribute__((format(printf, 2, 3)));
-  virtual void _LogFmtInfo(const char* format, ...) __attribute__((format(printf, 2, 3)));
-  virtual void _LogDataFmtError(const char* format, ...) __attribute__((format(printf, 2, 3)));
-  virtual void _LogDataFmtWarn(const char* format, ...) __attribute__((format(printf, 2, 3)));
-  virtual void _LogDataFmtInfo(const char* format, ...) __attribute__((format(printf, 2, 3)));
+  virtual void LogFmtError(const char* format, ...) __attribute__((format(printf, 2, 3)));
+  virtual void LogFmtWarn(const char* format, ...) __attribute__((format(printf, 2, 3)));
+  virtual void LogFmtInfo(const char* format, ...) __attribute__((format(printf, 2, 3)));
+  virtual void LogDataFmtError(const char* format, ...) __attribute__((format(printf, 2, 3)));
+  virtual void LogDataFmtWarn(const char* format, ...) __attribute__((format(printf, 2, 3)));
+  virtual void LogDataFmtInfo(const char* format, ...) __attribute__((format(printf, 2, 3)));
   virtual std::uint32_t _getFeatureFlag();
   virtual std::uint32_t _getDataFlag();
   virtual std::shared_ptr<CLogInterface> GetLogObject();
@@ -45,10 +45,10 @@ class LogBlock {
   virtual const std::string& GetDataFeatureName();
   // Dumps text into a file of its own in the log-data folder and writes a line
   // naming it at `level` (1, 2 or 4; other levels write the file only).
-  virtual void _LogLargeFile(const char* kind, const char* text, const char* extension,
+  virtual void LogLargeFile(const char* kind, const char* text, const char* extension,
                              LogEntryClass level);
-  virtual void _LogDataFile(const char* kind, const char* text, LogEntryClass level);
-  virtual void _LogDataFileXML(const char* kind, const char* text, LogEntryClass level);
+  virtual void LogDataFile(const char* kind, const char* text, LogEntryClass level);
+  virtual void LogDataFileXML(const char* kind, const char* text, LogEntryClass level);
 
   // What a traced call reads: the mask references, or the default mask while unbound.
   const LevelMask* FeatureMaskRef() const;
