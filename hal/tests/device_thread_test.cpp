@@ -4,6 +4,7 @@
 #include <string>
 
 #include "buttons_document.h"
+#include "platform/registry/registry.h"
 #include "platform/sync/named_semaphore.h"
 #include "platform/sync/wait.h"
 #include "platform/win_error.h"
@@ -168,6 +169,25 @@ TEST_F(DeviceThreadTest, TheFirstPressAfterPollingResumesIsNotSignalled) {
   EXPECT_EQ(sync::WaitForMultipleObjects(channels, false, 10000), win::WAIT_OBJECT_0);
   own->SessionStateChanged(0);
   EXPECT_EQ(app.MuxCount(), 2);
+}
+
+TEST_F(DeviceThreadTest, DisableButtonsSuppressesLongPressesOfButtonTwoOnly) {
+  registry::Key key;
+  ASSERT_EQ(key.Create(registry::HKEY_LOCAL_MACHINE, u"Software\\Lumora\\PW5150",
+                       registry::KEY_READ | registry::KEY_WRITE | registry::KEY_WOW64_32KEY),
+            0u);
+  const std::uint32_t mask = 0x10000;
+  ASSERT_EQ(key.SetValue(u"DisableButtons", registry::REG_DWORD, &mask, sizeof(mask)), 0u);
+  AppSignals app(holder_.friendly_name);
+  ScriptPress(u"<Buttons><Button ID=\"2\"><Event Function=\"5\">Long</Event></Button></Buttons>");
+  ScriptPress(u"<Buttons><Button ID=\"2\"><Event Function=\"2\">Short</Event></Button></Buttons>");
+  auto own = MakeOwnScanner();
+  own->SessionStateChanged(0x8000);
+  const sync::Waitable* channels[] = {&app.simplex, &app.duplex};
+  EXPECT_EQ(sync::WaitForMultipleObjects(channels, false, 10000), win::WAIT_OBJECT_0);
+  own->SessionStateChanged(0x8004);
+  EXPECT_EQ(app.MuxCount(), 2);
+  EXPECT_NE(sync::WaitForSingleObject(app.configure, 0), win::WAIT_OBJECT_0);
 }
 
 TEST_F(DeviceThreadTest, ResumeAndRemovalOfTheOwnScanner) {
