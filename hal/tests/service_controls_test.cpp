@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "console_session.h"
 #include "device_notifications.h"
 #include "platform/sync/wait.h"
 #include "platform/win_error.h"
@@ -66,6 +67,41 @@ TEST_F(ServiceControlsTest, TheOwnScannerFollowsDevicePowerAndSessionEventsInOrd
     EXPECT_EQ(SessionEvents(0x8024), step.disconnects);
   }
   EXPECT_EQ(SessionEvents(0x4012) + SessionEvents(0x4006) + SessionEvents(7) + SessionEvents(0x8002), 0u);
+  module.SetOwnScanner(nullptr);
+}
+
+// Two clients of one session hold the buttons: the own scanner polls only while
+// the console shows another session and once both have let go.
+TEST_F(ServiceControlsTest, ButtonPollingFollowsTheConsoleAndTheRegisteredClients) {
+  InstanceConfiguration configuration;
+  configuration.symbolic_name = testing::kDevicePath;
+  CKELHALServiceModuleT module(configuration);
+  module.SetProcessProbe([](std::uint32_t) { return true; });
+  const auto online = CreateDeviceOnlineEvent(configuration.symbolic_name);
+  MakeScanner().reset();  // the fake LLD's folder
+  CKELHALScanner own(&module, testing::kDevicePath, u"libPW5150LD.so", u"", true);
+  module.SetOwnScanner(&own);
+  auto first = std::make_shared<CKELHALScanner>(&module, testing::kDevicePath, u"libPW5150LD.so", u"", false);
+  auto second = std::make_shared<CKELHALScanner>(&module, testing::kDevicePath, u"libPW5150LD.so", u"", false);
+  module.AddScanner(first);
+  module.AddScanner(second);
+  module.RegisterClient(first.get(), 100);
+  module.RegisterClient(second.get(), 101);
+  EXPECT_FALSE(own.ButtonPollingEnabled());
+
+  SetActiveConsoleSessionForTesting(testing::kSession + 1);
+  HandleServiceControl(module, online, kControlSessionChange, 1);
+  EXPECT_TRUE(own.ButtonPollingEnabled());
+  SetActiveConsoleSessionForTesting(testing::kSession);
+  HandleServiceControl(module, online, kControlSessionChange, 2);  // only a console connect re-decides
+  EXPECT_TRUE(own.ButtonPollingEnabled());
+  HandleServiceControl(module, online, kControlSessionChange, 1);
+  EXPECT_FALSE(own.ButtonPollingEnabled());
+
+  module.UnregisterClient(first.get());
+  EXPECT_FALSE(own.ButtonPollingEnabled());
+  module.UnregisterClient(second.get());
+  EXPECT_TRUE(own.ButtonPollingEnabled());
   module.SetOwnScanner(nullptr);
 }
 
