@@ -35,6 +35,8 @@ class RecordingHolder final : public IHALScannerParent {
     events.push_back("register");
   }
   void UnregisterClient(CKELHALScannerBase* /*scanner*/) override { events.push_back("unregister"); }
+  std::u16string FriendlyName() override { return friendly_name; }
+  std::u16string friendly_name = u"PW5150 test";
   std::vector<std::string> events;
   std::vector<std::pair<CKELHALScannerBase*, std::uint32_t>> registered;
 };

@@ -1,6 +1,7 @@
 // The HAL over the real libPW5150LD.so and the simulated scanner: connect, lock, settings, a duplex job read into raster blocks.
 #include <gtest/gtest.h>
 
+#include "buttonscanapp/button_signals.h"
 #include "console_session.h"
 #include "duplex_job.h"
 #include "hal/control_codes.h"
@@ -70,6 +71,26 @@ TEST_F(WholeStackTest, DuplexGreyJobOfTwoSheetsReadsEveryByteIntoRasterBlocks) {
 
   EXPECT_EQ(scanner.raw_UnlockScanner(&status), com::S_OK);
   EXPECT_EQ(Control(scanner, KELHAL_CC_CLOSE_SCANNER), com::S_OK);
+}
+
+// A press of the duplex button on the simulated scanner reaches the button-scan
+// application's objects through the own scanner's polling and the real LLD.
+TEST_F(WholeStackTest, ADuplexPressReachesTheButtonScanApplication) {
+  StartScanner("HALWS003");
+  holder_.friendly_name = u"PW5150 whole stack";
+  buttonscanapp::ButtonSignals app("PW5150 whole stack");
+  ASSERT_TRUE(app.ok());
+  ASSERT_TRUE(dylib::SetSearchFolders({PW_LLD_FOLDER}));
+  CKELHALScanner own(&holder_, path_, u"libPW5150LD.so", u"", true);
+  ASSERT_EQ(own.SessionStateChanged(0x8000), 0u);
+  ASSERT_TRUE(own.IsConnected());
+  ASSERT_TRUE(server_->PressButton(3, true));
+  const auto press = app.Wait(10000);
+  own.SessionStateChanged(0x8004);
+  ASSERT_TRUE(press.has_value());
+  EXPECT_EQ(press->channel, "DUPLEX");
+  EXPECT_TRUE(press->configure);
+  EXPECT_GE(press->function, 1);
 }
 
 }  // namespace

@@ -29,6 +29,7 @@ class CKELHALServiceModuleT : public IHALScannerParent {
   void SweepDeadClients() override;
   void RegisterClient(CKELHALScannerBase* scanner, std::uint32_t process_id) override;
   void UnregisterClient(CKELHALScannerBase* scanner) override;
+  std::u16string FriendlyName() override { return configuration_.friendly_name; }
 
   // Relays an event code to the own scanner, then to every client scanner.
   void NotifyAllLLDs(DWORD event_code);

@@ -85,9 +85,11 @@ void DeviceEvent(CKELHALServiceModuleT& module, const platform::sync::NamedEvent
   }
   if (event_type == kDeviceArrival) UpdateSerialNumber(configuration);
   if (online.IsValid()) {
+    // A failed removal query leaves the device where it was: resetting the
+    // event there would fail every later open until a replug that never comes.
     if (event_type == kDeviceArrival) {
       online.Set();
-    } else {
+    } else if (event_type == kDeviceRemoveComplete) {
       online.Reset();
     }
   }

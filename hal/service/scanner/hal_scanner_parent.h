@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 namespace pw::hal {
 
@@ -15,6 +16,9 @@ class IHALScannerParent {
   virtual void SweepDeadClients() = 0;
   virtual void RegisterClient(CKELHALScannerBase* scanner, std::uint32_t process_id) = 0;
   virtual void UnregisterClient(CKELHALScannerBase* scanner) = 0;
+  // The program copy's FriendlyName, which names the button-scan signals;
+  // empty where the holder has none.
+  virtual std::u16string FriendlyName() { return {}; }
 
  protected:
   ~IHALScannerParent() = default;

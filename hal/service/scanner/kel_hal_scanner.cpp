@@ -1,10 +1,8 @@
-// The two operations CKELHALScanner replaces.
+// The two operations CKELHALScanner replaces, and the end of its device thread.
 #include "kel_hal_scanner.h"
 
-namespace pw::hal {
+bool pw::hal::CKELHALScanner::IsFirmwareUpdateNeeded() { return false; }
 
-DWORD CKELHALScanner::DeviceThreadProc() { return 0; }
-
-bool CKELHALScanner::IsFirmwareUpdateNeeded() { return false; }
-
-}  // namespace pw::hal
+pw::hal::CKELHALScanner::~CKELHALScanner() {
+  if (DeviceThreadRuns()) StopOwnDeviceThread();
+}

@@ -60,6 +60,7 @@ CKELHALScannerBase::CKELHALScannerBase(IHALScannerParent* holder, std::u16string
 
 CKELHALScannerBase::~CKELHALScannerBase() {
   support::CFuncTraceHolder trace(*this, "CKELHALScannerBase::~CKELHALScannerBase");
+  if (device_thread_.joinable()) StopOwnDeviceThread();
   for (const auto& [name, buffer] : vbuffers_) {
     if ((_getFeatureFlag() & support::kLogInfo) && GetLogObject()) {
       LogFmtInfo("Closing orphaned MMFile: %s", LogText(name).c_str());
@@ -197,10 +198,7 @@ void CKELHALScannerBase::DisconnectScanner() {
   device_ = nullptr;
 }
 
-DWORD CKELHALScannerBase::SessionStateChanged(DWORD /*event_code*/) { return 0; }
 DWORD CKELHALScannerBase::DeviceThreadProc() { return 0; }
-bool CKELHALScannerBase::StartDeviceThread() { return false; }
-void CKELHALScannerBase::StopDeviceThread() {}
 // No object of the system runs the base class's own answer.
 bool CKELHALScannerBase::IsFirmwareUpdateNeeded() { return false; }
 LONG CKELHALScannerBase::GetClientProcessId() { return client_process_id_; }

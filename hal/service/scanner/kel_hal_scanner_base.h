@@ -1,11 +1,13 @@
 // CKELHALScannerBase: one client's scanner object in the HAL service (LLD binding, connection, lock protocol, buffers).
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 
 #include "hal/kelhal.h"
 #include "hal_scanner_parent.h"
@@ -13,6 +15,7 @@
 #include "platform/com/bstr_holder.h"
 #include "platform/com/com_ptr.h"
 #include "platform/dylib/library.h"
+#include "platform/sync/named_event.h"
 #include "support/log/log_block.h"
 #include "support/xml/msxml6_store_stl.h"
 #include "vbuffer/vbuffer_interfaces.h"
@@ -63,8 +66,16 @@ class CKELHALScannerBase : public support::LogBlock {
   bool IsConnected() const { return connected_; }
   bool HasLld() const { return control_ != nullptr; }
   bool ButtonPollingEnabled() const { return button_polling_; }
+  bool DeviceThreadRuns() const { return device_thread_.joinable(); }
 
  protected:
+  // The own scanner's thread start and stop of its event handling.
+  void StartOwnDeviceThread();
+  void StopOwnDeviceThread();
+  // Waits for the started event; a thread that does not answer is never
+  // killed: the error is logged each minute and the wait goes on.
+  void WaitForStarted();
+
   const char* FeatureLiteral() const override { return "CKELHALScannerBase Interface"; }
 
   // One LLD control call; the result document is freed whatever happens.
@@ -89,7 +100,8 @@ class CKELHALScannerBase : public support::LogBlock {
   LONG client_process_id_ = 0;
   DWORD client_session_;
   bool locked_ = false;
-  bool button_polling_ = true;
+  // Written by the module under its registry lock, read by the device thread.
+  std::atomic<bool> button_polling_{true};
   std::recursive_mutex critical_section_;
   std::map<std::u16string, com::ComPtr<vbuffer::IVBuffer>> vbuffers_;
   dylib::Library lld_;
@@ -105,6 +117,10 @@ class CKELHALScannerBase : public support::LogBlock {
   std::unique_ptr<support::MSXML6StoreSTL> result_store_;
   com::ComPtr<vbuffer::IRasterBlocks> allocator_;
   std::uint64_t client_space_ = 0;
+  std::thread device_thread_;
+  platform::sync::NamedEvent stop_event_;
+  platform::sync::NamedEvent started_event_;
+  std::atomic<bool> running_{false};
 };
 
 }  // namespace pw::hal

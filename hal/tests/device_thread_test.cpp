@@ -1,0 +1,229 @@
+// The own scanner's events, device thread and button signals, and a client scanner's event relay, over the fake LLD.
+#include <unistd.h>
+
+#include <string>
+
+#include "buttons_document.h"
+#include "platform/registry/registry.h"
+#include "platform/sync/named_semaphore.h"
+#include "platform/sync/wait.h"
+#include "platform/win_error.h"
+#include "scanner_fixture.h"
+
+namespace pw::hal::testing {
+namespace {
+
+namespace sync = platform::sync;
+
+struct ParseCase {
+  const char16_t* document;
+  bool result;
+  bool button2;
+  bool button3;
+  bool long_press;
+  std::int32_t function;
+};
+
+TEST(ParseButtonsDocumentTest, ReadsButtonsEventsAndFunctions) {
+  const ParseCase cases[] = {
+      {u"<Buttons><Button ID=\"2\"><Event Function=\"3\">Long</Event></Button></Buttons>", true, true, false, true, 3},
+      {u"<Buttons><Button ID=\"3\"><Event Function=\"3\">Short</Event></Button></Buttons>", true, false, true, false, 3},
+      {u"<Buttons><Event Function=\"5\"/></Buttons>", true, false, false, false, 5},
+      {u"<Buttons><Event/></Buttons>", false, false, false, false, 1},
+      {u"<Buttons><Button ID=\"4\"><Event>Long</Event></Button></Buttons>", false, false, false, false, 1},
+      {u"<Buttons><Button ID=\"3\"><Event>Twice</Event></Button></Buttons>", false, false, true, false, 1},
+      {u"<Buttons><Button ID=\"2\"/></Buttons>", false, true, false, false, 1},
+      {u"<Buttons/>", false, false, false, false, 1},
+      {u"not a document", false, false, false, false, 1},
+  };
+  for (const ParseCase& c : cases) {
+    bool button2 = false;
+    bool button3 = false;
+    bool long_press = false;
+    std::int32_t function = 9;
+    EXPECT_EQ(ParseButtonsDocument(c.document, button2, button3, long_press, function), c.result);
+    EXPECT_EQ(button2, c.button2);
+    EXPECT_EQ(button3, c.button3);
+    EXPECT_EQ(long_press, c.long_press);
+    EXPECT_EQ(function, c.function);
+  }
+}
+
+// The button-scan application's side: it creates the four objects.
+struct AppSignals {
+  explicit AppSignals(const std::u16string& friendly_name)
+      : configure(Make(friendly_name, u"Configure")),
+        mux(sync::NamedSemaphore::Create(Name(friendly_name, u"CHANNELMUX"), sync::SemaphoreOptions{0, 0x7FFFFFFF})),
+        simplex(Make(friendly_name, u"SIMPLEX:CHANNELID!1")),
+        duplex(Make(friendly_name, u"DUPLEX:CHANNELID!0")) {}
+  static std::u16string Name(const std::u16string& friendly_name, const char16_t* suffix) {
+    return u"Global\\{EC335E72-56AF-41C6-A11B-047425325AF3}!" + friendly_name + u"!" + suffix;
+  }
+  static sync::NamedEvent Make(const std::u16string& friendly_name, const char16_t* suffix) {
+    return sync::NamedEvent::Create(Name(friendly_name, suffix), sync::EventOptions{sync::ResetMode::Auto, false});
+  }
+  int MuxCount() {
+    int count = 0;
+    while (sync::WaitForSingleObject(mux, 0) == win::WAIT_OBJECT_0) ++count;
+    return count;
+  }
+  sync::NamedEvent configure;
+  sync::NamedSemaphore mux;
+  sync::NamedEvent simplex;
+  sync::NamedEvent duplex;
+};
+
+class DeviceThreadTest : public ScannerTest {
+ protected:
+  void SetUp() override {
+    ScannerTest::SetUp();
+    holder_.friendly_name = u"PW5150 test " + std::u16string(u"") + static_cast<char16_t>(u'0' + getpid() % 10) +
+                            static_cast<char16_t>(u'0' + (getpid() / 10) % 10) +
+                            static_cast<char16_t>(u'0' + (getpid() / 100) % 10);
+  }
+  std::unique_ptr<CKELHALScanner> MakeOwnScanner() {
+    MakeScanner().reset();
+    return std::make_unique<CKELHALScanner>(&holder_, kDevicePath, u"libPW5150LD.so", u"", true);
+  }
+  void ScriptPress(const char16_t* document) {
+    LldAnswer answer;
+    answer.text_out = document;
+    Lld().answers[LLD_CC_POLL_BUTTONS].push_back(answer);
+  }
+  std::size_t CountSessionEvents(std::uint32_t event) {
+    std::size_t n = 0;
+    for (const LldCall& call : Lld().calls) {
+      if (call.code != LLD_CC_SESSION_STATE_CHANGED || call.bytes_in.size() != 4) continue;
+      std::uint32_t value = 0;
+      std::memcpy(&value, call.bytes_in.data(), 4);
+      n += value == event ? 1 : 0;
+    }
+    return n;
+  }
+};
+
+TEST_F(DeviceThreadTest, PressesReachTheSignalsInTheirKinds) {
+  struct PressCase {
+    const char16_t* document;
+    bool simplex;
+    bool configure;
+    int function;
+  };
+  const PressCase cases[] = {
+      {u"<Buttons><Button ID=\"2\"><Event Function=\"3\">Long</Event></Button></Buttons>", true, true, 3},
+      {u"<Buttons><Button ID=\"3\"><Event Function=\"3\">Short</Event></Button></Buttons>", false, false, 3},
+  };
+  for (const PressCase& c : cases) {
+    AppSignals app(holder_.friendly_name);
+    ASSERT_TRUE(app.mux);
+    ScriptPress(c.document);
+    auto own = MakeOwnScanner();
+    EXPECT_EQ(own->SessionStateChanged(0x8000), 0u);
+    ASSERT_TRUE(own->DeviceThreadRuns());
+    EXPECT_TRUE(own->IsConnected());
+    const sync::Waitable* channels[] = {&app.simplex, &app.duplex};
+    const std::uint32_t woke = sync::WaitForMultipleObjects(channels, false, 10000);
+    EXPECT_EQ(woke, c.simplex ? win::WAIT_OBJECT_0 : win::WAIT_OBJECT_0 + 1);
+    EXPECT_EQ(own->SessionStateChanged(0x8004), 0u);
+    EXPECT_FALSE(own->DeviceThreadRuns());
+    EXPECT_FALSE(own->IsConnected());
+    EXPECT_EQ(app.MuxCount(), c.function);
+    EXPECT_EQ(sync::WaitForSingleObject(app.configure, 0) == win::WAIT_OBJECT_0, c.configure);
+    // Every poll was bracketed by the short lock without a configuration refresh.
+    for (const LldCall& call : Lld().calls) {
+      if (call.code != LLD_CC_LOCK_SCANNER) continue;
+      ASSERT_EQ(call.bytes_in.size(), 8u);
+      std::uint32_t lock[2] = {};
+      std::memcpy(lock, call.bytes_in.data(), 8);
+      EXPECT_EQ(lock[0], 250u);
+      EXPECT_EQ(lock[1], 1u);
+    }
+    EXPECT_EQ(Lld().CountOf(LLD_CC_LOCK_SCANNER), Lld().CountOf(LLD_CC_UNLOCK_SCANNER));
+    EXPECT_EQ(CountSessionEvents(0x8024), 1u);
+    Lld().calls.clear();
+  }
+}
+
+TEST_F(DeviceThreadTest, AFunctionEventWithoutButtonSignalsNothing) {
+  AppSignals app(holder_.friendly_name);
+  ScriptPress(u"<Buttons><Event Function=\"5\"/></Buttons>");
+  auto own = MakeOwnScanner();
+  own->SessionStateChanged(0x8000);
+  const sync::Waitable* channels[] = {&app.simplex, &app.duplex};
+  EXPECT_EQ(sync::WaitForMultipleObjects(channels, false, 2500), win::WAIT_TIMEOUT);
+  own->SessionStateChanged(0x8004);
+  EXPECT_GE(Lld().CountOf(LLD_CC_POLL_BUTTONS), 1u);
+  EXPECT_EQ(app.MuxCount(), 0);
+}
+
+TEST_F(DeviceThreadTest, TheFirstPressAfterPollingResumesIsNotSignalled) {
+  AppSignals app(holder_.friendly_name);
+  ScriptPress(u"<Buttons><Button ID=\"3\"><Event Function=\"1\">Short</Event></Button></Buttons>");
+  ScriptPress(u"<Buttons><Button ID=\"2\"><Event Function=\"2\">Short</Event></Button></Buttons>");
+  auto own = MakeOwnScanner();
+  own->EnableButtonPolling(false);
+  own->SessionStateChanged(0x8000);
+  ::usleep(1300 * 1000);  // at least one pass without polling
+  own->EnableButtonPolling(true);
+  const sync::Waitable* channels[] = {&app.simplex, &app.duplex};
+  EXPECT_EQ(sync::WaitForMultipleObjects(channels, false, 10000), win::WAIT_OBJECT_0);
+  own->SessionStateChanged(0);
+  EXPECT_EQ(app.MuxCount(), 2);
+}
+
+TEST_F(DeviceThreadTest, DisableButtonsSuppressesLongPressesOfButtonTwoOnly) {
+  registry::Key key;
+  ASSERT_EQ(key.Create(registry::HKEY_LOCAL_MACHINE, u"Software\\Lumora\\PW5150",
+                       registry::KEY_READ | registry::KEY_WRITE | registry::KEY_WOW64_32KEY),
+            0u);
+  const std::uint32_t mask = 0x10000;
+  ASSERT_EQ(key.SetValue(u"DisableButtons", registry::REG_DWORD, &mask, sizeof(mask)), 0u);
+  AppSignals app(holder_.friendly_name);
+  ScriptPress(u"<Buttons><Button ID=\"2\"><Event Function=\"5\">Long</Event></Button></Buttons>");
+  ScriptPress(u"<Buttons><Button ID=\"2\"><Event Function=\"2\">Short</Event></Button></Buttons>");
+  auto own = MakeOwnScanner();
+  own->SessionStateChanged(0x8000);
+  const sync::Waitable* channels[] = {&app.simplex, &app.duplex};
+  EXPECT_EQ(sync::WaitForMultipleObjects(channels, false, 10000), win::WAIT_OBJECT_0);
+  own->SessionStateChanged(0x8004);
+  EXPECT_EQ(app.MuxCount(), 2);
+  EXPECT_NE(sync::WaitForSingleObject(app.configure, 0), win::WAIT_OBJECT_0);
+}
+
+TEST_F(DeviceThreadTest, ResumeAndRemovalOfTheOwnScanner) {
+  auto own = MakeOwnScanner();
+  // A resume while the thread runs starts nothing new and tells the LLD 0x4112 only.
+  own->SessionStateChanged(0x8000);
+  own->SessionStateChanged(0x4012);
+  EXPECT_TRUE(own->DeviceThreadRuns());
+  EXPECT_EQ(CountSessionEvents(0x4112), 1u);
+  EXPECT_EQ(CountSessionEvents(0x4012), 0u);
+  // Codes that are neither start nor stop reach nobody.
+  own->SessionStateChanged(7);
+  EXPECT_EQ(CountSessionEvents(7), 0u);
+  own->SessionStateChanged(0x8004);
+  EXPECT_FALSE(own->DeviceThreadRuns());
+  EXPECT_EQ(Lld().CountOf(LLD_CC_CLOSE_DEVICE), 1u);
+  // The next arrival connects again and starts a new thread.
+  own->SessionStateChanged(0x8000);
+  EXPECT_TRUE(own->DeviceThreadRuns());
+  EXPECT_EQ(Lld().CountOf(LLD_CC_OPEN_DEVICE), 2u);
+  // The object is destroyed with its thread still running: the thread ends first.
+  own.reset();
+  EXPECT_EQ(Lld().CountOf(LLD_CC_CLOSE_DEVICE), 2u);
+}
+
+TEST_F(DeviceThreadTest, ClientScannersRelayEveryCodeUnderTheirLock) {
+  auto client = MakeScanner();
+  EXPECT_EQ(client->SessionStateChanged(7), 0u);  // no device handle yet
+  EXPECT_EQ(CountSessionEvents(7), 0u);
+  Connect(*client);
+  EXPECT_EQ(client->SessionStateChanged(7), 0u);
+  EXPECT_EQ(CountSessionEvents(7), 1u);
+  Lld().answers[LLD_CC_SESSION_STATE_CHANGED].push_back(Failing(0x8002));
+  EXPECT_EQ(client->SessionStateChanged(0x8000), 12u);
+  EXPECT_FALSE(client->DeviceThreadRuns());
+}
+
+}  // namespace
+}  // namespace pw::hal::testing
