@@ -57,10 +57,7 @@ std::map<std::string, bool> Sessions(sdbus::IConnection& connection, const std::
   std::vector<Listed> listed;
   try {
     auto proxy = sdbus::createProxy(connection, owner, kManagerPath);
-    proxy->callMethod("ListSessions")
-        .onInterface(kManagerInterface)
-        .withTimeout(kCallTimeout)
-        .storeResultsTo(listed);
+    proxy->callMethod("ListSessions").onInterface(kManagerInterface).withTimeout(kCallTimeout).storeResultsTo(listed);
   } catch (const sdbus::Error&) {
     return {};
   }

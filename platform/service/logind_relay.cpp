@@ -2,10 +2,9 @@
 #include "platform/service/logind_relay.h"
 
 #include <poll.h>
+#include <sdbus-c++/sdbus-c++.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
-
-#include <sdbus-c++/sdbus-c++.h>
 
 #include <atomic>
 #include <cerrno>
@@ -151,8 +150,7 @@ class LogindRelay::Impl {
       message >> id >> path;
       // A session the relay never saw is asked about while logind may still
       // answer; a session already gone counts as local.
-      const bool remote =
-          !events_.Knows(id) && logind::SessionRemote(*connection_, owner_, path).value_or(false);
+      const bool remote = !events_.Knows(id) && logind::SessionRemote(*connection_, owner_, path).value_or(false);
       Tell(events_.SessionRemoved(id, remote));
     }
   }

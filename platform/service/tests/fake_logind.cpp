@@ -129,16 +129,12 @@ void FakeLogind::Do(std::function<void()> work) {
 }
 
 void FakeLogind::RunQueued() {
-  for (;;) {
-    std::function<void()> work;
-    {
-      std::lock_guard lock(queue_lock_);
-      if (queue_.empty()) return;
-      work = std::move(queue_.front());
-      queue_.pop_front();
-    }
-    work();  // reports its own failure to the caller
+  std::deque<std::function<void()>> taken;
+  {
+    std::lock_guard lock(queue_lock_);
+    taken.swap(queue_);
   }
+  for (auto& work : taken) work();  // each reports its own failure to its caller
 }
 
 void FakeLogind::Run() {

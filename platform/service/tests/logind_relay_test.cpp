@@ -129,27 +129,26 @@ TEST_F(LogindRelayTest, PassesLogindNewsOnAsControls) {
   auto relay = StartRelay();
   ASSERT_TRUE(relay);
 
-  RunSteps(logind, recorder_,
-           {
-               {"suspend", [](FakeLogind& l) { l.PrepareForSleep(true); }, {kSuspend}},
-               {"resume", [](FakeLogind& l) { l.PrepareForSleep(false); }, {kResume}},
-               {"a second resume", [](FakeLogind& l) { l.PrepareForSleep(false); }, {}},
-               {"suspend again", [](FakeLogind& l) { l.PrepareForSleep(true); }, {kSuspend}},
-               {"resume again", [](FakeLogind& l) { l.PrepareForSleep(false); }, {kResume}},
-               {"remote logon", [](FakeLogind& l) { l.AddSession("r2", true); }, {kRemoteConnect}},
-               {"local logon", [](FakeLogind& l) { l.AddSession("c2", false); }, {kLogon}},
-               {"console switch", [](FakeLogind& l) { l.SetActive("c2"); }, {kConsoleDisconnect, kConsoleConnect}},
-               {"same console again", [](FakeLogind& l) { l.SetActive("c2"); }, {}},
-               {"console left empty", [](FakeLogind& l) { l.SetActive(""); }, {kConsoleDisconnect}},
-               {"console taken", [](FakeLogind& l) { l.SetActive("c1"); }, {kConsoleConnect}},
-               {"lock", [](FakeLogind& l) { l.Lock("c1"); }, {kLock}},
-               {"unlock", [](FakeLogind& l) { l.Unlock("c1"); }, {kUnlock}},
-               {"remote session known at start leaves", [](FakeLogind& l) { l.RemoveSession("r1"); },
-                {kRemoteDisconnect}},
-               {"remote session seen arriving leaves", [](FakeLogind& l) { l.RemoveSession("r2"); },
-                {kRemoteDisconnect}},
-               {"local logoff", [](FakeLogind& l) { l.RemoveSession("c2"); }, {kLogoff}},
-           });
+  RunSteps(
+      logind, recorder_,
+      {
+          {"suspend", [](FakeLogind& l) { l.PrepareForSleep(true); }, {kSuspend}},
+          {"resume", [](FakeLogind& l) { l.PrepareForSleep(false); }, {kResume}},
+          {"a second resume", [](FakeLogind& l) { l.PrepareForSleep(false); }, {}},
+          {"suspend again", [](FakeLogind& l) { l.PrepareForSleep(true); }, {kSuspend}},
+          {"resume again", [](FakeLogind& l) { l.PrepareForSleep(false); }, {kResume}},
+          {"remote logon", [](FakeLogind& l) { l.AddSession("r2", true); }, {kRemoteConnect}},
+          {"local logon", [](FakeLogind& l) { l.AddSession("c2", false); }, {kLogon}},
+          {"console switch", [](FakeLogind& l) { l.SetActive("c2"); }, {kConsoleDisconnect, kConsoleConnect}},
+          {"same console again", [](FakeLogind& l) { l.SetActive("c2"); }, {}},
+          {"console left empty", [](FakeLogind& l) { l.SetActive(""); }, {kConsoleDisconnect}},
+          {"console taken", [](FakeLogind& l) { l.SetActive("c1"); }, {kConsoleConnect}},
+          {"lock", [](FakeLogind& l) { l.Lock("c1"); }, {kLock}},
+          {"unlock", [](FakeLogind& l) { l.Unlock("c1"); }, {kUnlock}},
+          {"remote session known at start leaves", [](FakeLogind& l) { l.RemoveSession("r1"); }, {kRemoteDisconnect}},
+          {"remote session seen arriving leaves", [](FakeLogind& l) { l.RemoveSession("r2"); }, {kRemoteDisconnect}},
+          {"local logoff", [](FakeLogind& l) { l.RemoveSession("c2"); }, {kLogoff}},
+      });
   // Like the Windows control dispatcher, the relay calls from its own thread.
   EXPECT_TRUE(recorder_.AllOn(std::this_thread::get_id()));
 }
@@ -195,7 +194,8 @@ TEST_F(LogindRelayTest, FollowsALogindThatComesAfterTheRelay) {
   RunSteps(logind, recorder_,
            {
                {"lock", [](FakeLogind& l) { l.Lock("c1"); }, {kLock}},
-               {"remote session known when logind came leaves", [](FakeLogind& l) { l.RemoveSession("r1"); },
+               {"remote session known when logind came leaves",
+                [](FakeLogind& l) { l.RemoveSession("r1"); },
                 {kRemoteDisconnect}},
                {"console switch", [](FakeLogind& l) { l.SetActive("c2"); }, {kConsoleDisconnect, kConsoleConnect}},
                {"suspend", [](FakeLogind& l) { l.PrepareForSleep(true); }, {kSuspend}},
@@ -210,8 +210,7 @@ TEST_F(LogindRelayTest, GoesPromptlyWithoutLogind) {
 }
 
 TEST_F(LogindRelayTest, GoesPromptlyAfterTheBusWent) {
-  std::optional<FakeLogind> logind(std::in_place, bus_->address(), std::map<std::string, bool>{{"c1", false}},
-                                   "c1");
+  std::optional<FakeLogind> logind(std::in_place, bus_->address(), std::map<std::string, bool>{{"c1", false}}, "c1");
   auto relay = StartRelay();
   ASSERT_TRUE(relay);
   logind->Lock("c1");

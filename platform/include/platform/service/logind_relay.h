@@ -27,7 +27,7 @@ class LogindRelay {
   static std::unique_ptr<LogindRelay> Start(ControlHandler handler, std::string& error);
 
   // Stops the relay's thread and waits for it; a handler call in progress
-  // finishes first.
+  // finishes first, so the handler itself must not destroy the relay.
   ~LogindRelay();
   LogindRelay(const LogindRelay&) = delete;
   LogindRelay& operator=(const LogindRelay&) = delete;
