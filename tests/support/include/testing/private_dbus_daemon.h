@@ -1,0 +1,30 @@
+// A dbus-daemon of a test's own, on a socket in the test's folder.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "testing/child_process.h"
+
+namespace pw::testing {
+
+// A private bus that lets every client own any name and talk to anyone. It
+// goes when its owner does (or with the test process, however that ends).
+class PrivateDbusDaemon {
+ public:
+  // Starts the daemon on `folder`/bus.socket; throws std::runtime_error when it
+  // is not listening within a few seconds.
+  explicit PrivateDbusDaemon(const std::filesystem::path& folder);
+
+  // The address for clients, "unix:path=…".
+  const std::string& address() const { return address_; }
+  // Ends the daemon at once, as a crashed bus would end.
+  void Kill();
+
+ private:
+  std::string address_;
+  std::optional<ChildProcess> daemon_;
+};
+
+}  // namespace pw::testing

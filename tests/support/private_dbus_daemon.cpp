@@ -1,0 +1,57 @@
+// Starting a private dbus-daemon for a test.
+#include "testing/private_dbus_daemon.h"
+
+#include <signal.h>
+#include <sys/prctl.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <fstream>
+#include <stdexcept>
+#include <thread>
+
+namespace pw::testing {
+
+namespace fs = std::filesystem;
+
+PrivateDbusDaemon::PrivateDbusDaemon(const fs::path& folder) {
+  // The folder goes into XML as it stands.
+  if (folder.string().find_first_of("<>&\"'") != std::string::npos) {
+    throw std::runtime_error("bus folder needs escaping: " + folder.string());
+  }
+  fs::create_directories(folder);
+  const fs::path socket = folder / "bus.socket";
+  const fs::path config = folder / "bus.conf";
+  std::ofstream(config, std::ios::trunc)
+      << "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-BUS Bus Configuration 1.0//EN\"\n"
+         " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
+         "<busconfig>\n"
+         "  <type>session</type>\n"
+         "  <listen>unix:path="
+      << socket.string()
+      << "</listen>\n"
+         "  <auth>EXTERNAL</auth>\n"
+         "  <policy context=\"default\">\n"
+         "    <allow send_destination=\"*\" eavesdrop=\"true\"/>\n"
+         "    <allow eavesdrop=\"true\"/>\n"
+         "    <allow own=\"*\"/>\n"
+         "  </policy>\n"
+         "</busconfig>\n";
+  daemon_ = ChildProcess::Fork([config] {
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);  // the bus goes with the test, however it ends
+    ::execlp("dbus-daemon", "dbus-daemon", "--nofork", "--nopidfile", ("--config-file=" + config.string()).c_str(),
+             static_cast<char*>(nullptr));
+    return 127;
+  });
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!fs::exists(socket)) {
+    if (daemon_->Wait(std::chrono::milliseconds(0)).has_value()) throw std::runtime_error("dbus-daemon ended");
+    if (std::chrono::steady_clock::now() > deadline) throw std::runtime_error("dbus-daemon does not listen");
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  address_ = "unix:path=" + socket.string();
+}
+
+void PrivateDbusDaemon::Kill() { daemon_.reset(); }
+
+}  // namespace pw::testing
