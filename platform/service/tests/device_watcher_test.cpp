@@ -6,10 +6,12 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "device_installer.h"
 #include "platform/service/device_watcher.h"
+#include "platform/stillimage/device_file.h"
 #include "platform/text.h"
 #include "platform/win_error.h"
 #include "simscanner/sim_server.h"
@@ -137,6 +139,41 @@ TEST(DeviceWatcherTest, InstallingAndRemovingWhileRunning) {
   const std::string again = Install("SIMW01");
   server->Replug();
   EXPECT_EQ(log.WaitFor(3), (std::vector{Arrival(path), Removal(path), Arrival(again)}));
+}
+
+TEST(DeviceWatcherTest, LookingLeavesADeviceInUseAlone) {
+  const std::string path = Install("SIMW01");
+  const std::string other = Install("SIMW02");
+  auto server = Serve("SIMW01");
+  std::unique_ptr<stillimage::DeviceFile> file;
+  ASSERT_EQ(stillimage::OpenDeviceFile(path, file), win::ERROR_SUCCESS);
+  // A button wait pending and a command half done while the watcher looks.
+  stillimage::InterruptReport report{};
+  std::uint32_t interrupt_error = 1;
+  std::thread buttons([&] { interrupt_error = file->ReadInterrupt(report, stillimage::kWaitForever); });
+  const std::vector<std::uint8_t> inquiry = {0x12, 0, 0, 0, 36, 0, 0, 0, 0, 0};
+  std::size_t moved = 0;
+  ASSERT_EQ(file->Write(inquiry, moved), win::ERROR_SUCCESS);
+
+  EventLog log;
+  DeviceWatcher watcher(log.Handler());
+  // Events of another device prove that looks went on meanwhile.
+  auto other_server = Serve("SIMW02");
+  ASSERT_EQ(log.WaitFor(1).size(), 1u);
+  other_server.reset();
+  ASSERT_EQ(log.WaitFor(2).size(), 2u);
+
+  std::vector<std::uint8_t> data(36);
+  EXPECT_EQ(file->Read(data, moved), win::ERROR_SUCCESS);
+  EXPECT_EQ(moved, 36u);
+  std::vector<std::uint8_t> status(1, 0xFF);
+  EXPECT_EQ(file->Read(status, moved), win::ERROR_SUCCESS);
+  EXPECT_EQ(status[0], 0);
+  ASSERT_TRUE(server->PressButton(2));
+  buttons.join();
+  EXPECT_EQ(interrupt_error, win::ERROR_SUCCESS);
+  EXPECT_EQ(report[1], 2);
+  EXPECT_EQ(log.WaitFor(2), (std::vector{Arrival(other), Removal(other)}));
 }
 
 TEST(DeviceWatcherTest, DestroyedPromptlyWhileLooking) {
