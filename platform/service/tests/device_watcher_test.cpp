@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "device_installer.h"
+#include "fake_simulator.h"
 #include "platform/service/device_watcher.h"
 #include "platform/stillimage/device_file.h"
 #include "platform/text.h"
@@ -139,6 +140,24 @@ TEST(DeviceWatcherTest, InstallingAndRemovingWhileRunning) {
   const std::string again = Install("SIMW01");
   server->Replug();
   EXPECT_EQ(log.WaitFor(3), (std::vector{Arrival(path), Removal(path), Arrival(again)}));
+}
+
+TEST(DeviceWatcherTest, ADeviceThatFailsItsGreetingHasNotArrived) {
+  const std::string path = Install("SIMW01");
+  const std::string other = Install("SIMW02");
+  // Something listens where the device should be, but cannot greet.
+  stillimage::testing::FakeSimulator fake(stillimage::wire::SocketPath("SIMW01"),
+                                          stillimage::testing::MakeDeviceInfo(0xF0E5, 0x5150, 0x0100, u"SIMW01"),
+                                          [](const stillimage::testing::Request&) { return stillimage::testing::Reply(); });
+  fake.hello_status = win::ERROR_GEN_FAILURE;
+  EventLog log;
+  DeviceWatcher watcher(log.Handler());
+
+  // Another device's arrival shows that looks went on meanwhile.
+  auto other_server = Serve("SIMW02");
+  EXPECT_EQ(log.WaitFor(1), (std::vector{Arrival(other)}));
+  fake.hello_status = win::ERROR_SUCCESS;
+  EXPECT_EQ(log.WaitFor(2), (std::vector{Arrival(other), Arrival(path)}));
 }
 
 TEST(DeviceWatcherTest, LookingLeavesADeviceInUseAlone) {
