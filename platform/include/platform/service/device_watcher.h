@@ -22,6 +22,10 @@ namespace pw::platform::service {
 // simulated scanners, and real ones where libusb has no hot-plug support, every
 // few hundred milliseconds. Looking never claims a device, resets it or waits on
 // its data pipes, so a scan in progress is not disturbed.
+//
+// The handler runs on the watcher's thread, one change at a time; an exception
+// it throws is logged and the next change goes on. It must not destroy the
+// watcher that calls it.
 class DeviceWatcher {
  public:
   explicit DeviceWatcher(ControlHandler handler);
