@@ -37,7 +37,7 @@ TEST(DeviceNotificationsTest, ArrivalAndRemovalOfTheCopysDeviceSwitchTheOnlineEv
   configuration.symbolic_name = testing::kDevicePath;
   configuration.device_instance_id = u"USB\\VID_1234&PID_5150\\SN0001";
   CKELHALServiceModuleT module(configuration);
-  const auto online = CreateDeviceOnlineEvent(configuration.symbolic_name);
+  const auto online = CreateDeviceOnlineEvent(testing::kDevicePath);
   ASSERT_TRUE(online.IsValid());
   ASSERT_TRUE(online.Set());
 
@@ -51,7 +51,7 @@ TEST(DeviceNotificationsTest, ArrivalAndRemovalOfTheCopysDeviceSwitchTheOnlineEv
   DeviceEvent(module, online, kDeviceArrival, testing::kDevicePath);
   EXPECT_EQ(platform::sync::WaitForSingleObject(online, 0), win::WAIT_OBJECT_0);
   // Arrival keeps the path in lower case from then on.
-  EXPECT_EQ(module.Configuration().symbolic_name,
+  EXPECT_EQ(module.Configuration().symbolic_name.Get(),
             u"\\\\?\\usb#vid_1234&pid_5150#sn0001#{6bdd1fc6-810f-11d0-bec7-08002be2092f}");
 }
 
