@@ -111,8 +111,9 @@ int Serve(InstanceConfiguration configuration) {
   controls.Status().SetExitCode(exit_code);
   if (com::SUCCEEDED(initialized)) com::CoUninitialize();
 
+  // No control comes after this: the own scanner can go, and goes only once
+  // its device thread has ended.
   signals.reset();
-  // The own scanner goes only once its device thread has ended.
   if (own != nullptr) {
     own->SessionStateChanged(0);
     module.SetOwnScanner(nullptr);
