@@ -7,8 +7,15 @@
 #include "hal/control_codes.h"
 #include "lld_feeder_settings.h"
 #include "lld/tests/scanner_fixture.h"
+#include "device_notifications.h"
 #include "platform/dylib/search_path.h"
+#include "platform/registry/registry.h"
+#include "platform/stillimage/class_key.h"
+#include "platform/sync/wait.h"
+#include "platform/text.h"
+#include "platform/win_error.h"
 #include "scanner_fixture.h"
+#include "service_controls.h"
 #include "simscanner/sheet.h"
 #include "vbuffer_registration.h"
 
@@ -91,6 +98,47 @@ TEST_F(WholeStackTest, ADuplexPressReachesTheButtonScanApplication) {
   EXPECT_EQ(press->channel, "DUPLEX");
   EXPECT_TRUE(press->configure);
   EXPECT_GE(press->function, 1);
+}
+
+// The device arrives, named in mixed letter case, with a stale serial in its
+// key: the service stores the port's serial in lower case before the own
+// scanner hears of the arrival, the LLD names the device to the engine in
+// upper case, and the engine finds it. Without the new serial the LLD would
+// name a device that is not there.
+TEST_F(WholeStackTest, AnArrivalStoresTheSerialInLowerCaseBeforeTheOwnScannerOpensTheDevice) {
+  StartScanner("SIMAB12");
+  std::u16string notified = path_;
+  const auto serial_at = notified.find(u"SIMAB12");
+  ASSERT_NE(serial_at, std::u16string::npos);
+  notified.replace(serial_at, 7, u"SimAb12");
+  SetOnline(false);
+  const auto instance = *platform::Utf8ToUtf16(stillimage::InstanceKeyPath("0000"));
+  registry::Key key;
+  ASSERT_EQ(key.Open(registry::HKEY_LOCAL_MACHINE, instance, registry::KEY_ALL_ACCESS), win::ERROR_SUCCESS);
+  ASSERT_EQ(key.SetString(u"SerialNumber", u"STALE99"), win::ERROR_SUCCESS);
+  ASSERT_TRUE(dylib::SetSearchFolders({PW_LLD_FOLDER}));
+
+  service::InstanceConfiguration configuration;
+  configuration.copy.device_key_path = instance;
+  configuration.symbolic_name = path_;
+  service::CKELHALServiceModuleT module(configuration);
+  const auto stop = platform::sync::NamedEvent::Create(std::u16string_view(), platform::sync::EventOptions{});
+  service::ServiceControls controls(module, stop, [](std::string_view) {});
+  controls.SetDeviceOnlineEvent(service::CreateDeviceOnlineEvent(path_));
+  CKELHALScanner own(&module, path_, u"libPW5150LD.so", u"", true);
+  module.SetOwnScanner(&own);
+
+  EXPECT_EQ(controls.HandlerEx(service::kControlDeviceEvent, service::kDeviceArrival, notified), 0u);
+  std::u16string stored;
+  EXPECT_EQ(key.GetString(u"SerialNumber", stored), win::ERROR_SUCCESS);
+  EXPECT_EQ(stored, u"simab12");
+  EXPECT_EQ(platform::sync::WaitForSingleObject(online_, 0), win::WAIT_OBJECT_0);
+  EXPECT_TRUE(own.IsConnected());
+
+  controls.HandlerEx(service::kControlDeviceEvent, service::kDeviceRemoveComplete, notified);
+  EXPECT_FALSE(own.DeviceThreadRuns());
+  EXPECT_EQ(platform::sync::WaitForSingleObject(online_, 0), win::WAIT_TIMEOUT);
+  module.SetOwnScanner(nullptr);
 }
 
 }  // namespace

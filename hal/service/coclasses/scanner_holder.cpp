@@ -13,7 +13,7 @@ bool CHALScannnerT::CreateScanner() {
   auto& configuration = module_.Configuration();
   std::shared_ptr<CKELHALScanner> scanner;
   try {
-    scanner = std::make_shared<CKELHALScanner>(this, configuration.symbolic_name, std::u16string(kLldFileName),
+    scanner = std::make_shared<CKELHALScanner>(this, configuration.symbolic_name.Get(), std::u16string(kLldFileName),
                                                configuration.firmware_updater, false);
   } catch (const std::bad_alloc&) {
     return false;

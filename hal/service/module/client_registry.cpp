@@ -20,7 +20,7 @@ void CKELHALServiceModuleT::RegisterClient(CKELHALScannerBase* scanner, std::uin
   client_list_.push_back(scanner);
   client_process_map_[scanner] = process_id;
   client_session_map_[scanner] = ActiveConsoleSessionId();
-  if (own_scanner_ != nullptr) own_scanner_->EnableButtonPolling(false);
+  if (CKELHALScannerBase* own = own_scanner_; own != nullptr) own->EnableButtonPolling(false);
 }
 
 void CKELHALServiceModuleT::UnregisterClient(CKELHALScannerBase* scanner) {
@@ -45,12 +45,13 @@ bool CKELHALServiceModuleT::IsRegisteredClient(CKELHALScannerBase* scanner) {
 }
 
 void CKELHALServiceModuleT::UpdateButtonPolling() {
-  if (own_scanner_ == nullptr) return;
+  CKELHALScannerBase* const own = own_scanner_;
+  if (own == nullptr) return;
   std::lock_guard lock(client_registry_lock_);
   const std::uint32_t console = ActiveConsoleSessionId();
   const bool console_client = std::any_of(client_session_map_.begin(), client_session_map_.end(),
                                           [console](const auto& entry) { return entry.second == console; });
-  own_scanner_->EnableButtonPolling(!console_client);
+  own->EnableButtonPolling(!console_client);
 }
 
 }  // namespace pw::hal::service

@@ -27,8 +27,8 @@ std::size_t CKELHALServiceModuleT::ScannerCount() {
 }
 
 void CKELHALServiceModuleT::NotifyAllLLDs(DWORD event_code) {
-  if (own_scanner_ != nullptr) {
-    own_scanner_->SessionStateChanged(event_code);
+  if (CKELHALScannerBase* own = own_scanner_; own != nullptr) {
+    own->SessionStateChanged(event_code);
     if (event_code == 1) UpdateButtonPolling();
   }
   // A scanner's event handling may pump messages while it waits for its own

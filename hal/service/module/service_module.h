@@ -1,6 +1,7 @@
 // CKELHALServiceModuleT: the service module's scanner list, client registry, sweep and event relay.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -29,7 +30,7 @@ class CKELHALServiceModuleT : public IHALScannerParent {
   void SweepDeadClients() override;
   void RegisterClient(CKELHALScannerBase* scanner, std::uint32_t process_id) override;
   void UnregisterClient(CKELHALScannerBase* scanner) override;
-  std::u16string FriendlyName() override { return configuration_.friendly_name; }
+  std::u16string FriendlyName() override { return configuration_.friendly_name.Get(); }
 
   // Relays an event code to the own scanner, then to every client scanner.
   void NotifyAllLLDs(DWORD event_code);
@@ -45,6 +46,8 @@ class CKELHALServiceModuleT : public IHALScannerParent {
   // The list lock, for holders that release under it (lock order: list first).
   std::recursive_mutex& ScannerListLock() { return scanner_list_lock_; }
 
+  // The control handler's threads read it: set it before they start, clear it
+  // after they ended.
   void SetOwnScanner(CKELHALScannerBase* own) { own_scanner_ = own; }
   void SetProcessProbe(ProcessProbe probe) { probe_ = std::move(probe); }
 
@@ -60,7 +63,7 @@ class CKELHALServiceModuleT : public IHALScannerParent {
   std::map<CKELHALScannerBase*, std::uint32_t> client_process_map_;
   std::map<CKELHALScannerBase*, std::uint32_t> client_session_map_;
   std::recursive_mutex client_registry_lock_;
-  CKELHALScannerBase* own_scanner_ = nullptr;
+  std::atomic<CKELHALScannerBase*> own_scanner_{nullptr};
   ProcessProbe probe_;
 };
 

@@ -4,14 +4,15 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/service/service_control.h"
 #include "platform/sync/named_event.h"
 #include "service_module.h"
 
 namespace pw::hal::service {
 
-inline constexpr std::uint32_t kDeviceArrival = 0x8000;
-inline constexpr std::uint32_t kDeviceQueryRemoveFailed = 0x8002;
-inline constexpr std::uint32_t kDeviceRemoveComplete = 0x8004;
+using platform::service::kDeviceArrival;
+using platform::service::kDeviceQueryRemoveFailed;
+using platform::service::kDeviceRemoveComplete;
 
 // "Global\KEL_" + the text from "VID_" up to the device class's GUID, '&' as
 // '_', + "_ON", all in upper case; empty when either part is missing.
@@ -28,9 +29,10 @@ bool IsOnLine(const std::u16string& symbolic_name);
 // HKLM "software\lumora\KEL" NoButtonPoll: true only for the REG_DWORD 0x4477.
 bool NoButtonPoll();
 
-// On arrival: the serial the hub reads from the device's port, stored in
-// lower case in the device key when it differs (ignoring case) from the stored
-// one and is a serial the platform accepts.
+// On arrival: the device path is kept in lower case from then on, and the
+// serial the hub reads from the device's port is stored in lower case in the
+// device key when it differs (ignoring case) from the stored one and is a
+// serial the platform accepts.
 void UpdateSerialNumber(InstanceConfiguration& configuration);
 
 // A device-interface notification (type 0x8000, 0x8002 or 0x8004 and the

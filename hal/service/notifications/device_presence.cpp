@@ -44,8 +44,8 @@ bool NoButtonPoll() {
 }
 
 void UpdateSerialNumber(InstanceConfiguration& configuration) {
-  configuration.symbolic_name = LowerCase(configuration.symbolic_name);
-  const auto name = platform::Utf16ToUtf8(configuration.symbolic_name).value_or("");
+  configuration.symbolic_name.Update([](const std::u16string& text) { return LowerCase(text); });
+  const auto name = platform::Utf16ToUtf8(configuration.symbolic_name.Get()).value_or("");
   const auto vid = name.find("vid_");
   if (vid == std::string::npos) return;
   unsigned vendor = 0;
@@ -76,7 +76,7 @@ void DeviceEvent(CKELHALServiceModuleT& module, const platform::sync::NamedEvent
   if (device_name.empty()) return;
   auto& configuration = module.Configuration();
   const bool usb = device_name.find(u"USB") != std::u16string::npos || device_name.find(u"usb") != std::u16string::npos;
-  const bool ours = (usb && EqualNoCase(device_name, configuration.symbolic_name)) ||
+  const bool ours = (usb && EqualNoCase(device_name, configuration.symbolic_name.Get())) ||
                     (!configuration.device_instance_id.empty() &&
                      EqualNoCase(device_name, configuration.device_instance_id));
   if (!ours) return;

@@ -35,8 +35,10 @@ int LoadInstanceConfiguration(const std::u16string& module_path, InstanceConfigu
   if (!copy) return -1;
   configuration.copy = std::move(*copy);
   ReadDeviceKeyString(configuration.copy, u"FIRMWARE_UPDATER", configuration.firmware_updater);
-  ReadDeviceKeyString(configuration.copy, u"FriendlyName", configuration.friendly_name);
-  ReadDeviceKeyString(configuration.copy, u"SymbolicName", configuration.symbolic_name);
+  std::u16string text;
+  if (ReadDeviceKeyString(configuration.copy, u"FriendlyName", text) == com::S_OK) configuration.friendly_name = text;
+  text.clear();
+  if (ReadDeviceKeyString(configuration.copy, u"SymbolicName", text) == com::S_OK) configuration.symbolic_name = text;
   ReadDeviceKeyString(configuration.copy, u"DeviceInstanceID", configuration.device_instance_id);
   return 0;
 }

@@ -1,19 +1,22 @@
 // The program-copy configuration: the copy's identity and what the device key says about its device.
 #pragma once
 
-#include <mutex>
 #include <string>
 
+#include "guarded_text.h"
 #include "platform/com/hresult.h"
 #include "program_copy.h"
 
 namespace pw::hal::service {
 
+// Fixed once loaded, except the two names: the control handler lower-cases the
+// device path on arrival and the service thread reads a missing friendly name
+// again, while the device thread and the clients' calls read both.
 struct InstanceConfiguration {
   ProgramCopy copy;
-  std::u16string symbolic_name;
+  GuardedText symbolic_name;
   std::u16string device_instance_id;
-  std::u16string friendly_name;
+  GuardedText friendly_name;
   std::u16string firmware_updater;
 };
 

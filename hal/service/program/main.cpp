@@ -1,6 +1,8 @@
 // PW5150HS: the HAL service program; each device's copy registers itself or serves its coclass on the bus.
 #include <cstdio>
 #include <memory>
+#include <optional>
+#include <string_view>
 #include <string>
 #include <vector>
 
@@ -15,6 +17,7 @@
 #include "platform/text.h"
 #include "platform/win_error.h"
 #include "registrar.h"
+#include "service_controls.h"
 #include "service_module.h"
 #include "stop_signals.h"
 #include "support/diag/diag_thread.h"
@@ -53,50 +56,72 @@ int Serve(InstanceConfiguration configuration) {
   std::u16string local_service;
   const bool service_mode = appid.GetString(u"LocalService", local_service) == win::ERROR_SUCCESS;
   const platform::EventSource events(platform::Utf16ToUtf8(configuration.copy.base_name).value_or("PW5150HS"));
+  const auto log_text = [&events, service_mode](std::string_view text) {
+    events.Report(platform::EventType::Information, text);
+    if (!service_mode) std::printf("%.*s\n", static_cast<int>(text.size()), text.data());
+  };
 
-  com::CoInitialize(nullptr);
   CKELHALServiceModuleT module(std::move(configuration));
   const auto stop = platform::sync::NamedEvent::Create(std::u16string_view(), platform::sync::EventOptions{
                                                                                   platform::sync::ResetMode::Auto});
-  // The stop control: every scanner object hears code 0, then the loop ends.
-  const StopSignals signals([&module, &stop] {
-    module.NotifyAllLLDs(0);
-    stop.Set();
-  });
-  HalBusServer server(module, platform::sync::ThreadMessageQueue::Current());
-  if (!server.Start(module.Configuration().copy.clsid, [&stop] { stop.Set(); })) {
-    events.Report(platform::EventType::Error, "The bus cannot be reached or the copy's name is taken");
-    std::fputs("PW5150HS: the bus cannot be reached or the copy's name is taken\n", stderr);
-    com::CoUninitialize();
-    return static_cast<int>(com::E_FAIL);
+  ServiceControls controls(module, stop, log_text);
+  // The sources of controls start here and stop before the clean-up, so that
+  // no control meets a scanner object that is going away.
+  std::optional<StopSignals> signals(std::in_place, controls.Handler());
+  controls.Status().Report(ServiceState::StartPending);
+
+  const com::HRESULT initialized = com::CoInitialize(nullptr);
+  if (com::FAILED(initialized)) {
+    signals.reset();
+    return static_cast<int>(initialized);
   }
-  events.Report(platform::EventType::Information, "Service started/resumed");
   // As a service the copy watches its device and polls its buttons; a plain
-  // local server does neither.
-  platform::sync::NamedEvent online;
+  // local server does neither. A device event waits until the own scanner
+  // exists and the online event says what was found, so none is lost between.
   std::unique_ptr<CKELHALScanner> own;
   if (service_mode) {
-    const auto& config = module.Configuration();
-    const bool no_poll = NoButtonPoll();
-    online = CreateDeviceOnlineEvent(config.symbolic_name);
-    const bool present = IsOnLine(config.symbolic_name);
-    if (present && online.IsValid()) online.Set();
-    if (!no_poll) {
-      own = std::make_unique<CKELHALScanner>(&module, config.symbolic_name, std::u16string(kLldFileName),
+    controls.Exclusive([&] {
+      const auto& config = module.Configuration();
+      const std::u16string symbolic_name = config.symbolic_name.Get();
+      const bool no_poll = NoButtonPoll();
+      auto online = CreateDeviceOnlineEvent(symbolic_name);
+      const bool present = IsOnLine(symbolic_name);
+      if (present && online.IsValid()) online.Set();
+      controls.SetDeviceOnlineEvent(std::move(online));
+      if (no_poll) return;
+      own = std::make_unique<CKELHALScanner>(&module, symbolic_name, std::u16string(kLldFileName),
                                              config.firmware_updater, true);
       module.SetOwnScanner(own.get());
       if (present) own->SessionStateChanged(kDeviceArrival);
-    }
+    });
   }
-  RunMessageLoop(module, server, stop, !service_mode);
-  server.Stop();
+
+  com::HRESULT exit_code = com::S_OK;
+  HalBusServer server(module, platform::sync::ThreadMessageQueue::Current());
+  if (server.Start(module.Configuration().copy.clsid, [&stop] { stop.Set(); })) {
+    if (controls.Status().ReportRunning()) log_text("Service started/resumed");
+    controls.SetMainThread(platform::sync::ThreadMessageQueue::Current());
+    RunMessageLoop(module, server, stop, !service_mode);
+    server.Stop();
+  } else {
+    events.Report(platform::EventType::Error, "The bus cannot be reached or the copy's name is taken");
+    std::fputs("PW5150HS: the bus cannot be reached or the copy's name is taken\n", stderr);
+    exit_code = com::E_FAIL;
+  }
+  controls.Status().SetExitCode(exit_code);
+  if (com::SUCCEEDED(initialized)) com::CoUninitialize();
+
+  // No control comes after this: the own scanner can go, and goes only once
+  // its device thread has ended.
+  signals.reset();
   if (own != nullptr) {
     own->SessionStateChanged(0);
     module.SetOwnScanner(nullptr);
     own.reset();
   }
-  com::CoUninitialize();
-  return 0;
+  controls.SetDeviceOnlineEvent(platform::sync::NamedEvent());
+  controls.Status().Report(ServiceState::Stopped);
+  return static_cast<int>(exit_code);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <chrono>
 
+#include "platform/sync/thread_message.h"
 #include "platform/win_error.h"
 
 namespace pw::hal::service {
@@ -14,10 +15,15 @@ void RunMessageLoop(CKELHALServiceModuleT& module, const HalBusServer& server, c
   const platform::sync::Waitable* const objects[] = {&stop};
   for (;;) {
     auto& configuration = module.Configuration();
-    if (configuration.friendly_name.empty()) {
-      ReadDeviceKeyString(configuration.copy, u"FriendlyName", configuration.friendly_name);
+    if (std::u16string name; configuration.friendly_name.Empty() &&
+                             ReadDeviceKeyString(configuration.copy, u"FriendlyName", name) == com::S_OK) {
+      configuration.friendly_name = std::move(name);
     }
     platform::sync::DispatchThreadMessages();
+    if (platform::sync::ThreadMessage message; platform::sync::PeekMessage(&message, platform::sync::kPmRemove) &&
+                                               message.message == platform::sync::kWmQuit) {
+      return;
+    }
     std::uint32_t wait = kIdleTickMs;
     if (local_server && server.InstanceCount() == 0) {
       const auto idle = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - server.IdleSince()).count();

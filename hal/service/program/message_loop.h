@@ -11,8 +11,8 @@ namespace pw::hal::service {
 inline constexpr std::uint32_t kIdleTickMs = 2000;
 inline constexpr std::uint32_t kLocalServerLingerMs = 5000;
 
-// Runs posted calls until `stop` is set or, as a local server, no instance has
-// lived for kLocalServerLingerMs.
+// Runs posted calls until `stop` is set, a quit message comes or, as a local
+// server, no instance has lived for kLocalServerLingerMs.
 void RunMessageLoop(CKELHALServiceModuleT& module, const HalBusServer& server, const platform::sync::NamedEvent& stop,
                     bool local_server);
 

@@ -1,4 +1,4 @@
-// Turning SIGTERM and SIGINT into the service's stop control.
+// The daemon's signals turned into the service's stop control.
 #include "stop_signals.h"
 
 #include <pthread.h>
@@ -8,12 +8,15 @@ namespace pw::hal::service {
 
 namespace {
 
+constexpr int kWakeUp = SIGUSR2;  // our own, to end the thread
+
 sigset_t StopSet() {
   sigset_t set;
   sigemptyset(&set);
   sigaddset(&set, SIGTERM);
   sigaddset(&set, SIGINT);
-  sigaddset(&set, SIGUSR2);  // our own wake-up at the end
+  sigaddset(&set, SIGHUP);
+  sigaddset(&set, kWakeUp);
   return set;
 }
 
@@ -24,17 +27,20 @@ void BlockStopSignals() {
   pthread_sigmask(SIG_BLOCK, &set, nullptr);
 }
 
-StopSignals::StopSignals(std::function<void()> stop) {
+StopSignals::StopSignals(platform::service::ControlHandler handler) {
   BlockStopSignals();
   const sigset_t set = StopSet();
-  thread_ = std::thread([set, stop = std::move(stop)] {
-    int signal = 0;
-    if (sigwait(&set, &signal) == 0 && signal != SIGUSR2) stop();
+  thread_ = std::thread([set, handler = std::move(handler)] {
+    for (;;) {
+      int signal = 0;
+      if (sigwait(&set, &signal) != 0 || signal == kWakeUp) return;
+      if (signal == SIGTERM || signal == SIGINT) handler(platform::service::kControlStop, 0, {});
+    }
   });
 }
 
 StopSignals::~StopSignals() {
-  pthread_kill(thread_.native_handle(), SIGUSR2);
+  pthread_kill(thread_.native_handle(), kWakeUp);
   thread_.join();
 }
 

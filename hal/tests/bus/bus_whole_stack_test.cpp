@@ -1,4 +1,5 @@
 // A client process scans a duplex job through an activated service copy that drives the real LLD and the simulated scanner.
+#include <signal.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -6,12 +7,18 @@
 #include <filesystem>
 #include <thread>
 
+#include "device_notifications.h"
 #include "duplex_job.h"
 #include "hal/coclasses.h"
 #include "hal/control_codes.h"
 #include "lld_feeder_settings.h"
 #include "local_server_activator.h"
 #include "platform/com/activation.h"
+#include "platform/registry/registry.h"
+#include "platform/stillimage/class_key.h"
+#include "platform/sync/wait.h"
+#include "platform/text.h"
+#include "platform/win_error.h"
 #include "private_bus_fixture.h"
 #include "testing/child_process.h"
 #include "vbuffer_registration.h"
@@ -89,6 +96,32 @@ TEST_F(BusWholeStackTest, ADuplexJobOfTwoSheetsLandsInTheClientsBlocksByteForByt
 
   EXPECT_EQ(hal_->UnlockScanner(&status), com::S_OK);
   EXPECT_EQ(Control(KELHAL_CC_CLOSE_SCANNER), com::S_OK);
+}
+
+// Run as a service, the copy finds its device present at start, takes a
+// terminal's hang-up in its stride, and ends cleanly on systemd's stop signal.
+TEST_F(BusWholeStackTest, TheServiceSeesItsDeviceAndStopsCleanlyOnTheStopSignal) {
+  registry::Key key;
+  ASSERT_EQ(key.Open(registry::HKEY_LOCAL_MACHINE, *platform::Utf8ToUtf16(stillimage::InstanceKeyPath("0000")),
+                     registry::KEY_READ),
+            win::ERROR_SUCCESS);
+  std::u16string path;
+  ASSERT_EQ(key.GetString(u"SymbolicName", path), win::ERROR_SUCCESS);
+
+  auto service = pw::testing::ChildProcess::Spawn(copy_, {});
+  bool online = false;
+  for (int i = 0; i < 300 && !online; ++i) {
+    const auto event = platform::sync::NamedEvent::Open(service::DeviceOnlineEventName(path),
+                                                        platform::sync::Access::Synchronize);
+    online = event.IsValid() && platform::sync::WaitForSingleObject(event, 0) == win::WAIT_OBJECT_0;
+    if (!online) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  EXPECT_TRUE(online);
+
+  ASSERT_EQ(::kill(service.pid(), SIGHUP), 0);
+  EXPECT_EQ(service.Wait(std::chrono::milliseconds(500)), std::nullopt);
+  ASSERT_EQ(::kill(service.pid(), SIGTERM), 0);
+  EXPECT_EQ(service.Wait(std::chrono::seconds(30)), 0);
 }
 
 }  // namespace
