@@ -100,17 +100,17 @@ TEST_F(WholeStackTest, ADuplexPressReachesTheButtonScanApplication) {
   EXPECT_GE(press->function, 1);
 }
 
-// The device arrives, named in mixed letter case, with a stale serial in its
-// key: the service stores the port's serial in lower case before the own
-// scanner hears of the arrival, the LLD names the device to the engine in
-// upper case, and the engine finds it. Without the new serial the LLD would
-// name a device that is not there.
+// A device whose serial is in mixed letter case arrives, named in another
+// case, with a stale serial in its key: the service stores the port's serial
+// in lower case before the own scanner hears of the arrival, the LLD names the
+// device to the engine in upper case, and the engine finds it. Without the new
+// serial the LLD would name a device that is not there.
 TEST_F(WholeStackTest, AnArrivalStoresTheSerialInLowerCaseBeforeTheOwnScannerOpensTheDevice) {
-  StartScanner("SIMAB12");
+  StartScanner("SimAb12");
   std::u16string notified = path_;
-  const auto serial_at = notified.find(u"SIMAB12");
+  const auto serial_at = notified.find(u"SimAb12");
   ASSERT_NE(serial_at, std::u16string::npos);
-  notified.replace(serial_at, 7, u"SimAb12");
+  notified.replace(serial_at, 7, u"SIMAB12");
   SetOnline(false);
   const auto instance = *platform::Utf8ToUtf16(stillimage::InstanceKeyPath("0000"));
   registry::Key key;

@@ -154,8 +154,9 @@ pw5150::DeviceListEntry EntryFromRecord(const DeviceRecord& record) {
 
 bool MatchDevice(const DeviceDescriptor& d, const DeviceListEntry& r) {
   // A device whose serial is unknown (empty) is not the one an address with a
-  // serial names.
-  if (!d.serial.empty() && d.serial != FieldText(r.serial, sizeof r.serial)) return false;
+  // serial names. Letter case does not count: the drivers above pass the serial
+  // upper-cased, whatever case the device reports it in.
+  if (!d.serial.empty() && !EqualsIgnoringCase(d.serial, FieldText(r.serial, sizeof r.serial))) return false;
   const std::string_view r_first = FieldText(r.id.first_text, sizeof r.id.first_text);
   const std::string_view r_second = FieldText(r.second_text, sizeof r.second_text);
   switch (r.kind) {

@@ -129,7 +129,7 @@ TEST(AddressTest, Match) {
   } cases[] = {
       {"usb:0xF0E5:0x5150:SIM1", UsbEntry(0xF0E5, 0x5150, "SIM1"), true},
       {"usb:0xF0E5:0x5150:SIM1", UsbEntry(0xF0E5, 0x5150, "SIM2"), false},
-      {"usb:0xF0E5:0x5150:SIM1", UsbEntry(0xF0E5, 0x5150, "sim1"), false},  // serials compare exactly
+      {"usb:0xF0E5:0x5150:SIM1", UsbEntry(0xF0E5, 0x5150, "SiM1"), true},  // the drivers above upper-case serials
       {"usb:0xF0E5:0x5150:SIM1", UsbEntry(0xF0E5, 0x5150, ""), false},  // unknown serial is not SIM1
       {"usb:0xF0E5:0x5150", UsbEntry(0xF0E5, 0x5150, "SIM1"), true},
       {"usb:0xF0E5:0x5150", UsbEntry(0xF0E5, 0x5150, ""), true},
