@@ -13,6 +13,8 @@
 #include "message_loop.h"
 #include "platform/com/activation.h"
 #include "platform/log/event_log.h"
+#include "platform/service/device_watcher.h"
+#include "platform/service/logind_relay.h"
 #include "platform/registry/registry.h"
 #include "platform/text.h"
 #include "platform/win_error.h"
@@ -68,10 +70,24 @@ int Serve(InstanceConfiguration configuration) {
   // The sources of controls start here and stop before the clean-up, so that
   // no control meets a scanner object that is going away.
   std::optional<StopSignals> signals(std::in_place, controls.Handler());
+  // A service also hears of its devices and of the system's power and
+  // sessions. The device watcher takes its first look before the presence
+  // check below, so a device that comes or goes in between is told either way.
+  std::unique_ptr<platform::service::DeviceWatcher> devices;
+  std::unique_ptr<platform::service::LogindRelay> sessions;
+  if (service_mode) {
+    devices = std::make_unique<platform::service::DeviceWatcher>(controls.Handler());
+    std::string why;
+    sessions = platform::service::LogindRelay::Start(controls.Handler(), why);
+    // Without logind the service still serves; it only misses power and session news.
+    if (sessions == nullptr) events.Report(platform::EventType::Warning, "Power and session events are not followed: " + why);
+  }
   controls.Status().Report(ServiceState::StartPending);
 
   const com::HRESULT initialized = com::CoInitialize(nullptr);
   if (com::FAILED(initialized)) {
+    sessions.reset();
+    devices.reset();
     signals.reset();
     return static_cast<int>(initialized);
   }
@@ -113,6 +129,8 @@ int Serve(InstanceConfiguration configuration) {
 
   // No control comes after this: the own scanner can go, and goes only once
   // its device thread has ended.
+  sessions.reset();
+  devices.reset();
   signals.reset();
   if (own != nullptr) {
     own->SessionStateChanged(0);
