@@ -75,6 +75,23 @@ TEST(ServiceUnitTest, UninstallRemovesTheInstanceAndTheTemplateWithTheLastOne) {
   EXPECT_EQ(UninstallService("0001_1"), UnitResult::Ok);
 }
 
+// What the service needs at run time must survive the hardening: the scanner
+// through /dev/bus/usb, the bus, the device monitor and the state folders.
+TEST(ServiceUnitTest, TheHardenedTemplateKeepsWhatTheServiceNeeds) {
+  const std::string text = TemplateUnitText();
+  for (const char* needed : {"\nType=dbus\n", "\nUser=root\n", "\nKillSignal=SIGTERM\n", "\nRequires=dbus.service\n",
+                             "\nAfter=dbus.service\n", "\nWantedBy=multi-user.target\n", "\nProtectSystem=strict\n",
+                             "\nNoNewPrivileges=yes\n", "\nReadWritePaths=/var/lib/pw5150 /var/log/pw5150 /run/pw5150\n",
+                             "\nRestrictAddressFamilies=AF_UNIX AF_NETLINK\n"}) {
+    EXPECT_NE(text.find(needed), std::string::npos) << needed;
+  }
+  // Each of these narrows the device list or hides /dev, and the scanner with it.
+  for (const char* breaking : {"PrivateDevices", "ProtectClock", "DevicePolicy", "DeviceAllow", "PrivateNetwork",
+                               "PrivateUsers", "DynamicUser"}) {
+    EXPECT_EQ(text.find(breaking), std::string::npos) << breaking;
+  }
+}
+
 TEST(ServiceUnitTest, AnInstalledInstanceIsLeftAsItIs) {
   ASSERT_EQ(InstallService(Unit("0000_0")), UnitResult::Ok);
   ServiceUnit moved = Unit("0000_0");
