@@ -64,7 +64,7 @@ class RegistrationTest : public ::testing::Test {
 
   // What "RegServer" (or "Service") does: the AppID, then the server's keys and files.
   com::HRESULT Register(Scope scope, bool as_service) {
-    const com::HRESULT hr = RegisterAppId(copy_, scope, as_service);
+    const com::HRESULT hr = RegisterAppId(copy_, scope, as_service, u"/opt/pw5150/PW5150HS_0000_4");
     return com::FAILED(hr) ? hr : RegisterServer(copy_, scope, u"/opt/pw5150/PW5150HS_0000_4");
   }
 

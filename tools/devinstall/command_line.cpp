@@ -19,7 +19,7 @@ constexpr const char* kUsage =
     "       pw5150-devinstall install --usb --serial SERIAL [--vendor ID] [--product ID] [options]\n"
     "       pw5150-devinstall list\n"
     "       pw5150-devinstall remove --instance NNNN | --path PATH | --serial SERIAL\n"
-    "       pw5150-devinstall hal --instance NNNN [--digit D] [--program PATH]\n"
+    "       pw5150-devinstall hal --instance NNNN [--digit D] [--program PATH] [--local-server]\n"
     "       pw5150-devinstall bus-config\n"
     "\n"
     "Installs a PW5150 scanner for the driver stack by writing its key under\n"
@@ -36,7 +36,15 @@ constexpr const char* kUsage =
     "  --name TEXT       friendly name (default \"Quillon Pagewell 5150\", numbered \" #2\"... when taken)\n"
     "  --twain-ds PATH   the TWAIN data source (TWAIN_DS_PATH)\n"
     "  --twain64 PATH    the 64-bit TWAIN data source (TWAIN_64_PATH)\n"
-    "  --instance NNNN   the instance key's number (default: the lowest free one)\n";
+    "  --instance NNNN   the instance key's number (default: the lowest free one)\n"
+    "\n"
+    "hal: the device's copy PW5150HS_<instance>_<digit> of the HAL service program,\n"
+    "registered as a service (-Service): its systemd unit pw5150hs@<instance>_<digit>.service\n"
+    "starts with the system and when the bus is first asked for the copy.\n"
+    "  --digit D         which of the ten service identities the copy takes (default 0)\n"
+    "  --program PATH    the service program to copy (default: the one built with this tool)\n"
+    "  --local-server    register a plain local server instead (-RegServer): the bus starts\n"
+    "                    it on demand, and it watches no device\n";
 
 const char* StatusText(stillimage::NodeStatus status) {
   switch (status) {

@@ -44,14 +44,26 @@ int InstallHalCopy(const std::vector<std::string>& args, std::ostream& out, std:
   std::string instance;
   std::string digit = "0";
   std::string program = PW_HAL_SERVICE_PROGRAM;
-  for (std::size_t i = 1; i + 1 < args.size(); i += 2) {
-    if (args[i] == "--instance") instance = args[i + 1];
-    else if (args[i] == "--digit") digit = args[i + 1];
-    else if (args[i] == "--program") program = args[i + 1];
+  // As a service the copy makes the device-online event and watches its
+  // device; a plain local server does neither.
+  bool local_server = false;
+  bool usage = false;
+  for (std::size_t i = 1; i < args.size() && !usage; ++i) {
+    if (args[i] == "--local-server") {
+      local_server = true;
+      continue;
+    }
+    if (i + 1 >= args.size()) {
+      usage = true;
+      break;
+    }
+    if (args[i] == "--instance") instance = args[++i];
+    else if (args[i] == "--digit") digit = args[++i];
+    else if (args[i] == "--program") program = args[++i];
     else return err << "pw5150-devinstall: unknown option " << args[i] << "\n", 2;
   }
-  if (args.size() % 2 == 0 || !FourDigits(instance) || digit.size() != 1 || digit[0] < '0' || digit[0] > '9') {
-    err << "pw5150-devinstall: hal needs --instance NNNN and takes --digit 0-9 and --program PATH\n";
+  if (usage || !FourDigits(instance) || digit.size() != 1 || digit[0] < '0' || digit[0] > '9') {
+    err << "pw5150-devinstall: hal needs --instance NNNN and takes --digit 0-9, --program PATH and --local-server\n";
     return 2;
   }
   std::error_code error;
@@ -65,12 +77,14 @@ int InstallHalCopy(const std::vector<std::string>& args, std::ostream& out, std:
     err << "pw5150-devinstall: cannot make " << copy << ": " << error.message() << "\n";
     return 1;
   }
-  const int result = RunCopy(copy, "-RegServer");
+  const char* registration = local_server ? "-RegServer" : "-Service";
+  const int result = RunCopy(copy, registration);
   if (result != 0) {
-    err << "pw5150-devinstall: " << copy << " -RegServer ended with " << result << "\n";
+    err << "pw5150-devinstall: " << copy << " " << registration << " ended with " << result << "\n";
     return 1;
   }
-  out << "registered " << copy.string() << "\n";
+  out << "registered " << copy.string() << (local_server ? "" : " as a service")
+      << "\n";
   return 0;
 }
 

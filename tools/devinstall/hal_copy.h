@@ -7,9 +7,10 @@
 
 namespace pw::devinstall {
 
-// "hal --instance NNNN [--digit D] [--program PATH]": links (or copies) the
-// HAL service program as PW5150HS_<instance>_<digit> in the program folder
-// and registers it with -RegServer.
+// "hal --instance NNNN [--digit D] [--program PATH] [--local-server]": links
+// (or copies) the HAL service program as PW5150HS_<instance>_<digit> in the
+// program folder and registers it as a service (-Service), or with
+// --local-server as a plain local server (-RegServer).
 int InstallHalCopy(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 
 // "bus-config": writes a private bus's configuration under $PW5150_ROOT and

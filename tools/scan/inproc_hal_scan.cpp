@@ -33,10 +33,11 @@ BatchResult ScanBatchThroughInProcessHal(const std::filesystem::path& inproc_lib
     result.failure = "the scanner " + device_path + " is not installed";
     return result;
   }
-  // The device's program copy of the HAL service, registered: the bus starts it at the first call.
+  // The device's program copy of the HAL service, registered as a plain local
+  // server: the bus starts it at the first call.
   std::ostringstream out;
   std::ostringstream err;
-  if (devinstall::InstallHalCopy({"hal", "--instance", instance}, out, err) != 0) {
+  if (devinstall::InstallHalCopy({"hal", "--instance", instance, "--local-server"}, out, err) != 0) {
     result.failure = "cannot make the HAL service copy: " + err.str();
     return result;
   }

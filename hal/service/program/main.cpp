@@ -41,7 +41,7 @@ int Register(Switch which, const InstanceConfiguration& configuration, const std
     case Switch::RegServer:
     case Switch::RegServerPerUser:
     case Switch::Service:
-      hr = RegisterAppId(copy, scope, which == Switch::Service);
+      hr = RegisterAppId(copy, scope, which == Switch::Service, program);
       if (com::SUCCEEDED(hr)) hr = RegisterServer(copy, scope, program);
       break;
     case Switch::None:

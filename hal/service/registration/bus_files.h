@@ -8,9 +8,18 @@
 
 namespace pw::hal::service {
 
-// Writes the activation file (Exec = the program copy) and the policy (only
-// root may own the name; everyone may call it). E_FAIL when a file cannot be written.
-com::HRESULT WriteBusFiles(const com::CLSID& clsid, const std::u16string& program_path);
+// The activation file of bus name `name`: the bus starts `exec`; on the
+// system bus as root, and through the service manager's `systemd_service`
+// when one is given (a copy registered as a service).
+std::string ActivationFileText(const std::string& name, const std::string& exec, const std::string& systemd_service,
+                               bool system_bus);
+
+// Writes the activation file (Exec = the program copy; SystemdService = the
+// copy's service unit when given and the files go to the system bus) and the
+// policy (only root may own the name; everyone may call it). E_FAIL when a
+// file cannot be written.
+com::HRESULT WriteBusFiles(const com::CLSID& clsid, const std::u16string& program_path,
+                           const std::string& systemd_service = {});
 void RemoveBusFiles(const com::CLSID& clsid);
 
 }  // namespace pw::hal::service

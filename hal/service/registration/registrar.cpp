@@ -2,6 +2,7 @@
 #include "registrar.h"
 
 #include "bus_files.h"
+#include "copy_service.h"
 #include "platform/registry/registry.h"
 #include "platform/win_error.h"
 
@@ -78,7 +79,8 @@ std::uint32_t WriteClassKeys(Key& classes, const ProgramCopy& copy) {
 
 }  // namespace
 
-com::HRESULT RegisterAppId(const ProgramCopy& copy, Scope scope, bool as_service) {
+com::HRESULT RegisterAppId(const ProgramCopy& copy, Scope scope, bool as_service, const std::u16string& program_path) {
+  if (!UninstallCopyService(copy)) return com::E_FAIL;
   Key classes;
   if (const auto error = OpenClasses(scope, classes); error != ERROR_SUCCESS) return FromRegistry(error);
   const std::u16string appid_key = u"AppID\\" + copy.appid_text;
@@ -97,14 +99,23 @@ com::HRESULT RegisterAppId(const ProgramCopy& copy, Scope scope, bool as_service
   appid.DeleteValue(u"LocalService");
   if (!as_service) return com::S_OK;
   // Launch and access rights are the bus policy's (written with the server's keys).
-  return FromRegistry(appid.SetString(u"LocalService", copy.base_name));
+  if (const auto error = appid.SetString(u"LocalService", copy.base_name); error != ERROR_SUCCESS) {
+    return FromRegistry(error);
+  }
+  return InstallCopyService(copy, program_path) ? com::S_OK : com::E_FAIL;
 }
 
 com::HRESULT RegisterServer(const ProgramCopy& copy, Scope scope, const std::u16string& program_path) {
   Key classes;
   if (const auto error = OpenClasses(scope, classes); error != ERROR_SUCCESS) return FromRegistry(error);
   if (const auto error = WriteClassKeys(classes, copy); error != ERROR_SUCCESS) return FromRegistry(error);
-  if (const auto hr = WriteBusFiles(copy.clsid, program_path); com::FAILED(hr)) return hr;
+  // A copy registered as a service is started by the service manager when the system bus activates it.
+  Key appid;
+  std::u16string local_service;
+  const bool as_service = appid.Open(classes, u"AppID\\" + copy.appid_text, KEY_READ) == ERROR_SUCCESS &&
+                          appid.GetString(u"LocalService", local_service) == ERROR_SUCCESS;
+  const std::string unit = as_service ? ServiceUnitOf(copy) : std::string();
+  if (const auto hr = WriteBusFiles(copy.clsid, program_path, unit); com::FAILED(hr)) return hr;
   return SetCLSID(copy);
 }
 
@@ -120,6 +131,7 @@ com::HRESULT UnregisterServer(const ProgramCopy& copy, Scope scope) {
 }
 
 com::HRESULT UnregisterAppId(const ProgramCopy& copy, Scope scope) {
+  if (!UninstallCopyService(copy)) return com::E_FAIL;
   Key classes;
   if (const auto error = OpenClasses(scope, classes); error != ERROR_SUCCESS) return FromRegistry(error);
   const std::u16string appid_key = u"AppID\\" + copy.appid_text;

@@ -10,12 +10,16 @@ namespace pw::hal::service {
 // or the calling user's Software\Classes.
 enum class Scope { Machine, PerUser };
 
-// "RegServer"/"Service": the AppID (with LocalService when run as a service),
-// then the coclass keys, the device values and the bus files.
-com::HRESULT RegisterAppId(const ProgramCopy& copy, Scope scope, bool as_service);
+// "RegServer"/"Service": an installed service of the copy is removed first;
+// then the AppID, and as a service LocalService and the service that runs
+// `program_path` (E_FAIL when it cannot be installed). RegisterServer then
+// writes the coclass keys, the device values and the bus files.
+com::HRESULT RegisterAppId(const ProgramCopy& copy, Scope scope, bool as_service, const std::u16string& program_path);
 com::HRESULT RegisterServer(const ProgramCopy& copy, Scope scope, const std::u16string& program_path);
 // "UnregServer": the coclass keys and bus files; the device values stay.
 com::HRESULT UnregisterServer(const ProgramCopy& copy, Scope scope);
+// The AppID's keys, after the copy's service is stopped and removed (E_FAIL
+// when it cannot be).
 com::HRESULT UnregisterAppId(const ProgramCopy& copy, Scope scope);
 // The nine device values; E_FAIL when the device key cannot be opened. A copy
 // without instance has no device key and writes nothing.

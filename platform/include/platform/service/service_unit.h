@@ -1,0 +1,56 @@
+// The service manager's install and uninstall of a service: a systemd template unit and one instance per service.
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <string_view>
+
+namespace pw::platform::service {
+
+// Everything instances share lives in the template "pw5150hs@.service"; an
+// instance "pw5150hs@<instance>.service" gets a drop-in with what differs.
+inline constexpr std::string_view kUnitPrefix = "pw5150hs";
+
+// What one installed service runs.
+struct ServiceUnit {
+  std::string instance;           // letters, digits and '_' only, e.g. "0000_0"
+  std::string bus_name;           // the well-known name it takes on the system bus
+  std::filesystem::path program;  // absolute path of the program it starts
+};
+
+// How an install or uninstall ended. Every failure but BadName and BadPath
+// carries the text the service manager's caller reports.
+enum class UnitResult {
+  Ok,
+  BadName,          // the instance or bus name is not one a unit can carry
+  BadPath,          // a path a unit file would misread (blank, quote, '\', '%', control)
+  ManagerFailed,    // "Could not open Service Manager"
+  CreateFailed,     // "Could not start service"
+  StopFailed,       // "Could not stop service"
+  DeleteFailed,     // "Could not delete service"
+};
+
+// The message of a failure (empty for Ok).
+std::string_view UnitResultText(UnitResult result);
+
+// $PW5150_ROOT/systemd/system under a root, else /etc/systemd/system.
+std::filesystem::path UnitFolder();
+// "pw5150hs@<instance>.service".
+std::string InstanceUnitName(std::string_view instance);
+// Whether the instance's unit is installed (its drop-in exists).
+bool IsServiceInstalled(std::string_view instance);
+
+// Writes the template (when missing or different), the instance's drop-in and
+// the wants link of multi-user.target, so the service starts with the system.
+// Nothing is written when a name or path is refused. An installed instance is
+// left as it is. On a running systemd (no $PW5150_ROOT) the manager reloads
+// and enables the instance; under a root nothing is run.
+UnitResult InstallService(const ServiceUnit& unit);
+
+// Stops and disables the instance (on a running systemd), removes its drop-in
+// and wants link, and the template once no instance remains. Ok when none is
+// installed. A stop that fails goes to `report` and the files go all the same.
+UnitResult UninstallService(std::string_view instance, const std::function<void(UnitResult)>& report = {});
+
+}  // namespace pw::platform::service
