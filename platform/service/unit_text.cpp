@@ -34,7 +34,8 @@ std::string TemplateUnitText() {
   // Hardening keeps what the service needs: the scanner through /dev/bus/usb
   // (so no PrivateDevices, and no ProtectClock, which narrows the device list
   // too), the bus and the device monitor (AF_UNIX, AF_NETLINK), and the
-  // stack's state folders writable.
+  // stack's state folders writable, in the modes every scanning account
+  // relies on (systemd would otherwise make them 0755 when the service starts).
   return "# The PW5150 HAL service: one instance per installed scanner's program copy.\n"
          "# The instance's drop-in names its program and its bus name.\n"
          "[Unit]\n"
@@ -47,8 +48,11 @@ std::string TemplateUnitText() {
          "User=root\n"
          "KillSignal=SIGTERM\n"
          "StateDirectory=pw5150\n"
+         "StateDirectoryMode=0755\n"
          "LogsDirectory=pw5150\n"
+         "LogsDirectoryMode=1777\n"
          "RuntimeDirectory=pw5150\n"
+         "RuntimeDirectoryMode=1777\n"
          "RuntimeDirectoryPreserve=yes\n"
          "ProtectSystem=strict\n"
          "ReadWritePaths=/var/lib/pw5150 /var/log/pw5150 /run/pw5150\n"

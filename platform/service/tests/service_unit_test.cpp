@@ -76,13 +76,16 @@ TEST(ServiceUnitTest, UninstallRemovesTheInstanceAndTheTemplateWithTheLastOne) {
 }
 
 // What the service needs at run time must survive the hardening: the scanner
-// through /dev/bus/usb, the bus, the device monitor and the state folders.
+// through /dev/bus/usb, the bus, the device monitor and the state folders,
+// which must keep the modes that let every account scan.
 TEST(ServiceUnitTest, TheHardenedTemplateKeepsWhatTheServiceNeeds) {
   const std::string text = TemplateUnitText();
   for (const char* needed : {"\nType=dbus\n", "\nUser=root\n", "\nKillSignal=SIGTERM\n", "\nRequires=dbus.service\n",
                              "\nAfter=dbus.service\n", "\nWantedBy=multi-user.target\n", "\nProtectSystem=strict\n",
                              "\nNoNewPrivileges=yes\n", "\nReadWritePaths=/var/lib/pw5150 /var/log/pw5150 /run/pw5150\n",
-                             "\nRestrictAddressFamilies=AF_UNIX AF_NETLINK\n"}) {
+                             "\nRestrictAddressFamilies=AF_UNIX AF_NETLINK\n",
+                             // Every account writes its logs and named objects there.
+                             "\nLogsDirectoryMode=1777\n", "\nRuntimeDirectoryMode=1777\n"}) {
     EXPECT_NE(text.find(needed), std::string::npos) << needed;
   }
   // Each of these narrows the device list or hides /dev, and the scanner with it.
