@@ -1,0 +1,38 @@
+// The copy as a service over its device's life: online at start, unplugged and back, a scan after the return, a clean stop.
+#include <gtest/gtest.h>
+
+#include "running_service.h"
+
+namespace pw::testing {
+namespace {
+
+using ServiceLifeTest = RunningServiceTest;
+
+// The device watcher's news reach the online event the LLDs test, and the
+// service's own scanner lets go of the old connection, so that a client's
+// batch after the replug runs on the device as it came back.
+TEST_F(ServiceLifeTest, TheOnlineEventFollowsUnplugAndReplugAndAScanRunsAfterwards) {
+  ASSERT_NO_FATAL_FAILURE(StartService());
+
+  ASSERT_NO_FATAL_FAILURE(SendToSimulator("unplug"));
+  EXPECT_TRUE(WaitOnline(false)) << "unplugging did not reset the device-online event";
+  ASSERT_NO_FATAL_FAILURE(SendToSimulator("replug"));
+  EXPECT_TRUE(WaitOnline(true)) << "replugging did not set the device-online event";
+
+  ASSERT_NO_FATAL_FAILURE(SendToSimulator("load 2 length=600"));
+  std::vector<scan::ScannedPage> pages;
+  const scan::BatchResult result = ScanThroughService(pages);
+  EXPECT_TRUE(result.ok) << result.failure;
+  ASSERT_EQ(pages.size(), 4u);
+  for (std::size_t i = 0; i < pages.size(); ++i) {
+    EXPECT_EQ(pages[i].sheet, i / 2 + 1) << i;
+    EXPECT_EQ(pages[i].side, i % 2 == 0 ? scan::PageSide::Front : scan::PageSide::Rear) << i;
+    EXPECT_GT(pages[i].height, 0u) << i;
+  }
+
+  EXPECT_EQ(CopyOnBus(), service_->pid()) << "the batch did not go through the running copy";
+  EXPECT_EQ(StopService(), 0);
+}
+
+}  // namespace
+}  // namespace pw::testing
