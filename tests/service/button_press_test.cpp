@@ -49,5 +49,37 @@ TEST_F(ButtonPressTest, ALongDuplexPressMakesTheApplicationScanEverySide) {
   EXPECT_EQ(StopService(), 0);
 }
 
+// While a client's batch holds the device the polling cannot lock it and
+// reads no button; the simulator keeps the unread report, so the press is
+// signalled once the batch has let the device go.
+TEST_F(ButtonPressTest, APressDuringAClientsBatchIsSignalledAfterIt) {
+  ASSERT_NO_FATAL_FAILURE(StartService());
+  buttonscanapp::ButtonSignals application(kFriendlyName);
+  ASSERT_TRUE(application.ok());
+  ASSERT_NO_FATAL_FAILURE(SendToSimulator("load 2 length=600"));
+
+  bool pressed = false;
+  std::optional<buttonscanapp::Press> during;
+  std::vector<scan::ScannedPage> pages;
+  const scan::BatchResult result = ScanThroughService(pages, [&](std::uint64_t) {
+    if (!pressed) {
+      SendToSimulator("press duplex");
+      pressed = true;
+    } else if (!during) {
+      during = application.Wait(0);
+    }
+  });
+  EXPECT_TRUE(result.ok) << result.failure;
+  EXPECT_EQ(pages.size(), 4u);
+  ASSERT_TRUE(pressed);
+  EXPECT_FALSE(during.has_value()) << "a press was signalled while the batch held the device";
+
+  const auto after = during ? during : application.Wait(kWaitMs);
+  ASSERT_TRUE(after.has_value()) << "the press made during the batch was lost";
+  EXPECT_EQ(after->channel, "DUPLEX");
+  EXPECT_FALSE(after->configure);
+  EXPECT_EQ(StopService(), 0);
+}
+
 }  // namespace
 }  // namespace pw::testing

@@ -1,6 +1,7 @@
 // The copy as a service over its device's life: online at start, unplugged and back, a scan after the return, a clean stop.
 #include <gtest/gtest.h>
 
+#include "buttonscanapp/button_signals.h"
 #include "running_service.h"
 
 namespace pw::testing {
@@ -9,8 +10,9 @@ namespace {
 using ServiceLifeTest = RunningServiceTest;
 
 // The device watcher's news reach the online event the LLDs test, and the
-// service's own scanner lets go of the old connection, so that a client's
-// batch after the replug runs on the device as it came back.
+// service's own scanner lets go of the old connection and takes a new one:
+// its polling hears the buttons again, and a client's batch after the replug
+// runs on the device as it came back.
 TEST_F(ServiceLifeTest, TheOnlineEventFollowsUnplugAndReplugAndAScanRunsAfterwards) {
   ASSERT_NO_FATAL_FAILURE(StartService());
 
@@ -18,6 +20,13 @@ TEST_F(ServiceLifeTest, TheOnlineEventFollowsUnplugAndReplugAndAScanRunsAfterwar
   EXPECT_TRUE(WaitOnline(false)) << "unplugging did not reset the device-online event";
   ASSERT_NO_FATAL_FAILURE(SendToSimulator("replug"));
   EXPECT_TRUE(WaitOnline(true)) << "replugging did not set the device-online event";
+
+  buttonscanapp::ButtonSignals application(kFriendlyName);
+  ASSERT_TRUE(application.ok());
+  ASSERT_NO_FATAL_FAILURE(SendToSimulator("press simplex"));
+  const auto press = application.Wait(20000);
+  ASSERT_TRUE(press.has_value()) << "the own scanner does not poll after the replug";
+  EXPECT_EQ(press->channel, "SIMPLEX");
 
   ASSERT_NO_FATAL_FAILURE(SendToSimulator("load 2 length=600"));
   std::vector<scan::ScannedPage> pages;
