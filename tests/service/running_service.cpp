@@ -68,7 +68,7 @@ void RunningServiceTest::TearDown() {
   if (simulator_) simulator_->Kill();
 }
 
-void RunningServiceTest::StartService() {
+void RunningServiceTest::StartService(bool online) {
   service_ = ChildProcess::Spawn(copy_, {});
   const std::u16string name = hal::service::DeviceOnlineEventName(*platform::Utf8ToUtf16(device_path_));
   ASSERT_FALSE(name.empty());
@@ -76,8 +76,9 @@ void RunningServiceTest::StartService() {
     online_ = platform::sync::NamedEvent::Open(name, platform::sync::Access::Synchronize);
     return online_.IsValid();
   }, kDeadline)) << "the service made no device-online event";
-  ASSERT_TRUE(WaitOnline(true)) << "the device is not online at the service's start";
   ASSERT_TRUE(WaitUntil([&] { return CopyOnBus() == service_->pid(); }, kDeadline)) << "the service is not on the bus";
+  EXPECT_EQ(platform::sync::WaitForSingleObject(online_, 0) == win::WAIT_OBJECT_0, online)
+      << "the device-online event does not say whether the device is there at the service's start";
 }
 
 pid_t RunningServiceTest::CopyOnBus() {

@@ -31,9 +31,9 @@ class RunningServiceTest : public ::testing::Test {
   void SetUp() override;
   void TearDown() override;
 
-  // Starts the copy and waits until its device-online event is set and it
-  // serves its name on the bus (a call before would make the bus start a copy).
-  void StartService();
+  // Starts the copy and waits until its device-online event is `online` and
+  // it serves its name on the bus (a call before would make the bus start a copy).
+  void StartService(bool online = true);
   // The process that owns the copy's bus name now; -1 when none does.
   pid_t CopyOnBus();
   // SIGTERM, as the service manager stops it; the exit status.

@@ -43,5 +43,22 @@ TEST_F(ServiceLifeTest, TheOnlineEventFollowsUnplugAndReplugAndAScanRunsAfterwar
   EXPECT_EQ(StopService(), 0);
 }
 
+// A service that starts while its device is away has an own scanner without
+// a device thread; the device's arrival starts the polling.
+TEST_F(ServiceLifeTest, ADeviceThatArrivesAfterTheStartIsPolled) {
+  ASSERT_NO_FATAL_FAILURE(SendToSimulator("unplug"));
+  ASSERT_NO_FATAL_FAILURE(StartService(false));
+  buttonscanapp::ButtonSignals application(kFriendlyName);
+  ASSERT_TRUE(application.ok());
+  ASSERT_NO_FATAL_FAILURE(SendToSimulator("replug"));
+  EXPECT_TRUE(WaitOnline(true)) << "the arrival did not set the device-online event";
+  ASSERT_NO_FATAL_FAILURE(SendToSimulator("press duplex long"));
+  const auto press = application.Wait(20000);
+  ASSERT_TRUE(press.has_value()) << "the own scanner does not poll after the arrival";
+  EXPECT_EQ(press->channel, "DUPLEX");
+  EXPECT_TRUE(press->configure);
+  EXPECT_EQ(StopService(), 0);
+}
+
 }  // namespace
 }  // namespace pw::testing
