@@ -60,5 +60,36 @@ TEST_F(ServiceLifeTest, ADeviceThatArrivesAfterTheStartIsPolled) {
   EXPECT_EQ(StopService(), 0);
 }
 
+// A device pulled out under a client's batch fails the batch with a reason
+// instead of leaving the client waiting, and the service serves the next batch
+// once the device is back.
+TEST_F(ServiceLifeTest, AnUnplugDuringABatchFailsItAndTheNextBatchAfterTheReplugSucceeds) {
+  ASSERT_NO_FATAL_FAILURE(StartService());
+  ASSERT_NO_FATAL_FAILURE(SendToSimulator("load 2 length=600"));
+  bool unplugged = false;
+  std::vector<scan::ScannedPage> pages;
+  const scan::BatchResult cut = ScanThroughService(pages, [&](std::uint64_t delivered) {
+    if (!unplugged && delivered > 0) {
+      SendToSimulator("unplug");
+      unplugged = true;
+    }
+  });
+  ASSERT_TRUE(unplugged);
+  EXPECT_FALSE(cut.ok);
+  EXPECT_FALSE(cut.failure.empty());
+  EXPECT_TRUE(WaitOnline(false));
+
+  ASSERT_NO_FATAL_FAILURE(SendToSimulator("replug"));
+  ASSERT_TRUE(WaitOnline(true));
+  // Whatever the cut batch left in the feeder goes; two fresh sheets come.
+  ASSERT_NO_FATAL_FAILURE(SendToSimulator("clear feeder"));
+  ASSERT_NO_FATAL_FAILURE(SendToSimulator("load 2 length=600"));
+  pages.clear();
+  const scan::BatchResult again = ScanThroughService(pages);
+  EXPECT_TRUE(again.ok) << again.failure;
+  EXPECT_EQ(pages.size(), 4u);
+  EXPECT_EQ(StopService(), 0);
+}
+
 }  // namespace
 }  // namespace pw::testing
