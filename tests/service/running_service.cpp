@@ -33,7 +33,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-bool RegisterServer(const std::string& path) {
+// The in-process HAL registers itself as set-up registers it.
+bool RegisterInProcessHal(const std::string& path) {
   dylib::Library library = dylib::Library::Open(path);
   auto registrar = library.Function<com::DllRegisterServerFunction>(com::kDllRegisterServerName);
   return registrar != nullptr && com::SUCCEEDED(registrar());
@@ -54,9 +55,8 @@ void RunningServiceTest::SetUp() {
             win::ERROR_SUCCESS);
   ASSERT_EQ(key.GetString(stillimage::kSymbolicNameValue, device_path_), win::ERROR_SUCCESS);
 
-  // Both sides of the shared buffers and the in-process HAL, as set-up registers them.
-  ASSERT_TRUE(RegisterServer(PW_VBUFFER_SERVER));
-  ASSERT_TRUE(RegisterServer(PW5150IP_LIBRARY));
+  ASSERT_TRUE(vbuffer::testing::RegisterBufferClasses(PW_VBUFFER_SERVER));
+  ASSERT_TRUE(RegisterInProcessHal(PW5150IP_LIBRARY));
   ASSERT_NO_FATAL_FAILURE(hal::testing::StartPrivateBus(PW_LLD_FOLDER, copy_, bus_, "-Service"));
   hal::bus::InstallLocalServerActivator();
 }
