@@ -91,5 +91,15 @@ TEST_F(ServiceLifeTest, AnUnplugDuringABatchFailsItAndTheNextBatchAfterTheReplug
   EXPECT_EQ(StopService(), 0);
 }
 
+// A service that lost its bus can serve nobody: it ends, and says it failed,
+// so that the service manager can tell this from a stop it asked for.
+TEST_F(ServiceLifeTest, AServiceWhoseBusWentEndsWithAFailure) {
+  ASSERT_NO_FATAL_FAILURE(StartService());
+  bus_->Kill();
+  const std::optional<int> exit_status = service_->Wait(kDeadline);
+  ASSERT_TRUE(exit_status.has_value()) << "the service runs on without its bus";
+  EXPECT_NE(*exit_status, 0);
+}
+
 }  // namespace
 }  // namespace pw::testing
