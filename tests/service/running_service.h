@@ -16,7 +16,7 @@
 
 namespace pw::testing {
 
-// Every piece in a process of its own, as on an installed machine: the
+// Everything in a process of its own, as on an installed machine: the
 // simulator daemon with the installed device, the private bus, and the
 // device's program copy registered with "-Service" and started the way the
 // service manager starts it (no switch; the root and the bus in its
