@@ -1,4 +1,5 @@
 // PW5150HS: the HAL service program; each device's copy registers itself or serves its coclass on the bus.
+#include <atomic>
 #include <cstdio>
 #include <memory>
 #include <optional>
@@ -114,11 +115,21 @@ int Serve(InstanceConfiguration configuration) {
 
   com::HRESULT exit_code = com::S_OK;
   HalBusServer server(module, platform::sync::ThreadMessageQueue::Current());
-  if (server.Start(module.Configuration().copy.clsid, [&stop] { stop.Set(); })) {
+  // A copy whose bus went away can serve nobody; it ends, and ends as a
+  // failure, so that a service manager does not take it for a stop it asked for.
+  std::atomic<bool> bus_lost = false;
+  if (server.Start(module.Configuration().copy.clsid, [&stop, &bus_lost] {
+        bus_lost = true;
+        stop.Set();
+      })) {
     if (controls.Status().ReportRunning()) log_text("Service started/resumed");
     controls.SetMainThread(platform::sync::ThreadMessageQueue::Current());
     RunMessageLoop(module, server, stop, !service_mode);
     server.Stop();
+    if (bus_lost) {
+      events.Report(platform::EventType::Error, "The connection to the bus was lost");
+      exit_code = com::E_FAIL;
+    }
   } else {
     events.Report(platform::EventType::Error, "The bus cannot be reached or the copy's name is taken");
     std::fputs("PW5150HS: the bus cannot be reached or the copy's name is taken\n", stderr);
