@@ -1,6 +1,9 @@
 // The HAL over the real libPW5150LD.so and the simulated scanner: connect, lock, settings, a duplex job read into raster blocks.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <memory>
+
 #include "buttonscanapp/button_signals.h"
 #include "console_session.h"
 #include "duplex_job.h"
@@ -17,6 +20,9 @@
 #include "scanner_fixture.h"
 #include "service_controls.h"
 #include "simscanner/sheet.h"
+#include "support/log/log_holder.h"
+#include "support/log/log_levels.h"
+#include "support/log/tests/recording_log.h"
 #include "vbuffer_registration.h"
 
 namespace pw::hal::testing {
@@ -139,6 +145,35 @@ TEST_F(WholeStackTest, AnArrivalStoresTheSerialInLowerCaseBeforeTheOwnScannerOpe
   EXPECT_FALSE(own.DeviceThreadRuns());
   EXPECT_EQ(platform::sync::WaitForSingleObject(online_, 0), win::WAIT_TIMEOUT);
   module.SetOwnScanner(nullptr);
+}
+
+// At start the service finds its device among the present ones whatever the
+// letter case of its path, and logs each comparison; another path is not there.
+TEST_F(WholeStackTest, IsOnLineFindsTheCopysDeviceAmongThePresentOnes) {
+  StartScanner("HALWS010");
+  support::LookupFeatureFlag("CKELHALServiceModuleT")->store(support::kLogError | support::kLogInfo);
+  const auto log = std::make_shared<support::testing::RecordingLog>();
+  support::ModuleLogHolder().Set(log);
+  service::InstanceConfiguration configuration;
+  service::CKELHALServiceModuleT module(configuration);
+  std::u16string upper = path_;
+  for (auto& c : upper) c = (c >= u'a' && c <= u'z') ? static_cast<char16_t>(c - u'a' + u'A') : c;
+  std::u16string other = path_;
+  other.replace(other.find(u"HALWS010"), 8, u"HALWS011");
+
+  EXPECT_TRUE(service::IsOnLine(upper, module));
+  EXPECT_FALSE(service::IsOnLine(other, module));
+  EXPECT_FALSE(service::IsOnLine(u"", module));
+  server_->Unplug();
+  EXPECT_FALSE(service::IsOnLine(path_, module));
+  support::ModuleLogHolder().Set(nullptr);
+
+  const auto texts = log->Texts();
+  const auto count = [&](const std::string& part) {
+    return std::count_if(texts.begin(), texts.end(), [&](const std::string& t) { return t.find(part) != std::string::npos; });
+  };
+  EXPECT_EQ(count("IsOnLine found our device '"), 1);
+  EXPECT_EQ(count("IsOnLine compare '"), 3);
 }
 
 }  // namespace

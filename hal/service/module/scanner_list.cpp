@@ -2,6 +2,7 @@
 #include <algorithm>
 
 #include "service_module.h"
+#include "support/log/func_trace_holder.h"
 
 namespace pw::hal::service {
 
@@ -27,6 +28,8 @@ std::size_t CKELHALServiceModuleT::ScannerCount() {
 }
 
 void CKELHALServiceModuleT::NotifyAllLLDs(DWORD event_code) {
+  support::CFuncTraceHolder trace(*this, "CKELHALScannerServiceModule::NotifyAllLLDs");
+  if (trace) trace->TraceMsg("dwEventType = 0x%X", static_cast<unsigned>(event_code));
   if (CKELHALScannerBase* own = own_scanner_; own != nullptr) {
     own->SessionStateChanged(event_code);
     if (event_code == 1) UpdateButtonPolling();

@@ -12,10 +12,11 @@
 #include "hal_scanner_parent.h"
 #include "instance_configuration.h"
 #include "kel_hal_scanner.h"
+#include "support/log/log_block.h"
 
 namespace pw::hal::service {
 
-class CKELHALServiceModuleT : public IHALScannerParent {
+class CKELHALServiceModuleT : public IHALScannerParent, public support::LogBlock {
  public:
   // Whether a process still exists; only "no such process" counts as gone.
   using ProcessProbe = std::function<bool(std::uint32_t pid)>;
@@ -52,6 +53,9 @@ class CKELHALServiceModuleT : public IHALScannerParent {
   void SetProcessProbe(ProcessProbe probe) { probe_ = std::move(probe); }
 
   InstanceConfiguration& Configuration() { return configuration_; }
+
+ protected:
+  const char* FeatureLiteral() const override { return "CKELHALServiceModuleT"; }
 
  private:
   void UnregisterLocked(CKELHALScannerBase* scanner);

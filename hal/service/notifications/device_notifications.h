@@ -7,6 +7,7 @@
 #include "platform/service/service_control.h"
 #include "platform/sync/named_event.h"
 #include "service_module.h"
+#include "support/log/log_block.h"
 
 namespace pw::hal::service {
 
@@ -23,8 +24,9 @@ std::u16string DeviceOnlineEventName(const std::u16string& symbolic_name);
 // off-line for the LLDs. An invalid event when no name can be built.
 platform::sync::NamedEvent CreateDeviceOnlineEvent(const std::u16string& symbolic_name);
 
-// Whether the copy's device is among the present devices of the still-image class.
-bool IsOnLine(const std::u16string& symbolic_name);
+// Whether the copy's device is among the present devices of the still-image
+// class; the comparisons and failures go to `log`.
+bool IsOnLine(const std::u16string& symbolic_name, support::LogBlock& log);
 
 // HKLM "software\lumora\KEL" NoButtonPoll: true only for the REG_DWORD 0x4477.
 bool NoButtonPoll();

@@ -9,6 +9,8 @@
 #include "platform/stillimage/hub_port.h"
 #include "platform/text.h"
 #include "platform/win_error.h"
+#include "support/log/func_trace_holder.h"
+#include "support/log/log_levels.h"
 
 namespace pw::hal::service {
 
@@ -25,13 +27,30 @@ bool EqualNoCase(const std::u16string& a, const std::u16string& b) { return Lowe
 
 }  // namespace
 
-bool IsOnLine(const std::u16string& symbolic_name) {
-  if (symbolic_name.empty()) return false;
+bool IsOnLine(const std::u16string& symbolic_name, support::LogBlock& log) {
+  support::CFuncTraceHolder trace(log, "CKELHALScannerServiceModuleT::IsOnLine");
   const auto present = stillimage::EnumerateDeviceInterfaces(stillimage::Which::Present);
-  return std::any_of(present.devices.begin(), present.devices.end(), [&](const auto& device) {
+  if (present.error != win::ERROR_SUCCESS) {
+    if ((log._getFeatureFlag() & support::kLogError) && log.GetLogObject()) {
+      log.LogFmtError("SetupDiGetClassDevs FAILED with error %08X", static_cast<unsigned>(present.error));
+    }
+    return false;
+  }
+  const bool traced = (log._getFeatureFlag() & support::kLogInfo) && log.GetLogObject();
+  const std::string ours = platform::Utf16ToUtf8(symbolic_name).value_or("");
+  int index = 0;
+  for (const auto& device : present.devices) {
+    ++index;
+    if (traced) {
+      log.LogFmtInfo("IsOnLine compare '%s' vs '%s' dwIndex = %i", device.path.c_str(), ours.c_str(), index);
+    }
     const auto path = platform::Utf8ToUtf16(device.path);
-    return path && !path->empty() && EqualNoCase(*path, symbolic_name);
-  });
+    if (path && !path->empty() && !symbolic_name.empty() && EqualNoCase(*path, symbolic_name)) {
+      if (traced) log.LogFmtInfo("IsOnLine found our device '%s' dwIndex = %i", device.path.c_str(), index);
+      return true;
+    }
+  }
+  return false;
 }
 
 bool NoButtonPoll() {

@@ -102,7 +102,7 @@ int Serve(InstanceConfiguration configuration) {
       const std::u16string symbolic_name = config.symbolic_name.Get();
       const bool no_poll = NoButtonPoll();
       auto online = CreateDeviceOnlineEvent(symbolic_name);
-      const bool present = IsOnLine(symbolic_name);
+      const bool present = IsOnLine(symbolic_name, module);
       if (present && online.IsValid()) online.Set();
       controls.SetDeviceOnlineEvent(std::move(online));
       if (no_poll) return;
