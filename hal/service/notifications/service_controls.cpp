@@ -62,6 +62,7 @@ std::uint32_t ServiceControls::HandlerEx(std::uint32_t control, std::uint32_t ev
       // The own scanner hears code 0 in the clean-up after the loop.
       stop_.Set();
       break;
+    // Parameter change and the four network-binding controls.
     case 6:
     case 7:
     case 8:
