@@ -6,7 +6,7 @@
 #include <sstream>
 #include <system_error>
 
-#include "platform/service/atomic_file.h"
+#include "platform/atomic_file.h"
 #include "systemctl.h"
 #include "unit_text.h"
 

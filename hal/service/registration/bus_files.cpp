@@ -4,7 +4,7 @@
 #include <system_error>
 
 #include "bus_name.h"
-#include "platform/service/atomic_file.h"
+#include "platform/atomic_file.h"
 #include "platform/text.h"
 
 namespace pw::hal::service {
@@ -43,8 +43,8 @@ com::HRESULT WriteBusFiles(const com::CLSID& clsid, const std::u16string& progra
       "    <allow send_destination=\"" + name + "\"/>\n"
       "  </policy>\n"
       "</busconfig>\n";
-  return platform::service::WriteFileAtomically(ActivationFile(name), activation) &&
-                 platform::service::WriteFileAtomically(PolicyFile(name), policy)
+  return platform::WriteFileAtomically(ActivationFile(name), activation) &&
+                 platform::WriteFileAtomically(PolicyFile(name), policy)
              ? com::S_OK
              : com::E_FAIL;
 }

@@ -1,5 +1,5 @@
 // Replacing a configuration file through a temporary file and a rename.
-#include "platform/service/atomic_file.h"
+#include "platform/atomic_file.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -11,7 +11,7 @@
 
 #include "platform/unique_fd.h"
 
-namespace pw::platform::service {
+namespace pw::platform {
 
 namespace {
 
@@ -44,4 +44,4 @@ bool WriteFileAtomically(const std::filesystem::path& path, std::string_view tex
   return true;
 }
 
-}  // namespace pw::platform::service
+}  // namespace pw::platform
