@@ -43,7 +43,13 @@ void LHScannerQTModule::ShowError(const QString& text) {
 }
 
 void LHScannerQTModule::OnHalHandedOver() {
-  if (getCfgPanelUI(0) != nullptr) GetScannerInfo();
+  if (getCfgPanelUI(0) == nullptr) return;
+  // A sheet that cannot reach the scanner says so at once, not only at the first action.
+  if (!hal_) {
+    ShowError(tr("No connection with device"));
+    return;
+  }
+  GetScannerInfo();
 }
 
 bool LHScannerQTModule::GetScannerInfo() {

@@ -95,16 +95,13 @@ com::HRESULT CLHScannerQTModuleBase::SendHALControl(com::LONG code, com::BSTR xm
 
 CLHScannerQTModuleBase::LockOutcome CLHScannerQTModuleBase::LockForOperation(com::LONG& status) {
   status = 0;
+  // The HAL answers in the result (170 busy); the status it hands back is always 0.
   const com::HRESULT hr = hal_->LockScanner(static_cast<com::LONG>(getpid()), &status, kLockTimeoutMs);
-  if (com::FAILED(hr)) return LockOutcome::Failed;
-  if (status == kBusy) return LockOutcome::Busy;
-  return status == 0 ? LockOutcome::Locked : LockOutcome::Failed;
+  if (hr == kBusy) return LockOutcome::Busy;
+  return hr == 0 ? LockOutcome::Locked : LockOutcome::Failed;
 }
 
-bool CLHScannerQTModuleBase::UnlockAfterOperation(com::LONG& status) {
-  const com::HRESULT hr = hal_->UnlockScanner(&status);
-  return com::SUCCEEDED(hr) && status == 0;
-}
+bool CLHScannerQTModuleBase::UnlockAfterOperation(com::LONG& status) { return hal_->UnlockScanner(&status) == 0; }
 
 QString CLHScannerQTModuleBase::FirmwareUpdaterKey() const {
   QString name = QString::fromStdU16String(ReadDeviceValue(u"FriendlyName"));

@@ -3,11 +3,13 @@
 
 #include <QDir>
 #include <QFontDatabase>
+#include <QLabel>
 
 #include "lh_panel.h"
 #include "message_boxes.h"
 #include "prop_page_host.h"
 #include "ui_LHScannerQTModuleConfigPanel.h"
+#include "unmatched_slots.h"
 
 namespace pw::configpanel {
 
@@ -22,8 +24,11 @@ LHScannerQTModule::LHScannerQTModule(void* connector, QWidget* parent, void* con
   PropPageHost::Instance().LoadTranslations();
   if (pageIndex == 0) {
     deviceForm_ = std::make_unique<Ui::LHScannerQTModuleConfigPanel>();
-    deviceForm_->setupUi(this);
-    HideUnusedDeviceWidgets();
+    {
+      UnmatchedSlotWarnings quiet;
+      deviceForm_->setupUi(this);
+    }
+    PrepareDeviceForm();
     AdjustAllSizes();
   }
   InitVars();
@@ -34,18 +39,29 @@ LHScannerQTModule::LHScannerQTModule() : CLHScannerQTModuleBase() {
   panel_ = new LHPanel(this);  // owned by this widget
   deviceForm_ = std::make_unique<Ui::LHScannerQTModuleConfigPanel>();
   deviceForm_->setupUi(panel_);
-  QMetaObject::connectSlotsByName(this);
+  {
+    UnmatchedSlotWarnings quiet;
+    QMetaObject::connectSlotsByName(this);
+  }
   InitVars();
-  HideUnusedDeviceWidgets();
+  PrepareDeviceForm();
   pageIndex_ = -1;
 }
 
 LHScannerQTModule::~LHScannerQTModule() = default;
 
-void LHScannerQTModule::HideUnusedDeviceWidgets() {
-  deviceForm_->m_lblScnrCfgAboutDofsHdr->hide();
-  deviceForm_->m_lblScnrCfgAboutDofsVal->hide();
+void LHScannerQTModule::PrepareDeviceForm() {
+  // The date of the first scan is shown: the scanner reports it and a user
+  // asks for it. The jam counter has no reset.
   deviceForm_->m_btnScnrCfgJamCtReset->hide();
+  // A value the scanner never reported stays blank rather than a row of X.
+  Ui::LHScannerQTModuleConfigPanel& ui = *deviceForm_;
+  for (QLabel* value : {ui.m_lblScnrCfgFwVersionVal, ui.m_lblScnrCfgSerNumVal, ui.m_lblScnrCfgDrvVersionVal,
+                        ui.m_lblScnrCfgTwainVersionVal, ui.m_lblScnrCfgAboutDofsVal, ui.m_lblScnrCfgPadCtVal,
+                        ui.m_lblScnrCfgRollerCtVal, ui.m_lblScnrCfgJamCtVal, ui.m_lblScnrCfgScanHistoryFlatbedVal,
+                        ui.m_lblScnrCfgScanHistorySimplexVal, ui.m_lblScnrCfgScanHistoryDuplexVal}) {
+    value->clear();
+  }
 }
 
 void LHScannerQTModule::InitVars() {

@@ -65,7 +65,7 @@ class __attribute__((visibility("default"))) LHScannerQTModule : public CLHScann
 
  private:
   enum class Timeout { Sleep, PowerOff };
-  void HideUnusedDeviceWidgets();
+  void PrepareDeviceForm();
   void SetTimeout(Timeout which);
   void ResetTimeout(Timeout which);
   // Runs one control code with the scanner locked and hands its answer to

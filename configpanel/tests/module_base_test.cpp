@@ -34,6 +34,31 @@ TEST_F(ModuleBaseTest, DeviceKeyIsFoundByTheExactServiceIdentifier) {
   }
 }
 
+std::vector<QString>& Warnings() {
+  static std::vector<QString> warnings;
+  return warnings;
+}
+
+void RecordWarning(QtMsgType type, const QMessageLogContext&, const QString& message) {
+  if (type == QtWarningMsg) Warnings().push_back(message);
+}
+
+// Every form connects its slots by name, and none of the three kinds of module
+// warns about the slots that only the other form or a plug-in host uses.
+TEST_F(ModuleBaseTest, BuildingTheFormsWarnsOfNoUnmatchedSlot) {
+  Warnings().clear();
+  const QtMessageHandler previous = qInstallMessageHandler(RecordWarning);
+  {
+    LHScannerQTModule devicePage(nullptr, nullptr, nullptr, 0, nullptr);
+    LHScannerQTModule driverPage(nullptr, nullptr, nullptr, 1, nullptr);
+    LHScannerQTModule plugin;
+  }
+  qInstallMessageHandler(previous);
+  for (const QString& warning : Warnings()) {
+    EXPECT_FALSE(warning.contains(QLatin1String("connectSlotsByName"))) << warning.toStdString();
+  }
+}
+
 TEST_F(ModuleBaseTest, FirmwareUpdaterSettingUsesTheNameWithoutItsNumber) {
   WriteDeviceKey();
   LHScannerQTModule page(nullptr, nullptr, nullptr, 1, nullptr);

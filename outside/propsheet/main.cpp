@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "device_values.h"
+#include "message_answers.h"
 #include "page_script.h"
 #include "local_server_activator.h"
 #include "platform/com/activation.h"
@@ -29,7 +30,8 @@ int Usage() {
   std::fprintf(stderr,
                "usage: pw5150-properties [--instance N | --name TEXT] [--page 0|1] [--screenshot FILE]\n"
                "                         [--set NAME=VALUE | --click NAME]...\n"
-               "  --screenshot FILE  grab the sheet as PNG, print the pages' values and close\n"
+               "  --screenshot FILE  grab the sheet as PNG, print the pages' values and close;\n"
+               "                     message boxes are printed and answered\n"
                "  --set, --click     change a control or press a button (\"apply\": Apply) before the grab\n");
   return 2;
 }
@@ -85,6 +87,10 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   const auto options = Parse(argc, argv);
   if (!options) return Usage();
+
+  // Unattended: what a box would tell the user is printed with the values.
+  std::optional<pw::propsheet::MessageAnswers> answers;
+  if (!options->screenshot.isEmpty()) answers.emplace(stdout);
 
   const auto device = pw::propsheet::FindDevice(options->instance, options->name);
   if (!device) {
