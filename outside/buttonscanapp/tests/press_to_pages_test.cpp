@@ -56,7 +56,11 @@ class PressToPagesTest : public ::testing::Test {
                      stillimage::BuildDevicePath({simscanner::kVendorId, simscanner::kProductId, kSerial}));
     device.SetString(stillimage::kBackendValue, stillimage::BackendName(stillimage::Backend::Simulator));
     device.SetString(stillimage::kFriendlyNameValue, kName);
-    device.SetString(stillimage::kTwainDsPathValue, PW5150DS_LIBRARY);
+    // The data source of the test's own width; the other width's entry names nothing loadable.
+    device.SetString(sizeof(void*) == 8 ? stillimage::kTwain64PathValue : stillimage::kTwainDsPathValue,
+                     PW5150DS_LIBRARY);
+    device.SetString(sizeof(void*) == 8 ? stillimage::kTwainDsPathValue : stillimage::kTwain64PathValue,
+                     "/nonexistent/libPW5150DS.so");
     // The HAL's registration writes these; until it lands, the test does.
     device.SetString("HAL_CLSID", "{6A1B9C30-5150-4C1D-9E2F-000000000001}");
     device.SetString("INPROC_CLSID", "{6A1B9C30-5150-4C1D-9E2F-000000000000}");
