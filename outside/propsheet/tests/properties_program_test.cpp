@@ -89,6 +89,17 @@ TEST_F(PropertiesProgramTest, WithoutAHalTheDevicePageSaysThereIsNoConnection) {
   EXPECT_NE(printed.find("m_lblScnrCfgSerNumVal=\n"), std::string::npos) << printed;
 }
 
+// --help and a wrong argument are answered before Qt starts: no display is needed.
+TEST_F(PropertiesProgramTest, HelpAndBadArgumentsNeedNoDisplay) {
+  unsetenv("QT_QPA_PLATFORM");
+  unsetenv("DISPLAY");
+  unsetenv("WAYLAND_DISPLAY");
+  EXPECT_EQ(Run({"--help"}), 0);
+  EXPECT_EQ(Run({"--page", "one"}), 2);
+  EXPECT_EQ(Run({"--frobnicate"}), 2);
+  EXPECT_EQ(Run({"--click", "apply"}), 2) << "a click needs --screenshot";
+}
+
 TEST_F(PropertiesProgramTest, UnknownScannerAndBadArgumentsFail) {
   EXPECT_EQ(Run({"--name", "No such scanner"}), 1);
   EXPECT_EQ(Run({"--instance", "7"}), 1);
