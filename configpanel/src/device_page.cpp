@@ -9,7 +9,8 @@
 #include "support/xml/msxml6_store_stl.h"
 #include "ui_LHScannerQTModuleConfigPanel.h"
 
-namespace pw::configpanel {
+using namespace pw;
+using namespace pw::configpanel;
 
 namespace {
 
@@ -327,4 +328,3 @@ void LHScannerQTModule::slotOnLinkActivated(const QString& link) {
   }
 }
 
-}  // namespace pw::configpanel

@@ -18,7 +18,8 @@
 #include "system_facts.h"
 #include "ui_DriversConfig.h"
 
-namespace pw::configpanel {
+using namespace pw;
+using namespace pw::configpanel;
 
 namespace {
 constexpr com::LONG kBusy = 170;
@@ -190,4 +191,3 @@ void CLHScannerQTModuleBase::setModule_Instance(com::IDispatch* dispatch) {
   OnHalHandedOver();
 }
 
-}  // namespace pw::configpanel

@@ -11,7 +11,8 @@
 #include "ui_LHScannerQTModuleConfigPanel.h"
 #include "unmatched_slots.h"
 
-namespace pw::configpanel {
+using namespace pw;
+using namespace pw::configpanel;
 
 namespace {
 const QString kBlanks30(30, QLatin1Char(' '));
@@ -98,4 +99,3 @@ QWidget* LHScannerQTModule::getCfgPanelUI(unsigned) {
   return deviceForm_ ? deviceForm_->layoutWidget : nullptr;
 }
 
-}  // namespace pw::configpanel

@@ -59,6 +59,23 @@ TEST_F(ModuleBaseTest, BuildingTheFormsWarnsOfNoUnmatchedSlot) {
   }
 }
 
+// A host finds the module by the class and interface names it knows.
+TEST_F(ModuleBaseTest, TheModuleAnswersItsClassAndInterfaceNames) {
+  LHScannerQTModule plugin;
+  EXPECT_STREQ(plugin.metaObject()->className(), "LHScannerQTModule");
+  EXPECT_STREQ(plugin.metaObject()->superClass()->className(), "CLHScannerQTModuleBase");
+  for (const char* name : {"LHScannerQTModule", "CLHScannerQTModuleBase", "ILumModuleBase", "ILumModuleScanner",
+                           "ILumModuleDocPanel", "ILumModuleCfgPanel", ILumModuleBase_iid, ILumModuleScanner_iid,
+                           ILumModuleDocPanel_iid, ILumModuleCfgPanel_iid, "QWidget"}) {
+    EXPECT_NE(plugin.qt_metacast(name), nullptr) << name;
+  }
+  EXPECT_TRUE(plugin.inherits("CLHScannerQTModuleBase"));
+  EXPECT_FALSE(plugin.inherits("pw::configpanel::LHScannerQTModule"));
+  const auto* panel = plugin.findChild<QWidget*>(QString(), Qt::FindDirectChildrenOnly);
+  ASSERT_NE(panel, nullptr);
+  EXPECT_STREQ(panel->metaObject()->className(), "LHPanel");
+}
+
 TEST_F(ModuleBaseTest, FirmwareUpdaterSettingUsesTheNameWithoutItsNumber) {
   WriteDeviceKey();
   LHScannerQTModule page(nullptr, nullptr, nullptr, 1, nullptr);
