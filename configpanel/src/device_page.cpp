@@ -5,6 +5,7 @@
 #include "platform/com/bstr_holder.h"
 #include "platform/com/variant_holder.h"
 #include "scanner_module.h"
+#include "support/log/func_trace_holder.h"
 #include "support/util/power_off.h"
 #include "support/xml/msxml6_store_stl.h"
 #include "ui_LHScannerQTModuleConfigPanel.h"
@@ -319,6 +320,8 @@ void LHScannerQTModule::on_m_btnScnrCfgResetDevice_clicked(bool) {
 }
 
 void LHScannerQTModule::slotOnLinkActivated(const QString& link) {
+  support::CFuncTraceHolder trace(*this, "slotOnLinkActivated");
+  if (trace) trace->TraceMsg("link = %s", link.toUtf8().constData());
   if (link == QLatin1String("panel_doc_scnr_help")) {
     QString topic = QStringLiteral("Scanner_Help_CSH.htm");
     QString docset = QStringLiteral("docset_scanner_panel");

@@ -8,6 +8,7 @@
 #include "lh_panel.h"
 #include "message_boxes.h"
 #include "prop_page_host.h"
+#include "support/log/func_trace_holder.h"
 #include "ui_LHScannerQTModuleConfigPanel.h"
 #include "unmatched_slots.h"
 
@@ -66,6 +67,7 @@ void LHScannerQTModule::PrepareDeviceForm() {
 }
 
 void LHScannerQTModule::InitVars() {
+  support::CFuncTraceHolder trace(*this, "LHScannerQTModule::InitVars");
   modelCode_ = QStringLiteral("PW5150");
   tabName_ = QStringLiteral("&") + modelCode_;
   displayName_ = QString::fromUtf8("Quillon\u00ae Pagewell\u00ae 5150");
