@@ -1,4 +1,4 @@
-// ReadClassKeyValues: the friendly name, or the data-source path and the two class ids, from a device's class key.
+// ReadClassKeyValues: the friendly name, or the data-source path of this width and the two class ids, from a device's class key.
 #include "qp4kelhal.h"
 #include <cstring>
 
@@ -22,6 +22,10 @@ bool ReadString(const registry::Key& key, const char16_t* name, std::u16string& 
   return true;
 }
 
+// One device entry serves both widths: each module loads a data source of its
+// own width, the 64-bit one from TWAIN_64_PATH, the 32-bit one from TWAIN_DS_PATH.
+constexpr const char16_t* kOwnWidthDataSource = sizeof(void*) == 8 ? u"TWAIN_64_PATH" : u"TWAIN_DS_PATH";
+
 }  // namespace
 
 bool CQP4KELHAL::ReadClassKeyValues(const std::string& class_key_path, std::u16string& friendly_name,
@@ -30,7 +34,7 @@ bool CQP4KELHAL::ReadClassKeyValues(const std::string& class_key_path, std::u16s
   registry::Key key;
   if (key.Open(registry::Key(registry::HKEY_LOCAL_MACHINE), class_key_path, registry::KEY_READ) != 0) return false;
   if (mode == ClassKeyMode::FriendlyName) return ReadString(key, u"FriendlyName", friendly_name);
-  bool all = ReadString(key, u"TWAIN_DS_PATH", twain_ds_path);
+  bool all = ReadString(key, kOwnWidthDataSource, twain_ds_path);
   all = ReadString(key, u"INPROC_CLSID", inproc_clsid) && all;
   all = ReadString(key, u"HAL_CLSID", hal_clsid) && all;
   return all;

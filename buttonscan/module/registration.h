@@ -18,6 +18,9 @@ inline constexpr std::uint32_t kClassScript = 102;
 // only after the one before succeeded.
 com::HRESULT RegisterModule();
 // The class entries and the type-library keys, then the AppID entries; the first failure.
+// Of the AppID entries only QPPW5150.DLL goes: HKCR\AppID and the module's
+// AppID key {BD2C3F9A-...} with its name "QPPW5150" stay (script 101 marks them
+// NoRemove), as other modules may share them.
 com::HRESULT UnregisterModule();
 // From DllInstall "user": the scripts' HKCR becomes HKCU\Software\Classes for the rest of the process.
 void SetPerUser();

@@ -2,10 +2,15 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 #include "qppw5150/hardware_interface.h"
 #include "support/log/log_block.h"
+
+namespace pw::platform::sync {
+class NamedEvent;
+}  // namespace pw::platform::sync
 
 namespace pw::qppw5150 {
 
@@ -60,6 +65,13 @@ class CTWAINwrap : public support::LogBlock {
   // Duplex brought into line with the source (also a read-back of the configure step).
   std::uint32_t DuplexReadBack(_QPSCANINFO* info);
 
+  // The pause on an empty queue while an image is awaited: waits up to `ms` for
+  // the transfer event or a message and answers as MsgWaitForMultipleObjects
+  // does. The wait gives up after 30000 ms of such pauses; a test puts a clock
+  // of its own in place of the real pause.
+  using IdlePause = std::function<std::uint32_t(const platform::sync::NamedEvent& event, std::uint32_t ms)>;
+  void set_idle_pause(IdlePause pause) { idle_pause_ = std::move(pause); }
+
  private:
 
   std::uint32_t bytes_delivered_ = 0;
@@ -70,6 +82,7 @@ class CTWAINwrap : public support::LogBlock {
   std::int32_t session_number_ = 0;
   std::uint32_t last_scan_status_ = 0;
   std::unique_ptr<TwainSession> session_;  // the table only names it
+  IdlePause idle_pause_;
 };
 
 // The PW5150's command object: its tone curves come from built-in tables.

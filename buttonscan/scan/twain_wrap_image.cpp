@@ -38,6 +38,18 @@ std::uint32_t RoundUp4(std::uint64_t value) { return static_cast<std::uint32_t>(
 
 bool IsImageDepth(std::int32_t bits) { return bits == 1 || bits == 8 || bits == 16 || bits == 24 || bits == 48; }
 
+// Up to `ms` on the transfer event and the thread's queue: WAIT_OBJECT_0 for
+// the event, WAIT_OBJECT_0 + 1 for a message, else the wait's own answer.
+std::uint32_t PauseOnQueue(const sync::NamedEvent& event, std::uint32_t ms) {
+  const sync::Waitable* objects[] = {&event};
+  const std::uint32_t waited = sync::MsgWaitForMultipleObjects(objects, false, ms);
+  if (waited != win::WAIT_OBJECT_0 + 1) return waited;
+  sync::ThreadMessage next;
+  if (sync::PeekMessage(&next, sync::kPmNoRemove)) return waited;
+  // Posted work, not a message: pause on the event alone.
+  return event.Wait(ms);
+}
+
 }  // namespace
 
 // The image's wait: the transfer event is tested on every pass, so a source that
@@ -72,14 +84,8 @@ std::uint32_t CTWAINwrap::WaitForImage(TwainSession& session) {
       continue;
     }
 
-    const sync::Waitable* objects[] = {&event};
-    std::uint32_t waited = sync::MsgWaitForMultipleObjects(objects, false, kIdlePause);
-    if (waited == win::WAIT_OBJECT_0 + 1) {
-      sync::ThreadMessage next;
-      if (sync::PeekMessage(&next, sync::kPmNoRemove)) continue;
-      // Posted work, not a message: pause on the event alone.
-      waited = event.Wait(kIdlePause);
-    }
+    const std::uint32_t waited = idle_pause_ ? idle_pause_(event, kIdlePause) : PauseOnQueue(event, kIdlePause);
+    if (waited == win::WAIT_OBJECT_0 + 1) continue;  // a message came
     if (waited == win::WAIT_OBJECT_0) return signalled();
     if (waited != win::WAIT_TIMEOUT) return QPHARDWARE_STATUS_USERCANCEL;
     idle += kIdlePause;

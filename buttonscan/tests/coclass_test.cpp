@@ -1,4 +1,5 @@
 // Scanner_PW5150 through the module's exports: registration dumps, IHardwareInterface's answers, aggregation and the pictures.
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -11,6 +12,7 @@
 #include "platform/com/task_memory.h"
 #include "platform/dylib/library.h"
 #include "platform/registry/key.h"
+#include "platform/resources/resource_module.h"
 #include "platform/text.h"
 #include "qppw5150/hardware_interface.h"
 #include "support/util/file_version.h"
@@ -237,8 +239,23 @@ struct Outer : com::IUnknown {
   com::ULONG Release() override { return static_cast<com::ULONG>(--refs); }
 };
 
-TEST(CoclassTest, CarriesItsFileVersion) {
+TEST(CoclassTest, CarriesItsFileVersionAndVersionBlock) {
   EXPECT_EQ(support::GetFileVersionString(QPPW5150_LIBRARY), "5, 1, 216, 1264");
+  void* handle = ::dlopen(QPPW5150_LIBRARY, RTLD_NOW);
+  ASSERT_NE(handle, nullptr);
+  const auto module = platform::ResourceModule::FromHandle(handle);
+  ASSERT_TRUE(module);
+  const auto block = module->Find(platform::ResourceType::Number(16), 1);
+  ASSERT_TRUE(block);
+  const std::string text(reinterpret_cast<const char*>(block->data()), block->size());
+  EXPECT_EQ(text,
+            "FileVersion=5, 1, 216, 1264\n"
+            "ProductVersion=5.1.2.0\n"
+            "FileDescription=Quillon Pagewell 5150 QP4 HAL\n"
+            "ProductName=Quillon Pagewell 5150 Scanner Driver\n"
+            "InternalName=QPPW5150.dll\n"
+            "OriginalFilename=QPPW5150.dll\n");
+  ::dlclose(handle);
 }
 
 TEST(CoclassTest, LivesInsideAnAggregate) {

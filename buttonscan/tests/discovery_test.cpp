@@ -31,6 +31,11 @@ class DiscoveryScanner : public CQP4KELHAL {
   std::uint32_t waited = 0;
 };
 
+// One device entry names a data source of each width; the module takes its own width's.
+constexpr const char* kDataSource32 = "/opt/pw5150/libPW5150DS.so";
+constexpr const char* kDataSource64 = "/opt/pw5150/64/libPW5150DS.so";
+const std::u16string kOwnWidthDataSource = sizeof(void*) == 8 ? u"/opt/pw5150/64/libPW5150DS.so" : u"/opt/pw5150/libPW5150DS.so";
+
 class DiscoveryTest : public ::testing::Test {
  protected:
   // Installs a simulated scanner; `attached` starts its simulator.
@@ -38,7 +43,8 @@ class DiscoveryTest : public ::testing::Test {
     devinstall::InstallRequest request;
     request.address.serial = serial;
     request.friendly_name = name;
-    request.twain_ds_path = "/opt/pw5150/libPW5150DS.so";
+    request.twain_ds_path = kDataSource32;
+    request.twain_64_path = kDataSource64;
     const devinstall::InstallResult result = devinstall::Install(request);
     EXPECT_EQ(result.error, 0u) << result.message;
     if (attached) {
@@ -89,7 +95,7 @@ TEST_F(DiscoveryTest, NothingInstalled) {
 TEST_F(DiscoveryTest, OneAttachedScanner) {
   const std::string instance = Install("SIM0001", true);
   EXPECT_EQ(Found(), 1);
-  EXPECT_EQ(scanner_.twain_ds_path(), u"/opt/pw5150/libPW5150DS.so");
+  EXPECT_EQ(scanner_.twain_ds_path(), kOwnWidthDataSource);
   EXPECT_EQ(scanner_.class_key_path(),
             "SYSTEM\\CurrentControlSet\\Control\\Class\\{6bdd1fc6-810f-11d0-bec7-08002be2092f}\\" + instance);
   EXPECT_EQ(scanner_.pauses, 0);
@@ -119,7 +125,7 @@ TEST_F(DiscoveryTest, MissingValuesCostTheirRetries) {
   EXPECT_EQ(Found(), 1) << "found, though a value is missing";
   EXPECT_EQ(scanner_.pauses, 6);
   EXPECT_EQ(scanner_.waited, 3000u);
-  EXPECT_EQ(scanner_.twain_ds_path(), u"/opt/pw5150/libPW5150DS.so");
+  EXPECT_EQ(scanner_.twain_ds_path(), kOwnWidthDataSource);
 
   // An image-class device without a friendly name: six pauses in the search,
   // seven attempts with six pauses in the list, then left out.

@@ -1,11 +1,17 @@
 // CTWAINwrap against the scripted data source: connecting, statuses, the wait for an image, reading and finishing images.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <numeric>
+#include <optional>
+#include <string>
+#include <vector>
 #include <thread>
 
 #include "color_exchange.h"
+#include "platform/sync/named_event.h"
 #include "platform/sync/thread_message.h"
+#include "platform/win_error.h"
 #include "scripted_source.h"
 #include "session_result.h"
 #include "session_dsm_entry.h"
@@ -240,6 +246,144 @@ TEST_F(ScanCommandsTest, ReadsWholeLinesStraightIntoTheBufferAndFinishesTheJob) 
   EXPECT_EQ(info_.Value, 1);  // a clean job
   EXPECT_TRUE(wrap.job_finished());
   EXPECT_FALSE(wrap.enabled());
+}
+
+// The wait for an image gives up after 30000 ms of idle pauses, counted on the
+// wrap's clock, not on the wall's.
+TEST_F(ScanCommandsTest, TheImageWaitGivesUpAfter30000msOfIdling) {
+  source_.control().UseScriptedBackend({Image(40, 6, 8, TWPT_GRAY, 1)});
+  source_.control().SetXferReadyMode(XferReadyMode::Never);
+  CTWAINwrap wrap;
+  std::uint32_t slept = 0;
+  wrap.set_idle_pause([&](const platform::sync::NamedEvent&, std::uint32_t ms) {
+    slept += ms;
+    return static_cast<std::uint32_t>(win::WAIT_TIMEOUT);
+  });
+  ASSERT_EQ(Connect(wrap), QPHARDWARE_STATUS_OK);
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(wrap.StartImage(&info_), QPHARDWARE_STATUS_USERCANCEL);
+  EXPECT_EQ(slept, 30010u);  // the first pause past 30000 ms ends it
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
+  wrap.CancelScan();
+}
+
+// The source's custom controls: the scan direction and raw format before the
+// source is enabled, the direction again at the finish when it is above 100.
+TEST_F(ScanCommandsTest, CustomControlsAtImageStartAndFinish) {
+  struct Case {
+    std::int32_t direction, raw_format;
+    std::vector<std::string> start, finish;
+  };
+  const Case cases[] = {
+      {0, 0, {"CONTROL 0x8002 0", "ENABLEDS"}, {"ENDXFER"}},
+      {7, 2, {"CONTROL 0x8002 7", "CONTROL 0x8003 2", "ENABLEDS"}, {"ENDXFER"}},
+      {100, 0, {"CONTROL 0x8002 100", "ENABLEDS"}, {"ENDXFER"}},
+      {101, 0, {"CONTROL 0x8002 101", "ENABLEDS"}, {"CONTROL 0x8002 101", "ENDXFER"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.direction);
+    source_.control().Reset();
+    source_.control().UseScriptedBackend({Image(8, 2, 8, TWPT_GRAY, 1)});
+    CTWAINwrap wrap;
+    info_ = DefaultInfo();
+    info_.ScanDirection = c.direction;
+    info_.RawDataFormat = c.raw_format;
+    ASSERT_EQ(Connect(wrap), QPHARDWARE_STATUS_OK);
+    source_.control().ClearTrace();
+    ASSERT_EQ(wrap.StartImage(&info_), QPHARDWARE_STATUS_OK);
+    const auto trace = source_.control().Trace();
+    EXPECT_EQ(std::vector<std::string>(trace.begin(), trace.begin() + std::min(trace.size(), c.start.size())), c.start);
+    std::vector<std::uint8_t> buffer(64);
+    bool end = false;
+    std::uint32_t status = 0;
+    while (!end) wrap.ReadImageData(&info_, buffer.data(), 64, &status, &end);
+    source_.control().ClearTrace();
+    EXPECT_EQ(wrap.FinishImage(&info_), QPHARDWARE_STATUS_OK);
+    const auto finish = source_.control().Trace();
+    EXPECT_EQ(std::vector<std::string>(finish.begin(), finish.begin() + std::min(finish.size(), c.finish.size())),
+              c.finish);
+  }
+}
+
+// The page information: eight ids in their order with source data, two without;
+// the record takes them in order, the chapter only when TPA leaves room for it.
+TEST_F(ScanCommandsTest, PageInformationIdsAndOrder) {
+  struct Case {
+    const char* name;
+    std::int32_t supported, tpa;
+    std::vector<std::int32_t> record;  // -7: left as it was
+  };
+  const Case cases[] = {
+      {"eight ids and the chapter", QPSCANMODE_SUPPORT_DSDATA, 36, {5, 5, 3, 1, 1, 0, 0, 1, -7}},
+      {"no room for the chapter", QPSCANMODE_SUPPORT_DSDATA, 28, {5, 5, 3, 1, 1, 0, 0, -7, -7}},
+      {"page and side only", 0, 36, {-7, -7, -7, -7, -7, -7, -7, -7, -7}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    source_.control().Reset();
+    ScriptImage image = Image(8, 2, 8, TWPT_GRAY, 3, TWCS_BOTTOM);
+    image.document = 5;
+    source_.control().UseScriptedBackend({image});
+    CTWAINwrap wrap;
+    info_ = DefaultInfo();
+    info_.SupportedDataTypes = c.supported;
+    info_.TPA = c.tpa;
+    LowBuffer record(64);
+    for (int i = 0; i < 9; ++i) record.as<std::int32_t>()[i] = -7;
+    info_.Value = record.value();
+    ASSERT_EQ(Connect(wrap), QPHARDWARE_STATUS_OK);
+    ASSERT_EQ(wrap.StartImage(&info_), QPHARDWARE_STATUS_OK);
+    EXPECT_EQ(info_.PagesScanned, 3);
+    EXPECT_EQ(info_.ActiveSide, 1);
+    EXPECT_EQ(std::vector<std::int32_t>(record.as<std::int32_t>(), record.as<std::int32_t>() + 9), c.record);
+    wrap.CancelScan();
+  }
+}
+
+// Outside a job the feeder is asked; during one the pending transfers answer.
+TEST_F(ScanCommandsTest, AdfStatusOutsideAJob) {
+  const auto boolean = [](bool v) { return testing::Bytes().u16(TWTY_BOOL).u16(v ? 1 : 0).u16(0).get(); };
+  struct Case {
+    const char* name;
+    std::optional<bool> enabled, loaded;  // nullopt: the read fails
+    std::uint16_t enabled_condition;       // of a failed feeder read
+    std::uint32_t status;
+  };
+  const Case cases[] = {
+      {"feeder loaded", true, true, 0, QPHARDWARE_STATUS_ADF_PAGE},
+      {"feeder empty", true, false, 0, QPHARDWARE_STATUS_ADF_EMPTY},
+      {"no feeder in use: a page can be scanned", false, std::nullopt, 0, QPHARDWARE_STATUS_ADF_PAGE},
+      {"feeder unknown", std::nullopt, std::nullopt, TWCC_CAPUNSUPPORTED, QPHARDWARE_STATUS_ADF_PAGE},
+      {"the source failed", std::nullopt, std::nullopt, TWCC_BUMMER, QPHARDWARE_STATUS_FAIL},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    source_.control().Reset();
+    source_.control().UseScriptedBackend({});
+    CTWAINwrap wrap;
+    ASSERT_EQ(Connect(wrap), QPHARDWARE_STATUS_OK);
+    if (c.enabled) {
+      source_.control().AddRule(testing::ContainerRule(MSG_GETCURRENT, CAP_FEEDERENABLED, TWON_ONEVALUE,
+                                                       boolean(*c.enabled), 1));
+    } else {
+      source_.control().AddRule(
+          Rule(DG_CONTROL, DAT_CAPABILITY, MSG_GETCURRENT, CAP_FEEDERENABLED, TWRC_FAILURE, c.enabled_condition, 1));
+    }
+    if (c.loaded) {
+      source_.control().AddRule(testing::ContainerRule(MSG_GETCURRENT, CAP_FEEDERLOADED, TWON_ONEVALUE,
+                                                       boolean(*c.loaded), 1));
+    }
+    EXPECT_EQ(wrap.GetAdfStatus(), c.status);
+  }
+  // After a cancelled job the feeder counts as empty without asking.
+  source_.control().Reset();
+  source_.control().UseScriptedBackend({});
+  CTWAINwrap wrap;
+  ASSERT_EQ(Connect(wrap), QPHARDWARE_STATUS_OK);
+  wrap.CancelScan();
+  source_.control().ClearTrace();
+  EXPECT_EQ(wrap.GetAdfStatus(), QPHARDWARE_STATUS_ADF_EMPTY);
+  EXPECT_TRUE(source_.control().Trace().empty());
 }
 
 TEST_F(ScanCommandsTest, RefusedBuffersAndOverlongTransfers) {

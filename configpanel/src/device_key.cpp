@@ -9,7 +9,8 @@
 #include "platform/win_error.h"
 #include "system_facts.h"
 
-namespace pw::configpanel {
+using namespace pw;
+using namespace pw::configpanel;
 
 namespace {
 
@@ -117,4 +118,3 @@ std::filesystem::path CLHScannerQTModuleBase::PresetsFolder() const {
          QString::fromStdU16String(modelFolderName_).toStdString();
 }
 
-}  // namespace pw::configpanel

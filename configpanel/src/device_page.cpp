@@ -5,11 +5,13 @@
 #include "platform/com/bstr_holder.h"
 #include "platform/com/variant_holder.h"
 #include "scanner_module.h"
+#include "support/log/func_trace_holder.h"
 #include "support/util/power_off.h"
 #include "support/xml/msxml6_store_stl.h"
 #include "ui_LHScannerQTModuleConfigPanel.h"
 
-namespace pw::configpanel {
+using namespace pw;
+using namespace pw::configpanel;
 
 namespace {
 
@@ -43,7 +45,13 @@ void LHScannerQTModule::ShowError(const QString& text) {
 }
 
 void LHScannerQTModule::OnHalHandedOver() {
-  if (getCfgPanelUI(0) != nullptr) GetScannerInfo();
+  if (getCfgPanelUI(0) == nullptr) return;
+  // A sheet that cannot reach the scanner says so at once, not only at the first action.
+  if (!hal_) {
+    ShowError(tr("No connection with device"));
+    return;
+  }
+  GetScannerInfo();
 }
 
 bool LHScannerQTModule::GetScannerInfo() {
@@ -312,6 +320,8 @@ void LHScannerQTModule::on_m_btnScnrCfgResetDevice_clicked(bool) {
 }
 
 void LHScannerQTModule::slotOnLinkActivated(const QString& link) {
+  support::CFuncTraceHolder trace(*this, "slotOnLinkActivated");
+  if (trace) trace->TraceMsg("link = %s", link.toUtf8().constData());
   if (link == QLatin1String("panel_doc_scnr_help")) {
     QString topic = QStringLiteral("Scanner_Help_CSH.htm");
     QString docset = QStringLiteral("docset_scanner_panel");
@@ -321,4 +331,3 @@ void LHScannerQTModule::slotOnLinkActivated(const QString& link) {
   }
 }
 
-}  // namespace pw::configpanel

@@ -10,7 +10,8 @@
 #include "support/xml/msxml6_store_stl.h"
 #include "ui_DriversConfig.h"
 
-namespace pw::configpanel {
+using namespace pw;
+using namespace pw::configpanel;
 
 namespace {
 
@@ -217,4 +218,3 @@ void CLHScannerQTModuleBase::on_m_chkDriversTWAINUnsupportedErr_stateChanged(int
 void CLHScannerQTModuleBase::on_m_chkDriversLock_stateChanged(int) { MarkChanged(); }
 void CLHScannerQTModuleBase::on_m_cbxDriversProfile_currentIndexChanged(int) { MarkChanged(); }
 
-}  // namespace pw::configpanel

@@ -1,7 +1,8 @@
 // LHPanel's events turned into signals.
 #include "lh_panel.h"
 
-namespace pw::configpanel {
+using namespace pw;
+using namespace pw::configpanel;
 
 void LHPanel::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
@@ -20,4 +21,3 @@ void LHPanel::resizeEvent(QResizeEvent* event) {
   emit resized();
 }
 
-}  // namespace pw::configpanel

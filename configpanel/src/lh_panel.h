@@ -3,8 +3,6 @@
 
 #include <QWidget>
 
-namespace pw::configpanel {
-
 class LHPanel : public QWidget {
   Q_OBJECT
  public:
@@ -22,4 +20,6 @@ class LHPanel : public QWidget {
   void resizeEvent(QResizeEvent* event) override;
 };
 
+namespace pw::configpanel {
+using ::LHPanel;
 }  // namespace pw::configpanel

@@ -13,15 +13,24 @@
 #include "platform/registry/key.h"
 #include "platform/win_error.h"
 #include "prop_page_host.h"
+#include "support/log/func_trace_holder.h"
 #include "support/util/file_version.h"
 #include "support/xml/msxml6_store_stl.h"
 #include "system_facts.h"
 #include "ui_DriversConfig.h"
 
-namespace pw::configpanel {
+using namespace pw;
+using namespace pw::configpanel;
 
 namespace {
 constexpr com::LONG kBusy = 170;
+
+// Addresses in trace lines keep the 32-bit form of the original lines.
+unsigned Low32(const void* pointer) { return static_cast<unsigned>(reinterpret_cast<std::uintptr_t>(pointer)); }
+
+std::string Utf8(com::BSTR text) {
+  return QString::fromStdU16String(std::u16string(text, com::SysStringLen(text))).toStdString();
+}
 constexpr std::uint32_t kLockTimeoutMs = 5000;
 }  // namespace
 
@@ -70,6 +79,15 @@ bool CLHScannerQTModuleBase::IsAdminGroupMember() { return Admin().isGroupMember
 
 com::HRESULT CLHScannerQTModuleBase::SendHALControl(com::LONG code, com::BSTR xmlIn, com::BSTR* xmlOut,
                                                     com::VARIANT* bufIn, com::VARIANT* bufOut) {
+  // The exit line shows the document handed back, as a 32-bit address.
+  std::int32_t outAtExit = 0;
+  support::CFuncTraceHolder trace(*this, "SendHALControl");
+  if (trace) {
+    trace->TraceMsg("lControlCode = [0x%08X], strXMLIn=%s, pstrXMLOut=[0x%08X], pvBufIn=[0x%08X], pvBufOut=[0x%08X]",
+                    static_cast<unsigned>(code), xmlIn == nullptr ? "NULL" : Utf8(xmlIn).c_str(), Low32(xmlOut),
+                    Low32(bufIn), Low32(bufOut));
+    trace->RegisterOutParams("*pstrXMLOut=[0x%08X]", &outAtExit, support::kOutInt32, static_cast<const char*>(nullptr));
+  }
   if (!hal_) return com::E_NOINTERFACE;
   com::BSTR localOut = nullptr;
   com::VARIANT localIn;
@@ -78,6 +96,7 @@ com::HRESULT CLHScannerQTModuleBase::SendHALControl(com::LONG code, com::BSTR xm
   com::VariantInit(&localOutBuf);
   const com::HRESULT hr = hal_->Control(code, xmlIn, xmlOut != nullptr ? xmlOut : &localOut,
                                         bufIn != nullptr ? bufIn : &localIn, bufOut != nullptr ? bufOut : &localOutBuf);
+  outAtExit = static_cast<std::int32_t>(Low32(xmlOut != nullptr ? *xmlOut : localOut));
   if (com::FAILED(hr) && (_getFeatureFlag() & support::kLogError) && GetLogObject()) {
     LogFmtError("SendHALControl Exception caught. Error = 0x%08X, Description: %s", static_cast<unsigned>(hr),
                  "");
@@ -95,16 +114,13 @@ com::HRESULT CLHScannerQTModuleBase::SendHALControl(com::LONG code, com::BSTR xm
 
 CLHScannerQTModuleBase::LockOutcome CLHScannerQTModuleBase::LockForOperation(com::LONG& status) {
   status = 0;
+  // The HAL answers in the result (170 busy); the status it hands back is always 0.
   const com::HRESULT hr = hal_->LockScanner(static_cast<com::LONG>(getpid()), &status, kLockTimeoutMs);
-  if (com::FAILED(hr)) return LockOutcome::Failed;
-  if (status == kBusy) return LockOutcome::Busy;
-  return status == 0 ? LockOutcome::Locked : LockOutcome::Failed;
+  if (hr == kBusy) return LockOutcome::Busy;
+  return hr == 0 ? LockOutcome::Locked : LockOutcome::Failed;
 }
 
-bool CLHScannerQTModuleBase::UnlockAfterOperation(com::LONG& status) {
-  const com::HRESULT hr = hal_->UnlockScanner(&status);
-  return com::SUCCEEDED(hr) && status == 0;
-}
+bool CLHScannerQTModuleBase::UnlockAfterOperation(com::LONG& status) { return hal_->UnlockScanner(&status) == 0; }
 
 QString CLHScannerQTModuleBase::FirmwareUpdaterKey() const {
   QString name = QString::fromStdU16String(ReadDeviceValue(u"FriendlyName"));
@@ -125,6 +141,8 @@ bool CLHScannerQTModuleBase::IsFirmwareUpdaterAsking() {
 }
 
 void CLHScannerQTModuleBase::setNotAsking(std::uint32_t value) {
+  support::CFuncTraceHolder trace(*this, "kelfwupdater::setNotAsking");
+  if (trace) trace->TraceMsg("Value: %d", static_cast<int>(value));
   registry::Key key;
   if (key.Create(registry::HKEY_CURRENT_USER, FirmwareUpdaterKey().toStdU16String()) == win::ERROR_SUCCESS) {
     key.SetDword(u"NotAsking", value);
@@ -193,4 +211,3 @@ void CLHScannerQTModuleBase::setModule_Instance(com::IDispatch* dispatch) {
   OnHalHandedOver();
 }
 
-}  // namespace pw::configpanel

@@ -33,18 +33,22 @@ struct SettingChange {
   QString value;
 };
 
+}  // namespace pw::configpanel
+
+// The class names are the ones a host asks for (className, inherits, qt_metacast),
+// so the module classes stand outside the namespace.
 // Logging stays off unless a host hands a log-object holder to SetLogObject2.
 class CLHScannerQTModuleBase : public QWidget,
                                public ILumModuleBase,
                                public ILumModuleScanner,
-                               public support::LogBlock {
+                               public pw::support::LogBlock {
   Q_OBJECT
   Q_INTERFACES(ILumModuleBase ILumModuleScanner)
 
  public:
   // Property-page form; page index 1 builds the driver-settings form.
   CLHScannerQTModuleBase(void* connector, QWidget* parent, void* context, std::int32_t pageIndex,
-                         PageChangedCallback changed);
+                         pw::configpanel::PageChangedCallback changed);
   // Plug-in form.
   CLHScannerQTModuleBase();
   ~CLHScannerQTModuleBase() override;
@@ -53,8 +57,8 @@ class CLHScannerQTModuleBase : public QWidget,
   virtual std::u16string GetModuleVersionString(const std::u16string& path);
   virtual bool IsElevatedAdmin();
   virtual bool IsAdminGroupMember();
-  virtual com::HRESULT SendHALControl(com::LONG code, com::BSTR xmlIn, com::BSTR* xmlOut, com::VARIANT* bufIn,
-                                      com::VARIANT* bufOut);
+  virtual pw::com::HRESULT SendHALControl(pw::com::LONG code, pw::com::BSTR xmlIn, pw::com::BSTR* xmlOut, pw::com::VARIANT* bufIn,
+                                      pw::com::VARIANT* bufOut);
   virtual bool IsFirmwareUpdaterAsking();
   virtual void setNotAsking(std::uint32_t value);
   virtual void UpdateAppsSettings() {}
@@ -62,7 +66,7 @@ class CLHScannerQTModuleBase : public QWidget,
 
   // ILumModuleBase
   void setGuid(QString& guid) override;
-  void setModule_Instance(com::IDispatch* dispatch) override;
+  void setModule_Instance(pw::com::IDispatch* dispatch) override;
   int getModuleType() override { return 1; }
   QStringList getModelList() override { return {modelCode_}; }
   const QString& getModelName() override { return modelCode_; }
@@ -94,7 +98,7 @@ class CLHScannerQTModuleBase : public QWidget,
   std::int32_t ApplyDriverSettings();
 
   // Pending changes for OnSettingsChangedTimer (the host's way in; nothing here adds any).
-  QList<SettingChange>& PendingSettingChanges() { return pending_; }
+  QList<pw::configpanel::SettingChange>& PendingSettingChanges() { return pending_; }
 
  public slots:
   void on_m_chkDriversDefaultWIAUI_stateChanged(int state);
@@ -115,14 +119,14 @@ class CLHScannerQTModuleBase : public QWidget,
  protected:
   // Runs `code` on the HAL with the lock held; 170 busy, other non-zero: no connection.
   enum class LockOutcome { Locked, Busy, Failed };
-  LockOutcome LockForOperation(com::LONG& status);
-  bool UnlockAfterOperation(com::LONG& status);
+  LockOutcome LockForOperation(pw::com::LONG& status);
+  bool UnlockAfterOperation(pw::com::LONG& status);
   const char* FeatureLiteral() const override { return ""; }
   void AdjustAllSizes();
   // The device page reads the scanner when it has its form.
   virtual void OnHalHandedOver() {}
   void MarkChanged();
-  com::ComPtr<hal::IKELHAL>& Hal() { return hal_; }
+  pw::com::ComPtr<pw::hal::IKELHAL>& Hal() { return hal_; }
 
   QString modelCode_;
   QString displayName_;
@@ -131,7 +135,7 @@ class CLHScannerQTModuleBase : public QWidget,
   QString fontFileName_;
   QString title_;
   std::u16string serviceClassId_;
-  com::ComPtr<hal::IKELHAL> hal_;
+  pw::com::ComPtr<pw::hal::IKELHAL> hal_;
   void* connector_ = nullptr;
   QWidget* parentWidget_ = nullptr;
   std::u16string friendlyName_;
@@ -144,10 +148,10 @@ class CLHScannerQTModuleBase : public QWidget,
   bool vistaOrLater_ = true;
   std::unique_ptr<Ui::DriversConfig> driverForm_;
   QTimer settingsTimer_;
-  QList<SettingChange> pending_;
+  QList<pw::configpanel::SettingChange> pending_;
   std::vector<bool> readValues_;  // the driver options as read, in read order
   int loadedProfileIndex_ = -1;
-  PageChangedCallback changedCallback_ = nullptr;
+  pw::configpanel::PageChangedCallback changedCallback_ = nullptr;
   void* changedContext_ = nullptr;
 
  private:
@@ -157,4 +161,6 @@ class CLHScannerQTModuleBase : public QWidget,
   QString FirmwareUpdaterKey() const;
 };
 
+namespace pw::configpanel {
+using ::CLHScannerQTModuleBase;
 }  // namespace pw::configpanel

@@ -14,10 +14,11 @@
 #include "platform/com/com_ptr.h"
 
 class QWidget;
+class LHScannerQTModule;
 
 namespace pw::configpanel {
 
-class LHScannerQTModule;
+using ::LHScannerQTModule;
 class QWinWidget;
 
 class PropPageHost {

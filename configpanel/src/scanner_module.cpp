@@ -3,13 +3,17 @@
 
 #include <QDir>
 #include <QFontDatabase>
+#include <QLabel>
 
 #include "lh_panel.h"
 #include "message_boxes.h"
 #include "prop_page_host.h"
+#include "support/log/func_trace_holder.h"
 #include "ui_LHScannerQTModuleConfigPanel.h"
+#include "unmatched_slots.h"
 
-namespace pw::configpanel {
+using namespace pw;
+using namespace pw::configpanel;
 
 namespace {
 const QString kBlanks30(30, QLatin1Char(' '));
@@ -22,8 +26,11 @@ LHScannerQTModule::LHScannerQTModule(void* connector, QWidget* parent, void* con
   PropPageHost::Instance().LoadTranslations();
   if (pageIndex == 0) {
     deviceForm_ = std::make_unique<Ui::LHScannerQTModuleConfigPanel>();
-    deviceForm_->setupUi(this);
-    HideUnusedDeviceWidgets();
+    {
+      UnmatchedSlotWarnings quiet;
+      deviceForm_->setupUi(this);
+    }
+    PrepareDeviceForm();
     AdjustAllSizes();
   }
   InitVars();
@@ -34,21 +41,33 @@ LHScannerQTModule::LHScannerQTModule() : CLHScannerQTModuleBase() {
   panel_ = new LHPanel(this);  // owned by this widget
   deviceForm_ = std::make_unique<Ui::LHScannerQTModuleConfigPanel>();
   deviceForm_->setupUi(panel_);
-  QMetaObject::connectSlotsByName(this);
+  {
+    UnmatchedSlotWarnings quiet;
+    QMetaObject::connectSlotsByName(this);
+  }
   InitVars();
-  HideUnusedDeviceWidgets();
+  PrepareDeviceForm();
   pageIndex_ = -1;
 }
 
 LHScannerQTModule::~LHScannerQTModule() = default;
 
-void LHScannerQTModule::HideUnusedDeviceWidgets() {
-  deviceForm_->m_lblScnrCfgAboutDofsHdr->hide();
-  deviceForm_->m_lblScnrCfgAboutDofsVal->hide();
+void LHScannerQTModule::PrepareDeviceForm() {
+  // The date of the first scan is shown: the scanner reports it and a user
+  // asks for it. The jam counter has no reset.
   deviceForm_->m_btnScnrCfgJamCtReset->hide();
+  // A value the scanner never reported stays blank rather than a row of X.
+  Ui::LHScannerQTModuleConfigPanel& ui = *deviceForm_;
+  for (QLabel* value : {ui.m_lblScnrCfgFwVersionVal, ui.m_lblScnrCfgSerNumVal, ui.m_lblScnrCfgDrvVersionVal,
+                        ui.m_lblScnrCfgTwainVersionVal, ui.m_lblScnrCfgAboutDofsVal, ui.m_lblScnrCfgPadCtVal,
+                        ui.m_lblScnrCfgRollerCtVal, ui.m_lblScnrCfgJamCtVal, ui.m_lblScnrCfgScanHistoryFlatbedVal,
+                        ui.m_lblScnrCfgScanHistorySimplexVal, ui.m_lblScnrCfgScanHistoryDuplexVal}) {
+    value->clear();
+  }
 }
 
 void LHScannerQTModule::InitVars() {
+  support::CFuncTraceHolder trace(*this, "LHScannerQTModule::InitVars");
   modelCode_ = QStringLiteral("PW5150");
   tabName_ = QStringLiteral("&") + modelCode_;
   displayName_ = QString::fromUtf8("Quillon\u00ae Pagewell\u00ae 5150");
@@ -82,4 +101,3 @@ QWidget* LHScannerQTModule::getCfgPanelUI(unsigned) {
   return deviceForm_ ? deviceForm_->layoutWidget : nullptr;
 }
 
-}  // namespace pw::configpanel

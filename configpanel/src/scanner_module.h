@@ -9,8 +9,6 @@ namespace Ui {
 class LHScannerQTModuleConfigPanel;
 }
 
-namespace pw::configpanel {
-
 class LHPanel;
 
 class __attribute__((visibility("default"))) LHScannerQTModule : public CLHScannerQTModuleBase,
@@ -23,7 +21,7 @@ class __attribute__((visibility("default"))) LHScannerQTModule : public CLHScann
 
  public:
   LHScannerQTModule(void* connector, QWidget* parent, void* context, std::int32_t pageIndex,
-                    PageChangedCallback changed);
+                    pw::configpanel::PageChangedCallback changed);
   LHScannerQTModule();
   ~LHScannerQTModule() override;
 
@@ -65,18 +63,20 @@ class __attribute__((visibility("default"))) LHScannerQTModule : public CLHScann
 
  private:
   enum class Timeout { Sleep, PowerOff };
-  void HideUnusedDeviceWidgets();
+  void PrepareDeviceForm();
   void SetTimeout(Timeout which);
   void ResetTimeout(Timeout which);
   // Runs one control code with the scanner locked and hands its answer to
   // `onAnswer`; false when the lock was not had.
-  bool RunLocked(com::LONG code, const std::u16string& xml, com::VARIANT* bufIn,
-                 const std::function<void(com::HRESULT)>& onAnswer, bool& unlocked);
-  void ReportRefusal(com::HRESULT answer);
+  bool RunLocked(pw::com::LONG code, const std::u16string& xml, pw::com::VARIANT* bufIn,
+                 const std::function<void(pw::com::HRESULT)>& onAnswer, bool& unlocked);
+  void ReportRefusal(pw::com::HRESULT answer);
   void ShowError(const QString& text);
 
   std::unique_ptr<Ui::LHScannerQTModuleConfigPanel> deviceForm_;
   LHPanel* panel_ = nullptr;
 };
 
+namespace pw::configpanel {
+using ::LHScannerQTModule;
 }  // namespace pw::configpanel

@@ -1,4 +1,6 @@
 // The device-settings page: documents to widgets, and its actions against the fake HAL's answers.
+#include <unistd.h>
+
 #include <QLabel>
 #include <QPushButton>
 #include <QSpinBox>
@@ -15,7 +17,8 @@ namespace {
 std::u16string Info(const std::u16string& powerOff = u"<PowerOffTimeout>60</PowerOffTimeout>",
                     const std::u16string& sleep = u"<PowerSaveTimeout>20</PowerSaveTimeout>") {
   return u"<KELScanner><SerialNumber>ab12cd</SerialNumber><FirmwareVersion>1.02</FirmwareVersion>"
-         u"<DriverVersion>2.3.4</DriverVersion><TWAINDSVersion>5.6</TWAINDSVersion>" +
+         u"<DriverVersion>2.3.4</DriverVersion><TWAINDSVersion>5.6</TWAINDSVersion>"
+         u"<DateOfFirstScan>2024 03 05</DateOfFirstScan>" +
          sleep + powerOff +
          u"<PadScanCount>1234</PadScanCount><RollerScanCount>56</RollerScanCount><ADFJamCount>7</ADFJamCount>"
          u"<FlatbedScanCount>8</FlatbedScanCount><ADFSimplexCount>9</ADFSimplexCount>"
@@ -70,7 +73,8 @@ TEST_F(DevicePageTest, InformationDocumentFillsTheLabelsAndSpinBoxes) {
   EXPECT_EQ(ui.m_spnScnrCfgPwrSave->maximum(), 240);
   EXPECT_TRUE(ui.m_btnScnrCfgTimeoutSet->isEnabled());
   EXPECT_EQ(ui.m_btnScnrCfgTimeoutSet->toolTip(), QStringLiteral("Save any changes in the sleep mode field"));
-  EXPECT_TRUE(ui.m_lblScnrCfgAboutDofsVal->isHidden());
+  EXPECT_FALSE(ui.m_lblScnrCfgAboutDofsHdr->isHidden());
+  EXPECT_EQ(ui.m_lblScnrCfgAboutDofsVal->text(), QStringLiteral("2024 03 05"));
   EXPECT_TRUE(ui.m_btnScnrCfgJamCtReset->isHidden());
   EXPECT_EQ(page->Title(), QStringLiteral("Pagewell 5150 #2 Properties"));
 }
@@ -138,6 +142,7 @@ TEST_F(DevicePageTest, ActionsAgainstHalAnswers) {
     std::function<void(LHScannerQTModule&)> act;
     std::vector<com::LONG> codes;  // control codes sent, in order
     std::vector<QString> boxes;
+    int emits = 1;  // moduleSettingsHaveChanged signals
   };
   const std::vector<Case> cases = {
       {"sleep set", [](HalScript&) {}, [](LHScannerQTModule& p) { p.on_m_btnScnrCfgTimeoutSet_clicked(); },
@@ -147,20 +152,26 @@ TEST_F(DevicePageTest, ActionsAgainstHalAnswers) {
       {"sleep set without current", [](HalScript& s) { s.answers[7] = {com::E_FAIL, {}}; },
        [](LHScannerQTModule& p) { p.on_m_btnScnrCfgTimeoutSet_clicked(); }, {7}, {noConnection}},
       {"sleep reset", [](HalScript&) {}, [](LHScannerQTModule& p) { p.on_m_btnScnrCfgTimeoutReset_clicked(); },
-       {7, 7, 8, 6, 4}, {}},
+       {7, 7, 8, 6, 4}, {}, 2},
       {"pad reset", [](HalScript&) {}, [](LHScannerQTModule& p) { p.on_m_btnScnrCfgPadCtReset_clicked(); },
        {19, 6, 4}, {}},
-      {"pad reset busy", [](HalScript& s) { s.lockStatus = 170; },
+      {"pad reset busy", [](HalScript& s) { s.lockHr = 170; },
        [](LHScannerQTModule& p) { p.on_m_btnScnrCfgPadCtReset_clicked(); }, {}, {busy}},
       {"pad reset lock fails", [](HalScript& s) { s.lockHr = com::E_FAIL; },
        [](LHScannerQTModule& p) { p.on_m_btnScnrCfgPadCtReset_clicked(); }, {}, {noConnection}},
+      {"pad reset lock answers 12", [](HalScript& s) { s.lockHr = 12; },
+       [](LHScannerQTModule& p) { p.on_m_btnScnrCfgPadCtReset_clicked(); }, {}, {noConnection}},
+      {"lamp busy", [](HalScript& s) { s.lockHr = 170; },
+       [](LHScannerQTModule& p) { p.on_m_btnScnrCfgWake_clicked(); }, {}, {busy}},
+      {"device reset lock busy", [](HalScript& s) { s.lockHr = 170; },
+       [](LHScannerQTModule& p) { p.on_m_btnScnrCfgResetDevice_clicked(); }, {}, {busy}, 0},
       {"roller reset refused", [](HalScript& s) { s.answers[19] = {com::E_FAIL, {}}; },
        [](LHScannerQTModule& p) { p.on_m_btnScnrCfgRollerCtReset_clicked(); }, {19, 6, 4}, {notDone}},
       {"device reset refused", [](HalScript& s) { s.answers[10] = {com::E_FAIL, {}}; },
        [](LHScannerQTModule& p) { p.on_m_btnScnrCfgResetDevice_clicked(); }, {10, 6, 4}, {notDone}},
       {"device reset busy", [](HalScript& s) { s.answers[10] = {170, {}}; },
        [](LHScannerQTModule& p) { p.on_m_btnScnrCfgResetDevice_clicked(); }, {10, 6, 4}, {busy}},
-      {"unlock fails", [](HalScript& s) { s.unlockStatus = 5; },
+      {"unlock fails", [](HalScript& s) { s.unlockHr = com::E_FAIL; },
        [](LHScannerQTModule& p) { p.on_m_btnScnrCfgResetDevice_clicked(); }, {10}, {noConnection}},
       {"lamp on", [](HalScript&) {}, [](LHScannerQTModule& p) { p.on_m_btnScnrCfgWake_clicked(); }, {18}, {}},
       {"lamp refused", [](HalScript& s) { s.answers[18] = {com::E_FAIL, {}}; },
@@ -173,9 +184,8 @@ TEST_F(DevicePageTest, ActionsAgainstHalAnswers) {
     Script().answers.erase(18);
     Script().answers.erase(19);
     Script().answers[7] = {0, Settings(u"0", 20, 60)};
-    Script().lockStatus = 0;
     Script().lockHr = 0;
-    Script().unlockStatus = 0;
+    Script().unlockHr = 0;
     auto page = Page();
     c.script(Script());
     boxes_->shown.clear();
@@ -184,7 +194,7 @@ TEST_F(DevicePageTest, ActionsAgainstHalAnswers) {
     c.act(*page);
     EXPECT_EQ(Script().Codes(), c.codes);
     EXPECT_EQ(BoxTexts(), c.boxes);
-    EXPECT_GE(emitted, 1);
+    EXPECT_EQ(emitted, c.emits);
     for (const ShownBox& box : boxes_->shown) EXPECT_EQ(box.title, QStringLiteral("Error Occurred"));
   }
 }
@@ -202,12 +212,27 @@ TEST_F(DevicePageTest, WhatTheActionsSend) {
   page->on_m_btnScnrCfgOffTimeoutSet_clicked();
   EXPECT_NE(Script().LastXml(8).find(u"Default=\"0\">0</Value></Range></OffTimeout>"), std::u16string::npos);
 
+  Script().bufIn.clear();
   page->on_m_btnScnrCfgPadCtReset_clicked();
   EXPECT_EQ(Script().LastXml(19), u"/KELScanner/PadScanCount");
+  EXPECT_EQ(Script().bufIn.front(), std::optional<std::uint32_t>(0));  // VT_UI4 0
+  EXPECT_EQ(Script().lockPid, static_cast<com::LONG>(getpid()));
+  EXPECT_EQ(Script().lockTimeout, 5000u);
   page->on_m_btnScnrCfgWake_clicked();
   EXPECT_EQ(Script().LastXml(18), u"//Item[@ID='Lamp1']");
   EXPECT_EQ(Script().bufIn.back(), std::optional<std::uint32_t>(1));
   EXPECT_EQ(Script().calls.front(), "control 7");
+}
+
+TEST_F(DevicePageTest, APageHandedNoHalSaysSoAndShowsNoPlaceholders) {
+  auto page = Page(false);
+  page->setModule_Instance(nullptr);
+  EXPECT_EQ(BoxTexts(), std::vector<QString>{QStringLiteral("No connection with device")});
+  Ui::LHScannerQTModuleConfigPanel& ui = *page->DeviceForm();
+  for (QLabel* value : {ui.m_lblScnrCfgFwVersionVal, ui.m_lblScnrCfgSerNumVal, ui.m_lblScnrCfgTwainVersionVal,
+                        ui.m_lblScnrCfgAboutDofsVal, ui.m_lblScnrCfgPadCtVal, ui.m_lblScnrCfgScanHistoryDuplexVal}) {
+    EXPECT_EQ(value->text(), QString()) << value->objectName().toStdString();
+  }
 }
 
 TEST_F(DevicePageTest, EveryActionWithoutHalReportsNoConnection) {

@@ -82,6 +82,10 @@ TEST_F(DriverPageTest, FileContentsAndRightsGiveCheckStatesAndToolTips) {
       }
     }
     EXPECT_EQ(ui.m_cbxDriversProfile->isEnabled(), c.elevated);
+    if (c.elevated) {
+      EXPECT_EQ(ui.m_chkDriversDefaultWIAUI->toolTip(),
+                QStringLiteral("Use the Microsoft WIA interface instead of the scanner's custom interface."));
+    }
     EXPECT_TRUE(ui.m_chkDriversTWAINFailOpenNotPresent->isHidden());
     EXPECT_TRUE(boxes_->shown.empty());  // a stored WIA 1.0 value asks nothing
     EXPECT_GT(g_changed, 0);

@@ -43,16 +43,18 @@ FakeHal::~FakeHal() {
   --Script().live;
 }
 
-com::HRESULT FakeHal::LockScanner(com::LONG, com::LONG* status, com::DWORD) {
+com::HRESULT FakeHal::LockScanner(com::LONG pid, com::LONG* status, com::DWORD timeout) {
   Script().calls.push_back("lock");
-  *status = Script().lockStatus;
+  Script().lockPid = pid;
+  Script().lockTimeout = timeout;
+  *status = 0;
   return Script().lockHr;
 }
 
 com::HRESULT FakeHal::UnlockScanner(com::LONG* status) {
   Script().calls.push_back("unlock");
-  *status = Script().unlockStatus;
-  return 0;
+  *status = 0;
+  return Script().unlockHr;
 }
 
 com::HRESULT FakeHal::Control(com::LONG code, com::BSTR xmlIn, com::BSTR* xmlOut, com::VARIANT* bufIn,

@@ -24,9 +24,11 @@ struct Answer {
 // What every fake HAL of the process does and saw.
 struct HalScript {
   std::map<com::LONG, Answer> answers;  // codes without an entry answer 0 and no document
+  // The real HAL answers in the result (170 busy, a failure) and always sets *lpStatus to 0.
   com::HRESULT lockHr = 0;
-  com::LONG lockStatus = 0;
-  com::LONG unlockStatus = 0;
+  com::HRESULT unlockHr = 0;
+  com::LONG lockPid = 0;       // what the last LockScanner was given
+  com::DWORD lockTimeout = 0;
   // "create", "lock", "unlock", "control <code>", "release"
   std::vector<std::string> calls;
   std::vector<std::u16string> xmlIn;        // per control call

@@ -5,6 +5,8 @@
 #include "platform/com/object.h"
 #include "platform/registry/key.h"
 #include "scanner_module.h"
+#include "support/log/log_holder.h"
+#include "support/log/log_interface.h"
 
 namespace pw::configpanel::testing {
 namespace {
@@ -31,6 +33,94 @@ TEST_F(ModuleBaseTest, DeviceKeyIsFoundByTheExactServiceIdentifier) {
     EXPECT_EQ(!page.FindDeviceClassKey().empty(), c.found);
     EXPECT_EQ(page.Title(), c.found ? QStringLiteral("Pagewell 5150 #2 Properties") : QStringLiteral(" Properties"));
     EXPECT_EQ(page.ModelProgramFolder().filename().string(), c.found ? "PW5150" : "");
+  }
+}
+
+std::vector<QString>& Warnings() {
+  static std::vector<QString> warnings;
+  return warnings;
+}
+
+void RecordWarning(QtMsgType type, const QMessageLogContext&, const QString& message) {
+  if (type == QtWarningMsg) Warnings().push_back(message);
+}
+
+// Every form connects its slots by name, and none of the three kinds of module
+// warns about the slots that only the other form or a plug-in host uses.
+TEST_F(ModuleBaseTest, BuildingTheFormsWarnsOfNoUnmatchedSlot) {
+  Warnings().clear();
+  const QtMessageHandler previous = qInstallMessageHandler(RecordWarning);
+  {
+    LHScannerQTModule devicePage(nullptr, nullptr, nullptr, 0, nullptr);
+    LHScannerQTModule driverPage(nullptr, nullptr, nullptr, 1, nullptr);
+    LHScannerQTModule plugin;
+  }
+  qInstallMessageHandler(previous);
+  for (const QString& warning : Warnings()) {
+    EXPECT_FALSE(warning.contains(QLatin1String("connectSlotsByName"))) << warning.toStdString();
+  }
+}
+
+// A host finds the module by the class and interface names it knows.
+TEST_F(ModuleBaseTest, TheModuleAnswersItsClassAndInterfaceNames) {
+  LHScannerQTModule plugin;
+  EXPECT_STREQ(plugin.metaObject()->className(), "LHScannerQTModule");
+  EXPECT_STREQ(plugin.metaObject()->superClass()->className(), "CLHScannerQTModuleBase");
+  for (const char* name : {"LHScannerQTModule", "CLHScannerQTModuleBase", "ILumModuleBase", "ILumModuleScanner",
+                           "ILumModuleDocPanel", "ILumModuleCfgPanel", ILumModuleBase_iid, ILumModuleScanner_iid,
+                           ILumModuleDocPanel_iid, ILumModuleCfgPanel_iid, "QWidget"}) {
+    EXPECT_NE(plugin.qt_metacast(name), nullptr) << name;
+  }
+  EXPECT_TRUE(plugin.inherits("CLHScannerQTModuleBase"));
+  EXPECT_FALSE(plugin.inherits("pw::configpanel::LHScannerQTModule"));
+  const auto* panel = plugin.findChild<QWidget*>(QString(), Qt::FindDirectChildrenOnly);
+  ASSERT_NE(panel, nullptr);
+  EXPECT_STREQ(panel->metaObject()->className(), "LHPanel");
+}
+
+class LineLog final : public support::CLogInterface {
+ public:
+  std::vector<std::string> lines;
+
+ protected:
+  void EmitEntry(std::uint32_t, std::uint32_t, std::uint32_t, const char*, const char*, const char* text) override {
+    lines.emplace_back(text);
+  }
+};
+
+bool HasLine(const std::vector<std::string>& lines, const std::string& start) {
+  for (const std::string& line : lines) {
+    if (line.rfind(start, 0) == 0) return true;
+  }
+  return false;
+}
+
+// With tracing on, the panel's traced calls write their entry, parameter and exit lines.
+TEST_F(ModuleBaseTest, TracedCallsWriteTheirLines) {
+  WriteDeviceKey();
+  auto log = std::make_shared<LineLog>();
+  support::CLogInterfacePtr holder;
+  holder.Set(log);
+  LHScannerQTModule page(nullptr, nullptr, nullptr, 0, nullptr);
+  page.SetLogObject2(&holder);
+  // The panel's classes log under an empty feature name.
+  *support::LookupFeatureFlag("") = support::kLogError | support::kLogWarning | support::kLogInfo;
+  *support::LookupFeatureFlag(".Data") = support::kLogInfo;
+
+  com::ComPtr<FakeHal> hal = com::MakeObject<FakeHal>();
+  page.setModule_Instance(hal.Get());  // reads the supported settings through SendHALControl
+  page.InitVars();
+  page.slotOnLinkActivated(QStringLiteral("elsewhere"));
+  page.setNotAsking(2);
+  page.SetLogObject2(nullptr);
+
+  for (const char* start :
+       {"SendHALControl Entered.", "SendHALControl: lControlCode = [0x00000006], strXMLIn=NULL, pstrXMLOut=[0x",
+        "SendHALControl: *pstrXMLOut=[0x", "SendHALControl Exited.", "LHScannerQTModule::InitVars Entered.",
+        "LHScannerQTModule::InitVars Exited.", "slotOnLinkActivated: link = elsewhere",
+        "There is no handler implemented for the link \"elsewhere\".", "kelfwupdater::setNotAsking: Value: 2",
+        "kelfwupdater::setNotAsking Exited."}) {
+    EXPECT_TRUE(HasLine(log->lines, start)) << start;
   }
 }
 

@@ -59,26 +59,126 @@
     </message>
 </context>
 <context>
-    <name>LHScannerQTModule</name>
+    <name>DriversConfig</name>
     <message>
-        <source>Never</source>
-        <translation>从不</translation>
+        <source>Form</source>
+        <translation>窗体</translation>
     </message>
     <message>
-        <source>No connection with device</source>
-        <translation>未与设备连接</translation>
+        <source>General</source>
+        <translation>常规</translation>
     </message>
     <message>
-        <source>The scanner is in use by another application.</source>
-        <translation>扫描仪正被另一个应用程序使用。</translation>
+        <source>Select to prevent the interface options from being changed by a user.</source>
+        <translation>选中此项可防止用户更改界面选项。</translation>
     </message>
     <message>
-        <source>Error Occurred</source>
-        <translation>发生错误</translation>
+        <source>Lock settings</source>
+        <translation>锁定设置</translation>
     </message>
     <message>
-        <source>The scanner did not carry out the request.</source>
-        <translation>扫描仪未执行该请求。</translation>
+        <source>Default preset:</source>
+        <translation>默认预设:</translation>
+    </message>
+    <message>
+        <source>Select a default preset for the TWAIN interface.</source>
+        <translation>为 TWAIN 界面选择默认预设。</translation>
+    </message>
+    <message>
+        <source>TWAIN driver</source>
+        <translation>TWAIN 驱动程序</translation>
+    </message>
+    <message>
+        <source>Scanning and transfer starts when the scanner detects media.</source>
+        <translation>扫描仪检测到介质时开始扫描和传输。</translation>
+    </message>
+    <message>
+        <source>Auto transfer</source>
+        <translation>自动传输</translation>
+    </message>
+    <message>
+        <source>The interface closes automatically when scanning is complete.</source>
+        <translation>扫描完成后界面自动关闭。</translation>
+    </message>
+    <message>
+        <source>Auto close on transfer</source>
+        <translation>传输后自动关闭</translation>
+    </message>
+    <message>
+        <source>For use with applications that do not normally support UI-less mode.</source>
+        <translation>用于通常不支持无界面模式的应用程序。</translation>
+    </message>
+    <message>
+        <source>Force UI-less</source>
+        <translation>强制无界面</translation>
+    </message>
+    <message>
+        <source>The default preset will override any changes made by the calling application.</source>
+        <translation>默认预设将覆盖调用应用程序所做的任何更改。</translation>
+    </message>
+    <message>
+        <source>Preset overrides capabilities</source>
+        <translation>预设覆盖功能</translation>
+    </message>
+    <message>
+        <source>Prevents the driver from opening if the scanner is not connected.</source>
+        <translation>扫描仪未连接时阻止打开驱动程序。</translation>
+    </message>
+    <message>
+        <source>Fail open if scanner not present</source>
+        <translation>无扫描仪时打开失败</translation>
+    </message>
+    <message>
+        <source>Allows the user to specify the type of compression used.</source>
+        <translation>允许用户指定所用的压缩类型。</translation>
+    </message>
+    <message>
+        <source>Enable user compression</source>
+        <translation>启用用户压缩</translation>
+    </message>
+    <message>
+        <source>Compression settings will be saved and loaded from presets and last used settings.</source>
+        <translation>压缩设置将保存到预设和上次使用的设置中，并从中加载。</translation>
+    </message>
+    <message>
+        <source>Remember compression</source>
+        <translation>记住压缩</translation>
+    </message>
+    <message>
+        <source>Return default value if there is a TWCC_CAPSEQERROR error</source>
+        <translation>出现 TWCC_CAPSEQERROR 错误时返回默认值</translation>
+    </message>
+    <message>
+        <source>Suppress TWCC_CAPSEQERROR</source>
+        <translation>抑制 TWCC_CAPSEQERROR</translation>
+    </message>
+    <message>
+        <source>Always show the TWAIN interface in front of all other open windows. </source>
+        <translation>始终在所有其他打开的窗口前面显示 TWAIN 界面。 </translation>
+    </message>
+    <message>
+        <source>Make TWAIN topmost UI</source>
+        <translation>TWAIN 界面置顶</translation>
+    </message>
+    <message>
+        <source>WIA driver</source>
+        <translation>WIA 驱动程序</translation>
+    </message>
+    <message>
+        <source>Use the Microsoft WIA interface instead of the scanner's custom interface.</source>
+        <translation>使用 Microsoft WIA 界面代替扫描仪的自定义界面。</translation>
+    </message>
+    <message>
+        <source>Use default WIA UI</source>
+        <translation>使用默认 WIA 界面</translation>
+    </message>
+    <message>
+        <source>Select to display the scanner's custom interface in WIA 1.0 applications.</source>
+        <translation>选中此项可在 WIA 1.0 应用程序中显示扫描仪的自定义界面。</translation>
+    </message>
+    <message>
+        <source>Emulate WIA 1.0</source>
+        <translation>模拟 WIA 1.0</translation>
     </message>
 </context>
 </TS>

@@ -59,26 +59,126 @@
     </message>
 </context>
 <context>
-    <name>LHScannerQTModule</name>
+    <name>DriversConfig</name>
     <message>
-        <source>Never</source>
-        <translation>Nie</translation>
+        <source>Form</source>
+        <translation>Formular</translation>
     </message>
     <message>
-        <source>No connection with device</source>
-        <translation>Keine Verbindung zum Gerät</translation>
+        <source>General</source>
+        <translation>Allgemein</translation>
     </message>
     <message>
-        <source>The scanner is in use by another application.</source>
-        <translation>Der Scanner wird von einer anderen Anwendung verwendet.</translation>
+        <source>Select to prevent the interface options from being changed by a user.</source>
+        <translation>Aktivieren, damit Benutzer die Optionen der Oberfläche nicht ändern können.</translation>
     </message>
     <message>
-        <source>Error Occurred</source>
-        <translation>Fehler aufgetreten</translation>
+        <source>Lock settings</source>
+        <translation>Einstellungen sperren</translation>
     </message>
     <message>
-        <source>The scanner did not carry out the request.</source>
-        <translation>Der Scanner hat die Anforderung nicht ausgeführt.</translation>
+        <source>Default preset:</source>
+        <translation>Standardvoreinstellung:</translation>
+    </message>
+    <message>
+        <source>Select a default preset for the TWAIN interface.</source>
+        <translation>Wählen Sie eine Standardvoreinstellung für die TWAIN-Oberfläche.</translation>
+    </message>
+    <message>
+        <source>TWAIN driver</source>
+        <translation>TWAIN-Treiber</translation>
+    </message>
+    <message>
+        <source>Scanning and transfer starts when the scanner detects media.</source>
+        <translation>Scannen und Übertragung beginnen, sobald der Scanner ein Dokument erkennt.</translation>
+    </message>
+    <message>
+        <source>Auto transfer</source>
+        <translation>Automatische Übertragung</translation>
+    </message>
+    <message>
+        <source>The interface closes automatically when scanning is complete.</source>
+        <translation>Die Oberfläche wird nach Abschluss des Scannens automatisch geschlossen.</translation>
+    </message>
+    <message>
+        <source>Auto close on transfer</source>
+        <translation>Nach Übertragung automatisch schließen</translation>
+    </message>
+    <message>
+        <source>For use with applications that do not normally support UI-less mode.</source>
+        <translation>Für Anwendungen, die den Betrieb ohne Oberfläche normalerweise nicht unterstützen.</translation>
+    </message>
+    <message>
+        <source>Force UI-less</source>
+        <translation>Ohne Oberfläche erzwingen</translation>
+    </message>
+    <message>
+        <source>The default preset will override any changes made by the calling application.</source>
+        <translation>Die Standardvoreinstellung hat Vorrang vor allen Änderungen der aufrufenden Anwendung.</translation>
+    </message>
+    <message>
+        <source>Preset overrides capabilities</source>
+        <translation>Voreinstellung hat Vorrang vor Fähigkeiten</translation>
+    </message>
+    <message>
+        <source>Prevents the driver from opening if the scanner is not connected.</source>
+        <translation>Verhindert das Öffnen des Treibers, wenn der Scanner nicht angeschlossen ist.</translation>
+    </message>
+    <message>
+        <source>Fail open if scanner not present</source>
+        <translation>Öffnen ohne Scanner verweigern</translation>
+    </message>
+    <message>
+        <source>Allows the user to specify the type of compression used.</source>
+        <translation>Ermöglicht dem Benutzer, die Art der Komprimierung festzulegen.</translation>
+    </message>
+    <message>
+        <source>Enable user compression</source>
+        <translation>Komprimierung durch den Benutzer zulassen</translation>
+    </message>
+    <message>
+        <source>Compression settings will be saved and loaded from presets and last used settings.</source>
+        <translation>Komprimierungseinstellungen werden in Voreinstellungen und den zuletzt verwendeten Einstellungen gespeichert und daraus geladen.</translation>
+    </message>
+    <message>
+        <source>Remember compression</source>
+        <translation>Komprimierung merken</translation>
+    </message>
+    <message>
+        <source>Return default value if there is a TWCC_CAPSEQERROR error</source>
+        <translation>Bei einem TWCC_CAPSEQERROR-Fehler den Standardwert zurückgeben</translation>
+    </message>
+    <message>
+        <source>Suppress TWCC_CAPSEQERROR</source>
+        <translation>TWCC_CAPSEQERROR unterdrücken</translation>
+    </message>
+    <message>
+        <source>Always show the TWAIN interface in front of all other open windows. </source>
+        <translation>Die TWAIN-Oberfläche immer vor allen anderen geöffneten Fenstern anzeigen. </translation>
+    </message>
+    <message>
+        <source>Make TWAIN topmost UI</source>
+        <translation>TWAIN-Oberfläche im Vordergrund</translation>
+    </message>
+    <message>
+        <source>WIA driver</source>
+        <translation>WIA-Treiber</translation>
+    </message>
+    <message>
+        <source>Use the Microsoft WIA interface instead of the scanner's custom interface.</source>
+        <translation>Die Microsoft-WIA-Oberfläche anstelle der eigenen Oberfläche des Scanners verwenden.</translation>
+    </message>
+    <message>
+        <source>Use default WIA UI</source>
+        <translation>Standard-WIA-Oberfläche verwenden</translation>
+    </message>
+    <message>
+        <source>Select to display the scanner's custom interface in WIA 1.0 applications.</source>
+        <translation>Aktivieren, um die eigene Oberfläche des Scanners in WIA-1.0-Anwendungen anzuzeigen.</translation>
+    </message>
+    <message>
+        <source>Emulate WIA 1.0</source>
+        <translation>WIA 1.0 emulieren</translation>
     </message>
 </context>
 </TS>

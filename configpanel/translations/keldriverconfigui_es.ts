@@ -59,26 +59,126 @@
     </message>
 </context>
 <context>
-    <name>LHScannerQTModule</name>
+    <name>DriversConfig</name>
     <message>
-        <source>Never</source>
-        <translation>Nunca</translation>
+        <source>Form</source>
+        <translation>Formulario</translation>
     </message>
     <message>
-        <source>No connection with device</source>
-        <translation>No hay conexión con el dispositivo</translation>
+        <source>General</source>
+        <translation>General</translation>
     </message>
     <message>
-        <source>The scanner is in use by another application.</source>
-        <translation>Otra aplicación está usando el escáner.</translation>
+        <source>Select to prevent the interface options from being changed by a user.</source>
+        <translation>Seleccione para impedir que un usuario cambie las opciones de la interfaz.</translation>
     </message>
     <message>
-        <source>Error Occurred</source>
-        <translation>Se ha producido un error</translation>
+        <source>Lock settings</source>
+        <translation>Bloquear la configuración</translation>
     </message>
     <message>
-        <source>The scanner did not carry out the request.</source>
-        <translation>El escáner no ejecutó la solicitud.</translation>
+        <source>Default preset:</source>
+        <translation>Valor preestablecido predeterminado:</translation>
+    </message>
+    <message>
+        <source>Select a default preset for the TWAIN interface.</source>
+        <translation>Seleccione un valor preestablecido predeterminado para la interfaz TWAIN.</translation>
+    </message>
+    <message>
+        <source>TWAIN driver</source>
+        <translation>Controlador TWAIN</translation>
+    </message>
+    <message>
+        <source>Scanning and transfer starts when the scanner detects media.</source>
+        <translation>El escaneo y la transferencia comienzan cuando el escáner detecta un documento.</translation>
+    </message>
+    <message>
+        <source>Auto transfer</source>
+        <translation>Transferencia automática</translation>
+    </message>
+    <message>
+        <source>The interface closes automatically when scanning is complete.</source>
+        <translation>La interfaz se cierra automáticamente cuando termina el escaneo.</translation>
+    </message>
+    <message>
+        <source>Auto close on transfer</source>
+        <translation>Cierre automático tras la transferencia</translation>
+    </message>
+    <message>
+        <source>For use with applications that do not normally support UI-less mode.</source>
+        <translation>Para aplicaciones que normalmente no admiten el modo sin interfaz.</translation>
+    </message>
+    <message>
+        <source>Force UI-less</source>
+        <translation>Forzar el modo sin interfaz</translation>
+    </message>
+    <message>
+        <source>The default preset will override any changes made by the calling application.</source>
+        <translation>El valor preestablecido predeterminado anula cualquier cambio realizado por la aplicación que llama.</translation>
+    </message>
+    <message>
+        <source>Preset overrides capabilities</source>
+        <translation>El valor preestablecido anula las capacidades</translation>
+    </message>
+    <message>
+        <source>Prevents the driver from opening if the scanner is not connected.</source>
+        <translation>Impide que el controlador se abra si el escáner no está conectado.</translation>
+    </message>
+    <message>
+        <source>Fail open if scanner not present</source>
+        <translation>No abrir si el escáner no está presente</translation>
+    </message>
+    <message>
+        <source>Allows the user to specify the type of compression used.</source>
+        <translation>Permite al usuario especificar el tipo de compresión que se utiliza.</translation>
+    </message>
+    <message>
+        <source>Enable user compression</source>
+        <translation>Habilitar la compresión del usuario</translation>
+    </message>
+    <message>
+        <source>Compression settings will be saved and loaded from presets and last used settings.</source>
+        <translation>La configuración de compresión se guardará en los valores preestablecidos y en la última configuración utilizada, y se cargará desde ellos.</translation>
+    </message>
+    <message>
+        <source>Remember compression</source>
+        <translation>Recordar la compresión</translation>
+    </message>
+    <message>
+        <source>Return default value if there is a TWCC_CAPSEQERROR error</source>
+        <translation>Devolver el valor predeterminado si se produce un error TWCC_CAPSEQERROR</translation>
+    </message>
+    <message>
+        <source>Suppress TWCC_CAPSEQERROR</source>
+        <translation>Suprimir TWCC_CAPSEQERROR</translation>
+    </message>
+    <message>
+        <source>Always show the TWAIN interface in front of all other open windows. </source>
+        <translation>Mostrar siempre la interfaz TWAIN delante de todas las demás ventanas abiertas. </translation>
+    </message>
+    <message>
+        <source>Make TWAIN topmost UI</source>
+        <translation>Interfaz TWAIN siempre visible</translation>
+    </message>
+    <message>
+        <source>WIA driver</source>
+        <translation>Controlador WIA</translation>
+    </message>
+    <message>
+        <source>Use the Microsoft WIA interface instead of the scanner's custom interface.</source>
+        <translation>Usar la interfaz WIA de Microsoft en lugar de la interfaz propia del escáner.</translation>
+    </message>
+    <message>
+        <source>Use default WIA UI</source>
+        <translation>Usar la interfaz WIA predeterminada</translation>
+    </message>
+    <message>
+        <source>Select to display the scanner's custom interface in WIA 1.0 applications.</source>
+        <translation>Seleccione para mostrar la interfaz propia del escáner en aplicaciones WIA 1.0.</translation>
+    </message>
+    <message>
+        <source>Emulate WIA 1.0</source>
+        <translation>Emular WIA 1.0</translation>
     </message>
 </context>
 </TS>

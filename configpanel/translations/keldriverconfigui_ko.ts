@@ -59,26 +59,126 @@
     </message>
 </context>
 <context>
-    <name>LHScannerQTModule</name>
+    <name>DriversConfig</name>
     <message>
-        <source>Never</source>
-        <translation>안 함</translation>
+        <source>Form</source>
+        <translation>양식</translation>
     </message>
     <message>
-        <source>No connection with device</source>
-        <translation>장치와 연결되지 않았습니다</translation>
+        <source>General</source>
+        <translation>일반</translation>
     </message>
     <message>
-        <source>The scanner is in use by another application.</source>
-        <translation>다른 응용 프로그램에서 스캐너를 사용하고 있습니다.</translation>
+        <source>Select to prevent the interface options from being changed by a user.</source>
+        <translation>사용자가 인터페이스 옵션을 변경하지 못하도록 하려면 선택하십시오.</translation>
     </message>
     <message>
-        <source>Error Occurred</source>
-        <translation>오류 발생</translation>
+        <source>Lock settings</source>
+        <translation>설정 잠금</translation>
     </message>
     <message>
-        <source>The scanner did not carry out the request.</source>
-        <translation>스캐너가 요청을 수행하지 않았습니다.</translation>
+        <source>Default preset:</source>
+        <translation>기본 사전 설정:</translation>
+    </message>
+    <message>
+        <source>Select a default preset for the TWAIN interface.</source>
+        <translation>TWAIN 인터페이스의 기본 사전 설정을 선택하십시오.</translation>
+    </message>
+    <message>
+        <source>TWAIN driver</source>
+        <translation>TWAIN 드라이버</translation>
+    </message>
+    <message>
+        <source>Scanning and transfer starts when the scanner detects media.</source>
+        <translation>스캐너가 용지를 감지하면 스캔과 전송이 시작됩니다.</translation>
+    </message>
+    <message>
+        <source>Auto transfer</source>
+        <translation>자동 전송</translation>
+    </message>
+    <message>
+        <source>The interface closes automatically when scanning is complete.</source>
+        <translation>스캔이 완료되면 인터페이스가 자동으로 닫힙니다.</translation>
+    </message>
+    <message>
+        <source>Auto close on transfer</source>
+        <translation>전송 후 자동 닫기</translation>
+    </message>
+    <message>
+        <source>For use with applications that do not normally support UI-less mode.</source>
+        <translation>일반적으로 UI 없는 모드를 지원하지 않는 응용 프로그램에서 사용합니다.</translation>
+    </message>
+    <message>
+        <source>Force UI-less</source>
+        <translation>UI 없는 모드 강제</translation>
+    </message>
+    <message>
+        <source>The default preset will override any changes made by the calling application.</source>
+        <translation>기본 사전 설정이 호출한 응용 프로그램의 모든 변경 내용보다 우선합니다.</translation>
+    </message>
+    <message>
+        <source>Preset overrides capabilities</source>
+        <translation>사전 설정이 기능보다 우선</translation>
+    </message>
+    <message>
+        <source>Prevents the driver from opening if the scanner is not connected.</source>
+        <translation>스캐너가 연결되어 있지 않으면 드라이버가 열리지 않도록 합니다.</translation>
+    </message>
+    <message>
+        <source>Fail open if scanner not present</source>
+        <translation>스캐너가 없으면 열지 않음</translation>
+    </message>
+    <message>
+        <source>Allows the user to specify the type of compression used.</source>
+        <translation>사용자가 사용할 압축 유형을 지정할 수 있습니다.</translation>
+    </message>
+    <message>
+        <source>Enable user compression</source>
+        <translation>사용자 압축 사용</translation>
+    </message>
+    <message>
+        <source>Compression settings will be saved and loaded from presets and last used settings.</source>
+        <translation>압축 설정이 사전 설정 및 마지막으로 사용한 설정에 저장되고 그곳에서 불러옵니다.</translation>
+    </message>
+    <message>
+        <source>Remember compression</source>
+        <translation>압축 기억</translation>
+    </message>
+    <message>
+        <source>Return default value if there is a TWCC_CAPSEQERROR error</source>
+        <translation>TWCC_CAPSEQERROR 오류가 발생하면 기본값을 반환합니다</translation>
+    </message>
+    <message>
+        <source>Suppress TWCC_CAPSEQERROR</source>
+        <translation>TWCC_CAPSEQERROR 표시 안 함</translation>
+    </message>
+    <message>
+        <source>Always show the TWAIN interface in front of all other open windows. </source>
+        <translation>TWAIN 인터페이스를 항상 열려 있는 다른 모든 창 앞에 표시합니다. </translation>
+    </message>
+    <message>
+        <source>Make TWAIN topmost UI</source>
+        <translation>TWAIN UI를 맨 위에 표시</translation>
+    </message>
+    <message>
+        <source>WIA driver</source>
+        <translation>WIA 드라이버</translation>
+    </message>
+    <message>
+        <source>Use the Microsoft WIA interface instead of the scanner's custom interface.</source>
+        <translation>스캐너 전용 인터페이스 대신 Microsoft WIA 인터페이스를 사용합니다.</translation>
+    </message>
+    <message>
+        <source>Use default WIA UI</source>
+        <translation>기본 WIA UI 사용</translation>
+    </message>
+    <message>
+        <source>Select to display the scanner's custom interface in WIA 1.0 applications.</source>
+        <translation>WIA 1.0 응용 프로그램에서 스캐너 전용 인터페이스를 표시하려면 선택하십시오.</translation>
+    </message>
+    <message>
+        <source>Emulate WIA 1.0</source>
+        <translation>WIA 1.0 에뮬레이션</translation>
     </message>
 </context>
 </TS>

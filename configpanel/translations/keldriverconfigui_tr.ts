@@ -59,26 +59,126 @@
     </message>
 </context>
 <context>
-    <name>LHScannerQTModule</name>
+    <name>DriversConfig</name>
     <message>
-        <source>Never</source>
-        <translation>Hiçbir zaman</translation>
+        <source>Form</source>
+        <translation>Form</translation>
     </message>
     <message>
-        <source>No connection with device</source>
-        <translation>Aygıtla bağlantı yok</translation>
+        <source>General</source>
+        <translation>Genel</translation>
     </message>
     <message>
-        <source>The scanner is in use by another application.</source>
-        <translation>Tarayıcı başka bir uygulama tarafından kullanılıyor.</translation>
+        <source>Select to prevent the interface options from being changed by a user.</source>
+        <translation>Arabirim seçeneklerinin bir kullanıcı tarafından değiştirilmesini önlemek için seçin.</translation>
     </message>
     <message>
-        <source>Error Occurred</source>
-        <translation>Hata oluştu</translation>
+        <source>Lock settings</source>
+        <translation>Ayarları kilitle</translation>
     </message>
     <message>
-        <source>The scanner did not carry out the request.</source>
-        <translation>Tarayıcı isteği yerine getirmedi.</translation>
+        <source>Default preset:</source>
+        <translation>Varsayılan hazır ayar:</translation>
+    </message>
+    <message>
+        <source>Select a default preset for the TWAIN interface.</source>
+        <translation>TWAIN arabirimi için varsayılan bir hazır ayar seçin.</translation>
+    </message>
+    <message>
+        <source>TWAIN driver</source>
+        <translation>TWAIN sürücüsü</translation>
+    </message>
+    <message>
+        <source>Scanning and transfer starts when the scanner detects media.</source>
+        <translation>Tarayıcı ortam algıladığında tarama ve aktarım başlar.</translation>
+    </message>
+    <message>
+        <source>Auto transfer</source>
+        <translation>Otomatik aktarım</translation>
+    </message>
+    <message>
+        <source>The interface closes automatically when scanning is complete.</source>
+        <translation>Tarama tamamlandığında arabirim otomatik olarak kapanır.</translation>
+    </message>
+    <message>
+        <source>Auto close on transfer</source>
+        <translation>Aktarımdan sonra otomatik kapat</translation>
+    </message>
+    <message>
+        <source>For use with applications that do not normally support UI-less mode.</source>
+        <translation>Normalde arabirimsiz modu desteklemeyen uygulamalarla kullanım içindir.</translation>
+    </message>
+    <message>
+        <source>Force UI-less</source>
+        <translation>Arabirimsiz modu zorla</translation>
+    </message>
+    <message>
+        <source>The default preset will override any changes made by the calling application.</source>
+        <translation>Varsayılan hazır ayar, çağıran uygulamanın yaptığı tüm değişikliklerin yerine geçer.</translation>
+    </message>
+    <message>
+        <source>Preset overrides capabilities</source>
+        <translation>Hazır ayar yeteneklerin yerine geçer</translation>
+    </message>
+    <message>
+        <source>Prevents the driver from opening if the scanner is not connected.</source>
+        <translation>Tarayıcı bağlı değilse sürücünün açılmasını engeller.</translation>
+    </message>
+    <message>
+        <source>Fail open if scanner not present</source>
+        <translation>Tarayıcı yoksa açılmasın</translation>
+    </message>
+    <message>
+        <source>Allows the user to specify the type of compression used.</source>
+        <translation>Kullanıcının kullanılan sıkıştırma türünü belirlemesine izin verir.</translation>
+    </message>
+    <message>
+        <source>Enable user compression</source>
+        <translation>Kullanıcı sıkıştırmasını etkinleştir</translation>
+    </message>
+    <message>
+        <source>Compression settings will be saved and loaded from presets and last used settings.</source>
+        <translation>Sıkıştırma ayarları hazır ayarlara ve son kullanılan ayarlara kaydedilir ve bunlardan yüklenir.</translation>
+    </message>
+    <message>
+        <source>Remember compression</source>
+        <translation>Sıkıştırmayı hatırla</translation>
+    </message>
+    <message>
+        <source>Return default value if there is a TWCC_CAPSEQERROR error</source>
+        <translation>TWCC_CAPSEQERROR hatası olursa varsayılan değeri döndür</translation>
+    </message>
+    <message>
+        <source>Suppress TWCC_CAPSEQERROR</source>
+        <translation>TWCC_CAPSEQERROR hatasını gizle</translation>
+    </message>
+    <message>
+        <source>Always show the TWAIN interface in front of all other open windows. </source>
+        <translation>TWAIN arabirimini her zaman diğer tüm açık pencerelerin önünde göster. </translation>
+    </message>
+    <message>
+        <source>Make TWAIN topmost UI</source>
+        <translation>TWAIN arabirimini en üstte tut</translation>
+    </message>
+    <message>
+        <source>WIA driver</source>
+        <translation>WIA sürücüsü</translation>
+    </message>
+    <message>
+        <source>Use the Microsoft WIA interface instead of the scanner's custom interface.</source>
+        <translation>Tarayıcının özel arabirimi yerine Microsoft WIA arabirimini kullan.</translation>
+    </message>
+    <message>
+        <source>Use default WIA UI</source>
+        <translation>Varsayılan WIA arabirimini kullan</translation>
+    </message>
+    <message>
+        <source>Select to display the scanner's custom interface in WIA 1.0 applications.</source>
+        <translation>Tarayıcının özel arabirimini WIA 1.0 uygulamalarında göstermek için seçin.</translation>
+    </message>
+    <message>
+        <source>Emulate WIA 1.0</source>
+        <translation>WIA 1.0'ı taklit et</translation>
     </message>
 </context>
 </TS>

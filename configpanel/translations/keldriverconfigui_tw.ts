@@ -59,26 +59,126 @@
     </message>
 </context>
 <context>
-    <name>LHScannerQTModule</name>
+    <name>DriversConfig</name>
     <message>
-        <source>Never</source>
-        <translation>永不</translation>
+        <source>Form</source>
+        <translation>表單</translation>
     </message>
     <message>
-        <source>No connection with device</source>
-        <translation>未與裝置連線</translation>
+        <source>General</source>
+        <translation>一般</translation>
     </message>
     <message>
-        <source>The scanner is in use by another application.</source>
-        <translation>掃描器正由其他應用程式使用。</translation>
+        <source>Select to prevent the interface options from being changed by a user.</source>
+        <translation>選取此項可防止使用者變更介面選項。</translation>
     </message>
     <message>
-        <source>Error Occurred</source>
-        <translation>發生錯誤</translation>
+        <source>Lock settings</source>
+        <translation>鎖定設定</translation>
     </message>
     <message>
-        <source>The scanner did not carry out the request.</source>
-        <translation>掃描器未執行此要求。</translation>
+        <source>Default preset:</source>
+        <translation>預設的預設集:</translation>
+    </message>
+    <message>
+        <source>Select a default preset for the TWAIN interface.</source>
+        <translation>為 TWAIN 介面選取預設的預設集。</translation>
+    </message>
+    <message>
+        <source>TWAIN driver</source>
+        <translation>TWAIN 驅動程式</translation>
+    </message>
+    <message>
+        <source>Scanning and transfer starts when the scanner detects media.</source>
+        <translation>掃描器偵測到媒體時開始掃描和傳輸。</translation>
+    </message>
+    <message>
+        <source>Auto transfer</source>
+        <translation>自動傳輸</translation>
+    </message>
+    <message>
+        <source>The interface closes automatically when scanning is complete.</source>
+        <translation>掃描完成後介面自動關閉。</translation>
+    </message>
+    <message>
+        <source>Auto close on transfer</source>
+        <translation>傳輸後自動關閉</translation>
+    </message>
+    <message>
+        <source>For use with applications that do not normally support UI-less mode.</source>
+        <translation>用於通常不支援無介面模式的應用程式。</translation>
+    </message>
+    <message>
+        <source>Force UI-less</source>
+        <translation>強制無介面</translation>
+    </message>
+    <message>
+        <source>The default preset will override any changes made by the calling application.</source>
+        <translation>預設的預設集將覆寫呼叫應用程式所做的任何變更。</translation>
+    </message>
+    <message>
+        <source>Preset overrides capabilities</source>
+        <translation>預設集覆寫功能</translation>
+    </message>
+    <message>
+        <source>Prevents the driver from opening if the scanner is not connected.</source>
+        <translation>掃描器未連接時阻止開啟驅動程式。</translation>
+    </message>
+    <message>
+        <source>Fail open if scanner not present</source>
+        <translation>無掃描器時開啟失敗</translation>
+    </message>
+    <message>
+        <source>Allows the user to specify the type of compression used.</source>
+        <translation>允許使用者指定所使用的壓縮類型。</translation>
+    </message>
+    <message>
+        <source>Enable user compression</source>
+        <translation>啟用使用者壓縮</translation>
+    </message>
+    <message>
+        <source>Compression settings will be saved and loaded from presets and last used settings.</source>
+        <translation>壓縮設定將儲存至預設集和上次使用的設定中，並從中載入。</translation>
+    </message>
+    <message>
+        <source>Remember compression</source>
+        <translation>記住壓縮</translation>
+    </message>
+    <message>
+        <source>Return default value if there is a TWCC_CAPSEQERROR error</source>
+        <translation>發生 TWCC_CAPSEQERROR 錯誤時傳回預設值</translation>
+    </message>
+    <message>
+        <source>Suppress TWCC_CAPSEQERROR</source>
+        <translation>抑制 TWCC_CAPSEQERROR</translation>
+    </message>
+    <message>
+        <source>Always show the TWAIN interface in front of all other open windows. </source>
+        <translation>一律在所有其他開啟的視窗前方顯示 TWAIN 介面。 </translation>
+    </message>
+    <message>
+        <source>Make TWAIN topmost UI</source>
+        <translation>TWAIN 介面置頂</translation>
+    </message>
+    <message>
+        <source>WIA driver</source>
+        <translation>WIA 驅動程式</translation>
+    </message>
+    <message>
+        <source>Use the Microsoft WIA interface instead of the scanner's custom interface.</source>
+        <translation>使用 Microsoft WIA 介面代替掃描器的自訂介面。</translation>
+    </message>
+    <message>
+        <source>Use default WIA UI</source>
+        <translation>使用預設 WIA 介面</translation>
+    </message>
+    <message>
+        <source>Select to display the scanner's custom interface in WIA 1.0 applications.</source>
+        <translation>選取此項可在 WIA 1.0 應用程式中顯示掃描器的自訂介面。</translation>
+    </message>
+    <message>
+        <source>Emulate WIA 1.0</source>
+        <translation>模擬 WIA 1.0</translation>
     </message>
 </context>
 </TS>

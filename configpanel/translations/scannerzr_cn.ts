@@ -23,9 +23,125 @@
         <source>The scanner did not carry out the request.</source>
         <translation>扫描仪未执行该请求。</translation>
     </message>
+    <message>
+        <source>Input the number of minutes you want the scanner to wait before it goes into sleep mode</source>
+        <translation>输入扫描仪进入睡眠模式前等待的分钟数</translation>
+    </message>
+    <message>
+        <source>Input the number of minutes you want the scanner to wait before it turns itself off</source>
+        <translation>输入扫描仪自动关机前等待的分钟数</translation>
+    </message>
+    <message>
+        <source>Reset the scan count back to 0 after the pad has been replaced</source>
+        <translation>更换分纸垫后将扫描计数重置为 0</translation>
+    </message>
+    <message>
+        <source>Reset the scan count back to 0 after the rollers have been replaced</source>
+        <translation>更换滚轮后将扫描计数重置为 0</translation>
+    </message>
+    <message>
+        <source>Reset to the default power off timeout</source>
+        <translation>重置为默认关机超时</translation>
+    </message>
+    <message>
+        <source>Reset to the default sleep mode timeout</source>
+        <translation>重置为默认睡眠模式超时</translation>
+    </message>
+    <message>
+        <source>Save any changes in the power off field</source>
+        <translation>保存关机字段中的更改</translation>
+    </message>
+    <message>
+        <source>Save any changes in the sleep mode field</source>
+        <translation>保存睡眠模式字段中的更改</translation>
+    </message>
+    <message>
+        <source>This value cannot be adjusted</source>
+        <translation>无法调整此值</translation>
+    </message>
+    <message>
+        <source>This value cannot be reset</source>
+        <translation>无法重置此值</translation>
+    </message>
+    <message>
+        <source>This value cannot be set</source>
+        <translation>无法设置此值</translation>
+    </message>
+    <message>
+        <source>You need administrative privileges to reset this counter</source>
+        <translation>需要管理员权限才能重置此计数器</translation>
+    </message>
 </context>
 <context>
     <name>LHScannerQTModuleConfigPanel</name>
+    <message>
+        <source>Scanner Config Panel</source>
+        <translation>扫描仪配置</translation>
+    </message>
+    <message>
+        <source>Firmware version:</source>
+        <translation>固件版本:</translation>
+    </message>
+    <message>
+        <source>Serial number:</source>
+        <translation>序列号:</translation>
+    </message>
+    <message>
+        <source>LLD version:</source>
+        <translation>LLD 版本:</translation>
+    </message>
+    <message>
+        <source>Driver version:</source>
+        <translation>驱动程序版本:</translation>
+    </message>
+    <message>
+        <source>First scan on:</source>
+        <translation>首次扫描日期:</translation>
+    </message>
+    <message>
+        <source>Power settings</source>
+        <translation>电源设置</translation>
+    </message>
+    <message>
+        <source>&amp;Sleep mode:</source>
+        <translation>睡眠模式(&amp;S):</translation>
+    </message>
+    <message>
+        <source> minute(s)</source>
+        <translation> 分钟</translation>
+    </message>
+    <message>
+        <source>&amp;Power off:</source>
+        <translation>关机(&amp;P):</translation>
+    </message>
+    <message>
+        <source>Pad scan:</source>
+        <translation>分纸垫扫描:</translation>
+    </message>
+    <message>
+        <source>Roller scan:</source>
+        <translation>滚轮扫描:</translation>
+    </message>
+    <message>
+        <source>Total number of pages scanned:</source>
+        <translation>扫描的总页数:</translation>
+    </message>
+    <message>
+        <source>From flatbed:</source>
+        <translation>平板:</translation>
+    </message>
+    <message>
+        <source>From ADF (simplex):</source>
+        <translation>ADF(单面):</translation>
+    </message>
+    <message>
+        <source>From ADF (duplex):</source>
+        <translation>ADF(双面):</translation>
+    </message>
+    <message>
+        <source>Jam:</source>
+        <translation>卡纸:</translation>
+    </message>
     <message>
         <source>Properties</source>
         <translation>属性</translation>
@@ -37,48 +153,6 @@
     <message>
         <source>You need administrative privileges to change this setting.</source>
         <translation>您需要管理员权限才能更改此设置。</translation>
-    </message>
-</context>
-<context>
-    <name>Global</name>
-    <message>
-        <source>Device settings</source>
-        <translation>设备设置</translation>
-    </message>
-    <message>
-        <source>Driver settings</source>
-        <translation>驱动程序设置</translation>
-    </message>
-    <message>
-        <source>Application settings</source>
-        <translation>应用程序设置</translation>
-    </message>
-</context>
-<context>
-    <name>CLHScannerQTModuleBase</name>
-    <message>
-        <source>The driver settings could not be saved.</source>
-        <translation>无法保存驱动程序设置。</translation>
-    </message>
-    <message>
-        <source>This will change WIA driver behaviour. Do you want to continue?</source>
-        <translation>这将更改 WIA 驱动程序的行为。是否继续？</translation>
-    </message>
-    <message>
-        <source>Power cycle the scanner and click OK.</source>
-        <translation>请关闭并重新打开扫描仪电源，然后单击“确定”。</translation>
-    </message>
-    <message>
-        <source>Attention!</source>
-        <translation>注意！</translation>
-    </message>
-    <message>
-        <source>Default settings</source>
-        <translation>默认设置</translation>
-    </message>
-    <message>
-        <source>Last used settings</source>
-        <translation>上次使用的设置</translation>
     </message>
 </context>
 </TS>

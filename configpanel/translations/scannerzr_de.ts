@@ -23,9 +23,125 @@
         <source>The scanner did not carry out the request.</source>
         <translation>Der Scanner hat die Anforderung nicht ausgeführt.</translation>
     </message>
+    <message>
+        <source>Input the number of minutes you want the scanner to wait before it goes into sleep mode</source>
+        <translation>Geben Sie ein, wie viele Minuten der Scanner warten soll, bevor er in den Ruhemodus wechselt</translation>
+    </message>
+    <message>
+        <source>Input the number of minutes you want the scanner to wait before it turns itself off</source>
+        <translation>Geben Sie ein, wie viele Minuten der Scanner warten soll, bevor er sich ausschaltet</translation>
+    </message>
+    <message>
+        <source>Reset the scan count back to 0 after the pad has been replaced</source>
+        <translation>Setzt den Scanzähler nach dem Austausch des Einzugspolsters auf 0 zurück</translation>
+    </message>
+    <message>
+        <source>Reset the scan count back to 0 after the rollers have been replaced</source>
+        <translation>Setzt den Scanzähler nach dem Austausch der Rollen auf 0 zurück</translation>
+    </message>
+    <message>
+        <source>Reset to the default power off timeout</source>
+        <translation>Auf die Standardzeit bis zum Ausschalten zurücksetzen</translation>
+    </message>
+    <message>
+        <source>Reset to the default sleep mode timeout</source>
+        <translation>Auf die Standardzeit bis zum Ruhemodus zurücksetzen</translation>
+    </message>
+    <message>
+        <source>Save any changes in the power off field</source>
+        <translation>Änderungen im Feld für das Ausschalten speichern</translation>
+    </message>
+    <message>
+        <source>Save any changes in the sleep mode field</source>
+        <translation>Änderungen im Feld für den Ruhemodus speichern</translation>
+    </message>
+    <message>
+        <source>This value cannot be adjusted</source>
+        <translation>Dieser Wert kann nicht angepasst werden</translation>
+    </message>
+    <message>
+        <source>This value cannot be reset</source>
+        <translation>Dieser Wert kann nicht zurückgesetzt werden</translation>
+    </message>
+    <message>
+        <source>This value cannot be set</source>
+        <translation>Dieser Wert kann nicht gesetzt werden</translation>
+    </message>
+    <message>
+        <source>You need administrative privileges to reset this counter</source>
+        <translation>Zum Zurücksetzen dieses Zählers benötigen Sie Administratorrechte</translation>
+    </message>
 </context>
 <context>
     <name>LHScannerQTModuleConfigPanel</name>
+    <message>
+        <source>Scanner Config Panel</source>
+        <translation>Scanner-Konfiguration</translation>
+    </message>
+    <message>
+        <source>Firmware version:</source>
+        <translation>Firmwareversion:</translation>
+    </message>
+    <message>
+        <source>Serial number:</source>
+        <translation>Seriennummer:</translation>
+    </message>
+    <message>
+        <source>LLD version:</source>
+        <translation>LLD-Version:</translation>
+    </message>
+    <message>
+        <source>Driver version:</source>
+        <translation>Treiberversion:</translation>
+    </message>
+    <message>
+        <source>First scan on:</source>
+        <translation>Erster Scan am:</translation>
+    </message>
+    <message>
+        <source>Power settings</source>
+        <translation>Energieeinstellungen</translation>
+    </message>
+    <message>
+        <source>&amp;Sleep mode:</source>
+        <translation>&amp;Ruhemodus:</translation>
+    </message>
+    <message>
+        <source> minute(s)</source>
+        <translation> Minute(n)</translation>
+    </message>
+    <message>
+        <source>&amp;Power off:</source>
+        <translation>&amp;Ausschalten:</translation>
+    </message>
+    <message>
+        <source>Pad scan:</source>
+        <translation>Scans mit dem Einzugspolster:</translation>
+    </message>
+    <message>
+        <source>Roller scan:</source>
+        <translation>Scans mit den Rollen:</translation>
+    </message>
+    <message>
+        <source>Total number of pages scanned:</source>
+        <translation>Gesamtzahl gescannter Seiten:</translation>
+    </message>
+    <message>
+        <source>From flatbed:</source>
+        <translation>Vom Flachbett:</translation>
+    </message>
+    <message>
+        <source>From ADF (simplex):</source>
+        <translation>Vom ADF (einseitig):</translation>
+    </message>
+    <message>
+        <source>From ADF (duplex):</source>
+        <translation>Vom ADF (beidseitig):</translation>
+    </message>
+    <message>
+        <source>Jam:</source>
+        <translation>Papierstaus:</translation>
+    </message>
     <message>
         <source>Properties</source>
         <translation>Eigenschaften</translation>
@@ -37,48 +153,6 @@
     <message>
         <source>You need administrative privileges to change this setting.</source>
         <translation>Sie benötigen Administratorrechte, um diese Einstellung zu ändern.</translation>
-    </message>
-</context>
-<context>
-    <name>Global</name>
-    <message>
-        <source>Device settings</source>
-        <translation>Geräteeinstellungen</translation>
-    </message>
-    <message>
-        <source>Driver settings</source>
-        <translation>Treibereinstellungen</translation>
-    </message>
-    <message>
-        <source>Application settings</source>
-        <translation>Anwendungseinstellungen</translation>
-    </message>
-</context>
-<context>
-    <name>CLHScannerQTModuleBase</name>
-    <message>
-        <source>The driver settings could not be saved.</source>
-        <translation>Die Treibereinstellungen konnten nicht gespeichert werden.</translation>
-    </message>
-    <message>
-        <source>This will change WIA driver behaviour. Do you want to continue?</source>
-        <translation>Dadurch ändert sich das Verhalten des WIA-Treibers. Möchten Sie fortfahren?</translation>
-    </message>
-    <message>
-        <source>Power cycle the scanner and click OK.</source>
-        <translation>Schalten Sie den Scanner aus und wieder ein und klicken Sie auf OK.</translation>
-    </message>
-    <message>
-        <source>Attention!</source>
-        <translation>Achtung!</translation>
-    </message>
-    <message>
-        <source>Default settings</source>
-        <translation>Standardeinstellungen</translation>
-    </message>
-    <message>
-        <source>Last used settings</source>
-        <translation>Zuletzt verwendete Einstellungen</translation>
     </message>
 </context>
 </TS>

@@ -23,9 +23,125 @@
         <source>The scanner did not carry out the request.</source>
         <translation>El escáner no ejecutó la solicitud.</translation>
     </message>
+    <message>
+        <source>Input the number of minutes you want the scanner to wait before it goes into sleep mode</source>
+        <translation>Introduzca el número de minutos que el escáner debe esperar antes de pasar al modo de suspensión</translation>
+    </message>
+    <message>
+        <source>Input the number of minutes you want the scanner to wait before it turns itself off</source>
+        <translation>Introduzca el número de minutos que el escáner debe esperar antes de apagarse</translation>
+    </message>
+    <message>
+        <source>Reset the scan count back to 0 after the pad has been replaced</source>
+        <translation>Restablece el contador de escaneos a 0 después de sustituir la almohadilla</translation>
+    </message>
+    <message>
+        <source>Reset the scan count back to 0 after the rollers have been replaced</source>
+        <translation>Restablece el contador de escaneos a 0 después de sustituir los rodillos</translation>
+    </message>
+    <message>
+        <source>Reset to the default power off timeout</source>
+        <translation>Restablecer el tiempo de apagado predeterminado</translation>
+    </message>
+    <message>
+        <source>Reset to the default sleep mode timeout</source>
+        <translation>Restablecer el tiempo de suspensión predeterminado</translation>
+    </message>
+    <message>
+        <source>Save any changes in the power off field</source>
+        <translation>Guardar los cambios del campo de apagado</translation>
+    </message>
+    <message>
+        <source>Save any changes in the sleep mode field</source>
+        <translation>Guardar los cambios del campo de suspensión</translation>
+    </message>
+    <message>
+        <source>This value cannot be adjusted</source>
+        <translation>Este valor no se puede ajustar</translation>
+    </message>
+    <message>
+        <source>This value cannot be reset</source>
+        <translation>Este valor no se puede restablecer</translation>
+    </message>
+    <message>
+        <source>This value cannot be set</source>
+        <translation>Este valor no se puede establecer</translation>
+    </message>
+    <message>
+        <source>You need administrative privileges to reset this counter</source>
+        <translation>Necesita privilegios de administrador para restablecer este contador</translation>
+    </message>
 </context>
 <context>
     <name>LHScannerQTModuleConfigPanel</name>
+    <message>
+        <source>Scanner Config Panel</source>
+        <translation>Configuración del escáner</translation>
+    </message>
+    <message>
+        <source>Firmware version:</source>
+        <translation>Versión del firmware:</translation>
+    </message>
+    <message>
+        <source>Serial number:</source>
+        <translation>Número de serie:</translation>
+    </message>
+    <message>
+        <source>LLD version:</source>
+        <translation>Versión de LLD:</translation>
+    </message>
+    <message>
+        <source>Driver version:</source>
+        <translation>Versión del controlador:</translation>
+    </message>
+    <message>
+        <source>First scan on:</source>
+        <translation>Primer escaneo el:</translation>
+    </message>
+    <message>
+        <source>Power settings</source>
+        <translation>Configuración de energía</translation>
+    </message>
+    <message>
+        <source>&amp;Sleep mode:</source>
+        <translation>Modo de &amp;suspensión:</translation>
+    </message>
+    <message>
+        <source> minute(s)</source>
+        <translation> minuto(s)</translation>
+    </message>
+    <message>
+        <source>&amp;Power off:</source>
+        <translation>&amp;Apagado:</translation>
+    </message>
+    <message>
+        <source>Pad scan:</source>
+        <translation>Escaneos de la almohadilla:</translation>
+    </message>
+    <message>
+        <source>Roller scan:</source>
+        <translation>Escaneos de los rodillos:</translation>
+    </message>
+    <message>
+        <source>Total number of pages scanned:</source>
+        <translation>Número total de páginas escaneadas:</translation>
+    </message>
+    <message>
+        <source>From flatbed:</source>
+        <translation>Desde la cama plana:</translation>
+    </message>
+    <message>
+        <source>From ADF (simplex):</source>
+        <translation>Desde el ADF (una cara):</translation>
+    </message>
+    <message>
+        <source>From ADF (duplex):</source>
+        <translation>Desde el ADF (doble cara):</translation>
+    </message>
+    <message>
+        <source>Jam:</source>
+        <translation>Atascos:</translation>
+    </message>
     <message>
         <source>Properties</source>
         <translation>Propiedades</translation>
@@ -37,48 +153,6 @@
     <message>
         <source>You need administrative privileges to change this setting.</source>
         <translation>Necesita privilegios de administrador para cambiar esta configuración.</translation>
-    </message>
-</context>
-<context>
-    <name>Global</name>
-    <message>
-        <source>Device settings</source>
-        <translation>Configuración del dispositivo</translation>
-    </message>
-    <message>
-        <source>Driver settings</source>
-        <translation>Configuración del controlador</translation>
-    </message>
-    <message>
-        <source>Application settings</source>
-        <translation>Configuración de la aplicación</translation>
-    </message>
-</context>
-<context>
-    <name>CLHScannerQTModuleBase</name>
-    <message>
-        <source>The driver settings could not be saved.</source>
-        <translation>No se pudo guardar la configuración del controlador.</translation>
-    </message>
-    <message>
-        <source>This will change WIA driver behaviour. Do you want to continue?</source>
-        <translation>Esto cambiará el comportamiento del controlador WIA. ¿Desea continuar?</translation>
-    </message>
-    <message>
-        <source>Power cycle the scanner and click OK.</source>
-        <translation>Apague y encienda el escáner y haga clic en Aceptar.</translation>
-    </message>
-    <message>
-        <source>Attention!</source>
-        <translation>¡Atención!</translation>
-    </message>
-    <message>
-        <source>Default settings</source>
-        <translation>Configuración predeterminada</translation>
-    </message>
-    <message>
-        <source>Last used settings</source>
-        <translation>Última configuración utilizada</translation>
     </message>
 </context>
 </TS>

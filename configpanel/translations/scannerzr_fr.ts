@@ -23,9 +23,125 @@
         <source>The scanner did not carry out the request.</source>
         <translation>Le scanner n'a pas exécuté la demande.</translation>
     </message>
+    <message>
+        <source>Input the number of minutes you want the scanner to wait before it goes into sleep mode</source>
+        <translation>Saisissez le nombre de minutes que le scanner doit attendre avant de passer en mode veille</translation>
+    </message>
+    <message>
+        <source>Input the number of minutes you want the scanner to wait before it turns itself off</source>
+        <translation>Saisissez le nombre de minutes que le scanner doit attendre avant de s'éteindre</translation>
+    </message>
+    <message>
+        <source>Reset the scan count back to 0 after the pad has been replaced</source>
+        <translation>Remet le compteur de numérisations à 0 après le remplacement du patin</translation>
+    </message>
+    <message>
+        <source>Reset the scan count back to 0 after the rollers have been replaced</source>
+        <translation>Remet le compteur de numérisations à 0 après le remplacement des rouleaux</translation>
+    </message>
+    <message>
+        <source>Reset to the default power off timeout</source>
+        <translation>Rétablir le délai d'arrêt par défaut</translation>
+    </message>
+    <message>
+        <source>Reset to the default sleep mode timeout</source>
+        <translation>Rétablir le délai de mise en veille par défaut</translation>
+    </message>
+    <message>
+        <source>Save any changes in the power off field</source>
+        <translation>Enregistrer les modifications du champ d'arrêt</translation>
+    </message>
+    <message>
+        <source>Save any changes in the sleep mode field</source>
+        <translation>Enregistrer les modifications du champ de veille</translation>
+    </message>
+    <message>
+        <source>This value cannot be adjusted</source>
+        <translation>Cette valeur ne peut pas être ajustée</translation>
+    </message>
+    <message>
+        <source>This value cannot be reset</source>
+        <translation>Cette valeur ne peut pas être réinitialisée</translation>
+    </message>
+    <message>
+        <source>This value cannot be set</source>
+        <translation>Cette valeur ne peut pas être définie</translation>
+    </message>
+    <message>
+        <source>You need administrative privileges to reset this counter</source>
+        <translation>Vous devez disposer de privilèges d'administrateur pour réinitialiser ce compteur</translation>
+    </message>
 </context>
 <context>
     <name>LHScannerQTModuleConfigPanel</name>
+    <message>
+        <source>Scanner Config Panel</source>
+        <translation>Configuration du scanner</translation>
+    </message>
+    <message>
+        <source>Firmware version:</source>
+        <translation>Version du micrologiciel :</translation>
+    </message>
+    <message>
+        <source>Serial number:</source>
+        <translation>Numéro de série :</translation>
+    </message>
+    <message>
+        <source>LLD version:</source>
+        <translation>Version LLD :</translation>
+    </message>
+    <message>
+        <source>Driver version:</source>
+        <translation>Version du pilote :</translation>
+    </message>
+    <message>
+        <source>First scan on:</source>
+        <translation>Premier scan le :</translation>
+    </message>
+    <message>
+        <source>Power settings</source>
+        <translation>Paramètres d'alimentation</translation>
+    </message>
+    <message>
+        <source>&amp;Sleep mode:</source>
+        <translation>Mode &amp;veille :</translation>
+    </message>
+    <message>
+        <source> minute(s)</source>
+        <translation> minute(s)</translation>
+    </message>
+    <message>
+        <source>&amp;Power off:</source>
+        <translation>&amp;Arrêt :</translation>
+    </message>
+    <message>
+        <source>Pad scan:</source>
+        <translation>Numérisations du patin :</translation>
+    </message>
+    <message>
+        <source>Roller scan:</source>
+        <translation>Numérisations des rouleaux :</translation>
+    </message>
+    <message>
+        <source>Total number of pages scanned:</source>
+        <translation>Nombre total de pages numérisées :</translation>
+    </message>
+    <message>
+        <source>From flatbed:</source>
+        <translation>Depuis la vitre :</translation>
+    </message>
+    <message>
+        <source>From ADF (simplex):</source>
+        <translation>Depuis le chargeur (recto) :</translation>
+    </message>
+    <message>
+        <source>From ADF (duplex):</source>
+        <translation>Depuis le chargeur (recto verso) :</translation>
+    </message>
+    <message>
+        <source>Jam:</source>
+        <translation>Bourrages :</translation>
+    </message>
     <message>
         <source>Properties</source>
         <translation>Propriétés</translation>
@@ -37,48 +153,6 @@
     <message>
         <source>You need administrative privileges to change this setting.</source>
         <translation>Vous devez disposer des droits d'administrateur pour modifier ce paramètre.</translation>
-    </message>
-</context>
-<context>
-    <name>Global</name>
-    <message>
-        <source>Device settings</source>
-        <translation>Paramètres du périphérique</translation>
-    </message>
-    <message>
-        <source>Driver settings</source>
-        <translation>Paramètres du pilote</translation>
-    </message>
-    <message>
-        <source>Application settings</source>
-        <translation>Paramètres de l'application</translation>
-    </message>
-</context>
-<context>
-    <name>CLHScannerQTModuleBase</name>
-    <message>
-        <source>The driver settings could not be saved.</source>
-        <translation>Les paramètres du pilote n'ont pas pu être enregistrés.</translation>
-    </message>
-    <message>
-        <source>This will change WIA driver behaviour. Do you want to continue?</source>
-        <translation>Cela modifiera le comportement du pilote WIA. Voulez-vous continuer ?</translation>
-    </message>
-    <message>
-        <source>Power cycle the scanner and click OK.</source>
-        <translation>Éteignez puis rallumez le scanner et cliquez sur OK.</translation>
-    </message>
-    <message>
-        <source>Attention!</source>
-        <translation>Attention !</translation>
-    </message>
-    <message>
-        <source>Default settings</source>
-        <translation>Paramètres par défaut</translation>
-    </message>
-    <message>
-        <source>Last used settings</source>
-        <translation>Derniers paramètres utilisés</translation>
     </message>
 </context>
 </TS>

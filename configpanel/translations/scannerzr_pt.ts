@@ -23,9 +23,125 @@
         <source>The scanner did not carry out the request.</source>
         <translation>O scanner não executou a solicitação.</translation>
     </message>
+    <message>
+        <source>Input the number of minutes you want the scanner to wait before it goes into sleep mode</source>
+        <translation>Digite o número de minutos que o scanner deve aguardar antes de entrar no modo de suspensão</translation>
+    </message>
+    <message>
+        <source>Input the number of minutes you want the scanner to wait before it turns itself off</source>
+        <translation>Digite o número de minutos que o scanner deve aguardar antes de se desligar</translation>
+    </message>
+    <message>
+        <source>Reset the scan count back to 0 after the pad has been replaced</source>
+        <translation>Zera a contagem de digitalizações após a substituição da almofada</translation>
+    </message>
+    <message>
+        <source>Reset the scan count back to 0 after the rollers have been replaced</source>
+        <translation>Zera a contagem de digitalizações após a substituição dos roletes</translation>
+    </message>
+    <message>
+        <source>Reset to the default power off timeout</source>
+        <translation>Restaurar o tempo de desligamento padrão</translation>
+    </message>
+    <message>
+        <source>Reset to the default sleep mode timeout</source>
+        <translation>Restaurar o tempo de suspensão padrão</translation>
+    </message>
+    <message>
+        <source>Save any changes in the power off field</source>
+        <translation>Salvar as alterações no campo de desligamento</translation>
+    </message>
+    <message>
+        <source>Save any changes in the sleep mode field</source>
+        <translation>Salvar as alterações no campo de suspensão</translation>
+    </message>
+    <message>
+        <source>This value cannot be adjusted</source>
+        <translation>Este valor não pode ser ajustado</translation>
+    </message>
+    <message>
+        <source>This value cannot be reset</source>
+        <translation>Este valor não pode ser redefinido</translation>
+    </message>
+    <message>
+        <source>This value cannot be set</source>
+        <translation>Este valor não pode ser definido</translation>
+    </message>
+    <message>
+        <source>You need administrative privileges to reset this counter</source>
+        <translation>Você precisa de privilégios de administrador para zerar este contador</translation>
+    </message>
 </context>
 <context>
     <name>LHScannerQTModuleConfigPanel</name>
+    <message>
+        <source>Scanner Config Panel</source>
+        <translation>Configuração do scanner</translation>
+    </message>
+    <message>
+        <source>Firmware version:</source>
+        <translation>Versão do firmware:</translation>
+    </message>
+    <message>
+        <source>Serial number:</source>
+        <translation>Número de série:</translation>
+    </message>
+    <message>
+        <source>LLD version:</source>
+        <translation>Versão do LLD:</translation>
+    </message>
+    <message>
+        <source>Driver version:</source>
+        <translation>Versão do driver:</translation>
+    </message>
+    <message>
+        <source>First scan on:</source>
+        <translation>Primeira digitalização em:</translation>
+    </message>
+    <message>
+        <source>Power settings</source>
+        <translation>Configurações de energia</translation>
+    </message>
+    <message>
+        <source>&amp;Sleep mode:</source>
+        <translation>Modo de &amp;suspensão:</translation>
+    </message>
+    <message>
+        <source> minute(s)</source>
+        <translation> minuto(s)</translation>
+    </message>
+    <message>
+        <source>&amp;Power off:</source>
+        <translation>&amp;Desligamento:</translation>
+    </message>
+    <message>
+        <source>Pad scan:</source>
+        <translation>Digitalizações da almofada:</translation>
+    </message>
+    <message>
+        <source>Roller scan:</source>
+        <translation>Digitalizações dos roletes:</translation>
+    </message>
+    <message>
+        <source>Total number of pages scanned:</source>
+        <translation>Número total de páginas digitalizadas:</translation>
+    </message>
+    <message>
+        <source>From flatbed:</source>
+        <translation>Da mesa digitalizadora:</translation>
+    </message>
+    <message>
+        <source>From ADF (simplex):</source>
+        <translation>Do ADF (simplex):</translation>
+    </message>
+    <message>
+        <source>From ADF (duplex):</source>
+        <translation>Do ADF (duplex):</translation>
+    </message>
+    <message>
+        <source>Jam:</source>
+        <translation>Atolamentos:</translation>
+    </message>
     <message>
         <source>Properties</source>
         <translation>Propriedades</translation>
@@ -37,48 +153,6 @@
     <message>
         <source>You need administrative privileges to change this setting.</source>
         <translation>Você precisa de privilégios de administrador para alterar esta configuração.</translation>
-    </message>
-</context>
-<context>
-    <name>Global</name>
-    <message>
-        <source>Device settings</source>
-        <translation>Configurações do dispositivo</translation>
-    </message>
-    <message>
-        <source>Driver settings</source>
-        <translation>Configurações do driver</translation>
-    </message>
-    <message>
-        <source>Application settings</source>
-        <translation>Configurações do aplicativo</translation>
-    </message>
-</context>
-<context>
-    <name>CLHScannerQTModuleBase</name>
-    <message>
-        <source>The driver settings could not be saved.</source>
-        <translation>Não foi possível salvar as configurações do driver.</translation>
-    </message>
-    <message>
-        <source>This will change WIA driver behaviour. Do you want to continue?</source>
-        <translation>Isso alterará o comportamento do driver WIA. Deseja continuar?</translation>
-    </message>
-    <message>
-        <source>Power cycle the scanner and click OK.</source>
-        <translation>Desligue e ligue o scanner e clique em OK.</translation>
-    </message>
-    <message>
-        <source>Attention!</source>
-        <translation>Atenção!</translation>
-    </message>
-    <message>
-        <source>Default settings</source>
-        <translation>Configurações padrão</translation>
-    </message>
-    <message>
-        <source>Last used settings</source>
-        <translation>Últimas configurações usadas</translation>
     </message>
 </context>
 </TS>

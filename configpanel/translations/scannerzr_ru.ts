@@ -23,9 +23,125 @@
         <source>The scanner did not carry out the request.</source>
         <translation>Сканер не выполнил запрос.</translation>
     </message>
+    <message>
+        <source>Input the number of minutes you want the scanner to wait before it goes into sleep mode</source>
+        <translation>Введите, сколько минут сканер должен ждать перед переходом в спящий режим</translation>
+    </message>
+    <message>
+        <source>Input the number of minutes you want the scanner to wait before it turns itself off</source>
+        <translation>Введите, сколько минут сканер должен ждать перед выключением</translation>
+    </message>
+    <message>
+        <source>Reset the scan count back to 0 after the pad has been replaced</source>
+        <translation>Сбросить счётчик сканирований на 0 после замены прокладки</translation>
+    </message>
+    <message>
+        <source>Reset the scan count back to 0 after the rollers have been replaced</source>
+        <translation>Сбросить счётчик сканирований на 0 после замены роликов</translation>
+    </message>
+    <message>
+        <source>Reset to the default power off timeout</source>
+        <translation>Восстановить время до выключения по умолчанию</translation>
+    </message>
+    <message>
+        <source>Reset to the default sleep mode timeout</source>
+        <translation>Восстановить время до спящего режима по умолчанию</translation>
+    </message>
+    <message>
+        <source>Save any changes in the power off field</source>
+        <translation>Сохранить изменения в поле выключения</translation>
+    </message>
+    <message>
+        <source>Save any changes in the sleep mode field</source>
+        <translation>Сохранить изменения в поле спящего режима</translation>
+    </message>
+    <message>
+        <source>This value cannot be adjusted</source>
+        <translation>Это значение нельзя изменить</translation>
+    </message>
+    <message>
+        <source>This value cannot be reset</source>
+        <translation>Это значение нельзя сбросить</translation>
+    </message>
+    <message>
+        <source>This value cannot be set</source>
+        <translation>Это значение нельзя задать</translation>
+    </message>
+    <message>
+        <source>You need administrative privileges to reset this counter</source>
+        <translation>Для сброса этого счётчика нужны права администратора</translation>
+    </message>
 </context>
 <context>
     <name>LHScannerQTModuleConfigPanel</name>
+    <message>
+        <source>Scanner Config Panel</source>
+        <translation>Настройка сканера</translation>
+    </message>
+    <message>
+        <source>Firmware version:</source>
+        <translation>Версия микропрограммы:</translation>
+    </message>
+    <message>
+        <source>Serial number:</source>
+        <translation>Серийный номер:</translation>
+    </message>
+    <message>
+        <source>LLD version:</source>
+        <translation>Версия LLD:</translation>
+    </message>
+    <message>
+        <source>Driver version:</source>
+        <translation>Версия драйвера:</translation>
+    </message>
+    <message>
+        <source>First scan on:</source>
+        <translation>Первое сканирование:</translation>
+    </message>
+    <message>
+        <source>Power settings</source>
+        <translation>Параметры питания</translation>
+    </message>
+    <message>
+        <source>&amp;Sleep mode:</source>
+        <translation>&amp;Спящий режим:</translation>
+    </message>
+    <message>
+        <source> minute(s)</source>
+        <translation> мин.</translation>
+    </message>
+    <message>
+        <source>&amp;Power off:</source>
+        <translation>&amp;Выключение:</translation>
+    </message>
+    <message>
+        <source>Pad scan:</source>
+        <translation>Сканирований с прокладкой:</translation>
+    </message>
+    <message>
+        <source>Roller scan:</source>
+        <translation>Сканирований с роликами:</translation>
+    </message>
+    <message>
+        <source>Total number of pages scanned:</source>
+        <translation>Всего отсканировано страниц:</translation>
+    </message>
+    <message>
+        <source>From flatbed:</source>
+        <translation>Со стекла:</translation>
+    </message>
+    <message>
+        <source>From ADF (simplex):</source>
+        <translation>Из АПД (одностороннее):</translation>
+    </message>
+    <message>
+        <source>From ADF (duplex):</source>
+        <translation>Из АПД (двустороннее):</translation>
+    </message>
+    <message>
+        <source>Jam:</source>
+        <translation>Замятия:</translation>
+    </message>
     <message>
         <source>Properties</source>
         <translation>Свойства</translation>
@@ -37,48 +153,6 @@
     <message>
         <source>You need administrative privileges to change this setting.</source>
         <translation>Для изменения этого параметра нужны права администратора.</translation>
-    </message>
-</context>
-<context>
-    <name>Global</name>
-    <message>
-        <source>Device settings</source>
-        <translation>Параметры устройства</translation>
-    </message>
-    <message>
-        <source>Driver settings</source>
-        <translation>Параметры драйвера</translation>
-    </message>
-    <message>
-        <source>Application settings</source>
-        <translation>Параметры приложения</translation>
-    </message>
-</context>
-<context>
-    <name>CLHScannerQTModuleBase</name>
-    <message>
-        <source>The driver settings could not be saved.</source>
-        <translation>Не удалось сохранить параметры драйвера.</translation>
-    </message>
-    <message>
-        <source>This will change WIA driver behaviour. Do you want to continue?</source>
-        <translation>Это изменит поведение драйвера WIA. Продолжить?</translation>
-    </message>
-    <message>
-        <source>Power cycle the scanner and click OK.</source>
-        <translation>Выключите и снова включите сканер и нажмите OK.</translation>
-    </message>
-    <message>
-        <source>Attention!</source>
-        <translation>Внимание!</translation>
-    </message>
-    <message>
-        <source>Default settings</source>
-        <translation>Параметры по умолчанию</translation>
-    </message>
-    <message>
-        <source>Last used settings</source>
-        <translation>Последние использованные параметры</translation>
     </message>
 </context>
 </TS>

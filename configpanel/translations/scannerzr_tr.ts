@@ -23,9 +23,125 @@
         <source>The scanner did not carry out the request.</source>
         <translation>Tarayıcı isteği yerine getirmedi.</translation>
     </message>
+    <message>
+        <source>Input the number of minutes you want the scanner to wait before it goes into sleep mode</source>
+        <translation>Tarayıcının uyku moduna geçmeden önce kaç dakika beklemesini istediğinizi girin</translation>
+    </message>
+    <message>
+        <source>Input the number of minutes you want the scanner to wait before it turns itself off</source>
+        <translation>Tarayıcının kendini kapatmadan önce kaç dakika beklemesini istediğinizi girin</translation>
+    </message>
+    <message>
+        <source>Reset the scan count back to 0 after the pad has been replaced</source>
+        <translation>Ped değiştirildikten sonra tarama sayacını 0'a sıfırlar</translation>
+    </message>
+    <message>
+        <source>Reset the scan count back to 0 after the rollers have been replaced</source>
+        <translation>Silindirler değiştirildikten sonra tarama sayacını 0'a sıfırlar</translation>
+    </message>
+    <message>
+        <source>Reset to the default power off timeout</source>
+        <translation>Varsayılan kapanma süresine sıfırla</translation>
+    </message>
+    <message>
+        <source>Reset to the default sleep mode timeout</source>
+        <translation>Varsayılan uyku modu süresine sıfırla</translation>
+    </message>
+    <message>
+        <source>Save any changes in the power off field</source>
+        <translation>Kapanma alanındaki değişiklikleri kaydet</translation>
+    </message>
+    <message>
+        <source>Save any changes in the sleep mode field</source>
+        <translation>Uyku modu alanındaki değişiklikleri kaydet</translation>
+    </message>
+    <message>
+        <source>This value cannot be adjusted</source>
+        <translation>Bu değer ayarlanamaz</translation>
+    </message>
+    <message>
+        <source>This value cannot be reset</source>
+        <translation>Bu değer sıfırlanamaz</translation>
+    </message>
+    <message>
+        <source>This value cannot be set</source>
+        <translation>Bu değer belirlenemez</translation>
+    </message>
+    <message>
+        <source>You need administrative privileges to reset this counter</source>
+        <translation>Bu sayacı sıfırlamak için yönetici ayrıcalıkları gerekir</translation>
+    </message>
 </context>
 <context>
     <name>LHScannerQTModuleConfigPanel</name>
+    <message>
+        <source>Scanner Config Panel</source>
+        <translation>Tarayıcı yapılandırması</translation>
+    </message>
+    <message>
+        <source>Firmware version:</source>
+        <translation>Ürün yazılımı sürümü:</translation>
+    </message>
+    <message>
+        <source>Serial number:</source>
+        <translation>Seri numarası:</translation>
+    </message>
+    <message>
+        <source>LLD version:</source>
+        <translation>LLD sürümü:</translation>
+    </message>
+    <message>
+        <source>Driver version:</source>
+        <translation>Sürücü sürümü:</translation>
+    </message>
+    <message>
+        <source>First scan on:</source>
+        <translation>İlk tarama tarihi:</translation>
+    </message>
+    <message>
+        <source>Power settings</source>
+        <translation>Güç ayarları</translation>
+    </message>
+    <message>
+        <source>&amp;Sleep mode:</source>
+        <translation>&amp;Uyku modu:</translation>
+    </message>
+    <message>
+        <source> minute(s)</source>
+        <translation> dakika</translation>
+    </message>
+    <message>
+        <source>&amp;Power off:</source>
+        <translation>&amp;Kapanma:</translation>
+    </message>
+    <message>
+        <source>Pad scan:</source>
+        <translation>Ped taraması:</translation>
+    </message>
+    <message>
+        <source>Roller scan:</source>
+        <translation>Silindir taraması:</translation>
+    </message>
+    <message>
+        <source>Total number of pages scanned:</source>
+        <translation>Taranan toplam sayfa sayısı:</translation>
+    </message>
+    <message>
+        <source>From flatbed:</source>
+        <translation>Düz yataktan:</translation>
+    </message>
+    <message>
+        <source>From ADF (simplex):</source>
+        <translation>ADF'den (tek yüz):</translation>
+    </message>
+    <message>
+        <source>From ADF (duplex):</source>
+        <translation>ADF'den (çift yüz):</translation>
+    </message>
+    <message>
+        <source>Jam:</source>
+        <translation>Sıkışma:</translation>
+    </message>
     <message>
         <source>Properties</source>
         <translation>Özellikler</translation>
@@ -37,48 +153,6 @@
     <message>
         <source>You need administrative privileges to change this setting.</source>
         <translation>Bu ayarı değiştirmek için yönetici ayrıcalıklarına ihtiyacınız var.</translation>
-    </message>
-</context>
-<context>
-    <name>Global</name>
-    <message>
-        <source>Device settings</source>
-        <translation>Aygıt ayarları</translation>
-    </message>
-    <message>
-        <source>Driver settings</source>
-        <translation>Sürücü ayarları</translation>
-    </message>
-    <message>
-        <source>Application settings</source>
-        <translation>Uygulama ayarları</translation>
-    </message>
-</context>
-<context>
-    <name>CLHScannerQTModuleBase</name>
-    <message>
-        <source>The driver settings could not be saved.</source>
-        <translation>Sürücü ayarları kaydedilemedi.</translation>
-    </message>
-    <message>
-        <source>This will change WIA driver behaviour. Do you want to continue?</source>
-        <translation>Bu, WIA sürücüsünün davranışını değiştirecek. Devam etmek istiyor musunuz?</translation>
-    </message>
-    <message>
-        <source>Power cycle the scanner and click OK.</source>
-        <translation>Tarayıcıyı kapatıp açın ve Tamam'a tıklayın.</translation>
-    </message>
-    <message>
-        <source>Attention!</source>
-        <translation>Dikkat!</translation>
-    </message>
-    <message>
-        <source>Default settings</source>
-        <translation>Varsayılan ayarlar</translation>
-    </message>
-    <message>
-        <source>Last used settings</source>
-        <translation>Son kullanılan ayarlar</translation>
     </message>
 </context>
 </TS>

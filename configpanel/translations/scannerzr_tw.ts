@@ -23,9 +23,125 @@
         <source>The scanner did not carry out the request.</source>
         <translation>掃描器未執行此要求。</translation>
     </message>
+    <message>
+        <source>Input the number of minutes you want the scanner to wait before it goes into sleep mode</source>
+        <translation>輸入掃描器進入睡眠模式前等待的分鐘數</translation>
+    </message>
+    <message>
+        <source>Input the number of minutes you want the scanner to wait before it turns itself off</source>
+        <translation>輸入掃描器自動關機前等待的分鐘數</translation>
+    </message>
+    <message>
+        <source>Reset the scan count back to 0 after the pad has been replaced</source>
+        <translation>更換分紙墊後將掃描計數重設為 0</translation>
+    </message>
+    <message>
+        <source>Reset the scan count back to 0 after the rollers have been replaced</source>
+        <translation>更換滾輪後將掃描計數重設為 0</translation>
+    </message>
+    <message>
+        <source>Reset to the default power off timeout</source>
+        <translation>重設為預設關機逾時</translation>
+    </message>
+    <message>
+        <source>Reset to the default sleep mode timeout</source>
+        <translation>重設為預設睡眠模式逾時</translation>
+    </message>
+    <message>
+        <source>Save any changes in the power off field</source>
+        <translation>儲存關機欄位中的變更</translation>
+    </message>
+    <message>
+        <source>Save any changes in the sleep mode field</source>
+        <translation>儲存睡眠模式欄位中的變更</translation>
+    </message>
+    <message>
+        <source>This value cannot be adjusted</source>
+        <translation>無法調整此值</translation>
+    </message>
+    <message>
+        <source>This value cannot be reset</source>
+        <translation>無法重設此值</translation>
+    </message>
+    <message>
+        <source>This value cannot be set</source>
+        <translation>無法設定此值</translation>
+    </message>
+    <message>
+        <source>You need administrative privileges to reset this counter</source>
+        <translation>需要系統管理員權限才能重設此計數器</translation>
+    </message>
 </context>
 <context>
     <name>LHScannerQTModuleConfigPanel</name>
+    <message>
+        <source>Scanner Config Panel</source>
+        <translation>掃描器設定</translation>
+    </message>
+    <message>
+        <source>Firmware version:</source>
+        <translation>韌體版本:</translation>
+    </message>
+    <message>
+        <source>Serial number:</source>
+        <translation>序號:</translation>
+    </message>
+    <message>
+        <source>LLD version:</source>
+        <translation>LLD 版本:</translation>
+    </message>
+    <message>
+        <source>Driver version:</source>
+        <translation>驅動程式版本:</translation>
+    </message>
+    <message>
+        <source>First scan on:</source>
+        <translation>首次掃描日期:</translation>
+    </message>
+    <message>
+        <source>Power settings</source>
+        <translation>電源設定</translation>
+    </message>
+    <message>
+        <source>&amp;Sleep mode:</source>
+        <translation>睡眠模式(&amp;S):</translation>
+    </message>
+    <message>
+        <source> minute(s)</source>
+        <translation> 分鐘</translation>
+    </message>
+    <message>
+        <source>&amp;Power off:</source>
+        <translation>關機(&amp;P):</translation>
+    </message>
+    <message>
+        <source>Pad scan:</source>
+        <translation>分紙墊掃描:</translation>
+    </message>
+    <message>
+        <source>Roller scan:</source>
+        <translation>滾輪掃描:</translation>
+    </message>
+    <message>
+        <source>Total number of pages scanned:</source>
+        <translation>掃描的總頁數:</translation>
+    </message>
+    <message>
+        <source>From flatbed:</source>
+        <translation>平台:</translation>
+    </message>
+    <message>
+        <source>From ADF (simplex):</source>
+        <translation>ADF(單面):</translation>
+    </message>
+    <message>
+        <source>From ADF (duplex):</source>
+        <translation>ADF(雙面):</translation>
+    </message>
+    <message>
+        <source>Jam:</source>
+        <translation>卡紙:</translation>
+    </message>
     <message>
         <source>Properties</source>
         <translation>內容</translation>
@@ -37,48 +153,6 @@
     <message>
         <source>You need administrative privileges to change this setting.</source>
         <translation>您需要系統管理員權限才能變更此設定。</translation>
-    </message>
-</context>
-<context>
-    <name>Global</name>
-    <message>
-        <source>Device settings</source>
-        <translation>裝置設定</translation>
-    </message>
-    <message>
-        <source>Driver settings</source>
-        <translation>驅動程式設定</translation>
-    </message>
-    <message>
-        <source>Application settings</source>
-        <translation>應用程式設定</translation>
-    </message>
-</context>
-<context>
-    <name>CLHScannerQTModuleBase</name>
-    <message>
-        <source>The driver settings could not be saved.</source>
-        <translation>無法儲存驅動程式設定。</translation>
-    </message>
-    <message>
-        <source>This will change WIA driver behaviour. Do you want to continue?</source>
-        <translation>這將變更 WIA 驅動程式的行為。是否要繼續？</translation>
-    </message>
-    <message>
-        <source>Power cycle the scanner and click OK.</source>
-        <translation>請將掃描器關閉再開啟，然後按一下「確定」。</translation>
-    </message>
-    <message>
-        <source>Attention!</source>
-        <translation>注意！</translation>
-    </message>
-    <message>
-        <source>Default settings</source>
-        <translation>預設設定</translation>
-    </message>
-    <message>
-        <source>Last used settings</source>
-        <translation>上次使用的設定</translation>
     </message>
 </context>
 </TS>

@@ -4,11 +4,14 @@
 #include <QTimer>
 #include <cstdio>
 #include <cstring>
+#include <iostream>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "cli/command_line.h"
 #include "device_values.h"
+#include "message_answers.h"
 #include "page_script.h"
 #include "local_server_activator.h"
 #include "platform/com/activation.h"
@@ -16,6 +19,8 @@
 #include "property_sheet.h"
 
 namespace {
+
+using namespace pw;
 
 struct Options {
   std::optional<int> instance;
@@ -25,52 +30,55 @@ struct Options {
   std::vector<pw::propsheet::PageAction> actions;
 };
 
-int Usage() {
-  std::fprintf(stderr,
-               "usage: pw5150-properties [--instance N | --name TEXT] [--page 0|1] [--screenshot FILE]\n"
-               "                         [--set NAME=VALUE | --click NAME]...\n"
-               "  --screenshot FILE  grab the sheet as PNG, print the pages' values and close\n"
-               "  --set, --click     change a control or press a button (\"apply\": Apply) before the grab\n");
-  return 2;
-}
+constexpr const char* kUsage =
+    "usage: pw5150-properties [--instance N | --name TEXT] [--page 0|1] [--screenshot FILE]\n"
+    "                         [--set NAME=VALUE | --click NAME]...\n"
+    "  --screenshot FILE  grab the sheet as PNG, print the pages' values and close;\n"
+    "                     message boxes are printed and answered\n"
+    "  --set, --click     change a control or press a button (\"apply\": Apply) before the grab\n";
 
-std::optional<int> Number(const char* text, int low, int high) {
-  char* end = nullptr;
-  const long value = std::strtol(text, &end, 10);
-  if (end == text || *end != '\0' || value < low || value > high) return std::nullopt;
-  return static_cast<int>(value);
-}
-
-std::optional<Options> Parse(int argc, char** argv) {
-  Options options;
-  for (int i = 1; i < argc; ++i) {
-    const std::string arg = argv[i];
-    if (i + 1 >= argc) return std::nullopt;
-    const char* value = argv[++i];
-    if (arg == "--instance") {
-      options.instance = Number(value, 0, 9999);
-      if (!options.instance) return std::nullopt;
-    } else if (arg == "--name") {
-      options.name = QString::fromLocal8Bit(value).toStdU16String();
-    } else if (arg == "--page") {
-      const auto page = Number(value, 0, 1);
-      if (!page) return std::nullopt;
-      options.page = *page;
-    } else if (arg == "--set") {
-      auto action = pw::propsheet::ParseSetAction(QString::fromLocal8Bit(value));
-      if (!action) return std::nullopt;
-      options.actions.push_back(*action);
-    } else if (arg == "--click") {
-      options.actions.push_back({true, QString::fromLocal8Bit(value), {}});
-    } else if (arg == "--screenshot") {
-      options.screenshot = QString::fromLocal8Bit(value);
-    } else {
-      return std::nullopt;
+// Read before Qt starts, so that --help and a wrong argument need no display.
+std::optional<int> Parse(int argc, char** argv, Options& options) {
+  std::int64_t instance = 0;
+  cli::CommandLine command_line;
+  command_line
+      .Option("--instance",
+              [&](const std::string& v) {
+                std::string error = cli::ReadNumber(v, 0, 9999, instance);
+                if (error.empty()) options.instance = static_cast<int>(instance);
+                return error;
+              })
+      .Option("--name",
+              [&](const std::string& v) {
+                options.name = QString::fromLocal8Bit(v.c_str()).toStdU16String();
+                return v.empty() ? std::string("takes a scanner's friendly name") : std::string();
+              })
+      .Option("--page", [&](const std::string& v) { return cli::ReadNumber(v, 0, 1, options.page); })
+      .Option("--set",
+              [&](const std::string& v) {
+                auto action = propsheet::ParseSetAction(QString::fromLocal8Bit(v.c_str()));
+                if (!action) return std::string("takes NAME=VALUE, not '") + v + "'";
+                options.actions.push_back(*action);
+                return std::string();
+              })
+      .Option("--click",
+              [&](const std::string& v) {
+                options.actions.push_back({true, QString::fromLocal8Bit(v.c_str()), {}});
+                return v.empty() ? std::string("takes a control's name") : std::string();
+              })
+      .Option("--screenshot", [&](const std::string& v) {
+        options.screenshot = QString::fromLocal8Bit(v.c_str());
+        return v.empty() ? std::string("takes a file name") : std::string();
+      });
+  cli::ParseResult result = command_line.Parse(argc, argv);
+  if (result.kind == cli::ParseResult::Kind::Run) {
+    if (options.instance && !options.name.empty()) {
+      result = {cli::ParseResult::Kind::Error, "--instance and --name each pick the scanner: give one", {}};
+    } else if (!options.actions.empty() && options.screenshot.isEmpty()) {
+      result = {cli::ParseResult::Kind::Error, "--set and --click work only with --screenshot", {}};
     }
   }
-  if (options.instance && !options.name.empty()) return std::nullopt;
-  if (!options.actions.empty() && options.screenshot.isEmpty()) return std::nullopt;
-  return options;
+  return cli::Finish(result, "pw5150-properties", kUsage, std::cout, std::cerr);
 }
 
 // COM for the host's user-interface thread, as the panel expects of its host.
@@ -82,9 +90,14 @@ struct ComApartment {
 }  // namespace
 
 int main(int argc, char** argv) {
+  Options parsed;
+  if (const auto done = Parse(argc, argv, parsed)) return *done;
+  const Options* const options = &parsed;
   QApplication app(argc, argv);
-  const auto options = Parse(argc, argv);
-  if (!options) return Usage();
+
+  // Unattended: what a box would tell the user is printed with the values.
+  std::optional<pw::propsheet::MessageAnswers> answers;
+  if (!options->screenshot.isEmpty()) answers.emplace(stdout);
 
   const auto device = pw::propsheet::FindDevice(options->instance, options->name);
   if (!device) {

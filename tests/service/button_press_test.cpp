@@ -40,9 +40,10 @@ TEST_F(ButtonPressTest, ALongDuplexPressMakesTheApplicationScanEverySide) {
   }
   std::sort(written.begin(), written.end());
   std::vector<std::string> sides;
-  // The application numbers its pages through the job: front, rear, front, rear.
-  for (std::uint32_t page = 1; page <= 4; ++page) {
-    sides.push_back(scan::PageFileName(page, page % 2 == 1 ? scan::PageSide::Front : scan::PageSide::Rear));
+  // Named by sheet and side, as pw5150-scan names them.
+  for (std::uint32_t sheet = 1; sheet <= 2; ++sheet) {
+    sides.push_back(scan::PageFileName(sheet, scan::PageSide::Front));
+    sides.push_back(scan::PageFileName(sheet, scan::PageSide::Rear));
   }
   std::sort(sides.begin(), sides.end());
   EXPECT_EQ(written, sides);

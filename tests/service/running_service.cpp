@@ -48,7 +48,8 @@ void RunningServiceTest::SetUp() {
       fs::path(std::getenv("PW5150_ROOT")) / "objects" / "simscanner" / (std::string(kSerial) + ".sock");
   ASSERT_TRUE(WaitUntil([&] { return fs::exists(socket); }, kDeadline)) << "pw5150-simd did not start";
   auto install = ChildProcess::Spawn(BuildOutput("tools/devinstall/pw5150-devinstall"),
-                                     {"install", "--simulator", "--serial", kSerial, "--twain-ds", PW5150DS_LIBRARY});
+                                     {"install", "--simulator", "--serial", kSerial, "--twain-ds", PW5150DS_LIBRARY,
+                                      "--twain64", PW5150DS_LIBRARY});
   ASSERT_EQ(install.Wait(kDeadline), 0);
   registry::Key key;
   ASSERT_EQ(key.Open(registry::HKEY_LOCAL_MACHINE, stillimage::InstanceKeyPath("0000"), registry::KEY_READ),

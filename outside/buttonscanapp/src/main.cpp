@@ -1,11 +1,13 @@
 // pw5150-buttonscan: the button-scan application stand-in; waits for a scanner button and scans through the hardware module.
 #include <cstdio>
 #include <cstring>
+#include <iostream>
 #include <string>
 
 #include "buttonscanapp/button_signals.h"
 #include "buttonscanapp/hardware_modules.h"
 #include "buttonscanapp/scan_job.h"
+#include "cli/command_line.h"
 #include "platform/com/activation.h"
 #include "platform/com/server_exports.h"
 #include "platform/dylib/library.h"
@@ -20,16 +22,14 @@ using namespace pw::buttonscanapp;
 
 namespace {
 
-int Usage() {
-  std::fprintf(stderr,
-               "usage: pw5150-buttonscan [--register MODULE] [--once] [--wait MS] [--pages FOLDER]\n"
-               "  --register M  registers the hardware module M (an absolute path) first, as its installer would\n"
-               "  waits for a button press on the selected scanner and scans the feeder\n"
-               "  --once        stop after one job\n"
-               "  --wait MS     give up when no press came within MS milliseconds (default: wait on)\n"
-               "  --pages DIR   where the pages go (default: a new folder under the scans folder)\n");
-  return 2;
-}
+constexpr const char* kUsage =
+    "usage: pw5150-buttonscan [--register MODULE] [--once] [--wait MS] [--pages FOLDER]\n"
+    "  waits for a button press on the selected scanner and scans the feeder\n"
+    "  --register M  registers the hardware module M (an absolute path) first, as its installer would\n"
+    "  --once        stop after one job\n"
+    "  --wait MS     give up when no press came within MS milliseconds (default: wait on)\n"
+    "  --pages DIR   where the pages go (default: a new folder under the scans folder); a folder\n"
+    "                that already holds pages is refused before the wait\n";
 
 // DllRegisterServer of the module at `path`.
 bool Register(const char* path) {
@@ -55,8 +55,13 @@ void WritePage(const std::filesystem::path& folder, Page&& page) {
     return;
   }
   scan::ScannedPage out;
-  out.sheet = static_cast<std::uint32_t>(page.number > 0 ? page.number : 1);
+  out.sheet = static_cast<std::uint32_t>(page.sheet > 0 ? page.sheet : 1);
   out.side = page.side == 0 ? scan::PageSide::Front : scan::PageSide::Rear;
+  const auto dpi = [](std::int32_t value) {
+    return static_cast<std::uint16_t>(value > 0 && value <= 0xFFFF ? value : 0);
+  };
+  out.x_dpi = dpi(page.x_dpi);
+  out.y_dpi = dpi(page.y_dpi);
   out.width = static_cast<std::uint32_t>(page.width);
   out.height = static_cast<std::uint32_t>(std::min<std::size_t>(page.lines, page.bytes.size() / page.stride));
   out.bytes_per_pixel = 1;
@@ -81,22 +86,25 @@ int main(int argc, char** argv) {
   bool once = false;
   std::int64_t wait = -1;
   std::string pages;
-  for (int i = 1; i < argc; ++i) {
-    const std::string arg = argv[i];
-    if (arg == "--once") {
-      once = true;
-    } else if (arg == "--wait" && i + 1 < argc) {
-      char* end = nullptr;
-      wait = std::strtoll(argv[++i], &end, 10);
-      if (*end != '\0' || wait < 0 || wait > 0x7FFFFFFF) return Usage();
-    } else if (arg == "--register" && i + 1 < argc) {
-      if (!Register(argv[++i])) return 1;
-    } else if (arg == "--pages" && i + 1 < argc) {
-      pages = argv[++i];
-    } else {
-      return Usage();
+  std::string module_path;
+  cli::CommandLine command_line;
+  command_line.Flag("--once", [&] { once = true; })
+      .Option("--wait", [&](const std::string& v) { return cli::ReadNumber(v, 0, 0x7FFFFFFF, wait); })
+      .Option("--register", [&](const std::string& v) { return cli::ReadText(v, module_path); })
+      .Option("--pages", [&](const std::string& v) { return cli::ReadText(v, pages); });
+  if (const auto done = cli::Finish(command_line.Parse(argc, argv), "pw5150-buttonscan", kUsage, std::cout, std::cerr)) {
+    return *done;
+  }
+  if (!module_path.empty() && !Register(module_path.c_str())) return 1;
+#if PW_BUTTONSCAN_PNG
+  // A named folder is checked before the wait, so that nobody presses a button for nothing.
+  if (!pages.empty()) {
+    if (const std::string why = scan::PrepareFolder(pages); !why.empty()) {
+      std::fprintf(stderr, "pw5150-buttonscan: %s\n", why.c_str());
+      return 1;
     }
   }
+#endif
   com::CoInitializeEx(nullptr, com::COINIT_APARTMENTTHREADED);
   const auto modules = FindHardwareModules();
   if (modules.empty()) {

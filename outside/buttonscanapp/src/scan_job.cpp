@@ -109,6 +109,8 @@ std::uint32_t ScanJob::Images(const PageSink& sink) {
   if (!buffer.ok()) return QPHARDWARE_STATUS_OUT_OF_MEMORY;
   const auto size = static_cast<std::int32_t>(buffer.size());
   const std::int32_t page_info = info_->Value;
+  std::int32_t sheet = 0;
+  bool back_taken = true;  // the current sheet's back has come (or there is no sheet yet)
   // Never more images than a full feeder holds on both sides.
   for (int image = 0; image < 2 * 500; ++image) {
     info_->Value = page_info;
@@ -116,8 +118,18 @@ std::uint32_t ScanJob::Images(const PageSink& sink) {
     std::int32_t written = 0;
     HRESULT hr = module_.Scan(QPSCAN_START, info_, size, buffer.data(), &written);
     if (hr != com::S_OK) return static_cast<std::uint32_t>(hr);
-    page = Page{info_->PagesScanned, info_->ActiveSide, info_->WidthPixels, info_->Lines,
-                info_->PixelBits,    info_->WidthBytes, {}};
+    page.number = info_->PagesScanned;
+    page.side = info_->ActiveSide;
+    // A front starts a sheet; so does a back that follows another back.
+    if (page.side == 0 || back_taken) ++sheet;
+    back_taken = page.side != 0;
+    page.sheet = sheet;
+    page.x_dpi = info_->Xresolution;
+    page.y_dpi = info_->Yresolution;
+    page.width = info_->WidthPixels;
+    page.lines = info_->Lines;
+    page.pixel_bits = info_->PixelBits;
+    page.stride = info_->WidthBytes;
     while (written > 0) {
       page.bytes.insert(page.bytes.end(), buffer.data(), buffer.data() + written);
       hr = module_.Scan(QPSCAN_SCAN, info_, size, buffer.data(), &written);

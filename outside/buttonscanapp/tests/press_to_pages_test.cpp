@@ -2,6 +2,10 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <set>
+#include <string>
 #include <thread>
 
 #include "buttonscanapp/button_signals.h"
@@ -52,7 +56,11 @@ class PressToPagesTest : public ::testing::Test {
                      stillimage::BuildDevicePath({simscanner::kVendorId, simscanner::kProductId, kSerial}));
     device.SetString(stillimage::kBackendValue, stillimage::BackendName(stillimage::Backend::Simulator));
     device.SetString(stillimage::kFriendlyNameValue, kName);
-    device.SetString(stillimage::kTwainDsPathValue, PW5150DS_LIBRARY);
+    // The data source of the test's own width; the other width's entry names nothing loadable.
+    device.SetString(sizeof(void*) == 8 ? stillimage::kTwain64PathValue : stillimage::kTwainDsPathValue,
+                     PW5150DS_LIBRARY);
+    device.SetString(sizeof(void*) == 8 ? stillimage::kTwainDsPathValue : stillimage::kTwain64PathValue,
+                     "/nonexistent/libPW5150DS.so");
     // The HAL's registration writes these; until it lands, the test does.
     device.SetString("HAL_CLSID", "{6A1B9C30-5150-4C1D-9E2F-000000000001}");
     device.SetString("INPROC_CLSID", "{6A1B9C30-5150-4C1D-9E2F-000000000000}");
@@ -93,6 +101,9 @@ TEST_F(PressToPagesTest, ADuplexPressScansEverySideIntoPages) {
   ASSERT_EQ(pages.size(), 4u);
   for (std::size_t i = 0; i < pages.size(); ++i) {
     EXPECT_EQ(pages[i].side, static_cast<std::int32_t>(i % 2)) << i;
+    EXPECT_EQ(pages[i].sheet, static_cast<std::int32_t>(i / 2 + 1)) << i;
+    EXPECT_GT(pages[i].x_dpi, 0) << i;
+    EXPECT_EQ(pages[i].y_dpi, pages[i].x_dpi) << i;
     EXPECT_EQ(pages[i].pixel_bits, 8);
     EXPECT_GT(pages[i].lines, 0);
     EXPECT_EQ(pages[i].bytes.size(), static_cast<std::size_t>(pages[i].stride) * pages[i].lines) << i;
@@ -119,18 +130,32 @@ TEST_F(PressToPagesTest, ASimplexPressScansFrontsOnly) {
   std::vector<Page> pages;
   EXPECT_EQ(job.Run(pressed->channel, [&](Page&& page) { pages.push_back(std::move(page)); }), 0u);
   ASSERT_EQ(pages.size(), 2u);
-  for (const Page& page : pages) EXPECT_EQ(page.side, 0);
+  for (std::size_t i = 0; i < pages.size(); ++i) {
+    EXPECT_EQ(pages[i].side, 0);
+    EXPECT_EQ(pages[i].sheet, static_cast<std::int32_t>(i + 1));
+  }
 }
 
+std::string Program() { return pw::testing::BuildOutput("outside/buttonscanapp/pw5150-buttonscan"); }
+
+TEST(ButtonScanProgramTest, HelpAndBadArguments) {
+  const auto run = [](const std::vector<std::string>& args) {
+    return pw::testing::ChildProcess::Spawn(Program(), args).Wait(std::chrono::seconds(20)).value_or(-1);
+  };
+  EXPECT_EQ(run({"--help"}), 0);
+  EXPECT_EQ(run({"--wait", "soon"}), 2);
+  EXPECT_EQ(run({"--pages"}), 2);
+  EXPECT_EQ(run({"--frobnicate"}), 2);
+}
 #if defined(__x86_64__)
-// The program itself, in the 64-bit build: a press makes PNG pages.
+// The program itself, in the 64-bit build: a press makes a PNG per side, named
+// by sheet and side and carrying the resolution.
 TEST_F(PressToPagesTest, TheProgramWritesAPngPerSide) {
   std::vector<simscanner::SheetSpec> sheets(2);
   for (auto& sheet : sheets) sheet.length = 600;
   server_->LoadSheets(sheets);
   const std::filesystem::path pages = std::filesystem::path(std::getenv("PW5150_ROOT")) / "pages";
-  auto program = pw::testing::ChildProcess::Spawn(pw::testing::BuildOutput("outside/buttonscanapp/pw5150-buttonscan"),
-                                                  {"--once", "--wait", "60000", "--pages", pages.string()});
+  auto program = pw::testing::ChildProcess::Spawn(Program(), {"--once", "--wait", "60000", "--pages", pages.string()});
   // The program has made its objects once the semaphore opens.
   bool ready = false;
   for (int i = 0; i < 600 && !ready; ++i) {
@@ -140,12 +165,21 @@ TEST_F(PressToPagesTest, TheProgramWritesAPngPerSide) {
   ASSERT_TRUE(ready);
   SignalPress("DUPLEX", 1, false);
   EXPECT_EQ(program.Wait(std::chrono::seconds(60)), 0);
-  std::size_t png = 0;
+  std::set<std::string> names;
   for (const auto& entry : std::filesystem::directory_iterator(pages)) {
-    if (entry.path().extension() == ".png" && entry.file_size() > 0) ++png;
+    names.insert(entry.path().filename().string());
+    std::ifstream in(entry.path(), std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(bytes.find("pHYs"), std::string::npos) << entry.path();
   }
-  EXPECT_EQ(png, 4u);
+  EXPECT_EQ(names, (std::set<std::string>{"page-001-front.png", "page-001-rear.png", "page-002-front.png",
+                                          "page-002-rear.png"}));
+
+  // The same folder again: refused at once, before any wait for a press.
+  auto again = pw::testing::ChildProcess::Spawn(Program(), {"--once", "--wait", "60000", "--pages", pages.string()});
+  EXPECT_EQ(again.Wait(std::chrono::seconds(20)), 1);
 }
+
 #endif
 
 TEST(LowMemoryTest, FitsTheValueFieldAndEndsAtTheGuardPage) {

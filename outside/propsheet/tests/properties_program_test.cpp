@@ -1,10 +1,14 @@
 // pw5150-properties as a whole: the device key, the panel library and a fake in-process HAL, both pages grabbed as PNG.
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <QImage>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <string>
 
 #include "platform/registry/key.h"
 #include "platform/stillimage/class_key.h"
@@ -60,6 +64,40 @@ TEST_F(PropertiesProgramTest, BothPagesAreGrabbedAsPng) {
     EXPECT_GT(image.width(), 420);
     EXPECT_GT(image.height(), 300);
   }
+}
+
+// No in-process HAL to be had: the device page says so rather than showing placeholders.
+TEST_F(PropertiesProgramTest, WithoutAHalTheDevicePageSaysThereIsNoConnection) {
+  pw::registry::Key device;
+  ASSERT_EQ(device.Open(pw::registry::HKEY_LOCAL_MACHINE, std::string(pw::stillimage::kClassKeyPath) + "\\0000",
+                        pw::registry::KEY_WRITE),
+            0u);
+  device.SetString(u"INPROC_CLSID", u"{00000000-0000-0000-0000-0000000000AB}");
+  const std::filesystem::path shot = root_ / "nohal.png";
+  const std::filesystem::path values = root_ / "nohal.txt";
+  auto child = pw::testing::ChildProcess::Fork([&] {
+    const int fd = ::open(values.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0 || ::dup2(fd, STDOUT_FILENO) < 0) return 126;
+    ::execl(PROPERTIES_PATH, PROPERTIES_PATH, "--instance", "0", "--screenshot", shot.c_str(),
+            static_cast<char*>(nullptr));
+    return 127;
+  });
+  ASSERT_EQ(child.Wait(std::chrono::seconds(60)).value_or(-1), 0);
+  std::ifstream in(values);
+  const std::string printed((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_NE(printed.find("message=Error Occurred: No connection with device\n"), std::string::npos) << printed;
+  EXPECT_NE(printed.find("m_lblScnrCfgSerNumVal=\n"), std::string::npos) << printed;
+}
+
+// --help and a wrong argument are answered before Qt starts: no display is needed.
+TEST_F(PropertiesProgramTest, HelpAndBadArgumentsNeedNoDisplay) {
+  unsetenv("QT_QPA_PLATFORM");
+  unsetenv("DISPLAY");
+  unsetenv("WAYLAND_DISPLAY");
+  EXPECT_EQ(Run({"--help"}), 0);
+  EXPECT_EQ(Run({"--page", "one"}), 2);
+  EXPECT_EQ(Run({"--frobnicate"}), 2);
+  EXPECT_EQ(Run({"--click", "apply"}), 2) << "a click needs --screenshot";
 }
 
 TEST_F(PropertiesProgramTest, UnknownScannerAndBadArgumentsFail) {

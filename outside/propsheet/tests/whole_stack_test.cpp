@@ -18,6 +18,16 @@
 #include <thread>
 #include <vector>
 
+#include "hal/control_codes.h"
+#include "hal/kelhal.h"
+#include "local_server_activator.h"
+#include "platform/com/activation.h"
+#include "platform/com/bstr_holder.h"
+#include "platform/com/com_ptr.h"
+#include "platform/com/guid.h"
+#include "platform/com/variant_holder.h"
+#include "platform/registry/key.h"
+#include "platform/stillimage/class_key.h"
 #include "platform/stillimage/device_path.h"
 #include "platform/sync/named_event.h"
 #include "platform/text.h"
@@ -52,7 +62,7 @@ class WholeStackTest : public ::testing::Test {
     options.warmup_reads = 0;
     scanner_ = std::make_unique<pw::simscanner::SimServer>(options);
     // Installed as a user installs it, with the device's HAL service copy.
-    ASSERT_EQ(Run(DEVINSTALL_PATH, {"install", "--simulator", "--serial", kSerial}), 0);
+    ASSERT_EQ(Run(DEVINSTALL_PATH, {"install", "--simulator", "--serial", kSerial, "--twain64", TWAINDS_PATH}), 0);
     ASSERT_EQ(Run(DEVINSTALL_PATH, {"hal", "--instance", "0000"}), 0);
     ASSERT_TRUE(pw::vbuffer::testing::RegisterBufferClasses(INPROC_PATH));
     ASSERT_TRUE(pw::vbuffer::testing::RegisterBufferClasses(VBUFFER_SERVER_PATH));
@@ -124,6 +134,10 @@ TEST_F(WholeStackTest, BothPagesShowTheScannerAndASetTimeoutIsReadBack) {
   auto device = Show("0");
   EXPECT_EQ(device["m_lblScnrCfgSerNumVal"], kSerial);
   EXPECT_FALSE(device["m_lblScnrCfgFwVersionVal"].empty());
+  // The data source's own version, and the date of the first scan in its row.
+  EXPECT_EQ(device["m_lblScnrCfgTwainVersionVal"], "1, 0, 0, 0");
+  EXPECT_FALSE(device["m_lblScnrCfgAboutDofsVal"].empty());
+  EXPECT_EQ(device.count("message"), 0u);
   ASSERT_FALSE(device["m_spnScnrCfgPwrSave"].empty());
   EXPECT_NE(device["m_spnScnrCfgPwrSave"].find_first_of("0123456789"), std::string::npos);
 
@@ -144,6 +158,50 @@ TEST_F(WholeStackTest, BothPagesShowTheScannerAndASetTimeoutIsReadBack) {
   EXPECT_NE(text.str().find("[TWAIN]"), std::string::npos) << text.str();
   driver = Show("1");
   EXPECT_EQ(driver["m_chkDriversTWAINTopmost"], flipped);
+}
+
+// Another application holds the scanner: the panel's locked operation says so
+// and sends nothing under a lock it does not have.
+TEST_F(WholeStackTest, ACounterResetWhileAnotherClientHoldsTheScannerSaysItIsInUse) {
+  if (::geteuid() != 0) GTEST_SKIP() << "the counter reset buttons need an elevated user";
+  pw::registry::Key device;
+  ASSERT_EQ(device.Open(pw::registry::HKEY_LOCAL_MACHINE, pw::stillimage::InstanceKeyPath("0000"),
+                        pw::registry::KEY_READ),
+            0u);
+  std::u16string inproc;
+  std::u16string service;
+  ASSERT_EQ(device.GetString(u"INPROC_CLSID", inproc), 0u);
+  ASSERT_EQ(device.GetString(u"HAL_CLSID", service), 0u);
+
+  // The other application: this test's own in-process HAL, connected and locked.
+  pw::com::CoInitializeEx(nullptr, pw::com::COINIT_APARTMENTTHREADED);
+  pw::hal::bus::InstallLocalServerActivator();
+  {
+    pw::com::CLSID clsid{};
+    ASSERT_TRUE(pw::com::SUCCEEDED(pw::com::CLSIDFromString(inproc.c_str(), &clsid)));
+    pw::com::ComPtr<pw::hal::IKELHAL> hal;
+    ASSERT_TRUE(pw::com::SUCCEEDED(
+        pw::com::CoCreateInstance(clsid, nullptr, pw::com::CLSCTX_ALL, pw::hal::IKELHAL::kIid, hal.PutVoid())));
+    const auto control = [&](pw::com::LONG code, const std::u16string& xml) {
+      pw::com::Bstr in;
+      if (!xml.empty()) in = pw::com::Bstr(xml);
+      pw::com::Bstr out;
+      pw::com::Variant bufIn;
+      pw::com::Variant bufOut;
+      return hal->Control(code, in.Get(), out.Put(), bufIn.Get(), bufOut.Get());
+    };
+    ASSERT_EQ(control(pw::hal::KELHAL_CC_OPEN_SCANNER, u"<HAL_CLSID>\r\n\t" + service + u"\r\n</HAL_CLSID>"), 0);
+    pw::com::LONG status = 0;
+    ASSERT_EQ(hal->LockScanner(static_cast<pw::com::LONG>(::getpid()), &status, 5000), 0);
+
+    auto shown = Show("0", {"--click", "m_btnScnrCfgPadCtReset"});
+    EXPECT_EQ(shown["message"], "Error Occurred: The scanner is in use by another application.");
+
+    EXPECT_EQ(hal->UnlockScanner(&status), 0);
+    EXPECT_EQ(control(pw::hal::KELHAL_CC_CLOSE_SCANNER, {}), 0);
+  }
+  pw::com::SetLocalServerActivator({});
+  pw::com::CoUninitialize();
 }
 
 }  // namespace

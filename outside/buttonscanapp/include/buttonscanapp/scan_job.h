@@ -11,8 +11,11 @@
 namespace pw::buttonscanapp {
 
 struct Page {
-  std::int32_t number = 0;  // as the source reports it
+  std::int32_t number = 0;  // as the source reports it: it counts images, not sheets
+  std::int32_t sheet = 0;   // from 1: a front starts a sheet, its back follows on it
   std::int32_t side = 0;    // 0 front, 1 back
+  std::int32_t x_dpi = 0;   // as configured; 0 when the source gave none
+  std::int32_t y_dpi = 0;
   std::int32_t width = 0;   // pixels
   std::int32_t lines = 0;
   std::int32_t pixel_bits = 0;
