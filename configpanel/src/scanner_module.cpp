@@ -53,8 +53,10 @@ LHScannerQTModule::LHScannerQTModule() : CLHScannerQTModuleBase() {
 LHScannerQTModule::~LHScannerQTModule() = default;
 
 void LHScannerQTModule::PrepareDeviceForm() {
-  // The date of the first scan is shown: the scanner reports it and a user
-  // asks for it. The jam counter has no reset.
+  // The date of the first scan stays off the page (the form keeps its row for
+  // the value), and the jam counter has no reset.
+  deviceForm_->m_lblScnrCfgAboutDofsHdr->hide();
+  deviceForm_->m_lblScnrCfgAboutDofsVal->hide();
   deviceForm_->m_btnScnrCfgJamCtReset->hide();
   // A value the scanner never reported stays blank rather than a row of X.
   Ui::LHScannerQTModuleConfigPanel& ui = *deviceForm_;

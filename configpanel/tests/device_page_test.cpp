@@ -73,7 +73,7 @@ TEST_F(DevicePageTest, InformationDocumentFillsTheLabelsAndSpinBoxes) {
   EXPECT_EQ(ui.m_spnScnrCfgPwrSave->maximum(), 240);
   EXPECT_TRUE(ui.m_btnScnrCfgTimeoutSet->isEnabled());
   EXPECT_EQ(ui.m_btnScnrCfgTimeoutSet->toolTip(), QStringLiteral("Save any changes in the sleep mode field"));
-  EXPECT_FALSE(ui.m_lblScnrCfgAboutDofsHdr->isHidden());
+  EXPECT_TRUE(ui.m_lblScnrCfgAboutDofsHdr->isHidden());
   EXPECT_EQ(ui.m_lblScnrCfgAboutDofsVal->text(), QStringLiteral("2024 03 05"));
   EXPECT_TRUE(ui.m_btnScnrCfgJamCtReset->isHidden());
   EXPECT_EQ(page->Title(), QStringLiteral("Pagewell 5150 #2 Properties"));

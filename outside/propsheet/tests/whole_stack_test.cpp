@@ -134,7 +134,7 @@ TEST_F(WholeStackTest, BothPagesShowTheScannerAndASetTimeoutIsReadBack) {
   auto device = Show("0");
   EXPECT_EQ(device["m_lblScnrCfgSerNumVal"], kSerial);
   EXPECT_FALSE(device["m_lblScnrCfgFwVersionVal"].empty());
-  // The data source's own version, and the date of the first scan in its row.
+  // The data source's own version, and the date of the first scan (read, though its row stays hidden).
   EXPECT_EQ(device["m_lblScnrCfgTwainVersionVal"], "1, 0, 0, 0");
   EXPECT_FALSE(device["m_lblScnrCfgAboutDofsVal"].empty());
   EXPECT_EQ(device.count("message"), 0u);
