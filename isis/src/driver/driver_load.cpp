@@ -16,6 +16,7 @@
 #include "settings/trace_file.h"
 #include "settings/twain_values.h"
 #include "state/driver_state.h"
+#include "state/scan_sources.h"
 #include "support/util/search_path.h"
 #include "tags/tag_messages.h"
 
@@ -131,8 +132,9 @@ void EnablePapers(std::uint32_t rows) {
   const pw5150::ScannerAbilityEx& a = state.Ability;
   state.PaperIndex = static_cast<std::int32_t>(rows) - 1;
   PaperRow& maximum = state.Papers[kMaximumPaperRow];
-  if ((a.ScanMethod & 0x80) != 0) {
-    if ((a.ScanMethod & 0x20) != 0) {
+  const ScanSources sources = SourcesOf(a.ScanMethod);
+  if (sources.Flatbed) {
+    if (sources.Feeder) {
       maximum.Width = std::max(a.FlatbedMaxWidth, a.ADFMaxWidth);
       maximum.Length = std::max(a.FlatbedMaxLength, a.ADFMaxLength);
     } else {

@@ -18,11 +18,6 @@ bool Fail(BatchResult& result, std::int32_t error, const char* message) {
 bool SetTags(IsisHost& host, const BatchOptions& o, BatchResult& result) {
   const bool colour = o.kind == BatchKind::Colour;
   const bool bilevel = o.kind == BatchKind::LineArt || o.kind == BatchKind::Halftone;
-  if (host.tags().Find(1300) == nullptr) {
-    // A driver that registers no scan type (an engine whose source bits it
-    // does not know) still reads the host's: the host offers its own.
-    host.tags().Handle(kMsgRegisterTag, 0, (static_cast<std::intptr_t>(kTypeShort) << 16) | 1300);
-  }
   if (const std::int32_t r = host.Send(kMsgSetNumber, 1300, o.scan_type); r != 0) return Fail(result, r, "scan type");
   if (const std::int32_t r = host.Send(kMsgSetNumber, 277, colour ? 3 : 1); r != 0) return Fail(result, r, "samples");
   if (const std::int32_t r = host.Send(kMsgSetNumber, 258, bilevel ? 1 : 8); r != 0) return Fail(result, r, "bits");
