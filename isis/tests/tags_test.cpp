@@ -74,6 +74,12 @@ TEST_F(StartedDriver, ResolutionMovesTheSecondResolutionAndEveryZoneRange) {
 TEST_F(StartedDriver, ResolutionValuesAreClampedBeforeTheHostSeesThem) {
   EXPECT_EQ(SetRational(283, 20), 0);
   EXPECT_EQ(host().tags().RationalOf(283)->numerator, 50);
+  // The host's own record carries the clamped value back.
+  for (const auto& [value, clamped] : {std::pair{20, 50}, std::pair{5000, 600}}) {
+    Rational sent{value, 1};
+    EXPECT_EQ(host().Send(kMsgSetRational, 283, reinterpret_cast<std::intptr_t>(&sent)), 0);
+    EXPECT_EQ(sent.numerator, clamped);
+  }
   EXPECT_EQ(SetRational(283, 5000), 0);
   EXPECT_EQ(host().tags().RationalOf(283)->numerator, 600);
   std::int32_t value = 20;
