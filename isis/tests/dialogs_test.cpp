@@ -59,13 +59,18 @@ TEST_F(Dialogs, TheWaitFollowsWarmUpTimeLampAndDelay) {
   EXPECT_FALSE(LastDialog().controls.at(2).visible);
 }
 
-TEST_F(Dialogs, FirstTimeWaitEndsAtOnceWithoutThePreparationExport) {
+TEST_F(Dialogs, FirstTimeWaitEndsAtOnceWithoutThePreparationExportAndOnlyOnce) {
   ErrString("WARMUPTIME=0\n");
+  fake().lamp = 2;
   State().Dialogs.FirstTime = 1;
   ShowWaitDialog(0);
   EXPECT_EQ(LastDialog().elapsed, 3000u);
   EXPECT_EQ(LastDialog().caption, "Calibrating the scanner...");
   EXPECT_EQ(LastDialog().controls.at(1000).text, "Setting up for first-time use...");
+  // The next wait is a lamp wait again: it polls the warming lamp to its limit.
+  ShowWaitDialog(0);
+  EXPECT_EQ(LastDialog().caption, "Scanner warm up...");
+  EXPECT_EQ(LastDialog().elapsed, 180000u);
 }
 
 TEST_F(Dialogs, CancelEndsTheWait) {
