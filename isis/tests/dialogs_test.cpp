@@ -95,8 +95,17 @@ TEST_F(Dialogs, MoreSettingsTellsTheHostItsTagsAndAlwaysGamma180) {
   EXPECT_EQ(host().tags().Number(32759), 180);
 
   ScriptNextDialog({{10, 2016}, {20, 2}});  // Cancel changes nothing
-  host().Send(kMsgSetMore, 0);
+  EXPECT_EQ(host().Send(kMsgSetMore, 0), 0);
   EXPECT_EQ(host().tags().Number(1507), 1);
+}
+
+// Without a user to show it to, the dialog applies nothing and the host is told so.
+TEST_F(Dialogs, MoreSettingsWithoutAUserAnswersAFailure) {
+  ASSERT_EQ(host().StartDriver(), 0);
+  host().Send(kMsgSetNumber, 32759, 220);
+  EXPECT_EQ(host().Send(kMsgSetMore, 0), Error(-4903));
+  EXPECT_EQ(host().tags().Number(1507), 0);
+  EXPECT_EQ(host().tags().Number(32759), 220);
 }
 
 }  // namespace
