@@ -114,10 +114,12 @@ TEST_F(IsisBatch, RequestSizesDoNotChangeThePage) {
     const auto sheets = server_->LoadSheets(Sheets(1));
     BatchOptions options;
     options.request = request;
+    const std::uint64_t passed_on = host_->next_stage_bytes();
     const BatchResult result = Scan(options);
     ASSERT_EQ(result.error, 0) << result.failed;
     ASSERT_EQ(result.pages.size(), 1u);
     ASSERT_EQ(result.pages[0].data.size(), 640u * 400);
+    EXPECT_EQ(host_->next_stage_bytes() - passed_on, 640u * 400);  // every delivered byte, once
     ExpectSimulatorLines(result.pages[0], simscanner::PixelKind::Gray8, sheets[0], Side::Front);
   }
 }
