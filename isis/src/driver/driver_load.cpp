@@ -11,6 +11,7 @@
 #include "engine/engine_binding.h"
 #include "engine/engine_calls.h"
 #include "host/host_calls.h"
+#include "host/own_strings.h"
 #include "isishost/messages.h"
 #include "settings/ini_files.h"
 #include "settings/trace_file.h"
@@ -47,7 +48,8 @@ void ReadSettings() {
     if (!savepath.empty()) std::filesystem::create_directories(savepath, ignored);
   }
   TraceLine(1, "  ", 1, MessageLogName(kMsgLoaded));
-  std::string folder = FetchStringOr(4750, "\\VEVEVEZ\\SCANDRV\\PW5150\\PW5150.dll");
+  // The driver's own table names its folder, whatever string the host holds.
+  std::string folder = OwnString(4750, "\\VEVEVEZ\\SCANDRV\\PW5150\\PW5150.dll");
   folder = folder.substr(0, folder.find_last_of('\\') == std::string::npos ? 0 : folder.find_last_of('\\'));
   const std::filesystem::path windows = support::WindowsFolder();
   std::filesystem::path advui = BelowFolder(windows, folder) / "advui.ini";

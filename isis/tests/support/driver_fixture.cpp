@@ -4,14 +4,14 @@
 #include <cstring>
 #include <fstream>
 #include <sstream>
+#include <utility>
 
 #include "driver/pixmain.h"
+#include "host/own_strings.h"
 #include "isishost/simulated_site.h"
 #include "platform/dylib/search_path.h"
 #include "platform/registry/registry.h"
-#include "platform/resources/resource_module.h"
 #include "platform/root.h"
-#include "platform/text.h"
 #include "platform/win_error.h"
 #include "support/util/search_path.h"
 
@@ -23,10 +23,6 @@ std::int32_t PW_STDCALL InProcessPixMain(HostRecord* host, std::uint32_t message
   return DispatchMessage(host, message, wparam, lparam);
 }
 
-std::string OwnString(std::uint32_t number) {
-  const auto text = platform::ResourceModule::Self().LoadString(number);
-  return text ? platform::Utf16ToUtf8(*text).value_or("") : std::string();
-}
 
 }  // namespace
 
@@ -58,10 +54,14 @@ void FindDefaultDriver() { dylib::PrependSearchFolder(std::filesystem::path(PIXD
 
 void DriverTest::SetUp() {
   FindDefaultDriver();
-  host_ = std::make_unique<IsisHost>(&InProcessPixMain, &OwnString);
+  host_ = std::make_unique<IsisHost>(&InProcessPixMain, [](std::uint32_t number) { return OwnString(number); });
 }
 
 void DriverTest::TearDown() { host_.reset(); }
+
+void DriverTest::UseHostStrings(IsisHost::StringSource strings) {
+  host_ = std::make_unique<IsisHost>(&InProcessPixMain, std::move(strings));
+}
 
 FakeEngineControl& DriverTest::UseFakeEngine(const char* library) {
   fake_library_ = dylib::Library::Open(library);

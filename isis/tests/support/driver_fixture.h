@@ -34,6 +34,8 @@ class DriverTest : public ::testing::Test {
   // Loads the fake library (before the driver binds it) and links it as the engine.
   FakeEngineControl& UseFakeEngine(const char* library);
   FakeEngineControl& fake() { return *fake_; }
+  // A new host whose string fetch answers from `strings` instead of the driver's table.
+  void UseHostStrings(IsisHost::StringSource strings);
   IsisHost& host() { return *host_; }
 
   // (code << 16) | the host's source id.
