@@ -18,6 +18,8 @@
 namespace pw::isis::testing {
 namespace {
 
+using DeviceParameterRecord = FreshRootTest;
+
 TEST(EngineFileName, TheWindowsNameBecomesTheLibrarys) {
   EXPECT_EQ(EngineFileName("\\VEVEVEZ\\SCANDRV\\PW5150\\PW5150.dll"), "libPW5150.so");
   EXPECT_EQ(EngineFileName("PW5150"), "libPW5150.so");
@@ -143,7 +145,7 @@ CvAbilityRecord VariantAbility() {
   return a;
 }
 
-TEST(DeviceParameterRecord, GreyColourAndLineArtPages) {
+TEST_F(DeviceParameterRecord, GreyColourAndLineArtPages) {
   struct Case {
     std::uint8_t kind;
     std::uint16_t xres;
@@ -174,7 +176,7 @@ TEST(DeviceParameterRecord, GreyColourAndLineArtPages) {
   }
 }
 
-TEST(DeviceParameterRecord, ATinyWindowIsRefusedAndTheWindowIsClamped) {
+TEST_F(DeviceParameterRecord, ATinyWindowIsRefusedAndTheWindowIsClamped) {
   ScanSettings s;
   s.ImageType = 2;
   s.WindowWidth = 40;  // 40 pixels at 300 dpi
@@ -191,7 +193,7 @@ TEST(DeviceParameterRecord, ATinyWindowIsRefusedAndTheWindowIsClamped) {
   EXPECT_EQ(+r.Length, 3508u);
 }
 
-TEST(DeviceParameterRecord, TheSetscanShiftsMoveTheWindowWithinTheMaxima) {
+TEST_F(DeviceParameterRecord, TheSetscanShiftsMoveTheWindowWithinTheMaxima) {
   ScanSettings s;
   s.ImageType = 2;
   s.WindowWidth = 2000;

@@ -17,10 +17,15 @@
 namespace pw::isis::testing {
 namespace {
 
+using TraceFile = FreshRootTest;
+using TwainValues = FreshRootTest;
+using RawDump = FreshRootTest;
+using SetscanIni = FreshRootTest;
+
 using ::testing::HasSubstr;
 using ::testing::MatchesRegex;
 
-TEST(TraceFile, LinesFollowTheDebugLevel) {
+TEST_F(TraceFile, LinesFollowTheDebugLevel) {
   struct Case { std::uint32_t level; bool written; bool prefixed; };
   for (const Case& c : {Case{0, false, false}, Case{1, true, false}, Case{3, true, true}}) {
     SCOPED_TRACE(c.level);
@@ -44,7 +49,7 @@ TEST(TraceFile, LinesFollowTheDebugLevel) {
   }
 }
 
-TEST(TraceFile, ALinkInPlaceOfTheTraceFileIsNotFollowed) {
+TEST_F(TraceFile, ALinkInPlaceOfTheTraceFileIsNotFollowed) {
   const auto file = EnableTrace(1);
   RefreshTraceLevel();
   std::filesystem::create_directories(file.parent_path());
@@ -59,7 +64,7 @@ TEST(TraceFile, ALinkInPlaceOfTheTraceFileIsNotFollowed) {
   EXPECT_EQ(ReadFile(target), "keep");
 }
 
-TEST(TwainValues, ARegPathMovesLaterValuesToItsSubkey) {
+TEST_F(TwainValues, ARegPathMovesLaterValuesToItsSubkey) {
   ForgetRegPath();
   registry::Key base;
   ASSERT_EQ(base.Create(registry::HKEY_LOCAL_MACHINE, u"Software\\TavroData\\TWAIN"), win::ERROR_SUCCESS);
@@ -80,7 +85,7 @@ TEST(TwainValues, ARegPathMovesLaterValuesToItsSubkey) {
   EXPECT_STREQ(small, "");
 }
 
-TEST(RawDump, HeaderOfAColourPage) {
+TEST_F(RawDump, HeaderOfAColourPage) {
   const auto file = EnableTrace(4).parent_path() / "Raw_0007.tif";
   std::filesystem::create_directories(file.parent_path());
   ASSERT_EQ(WriteRawTiffHeader(file, 3, 100, 20, 200), 1);
@@ -113,7 +118,7 @@ TEST(RawDump, HeaderOfAColourPage) {
   }
 }
 
-TEST(SetscanIni, ThePerUserFileServesWhenTheWindowsFolderHasNone) {
+TEST_F(SetscanIni, ThePerUserFileServesWhenTheWindowsFolderHasNone) {
   std::filesystem::path path;
   EXPECT_EQ(LocateSetscanIni(path), 1);
   EXPECT_EQ(path, support::UserAppDataFolder() / "ISIS Drivers" / "setscan.ini");

@@ -16,9 +16,12 @@
 namespace pw::isis::testing {
 namespace {
 
+using ErrorMap = FreshRootTest;
+using AlignZoneRule = FreshRootTest;
+
 using ::testing::ElementsAre;
 
-TEST(ErrorMap, EngineNumbersAndPageCodes) {
+TEST_F(ErrorMap, EngineNumbersAndPageCodes) {
   struct Case { std::int32_t number; std::int32_t code; };
   for (const Case& c : {Case{1, -4432}, Case{2004, -4432}, Case{3207, -4426}, Case{105, -4401}, Case{2018, -4560},
                         Case{151, -4902}, Case{2010, -4526}, Case{164, -4901}, Case{3101, -4619}, Case{2001, -4437},
@@ -27,7 +30,7 @@ TEST(ErrorMap, EngineNumbersAndPageCodes) {
   }
 }
 
-TEST(AlignZoneRule, ColourLetterAt300Dpi) {
+TEST_F(AlignZoneRule, ColourLetterAt300Dpi) {
   State().Ability.ColorPixelBound = 8;
   State().PaperIndex = 9;  // Letter
   const ZoneAlignment z = AlignZone(3, 8, 300, 300);

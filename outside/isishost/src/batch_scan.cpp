@@ -31,7 +31,11 @@ std::string ZoneRefusal(IsisHost& host, std::uint16_t tag, const char* what, std
 bool SetTags(IsisHost& host, const BatchOptions& o, BatchResult& result) {
   const bool colour = o.kind == BatchKind::Colour;
   const bool bilevel = o.kind == BatchKind::LineArt || o.kind == BatchKind::Halftone;
-  if (const std::int32_t r = host.Send(kMsgSetNumber, 1300, o.scan_type); r != 0) return Fail(result, r, "scan type");
+  // Scan type 0 is the driver's own choice of source, which a driver without
+  // the tag makes too; any other needs the driver to offer it.
+  if (o.scan_type != 0 || host.tags().Find(1300) != nullptr) {
+    if (const std::int32_t r = host.Send(kMsgSetNumber, 1300, o.scan_type); r != 0) return Fail(result, r, "scan type");
+  }
   if (const std::int32_t r = host.Send(kMsgSetNumber, 277, colour ? 3 : 1); r != 0) return Fail(result, r, "samples");
   if (const std::int32_t r = host.Send(kMsgSetNumber, 258, bilevel ? 1 : 8); r != 0) return Fail(result, r, "bits");
   if (o.kind == BatchKind::Halftone) {
