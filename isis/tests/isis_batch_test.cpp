@@ -134,6 +134,7 @@ TEST_F(IsisBatch, ModelToneTablesAndScalingAreTraced) {
   ASSERT_EQ(host_->Load(), 0);
   ASSERT_EQ(host_->StartDriver(), 0);
   server_->LoadSheets(Sheets(1));
+  std::filesystem::remove(trace_);  // this batch's lines only
   BatchOptions options;
   options.scan_type = 4;
   const BatchResult result = Scan(options);
