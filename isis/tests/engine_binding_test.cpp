@@ -84,12 +84,7 @@ TEST_F(DriverTest, AlternativeInterfacePagesArriveWhole) {
   a.ScanMethod = 0xA0;
   ASSERT_EQ(host().Load(), 0);
   ASSERT_EQ(host().StartDriver(), 0);
-  BatchOptions options;
-  options.scan_type = 0;
-  options.width = 320;
-  options.length = 320;
-  options.max_pages = 2;  // the fake's feeder never runs empty
-  const BatchResult result = ScanBatch(host(), options);
+  const BatchResult result = ScanTwoPages(0);
   ASSERT_EQ(result.error, 0) << result.failed;
   ASSERT_EQ(result.pages.size(), 2u);
   for (const BatchPage& page : result.pages) {

@@ -122,12 +122,7 @@ TEST_F(PageLoop, LaterBatchPagesSkipWhatTheEngineKeeps) {
   fake().ability.ScannerCapability |= (1u << 24) | (1u << 25);
   Start();
   ASSERT_EQ(host().Send(kMsgSetNumber, 1293, 1), 0);
-  BatchOptions options;
-  options.scan_type = 3;
-  options.width = 320;
-  options.length = 320;
-  options.max_pages = 2;  // the fake's feeder never runs empty
-  const BatchResult result = ScanBatch(host(), options);
+  const BatchResult result = ScanTwoPages(3);
   ASSERT_EQ(result.error, 0) << result.failed;
   ASSERT_EQ(result.pages.size(), 2u);
   EXPECT_EQ(result.pages[1].data.size(), 320u * 320u);

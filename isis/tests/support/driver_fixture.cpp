@@ -96,6 +96,15 @@ void DriverTest::TearDown() {
   FreshRootTest::TearDown();
 }
 
+BatchResult DriverTest::ScanTwoPages(std::int32_t scan_type) {
+  BatchOptions options;
+  options.scan_type = scan_type;
+  options.width = 320;
+  options.length = 320;
+  options.max_pages = 2;
+  return ScanBatch(*host_, options);
+}
+
 void DriverTest::UseHostStrings(IsisHost::StringSource strings) {
   host_ = std::make_unique<IsisHost>(&InProcessPixMain, std::move(strings));
 }

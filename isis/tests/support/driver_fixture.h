@@ -9,6 +9,7 @@
 #include <string>
 
 #include "fake_engine/fake_engine_control.h"
+#include "isishost/batch_scan.h"
 #include "isishost/isis_host.h"
 #include "platform/dylib/library.h"
 
@@ -47,6 +48,9 @@ class DriverTest : public FreshRootTest {
   // Loads the fake library (before the driver binds it) and links it as the engine.
   FakeEngineControl& UseFakeEngine(const char* library);
   FakeEngineControl& fake() { return *fake_; }
+  // Two grey pages of 320 x 320 pixels from the source of `scan_type` (a fake's
+  // feeder never runs empty, so the batch stops at two).
+  BatchResult ScanTwoPages(std::int32_t scan_type);
   // A new host whose string fetch answers from `strings` instead of the driver's table.
   void UseHostStrings(IsisHost::StringSource strings);
   IsisHost& host() { return *host_; }
