@@ -171,6 +171,18 @@ TEST_F(PageLoop, StackTestsSwitchToTheFlatbedOnceAndEndAfterAFlatbedPage) {
   EXPECT_EQ(Stack(), Error(-4526));
 }
 
+// A flatbed page with the scanner's tone tables goes through the flatbed table, and says so.
+TEST_F(PageLoop, AFlatbedPageTracesTheFlatbedToneTable) {
+  const auto trace = EnableTrace(2);
+  Start("[English]\nPAPERSIZE=10\nLumGamma=1\n");
+  Tags(2);
+  ASSERT_EQ(host().Send(kMsgStartPage), 0);
+  EXPECT_EQ(Drain(), 320 * 320);
+  const std::string text = ReadFile(trace);
+  EXPECT_THAT(text, HasSubstr("Apply Lumora flatbed table"));
+  EXPECT_EQ(text.find("Apply Lumora front size table"), std::string::npos);
+}
+
 // A cancel the host's poll reports: the page's remaining data still arrives, and the stack
 // test then reports no further page although the feeder holds paper.
 TEST_F(PageLoop, ACancelEndsTheBatchWithPaperLeft) {
