@@ -59,13 +59,18 @@ TEST_F(Dialogs, TheWaitFollowsWarmUpTimeLampAndDelay) {
   EXPECT_FALSE(LastDialog().controls.at(2).visible);
 }
 
-TEST_F(Dialogs, FirstTimeWaitEndsAtOnceWithoutThePreparationExport) {
+TEST_F(Dialogs, FirstTimeWaitEndsAtOnceWithoutThePreparationExportAndOnlyOnce) {
   ErrString("WARMUPTIME=0\n");
+  fake().lamp = 2;
   State().Dialogs.FirstTime = 1;
   ShowWaitDialog(0);
   EXPECT_EQ(LastDialog().elapsed, 3000u);
   EXPECT_EQ(LastDialog().caption, "Calibrating the scanner...");
   EXPECT_EQ(LastDialog().controls.at(1000).text, "Setting up for first-time use...");
+  // The next wait is a lamp wait again: it polls the warming lamp to its limit.
+  ShowWaitDialog(0);
+  EXPECT_EQ(LastDialog().caption, "Scanner warm up...");
+  EXPECT_EQ(LastDialog().elapsed, 180000u);
 }
 
 TEST_F(Dialogs, CancelEndsTheWait) {
@@ -90,8 +95,17 @@ TEST_F(Dialogs, MoreSettingsTellsTheHostItsTagsAndAlwaysGamma180) {
   EXPECT_EQ(host().tags().Number(32759), 180);
 
   ScriptNextDialog({{10, 2016}, {20, 2}});  // Cancel changes nothing
-  host().Send(kMsgSetMore, 0);
+  EXPECT_EQ(host().Send(kMsgSetMore, 0), 0);
   EXPECT_EQ(host().tags().Number(1507), 1);
+}
+
+// Without a user to show it to, the dialog applies nothing and the host is told so.
+TEST_F(Dialogs, MoreSettingsWithoutAUserAnswersAFailure) {
+  ASSERT_EQ(host().StartDriver(), 0);
+  host().Send(kMsgSetNumber, 32759, 220);
+  EXPECT_EQ(host().Send(kMsgSetMore, 0), Error(-4903));
+  EXPECT_EQ(host().tags().Number(1507), 0);
+  EXPECT_EQ(host().tags().Number(32759), 220);
 }
 
 }  // namespace

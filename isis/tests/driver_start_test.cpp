@@ -8,6 +8,7 @@
 
 #include "dialogs/modal_dialog.h"
 #include "engine/engine_calls.h"
+#include "host/own_strings.h"
 #include "isishost/messages.h"
 #include "platform/registry/registry.h"
 #include "platform/win_error.h"
@@ -210,6 +211,17 @@ TEST_F(DriverStart, PaperCountsOutsideTheTableAreClamped) {
     EXPECT_LT(State().PaperIndex, static_cast<std::int32_t>(kPaperRows));
     host().EndDriver();
   }
+}
+
+// The INI folder comes from the driver's own string table, not from a host that
+// holds another engine path under the same number.
+TEST_F(DriverStart, TheIniFolderIsTheDriversOwn) {
+  UseFakeEngine(FAKE_PLAIN_ENGINE);
+  UseHostStrings([](std::uint32_t number) {
+    return number == 4750 ? std::string("\\ELSEWHERE\\PW5150.dll") : OwnString(number);
+  });
+  ASSERT_EQ(host().Load(), 0);
+  EXPECT_EQ(std::filesystem::path(State().Settings.AdvUiPath), DriverFolder() / "advui.ini");
 }
 
 }  // namespace

@@ -18,6 +18,8 @@
 namespace pw::isis::testing {
 namespace {
 
+using DeviceParameterRecord = FreshRootTest;
+
 TEST(EngineFileName, TheWindowsNameBecomesTheLibrarys) {
   EXPECT_EQ(EngineFileName("\\VEVEVEZ\\SCANDRV\\PW5150\\PW5150.dll"), "libPW5150.so");
   EXPECT_EQ(EngineFileName("PW5150"), "libPW5150.so");
@@ -82,12 +84,7 @@ TEST_F(DriverTest, AlternativeInterfacePagesArriveWhole) {
   a.ScanMethod = 0xA0;
   ASSERT_EQ(host().Load(), 0);
   ASSERT_EQ(host().StartDriver(), 0);
-  BatchOptions options;
-  options.scan_type = 0;
-  options.width = 320;
-  options.length = 320;
-  options.max_pages = 2;  // the fake's feeder never runs empty
-  const BatchResult result = ScanBatch(host(), options);
+  const BatchResult result = ScanTwoPages(0);
   ASSERT_EQ(result.error, 0) << result.failed;
   ASSERT_EQ(result.pages.size(), 2u);
   for (const BatchPage& page : result.pages) {
@@ -143,7 +140,7 @@ CvAbilityRecord VariantAbility() {
   return a;
 }
 
-TEST(DeviceParameterRecord, GreyColourAndLineArtPages) {
+TEST_F(DeviceParameterRecord, GreyColourAndLineArtPages) {
   struct Case {
     std::uint8_t kind;
     std::uint16_t xres;
@@ -174,7 +171,7 @@ TEST(DeviceParameterRecord, GreyColourAndLineArtPages) {
   }
 }
 
-TEST(DeviceParameterRecord, ATinyWindowIsRefusedAndTheWindowIsClamped) {
+TEST_F(DeviceParameterRecord, ATinyWindowIsRefusedAndTheWindowIsClamped) {
   ScanSettings s;
   s.ImageType = 2;
   s.WindowWidth = 40;  // 40 pixels at 300 dpi
@@ -191,7 +188,7 @@ TEST(DeviceParameterRecord, ATinyWindowIsRefusedAndTheWindowIsClamped) {
   EXPECT_EQ(+r.Length, 3508u);
 }
 
-TEST(DeviceParameterRecord, TheSetscanShiftsMoveTheWindowWithinTheMaxima) {
+TEST_F(DeviceParameterRecord, TheSetscanShiftsMoveTheWindowWithinTheMaxima) {
   ScanSettings s;
   s.ImageType = 2;
   s.WindowWidth = 2000;

@@ -152,5 +152,49 @@ TEST(Filters, FlatAreasStayFlat) {
   }
 }
 
+// Worked values, computed by hand from the filters' definitions: a 4x4 mean (mode 1) or the
+// 28-weight window (mode 2) over the line and the three before it, the first line standing in
+// for lines before the page and the line's end padded with its last two pixels.
+TEST(Filters, DescreenWorkedValues) {
+  struct Case { std::uint8_t mode; std::vector<std::uint8_t> expected; };
+  const Case cases[] = {{1, {12, 24, 32, 40, 28, 40, 48, 56}}, {2, {10, 24, 35, 40, 19, 33, 44, 49}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(int(c.mode));
+    ScanSettings s;
+    s.OutputBits = 8;
+    s.DescreenMode = c.mode;
+    s.Geometry = {4, 4, 4, 4, 0, 0, 2, 0};
+    PageState page;
+    ASSERT_TRUE(AllocDescreenBuffers(s, page));
+    std::vector<std::uint8_t> strip = {0, 16, 32, 48, 64, 80, 96, 112};
+    DescreenFilter(strip.data(), strip.data(), s, page, 4);
+    EXPECT_EQ(strip, c.expected);
+  }
+}
+
+// Level 4 sharpening (15 x centre - 8 neighbours, over 7, truncated, clamped): the delivered
+// line k is line k - 1 between its neighbours, line 0 standing in above the page; the values
+// carry over a strip join unchanged.
+TEST(Filters, SharpenWorkedValuesAcrossAStripJoin) {
+  const std::vector<std::uint8_t> page_lines = {10, 20, 30, 40, 50, 60, 70, 80, 90};
+  const std::vector<std::uint8_t> expected = {5, 20, 34, 0, 7, 21, 35, 50, 64};
+  for (std::uint32_t first_strip : {3u, 1u, 2u}) {
+    SCOPED_TRACE(first_strip);
+    ScanSettings s;
+    s.OutputBits = 8;
+    s.SharpenMode = 4;
+    s.Geometry = {3, 3, 3, 3, 0, 0, first_strip, 0};
+    PageState page;
+    ASSERT_TRUE(AllocSharpenBuffers(s, page));
+    std::vector<std::uint8_t> strip = page_lines;
+    EXPECT_EQ(SharpenFilter(strip.data(), strip.data(), 4, s, page), first_strip);
+    if (first_strip < 3) {
+      s.Geometry.StripLines = 3 - first_strip;
+      SharpenFilter(strip.data() + 3 * first_strip, strip.data() + 3 * first_strip, 4, s, page);
+    }
+    EXPECT_EQ(strip, expected);
+  }
+}
+
 }  // namespace
 }  // namespace pw::isis::testing

@@ -8,6 +8,7 @@
 
 #include "isishost/batch_scan.h"
 #include "isishost/messages.h"
+#include "isishost/simulated_site.h"
 #include "simscanner/page_image.h"
 #include "simscanner/sheet.h"
 #include "support/driver_fixture.h"
@@ -114,12 +115,41 @@ TEST_F(IsisBatch, RequestSizesDoNotChangeThePage) {
     const auto sheets = server_->LoadSheets(Sheets(1));
     BatchOptions options;
     options.request = request;
+    const std::uint64_t passed_on = host_->next_stage_bytes();
     const BatchResult result = Scan(options);
     ASSERT_EQ(result.error, 0) << result.failed;
     ASSERT_EQ(result.pages.size(), 1u);
     ASSERT_EQ(result.pages[0].data.size(), 640u * 400);
+    EXPECT_EQ(host_->next_stage_bytes() - passed_on, 640u * 400);  // every delivered byte, once
     ExpectSimulatorLines(result.pages[0], simscanner::PixelKind::Gray8, sheets[0], Side::Front);
   }
+}
+
+// With LumGamma the feeder's pages go through the scanner's front and back tables, which the
+// trace names, and every page start prepares its scaling between two "OpenScale" lines.
+TEST_F(IsisBatch, ModelToneTablesAndScalingAreTraced) {
+  std::string labels = "[English]\nLumGamma=1\n";
+  WriteDriverLabels(labels);
+  host_->EndDriver();
+  ASSERT_EQ(host_->Load(), 0);
+  ASSERT_EQ(host_->StartDriver(), 0);
+  server_->LoadSheets(Sheets(1));
+  std::filesystem::remove(trace_);  // this batch's lines only
+  BatchOptions options;
+  options.scan_type = 4;
+  const BatchResult result = Scan(options);
+  ASSERT_EQ(result.error, 0) << result.failed;
+  ASSERT_EQ(result.pages.size(), 2u);
+  const std::string trace = ReadFile(trace_);
+  const auto count = [&trace](const std::string& text) {
+    std::size_t n = 0;
+    for (auto at = trace.find(text); at != std::string::npos; at = trace.find(text, at + 1)) ++n;
+    return n;
+  };
+  EXPECT_EQ(count(": OpenScale"), 4u);
+  EXPECT_GE(count("Apply Lumora front size table"), 1u);
+  EXPECT_GE(count("Apply Lumora back size table"), 1u);
+  EXPECT_EQ(count("Apply Lumora flatbed table"), 0u);
 }
 
 // DEBUGLEVEL 4 dumps each page as read; a next stage that fails makes the data message fail.

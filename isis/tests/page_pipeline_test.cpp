@@ -15,6 +15,9 @@
 namespace pw::isis::testing {
 namespace {
 
+using PagePipeline = FreshRootTest;
+using SetParameterTable = FreshRootTest;
+
 // A page request: the host's kind, resolution and window (1/300 inch), on an engine of `max` dpi.
 struct Request {
   std::uint8_t kind = 2;
@@ -113,7 +116,7 @@ const Request kPages[] = {
     {0, 200, 300, 300, 600, 0, 0, 0, "CV845C  "}, // the model rule: bilevel from reduced grey with sharpen
 };
 
-TEST(PagePipeline, DeliversExactlyThePagesBytesForAnyRequestSize) {
+TEST_F(PagePipeline, DeliversExactlyThePagesBytesForAnyRequestSize) {
   for (const Request& r : kPages) {
     for (std::uint32_t request : {1u, 65535u, 997u, 4093u}) {
       SCOPED_TRACE(::testing::Message() << "kind " << int(r.kind) << " dpi " << r.dpi << " descreen "
@@ -125,7 +128,7 @@ TEST(PagePipeline, DeliversExactlyThePagesBytesForAnyRequestSize) {
   }
 }
 
-TEST(PagePipeline, StripHeightsLeaveNoSeam) {
+TEST_F(PagePipeline, StripHeightsLeaveNoSeam) {
   for (const Request& r : kPages) {
     SCOPED_TRACE(::testing::Message() << "kind " << int(r.kind) << " dpi " << r.dpi << " descreen "
                                       << int(r.descreen) << " model " << r.model);
@@ -139,7 +142,7 @@ TEST(PagePipeline, StripHeightsLeaveNoSeam) {
 }
 
 // One line per request: whole lines in order, the same bytes.
-TEST(PagePipeline, OneLineAtATime) {
+TEST_F(PagePipeline, OneLineAtATime) {
   const Request r{2, 600, 200, 200, 300};
   ScanSettings s = SettingsFor(r);
   pw5150::ScanParameter p{};
@@ -151,7 +154,7 @@ TEST(PagePipeline, OneLineAtATime) {
 }
 
 // A strip that does not fit its buffer is refused before anything is read into it.
-TEST(PagePipeline, AStripLargerThanItsBufferIsRefused) {
+TEST_F(PagePipeline, AStripLargerThanItsBufferIsRefused) {
   const Request r{2, 300, 300, 300, 600};
   ScanSettings s = SettingsFor(r);
   pw5150::ScanParameter p{};
@@ -181,7 +184,7 @@ struct GeometryCase {
   std::uint32_t functions;  // the bits 0x08 and 0x80
 };
 
-TEST(SetParameterTable, GeometryAndScanKind) {
+TEST_F(SetParameterTable, GeometryAndScanKind) {
   const GeometryCase cases[] = {
       {"grey at the request", {2, 300, 300, 300, 600}, kPageOk, 296, 296, 296, 296, 2, 8, 8, 0},
       {"grey above the maximum", {2, 1200, 300, 300, 600}, kPageOk, 600, 1200, 1200, 1200, 2, 8, 8, 0},
@@ -214,7 +217,7 @@ TEST(SetParameterTable, GeometryAndScanKind) {
   }
 }
 
-TEST(SetParameterTable, ShiftsPastTheMaximumPutTheEdgeBackToZero) {
+TEST_F(SetParameterTable, ShiftsPastTheMaximumPutTheEdgeBackToZero) {
   const Request r{2, 300, 2550, 300, 600};
   ScanSettings s = SettingsFor(r);
   s.WindowTop = 100;
@@ -229,7 +232,7 @@ TEST(SetParameterTable, ShiftsPastTheMaximumPutTheEdgeBackToZero) {
 }
 
 // Letter at 300 dpi and more: the step arithmetic passes 32 bits.
-TEST(PagePipeline, LongPagesEnlargeWithoutOverflow) {
+TEST_F(PagePipeline, LongPagesEnlargeWithoutOverflow) {
   const Request r{2, 600, 64, 3300, 300};
   const Delivered d = RunPage(r, 65534, 65535, &SlowRamp);
   ASSERT_EQ(d.bytes.size(), d.expected);

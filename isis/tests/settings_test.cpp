@@ -17,10 +17,15 @@
 namespace pw::isis::testing {
 namespace {
 
+using TraceFile = FreshRootTest;
+using TwainValues = FreshRootTest;
+using RawDump = FreshRootTest;
+using SetscanIni = FreshRootTest;
+
 using ::testing::HasSubstr;
 using ::testing::MatchesRegex;
 
-TEST(TraceFile, LinesFollowTheDebugLevel) {
+TEST_F(TraceFile, LinesFollowTheDebugLevel) {
   struct Case { std::uint32_t level; bool written; bool prefixed; };
   for (const Case& c : {Case{0, false, false}, Case{1, true, false}, Case{3, true, true}}) {
     SCOPED_TRACE(c.level);
@@ -44,7 +49,7 @@ TEST(TraceFile, LinesFollowTheDebugLevel) {
   }
 }
 
-TEST(TraceFile, ALinkInPlaceOfTheTraceFileIsNotFollowed) {
+TEST_F(TraceFile, ALinkInPlaceOfTheTraceFileIsNotFollowed) {
   const auto file = EnableTrace(1);
   RefreshTraceLevel();
   std::filesystem::create_directories(file.parent_path());
@@ -59,7 +64,7 @@ TEST(TraceFile, ALinkInPlaceOfTheTraceFileIsNotFollowed) {
   EXPECT_EQ(ReadFile(target), "keep");
 }
 
-TEST(TwainValues, ARegPathMovesLaterValuesToItsSubkey) {
+TEST_F(TwainValues, ARegPathMovesLaterValuesToItsSubkey) {
   ForgetRegPath();
   registry::Key base;
   ASSERT_EQ(base.Create(registry::HKEY_LOCAL_MACHINE, u"Software\\TavroData\\TWAIN"), win::ERROR_SUCCESS);
@@ -80,7 +85,7 @@ TEST(TwainValues, ARegPathMovesLaterValuesToItsSubkey) {
   EXPECT_STREQ(small, "");
 }
 
-TEST(RawDump, HeaderOfAColourPage) {
+TEST_F(RawDump, HeaderOfAColourPage) {
   const auto file = EnableTrace(4).parent_path() / "Raw_0007.tif";
   std::filesystem::create_directories(file.parent_path());
   ASSERT_EQ(WriteRawTiffHeader(file, 3, 100, 20, 200), 1);
@@ -96,9 +101,24 @@ TEST(RawDump, HeaderOfAColourPage) {
   EXPECT_EQ(u32(10 + 9 * 12 + 8), 20u * 300u);    // strip bytes: 100 pixels of 24 bits, 20 lines
   EXPECT_EQ(u32(170), 200u);
   EXPECT_EQ(u16(186), 8);
+
+  // The kinds a page's data message passes after the page set-up renumbered them.
+  struct Case { std::uint32_t kind, samples, bits, photometric, strip_bytes; };
+  for (const Case& c : {Case{4, 3, 8, 2, 20 * 300}, Case{6, 1, 4, 1, 20 * 50}, Case{8, 3, 16, 2, 20 * 600},
+                        Case{1, 1, 1, 1, 20 * 12}}) {
+    SCOPED_TRACE(c.kind);
+    ASSERT_EQ(WriteRawTiffHeader(file, c.kind, 100, 20, 200), 1);
+    const std::string page = ReadFile(file);
+    const auto p16 = [&](std::size_t at) { return static_cast<std::uint8_t>(page[at]) | static_cast<std::uint8_t>(page[at + 1]) << 8; };
+    const auto p32 = [&](std::size_t at) { return static_cast<std::uint32_t>(p16(at) | p16(at + 2) << 16); };
+    EXPECT_EQ(p32(10 + 3 * 12 + 4), c.samples);
+    EXPECT_EQ(c.samples == 3 ? p16(186) : static_cast<int>(p32(10 + 3 * 12 + 8)), static_cast<int>(c.bits));
+    EXPECT_EQ(p32(10 + 5 * 12 + 8), c.photometric);
+    EXPECT_EQ(p32(10 + 9 * 12 + 8), c.strip_bytes);
+  }
 }
 
-TEST(SetscanIni, ThePerUserFileServesWhenTheWindowsFolderHasNone) {
+TEST_F(SetscanIni, ThePerUserFileServesWhenTheWindowsFolderHasNone) {
   std::filesystem::path path;
   EXPECT_EQ(LocateSetscanIni(path), 1);
   EXPECT_EQ(path, support::UserAppDataFolder() / "ISIS Drivers" / "setscan.ini");

@@ -43,12 +43,18 @@ TEST_F(SimulatedScanner, LoadsStartsAndEnds) {
   const auto devices = host.tags().ListOf(1537);
   ASSERT_EQ(devices.size(), 1u);
   EXPECT_THAT(devices[0], StartsWith("USB  ID#3 - "));
-  EXPECT_EQ(host.tags().ListOf(1538).size(), 9u);  // A3 is longer than the feeder and the flatbed
+  // A3 is wider than both sources; Legal fits the feeder only.
+  const auto papers = host.tags().ListOf(1538);
+  EXPECT_EQ(papers.size(), 10u);
+  EXPECT_THAT(papers, ::testing::Contains("Legal - 8.5 x 14 in"));
 
   ASSERT_EQ(host.StartDriver(), 0) << ReadFile(trace_);
   // Tags, the zone and the feeder's values as the scanner reported them.
   EXPECT_EQ(host.tags().Text(5981), "QUILLON Pagewell 5150");
   EXPECT_EQ(host.tags().Number(5928), 1);
+  // Flatbed, feeder and duplex, as the engine reports them.
+  EXPECT_THAT(host.tags().ListOf(1300), ElementsAre("0", "2", "3", "4"));
+  EXPECT_THAT(host.tags().Number(1283), ::testing::AnyOf(0x50007, 0xD0007));
   const auto width = host.tags().RangeOf(256);
   ASSERT_TRUE(width.has_value());
   EXPECT_GT((*width)[1], 0);

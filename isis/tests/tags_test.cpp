@@ -16,9 +16,12 @@
 namespace pw::isis::testing {
 namespace {
 
+using ErrorMap = FreshRootTest;
+using AlignZoneRule = FreshRootTest;
+
 using ::testing::ElementsAre;
 
-TEST(ErrorMap, EngineNumbersAndPageCodes) {
+TEST_F(ErrorMap, EngineNumbersAndPageCodes) {
   struct Case { std::int32_t number; std::int32_t code; };
   for (const Case& c : {Case{1, -4432}, Case{2004, -4432}, Case{3207, -4426}, Case{105, -4401}, Case{2018, -4560},
                         Case{151, -4902}, Case{2010, -4526}, Case{164, -4901}, Case{3101, -4619}, Case{2001, -4437},
@@ -27,7 +30,7 @@ TEST(ErrorMap, EngineNumbersAndPageCodes) {
   }
 }
 
-TEST(AlignZoneRule, ColourLetterAt300Dpi) {
+TEST_F(AlignZoneRule, ColourLetterAt300Dpi) {
   State().Ability.ColorPixelBound = 8;
   State().PaperIndex = 9;  // Letter
   const ZoneAlignment z = AlignZone(3, 8, 300, 300);
@@ -74,6 +77,12 @@ TEST_F(StartedDriver, ResolutionMovesTheSecondResolutionAndEveryZoneRange) {
 TEST_F(StartedDriver, ResolutionValuesAreClampedBeforeTheHostSeesThem) {
   EXPECT_EQ(SetRational(283, 20), 0);
   EXPECT_EQ(host().tags().RationalOf(283)->numerator, 50);
+  // The host's own record carries the clamped value back.
+  for (const auto& [value, clamped] : {std::pair{20, 50}, std::pair{5000, 600}}) {
+    Rational sent{value, 1};
+    EXPECT_EQ(host().Send(kMsgSetRational, 283, reinterpret_cast<std::intptr_t>(&sent)), 0);
+    EXPECT_EQ(sent.numerator, clamped);
+  }
   EXPECT_EQ(SetRational(283, 5000), 0);
   EXPECT_EQ(host().tags().RationalOf(283)->numerator, 600);
   std::int32_t value = 20;

@@ -101,6 +101,14 @@ class HeadlessHost : public DialogHost {
   int Run(std::vector<ScriptedCommand> script) {
     const std::uint64_t start = Clock().Now();
     proc_.OnInit(*this);
+    if (timers_.empty() && script.empty()) {
+      // A dialog that only a user can end, and no user to show it to: it is
+      // not shown, as when the dialog cannot be created, so the caller does
+      // not take it for a Cancel.
+      proc_.OnDestroy(*this);
+      record_.result = kDialogNotShown;
+      return record_.result;
+    }
     while (!ended_) {
       std::optional<std::uint64_t> next_command;
       if (!script.empty()) next_command = start + script.front().after;

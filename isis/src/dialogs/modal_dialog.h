@@ -36,8 +36,9 @@ struct ScriptedCommand {
   std::uint64_t after = 0;
   int id = 0;
 };
-// Commands for the next modal dialog (consumed by it). Without a user, a
-// dialog that has no timer left ends as if Cancel (2) were pressed.
+// Commands for the next modal dialog (consumed by it). A dialog that no timer
+// ends is not shown without them (kDialogNotShown); once shown, one whose
+// commands and timers run out ends as if Cancel (2) were pressed.
 void ScriptNextDialog(std::vector<ScriptedCommand> commands);
 
 // What the last modal dialog showed, for whoever looks after it.
@@ -56,8 +57,11 @@ struct DialogRecord {
 };
 const DialogRecord& LastDialog();
 
+// DialogBoxParam's failure answer.
+inline constexpr int kDialogNotShown = -1;
+
 // DialogBoxParam: runs the template `name` with the procedure until it ends;
-// -1 at once when the library carries no template of that name.
+// kDialogNotShown at once when the library carries no template of that name.
 int RunModalDialog(const char* name, std::uintptr_t owner, DialogProc& proc);
 
 }  // namespace pw::isis

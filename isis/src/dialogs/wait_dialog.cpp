@@ -78,7 +78,11 @@ void WaitDialogProc::OnDestroy(DialogHost& host) {
 
 int ShowWaitDialog(std::uintptr_t owner) {
   WaitDialogProc proc;
-  return RunModalDialog("WAITDIALOG", owner, proc);
+  const int result = RunModalDialog("WAITDIALOG", owner, proc);
+  // First-time mode belongs to the wait it was set for: a later lamp wait
+  // polls the lamp again instead of ending at its first tick.
+  State().Dialogs.FirstTime = 0;
+  return result;
 }
 
 }  // namespace pw::isis

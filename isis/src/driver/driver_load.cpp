@@ -11,11 +11,13 @@
 #include "engine/engine_binding.h"
 #include "engine/engine_calls.h"
 #include "host/host_calls.h"
+#include "host/own_strings.h"
 #include "isishost/messages.h"
 #include "settings/ini_files.h"
 #include "settings/trace_file.h"
 #include "settings/twain_values.h"
 #include "state/driver_state.h"
+#include "state/scan_sources.h"
 #include "support/util/search_path.h"
 #include "tags/tag_messages.h"
 
@@ -46,7 +48,8 @@ void ReadSettings() {
     if (!savepath.empty()) std::filesystem::create_directories(savepath, ignored);
   }
   TraceLine(1, "  ", 1, MessageLogName(kMsgLoaded));
-  std::string folder = FetchStringOr(4750, "\\VEVEVEZ\\SCANDRV\\PW5150\\PW5150.dll");
+  // The driver's own table names its folder, whatever string the host holds.
+  std::string folder = OwnString(4750, "\\VEVEVEZ\\SCANDRV\\PW5150\\PW5150.dll");
   folder = folder.substr(0, folder.find_last_of('\\') == std::string::npos ? 0 : folder.find_last_of('\\'));
   const std::filesystem::path windows = support::WindowsFolder();
   std::filesystem::path advui = BelowFolder(windows, folder) / "advui.ini";
@@ -131,8 +134,9 @@ void EnablePapers(std::uint32_t rows) {
   const pw5150::ScannerAbilityEx& a = state.Ability;
   state.PaperIndex = static_cast<std::int32_t>(rows) - 1;
   PaperRow& maximum = state.Papers[kMaximumPaperRow];
-  if ((a.ScanMethod & 0x80) != 0) {
-    if ((a.ScanMethod & 0x20) != 0) {
+  const ScanSources sources = SourcesOf(a.ScanMethod);
+  if (sources.Flatbed) {
+    if (sources.Feeder) {
       maximum.Width = std::max(a.FlatbedMaxWidth, a.ADFMaxWidth);
       maximum.Length = std::max(a.FlatbedMaxLength, a.ADFMaxLength);
     } else {

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "dialogs/modal_dialog.h"
 #include "dialogs/more_setting_dialog.h"
 #include "driver/driver_messages.h"
 #include "engine/engine_calls.h"
@@ -12,6 +13,8 @@
 #include "platform/dylib/module.h"
 #include "settings/trace_file.h"
 #include "state/driver_state.h"
+#include "state/error_map.h"
+#include "state/status_codes.h"
 #include "tags/tag_messages.h"
 #include "tags/zone_filter.h"
 
@@ -82,7 +85,10 @@ std::int32_t DispatchMessage(HostRecord* host, std::uint32_t message, std::uint3
       return ZoneFilter(host, message, wparam, lparam);
     case kMsgSetMore:
       TraceLine(1, "  ", 1, MessageLogName(kMsgSetMore));
-      ShowMoreSettingDialog(wparam);
+      // Invert, ultrasonic and colour drop-out are applied only by the
+      // dialog's OK: when it cannot be shown the host hears so, instead of a
+      // success that applied nothing.
+      if (ShowMoreSettingDialog(wparam) == kDialogNotShown) return HostError(kIsisNoDialog);
       return 0;
     case kMsgStartDriver:
       return DriverStart(host);

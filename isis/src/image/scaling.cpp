@@ -7,6 +7,7 @@
 
 #include "image/filters.h"
 #include "image/line_layout.h"
+#include "settings/trace_file.h"
 #include "state/status_codes.h"
 
 namespace pw::isis {
@@ -111,9 +112,8 @@ std::int32_t ReadWideLine(ScanSettings& s, PageState& page, std::vector<std::uin
   return kPageOk;
 }
 
-}  // namespace
-
-std::int32_t OpenScale(ScanSettings& s, PageState& page) {
+// The page's buffers and line steps; -702 when they do not fit in memory.
+std::int32_t PrepareScale(ScanSettings& s, PageState& page) {
   ReleaseScaleBuffers(page);
   const PageGeometry& g = s.Geometry;
   const std::uint32_t sample = SampleSize(s);
@@ -155,6 +155,15 @@ std::int32_t OpenScale(ScanSettings& s, PageState& page) {
     return kPageNoMemory;
   }
   return kPageOk;
+}
+
+}  // namespace
+
+std::int32_t OpenScale(ScanSettings& s, PageState& page) {
+  TraceLine(1, "  ", 1, "OpenScale");
+  const std::int32_t result = PrepareScale(s, page);
+  TraceLine(1, "  ", 1, "OpenScale");
+  return result;
 }
 
 void ReleaseScaleBuffers(PageState& page) {

@@ -19,6 +19,7 @@
 #include "settings/raw_dump.h"
 #include "settings/trace_file.h"
 #include "state/driver_state.h"
+#include "state/scan_sources.h"
 #include "state/error_map.h"
 #include "state/host_helpers.h"
 #include "state/status_codes.h"
@@ -85,7 +86,7 @@ std::int32_t ReadPageSettings(std::int32_t scan_type, std::uint8_t paper) {
       state.CurrentParameter.ScanMethod = scan_type == 4 ? 4 : 1;
       s.MaxWidth = adf_width;
       s.MaxLength = adf_length;
-    } else if (((state.Ability.ScanMethod & 0x50) != 0 || scan_type != 0) && state.ForcedFlatbed == 0) {
+    } else if ((SourcesOf(state.Ability.ScanMethod).FeederOnly() || scan_type != 0) && state.ForcedFlatbed == 0) {
       s.PageCounter = 0;
       EndJob();
       return HostError(kIsisNoPaper);
@@ -340,7 +341,7 @@ std::int32_t StackTest(HostRecord*, std::intptr_t lparam) {
   }
   if (state.CancelRequested != 0) paper = 0;
   if (BackPageOwed()) paper = 1;
-  if ((state.Ability.ScanMethod & 0xA0) == 0xA0 && !eng::PaperIn(paper) && state.JobDone == 0 && state.AutoSwitch == 1 &&
+  if (SourcesOf(state.Ability.ScanMethod).Both() && !eng::PaperIn(paper) && state.JobDone == 0 && state.AutoSwitch == 1 &&
       scan_type != 0 && scan_type != 2 && state.StackSeen == 0) {
     TraceLine(2, "  ", 1, "Force to scan from flatbed");
     SetNumber(1300, 2);

@@ -11,6 +11,7 @@
 #include "image/line_layout.h"
 #include "image/model_tone_tables.h"
 #include "image/scaling.h"
+#include "settings/trace_file.h"
 #include "state/host_helpers.h"
 #include "state/status_codes.h"
 
@@ -37,7 +38,14 @@ void ProcessStrip(ScanSettings& s, PageState& page, const StripContext& context)
     PackGray4(strip, strip, s);
   }
   if (context.ToneTableMode == 1) {
-    ApplyModelToneTable(strip, s, ChooseModelTable(context.ScanMethod, s.PageCounter));
+    const ModelTable table = ChooseModelTable(context.ScanMethod, s.PageCounter);
+    if (page.StripBytesLeft == 0) {
+      TraceLine(2, "  ", 1,
+                table == ModelTable::Flatbed ? "Apply Lumora flatbed table"
+                : table == ModelTable::Back  ? "Apply Lumora back size table"
+                                             : "Apply Lumora front size table");
+    }
+    ApplyModelToneTable(strip, s, table);
   }
   if (s.InvertImage != 0) {
     InvertBytes(strip, strip, s.Geometry.StripLines, s.Geometry.OutBytesPerLine, SampleSize(s));

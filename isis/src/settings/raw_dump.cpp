@@ -29,13 +29,17 @@ struct Layout {
   std::uint32_t samples, bits, photometric;
 };
 
+// By image kind, as the host names it (3, 5, 7) or as the page set-up
+// renumbers it (4, 6, 8), which is what a page's data message passes.
 Layout LayoutOf(std::uint32_t kind) {
   switch (kind) {
     case 2: return {1, 8, 1};
     case 3:
     case 4: return {3, 8, 2};
-    case 5: return {1, 4, 1};
-    case 7: return {3, 16, 2};
+    case 5:
+    case 6: return {1, 4, 1};
+    case 7:
+    case 8: return {3, 16, 2};
     default: return {1, 1, 1};
   }
 }

@@ -23,5 +23,7 @@ inline constexpr std::int32_t kIsisAbilityUnreadable = -4431;
 inline constexpr std::int32_t kIsisNoMemory = -4500;
 inline constexpr std::int32_t kIsisNoData = -4522;
 inline constexpr std::int32_t kIsisStackAfterJob = -4526;
+// The settings dialog of message 291 could not be shown (no display).
+inline constexpr std::int32_t kIsisNoDialog = -4903;
 
 }  // namespace pw::isis

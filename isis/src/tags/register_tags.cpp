@@ -9,6 +9,7 @@
 #include "isishost/messages.h"
 #include "settings/ini_files.h"
 #include "state/driver_state.h"
+#include "state/scan_sources.h"
 #include "support/util/c_locale.h"
 #include "tags/zone_filter.h"
 
@@ -94,7 +95,8 @@ std::uint32_t RegisterTags(HostRecord* host, std::uint32_t first_id) {
   const pw5150::ScannerAbilityEx& a = state.Ability;
   const bool cv = state.Engine.CvInterface != 0;
   const bool colour = cv ? (state.CvAbility.ImageType & 0x80) != 0 : (a.ImageType & 0x20) != 0;
-  const bool duplex = (a.ScanMethod & 0x04) != 0;
+  const ScanSources sources = SourcesOf(a.ScanMethod);
+  const bool duplex = sources.Duplex;
   const bool transparency = (a.ScannerCapability & 0x01) != 0;
   const std::string section = FetchStringOr(129);
   Ids c(first_id);
@@ -113,7 +115,7 @@ std::uint32_t RegisterTags(HostRecord* host, std::uint32_t first_id) {
   c.List(258, {1, 8});
 
   // 3: the flatbed's maximum page length.
-  const bool flatbed = cv ? (state.CvAbility.ScanMethod & 0x80) != 0 : (a.ScanMethod & 0x80) != 0;
+  const bool flatbed = cv ? (state.CvAbility.ScanMethod & 0x80) != 0 : sources.Flatbed;
   if (flatbed) Long(1291, cv ? state.CvAbility.FlatbedMaxLength : a.FlatbedMaxLength);
 
   // 4: resolution.
@@ -187,37 +189,28 @@ std::uint32_t RegisterTags(HostRecord* host, std::uint32_t first_id) {
   const std::uint32_t adf_w = cv ? state.CvAbility.ADFMaxWidth : a.ADFMaxWidth;
   const std::uint32_t adf_l = cv ? state.CvAbility.ADFMaxLength : a.ADFMaxLength;
   const bool aligned = state.AdfAlignment == 1;
-  switch (a.ScanMethod & 0xF0) {
-    case 0x10:
-    case 0x40:
-      Long(1283, aligned ? 0x50001 : 0xD0001);
-      Short(1300, 0);
-      duplex ? c.List(1300, {0, 3, 4}) : c.List(1300, {0, 3});
-      if (maximum != nullptr) *maximum = PaperRow{adf_w, adf_l, maximum->Name, maximum->Enabled};
-      break;
-    case 0x80:
-      Long(1283, 2);
-      Short(1300, 0);
-      transparency ? c.List(1300, {0, 1, 2}) : c.List(1300, {0, 2});
-      if (maximum != nullptr) *maximum = PaperRow{fb_w, fb_l, maximum->Name, maximum->Enabled};
-      break;
-    case 0xA0:
-    case 0xE0: {
-      Long(1283, aligned ? 0x50007 : 0xD0007);
-      Short(1300, 0);
-      std::vector<std::int32_t> types{0};
-      if (transparency) types.push_back(1);
-      types.insert(types.end(), {2, 3});
-      if (duplex) types.push_back(4);
-      const std::uint32_t id = c.Begin(1300, kConstraintList, static_cast<std::uint16_t>(types.size()), kTypeShort);
-      for (std::size_t i = 0; i < types.size(); ++i) SetEntry(id, static_cast<std::uint16_t>(i), types[i]);
-      if (maximum != nullptr) {
-        *maximum = PaperRow{std::max(fb_w, adf_w), std::max(fb_l, adf_l), maximum->Name, maximum->Enabled};
-      }
-      break;
+  if (sources.FeederOnly()) {
+    Long(1283, aligned ? 0x50001 : 0xD0001);
+    Short(1300, 0);
+    duplex ? c.List(1300, {0, 3, 4}) : c.List(1300, {0, 3});
+    if (maximum != nullptr) *maximum = PaperRow{adf_w, adf_l, maximum->Name, maximum->Enabled};
+  } else if (sources.FlatbedOnly()) {
+    Long(1283, 2);
+    Short(1300, 0);
+    transparency ? c.List(1300, {0, 1, 2}) : c.List(1300, {0, 2});
+    if (maximum != nullptr) *maximum = PaperRow{fb_w, fb_l, maximum->Name, maximum->Enabled};
+  } else if (sources.Both()) {
+    Long(1283, aligned ? 0x50007 : 0xD0007);
+    Short(1300, 0);
+    std::vector<std::int32_t> types{0};
+    if (transparency) types.push_back(1);
+    types.insert(types.end(), {2, 3});
+    if (duplex) types.push_back(4);
+    const std::uint32_t id = c.Begin(1300, kConstraintList, static_cast<std::uint16_t>(types.size()), kTypeShort);
+    for (std::size_t i = 0; i < types.size(); ++i) SetEntry(id, static_cast<std::uint16_t>(i), types[i]);
+    if (maximum != nullptr) {
+      *maximum = PaperRow{std::max(fb_w, adf_w), std::max(fb_l, adf_l), maximum->Name, maximum->Enabled};
     }
-    default:
-      break;
   }
 
   // 13: paper size.

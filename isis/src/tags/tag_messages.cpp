@@ -186,14 +186,14 @@ std::int32_t HandleTagMessage(HostRecord* host, std::uint32_t message, std::uint
     }
     case kMsgSetRational:
       if (tag != 0 && lparam != 0) {
-        // The driver's copy: the host's record is its input.
-        Rational value = *reinterpret_cast<const Rational*>(lparam);
+        // Clamped in the host's own record, so the host keeps what the driver took.
+        Rational& value = *reinterpret_cast<Rational*>(lparam);
         // The alternative interface reports its optical resolution in its own record.
         const std::int32_t optical =
             state.Engine.CvInterface != 0 ? state.CvAbility.OpticalRes : state.Ability.OpticalRes;
         value.numerator = std::min<std::int32_t>(std::max<std::int32_t>(value.numerator, 50),
                                                  optical != 0 ? optical : 50);
-        return ZoneFilter(host, message, wparam, reinterpret_cast<std::intptr_t>(&value));
+        return ZoneFilter(host, message, wparam, lparam);
       }
       break;
     case kMsgReset:

@@ -85,9 +85,66 @@ PW_EXPORT int PW_STDCALL IsCalibrationDataFileExist(std::uint8_t* exists) {
   *exists = C().calibrated;
   return 1;
 }
-PW_EXPORT int PW_STDCALL StartScanJob() { return 1; }
-PW_EXPORT int PW_STDCALL EndScanJob() { return 1; }
+PW_EXPORT int PW_STDCALL StartScanJob() {
+  C().Log("StartScanJob");
+  return 1;
+}
+PW_EXPORT int PW_STDCALL EndScanJob() {
+  C().Log("EndScanJob");
+  return 1;
+}
 PW_EXPORT int PW_STDCALL StopScan() {
+  C().Log("StopScan");
   ++C().stop_scan_calls;
+  return 1;
+}
+
+// The page exports: what the driver sends is recorded, and each can be made to fail.
+PW_EXPORT int PW_STDCALL GetADFStatus(std::uint8_t* paper) {
+  C().Log("GetADFStatus");
+  *paper = C().paper;
+  return 1;
+}
+PW_EXPORT int PW_STDCALL SwitchStrip(std::uint16_t) {
+  C().Log("SwitchStrip");
+  return 1;
+}
+PW_EXPORT int PW_STDCALL SetScanParameter(const pw5150::ScanParameter* parameter) {
+  C().Log("SetScanParameter");
+  C().parameter = *parameter;
+  if (C().set_parameter_failures > 0) {
+    --C().set_parameter_failures;
+    return Fail(C().set_parameter_error);
+  }
+  return 1;
+}
+PW_EXPORT int PW_STDCALL TuneScanLength(std::uint16_t, std::uint16_t, std::uint8_t) {
+  C().Log("TuneScanLength");
+  return 1;
+}
+PW_EXPORT int PW_STDCALL SetGammaTable(const std::uint8_t*, std::uint8_t channel, int) {
+  C().Log("SetGammaTable");
+  if (C().gamma_calls < 8) C().gamma_channels[C().gamma_calls] = channel;
+  ++C().gamma_calls;
+  return 1;
+}
+PW_EXPORT int PW_STDCALL StartScan() {
+  C().Log("StartScan");
+  if (C().start_scan_failures > 0) {
+    --C().start_scan_failures;
+    return Fail(C().start_scan_error);
+  }
+  return 1;
+}
+PW_EXPORT int PW_STDCALL ReadScan(void*, std::uint8_t* buffer, std::uint32_t count) {
+  const std::uint32_t call = C().read_calls++;
+  if (C().reads_before_failure >= 0 && call >= static_cast<std::uint32_t>(C().reads_before_failure)) {
+    return Fail(2005);
+  }
+  for (std::uint32_t i = 0; i < count; ++i) buffer[i] = static_cast<std::uint8_t>(i);
+  return 1;
+}
+PW_EXPORT int PW_STDCALL DoCancel() {
+  C().Log("DoCancel");
   return 1;
 }

@@ -1,18 +1,21 @@
 // The driver tests' shared set-up.
 #include "support/driver_fixture.h"
 
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <sstream>
+#include <utility>
 
 #include "driver/pixmain.h"
+#include "host/own_strings.h"
 #include "isishost/simulated_site.h"
 #include "platform/dylib/search_path.h"
 #include "platform/registry/registry.h"
-#include "platform/resources/resource_module.h"
 #include "platform/root.h"
-#include "platform/text.h"
 #include "platform/win_error.h"
+#include "settings/twain_values.h"
+#include "state/driver_state.h"
 #include "support/util/search_path.h"
 
 namespace pw::isis::testing {
@@ -23,10 +26,6 @@ std::int32_t PW_STDCALL InProcessPixMain(HostRecord* host, std::uint32_t message
   return DispatchMessage(host, message, wparam, lparam);
 }
 
-std::string OwnString(std::uint32_t number) {
-  const auto text = platform::ResourceModule::Self().LoadString(number);
-  return text ? platform::Utf16ToUtf8(*text).value_or("") : std::string();
-}
 
 }  // namespace
 
@@ -56,17 +55,65 @@ std::filesystem::path EnableTrace(std::uint32_t level) {
 
 void FindDefaultDriver() { dylib::PrependSearchFolder(std::filesystem::path(PIXDFLTN_LIBRARY).parent_path()); }
 
-void DriverTest::SetUp() {
-  FindDefaultDriver();
-  host_ = std::make_unique<IsisHost>(&InProcessPixMain, &OwnString);
+void FreshRootTest::SetUp() {
+  const char* root = std::getenv("PW5150_ROOT");
+  process_root_ = root != nullptr ? root : "";
+  static int count = 0;
+  test_root_ = std::filesystem::path(process_root_.empty() ? std::filesystem::temp_directory_path().string()
+                                                           : process_root_) /
+               ("test-" + std::to_string(++count));
+  std::filesystem::create_directories(test_root_);
+  setenv("PW5150_ROOT", test_root_.c_str(), 1);
+  ResetState();
+  // What the settings layer keeps from the registry of the root before.
+  ForgetRegPath();
+  RefreshTraceLevel();
 }
 
-void DriverTest::TearDown() { host_.reset(); }
+void FreshRootTest::TearDown() {
+  ResetState();
+  if (process_root_.empty()) {
+    unsetenv("PW5150_ROOT");
+  } else {
+    setenv("PW5150_ROOT", process_root_.c_str(), 1);
+  }
+  std::error_code ignored;
+  std::filesystem::remove_all(test_root_, ignored);
+}
+
+void DriverTest::SetUp() {
+  FreshRootTest::SetUp();
+  FindDefaultDriver();
+  host_ = std::make_unique<IsisHost>(&InProcessPixMain, [](std::uint32_t number) { return OwnString(number); });
+}
+
+void DriverTest::TearDown() {
+  // Unbind the engine as a host's last end of driver would, so that its library goes.
+  for (int i = 0; host_ && State().Engine.EngineLoads > 0 && i < 8; ++i) host_->EndDriver();
+  host_.reset();
+  fake_ = nullptr;
+  fake_library_ = dylib::Library();
+  FreshRootTest::TearDown();
+}
+
+BatchResult DriverTest::ScanTwoPages(std::int32_t scan_type) {
+  BatchOptions options;
+  options.scan_type = scan_type;
+  options.width = 320;
+  options.length = 320;
+  options.max_pages = 2;
+  return ScanBatch(*host_, options);
+}
+
+void DriverTest::UseHostStrings(IsisHost::StringSource strings) {
+  host_ = std::make_unique<IsisHost>(&InProcessPixMain, std::move(strings));
+}
 
 FakeEngineControl& DriverTest::UseFakeEngine(const char* library) {
   fake_library_ = dylib::Library::Open(library);
   EXPECT_TRUE(fake_library_) << fake_library_.Error();
   fake_ = fake_library_.Function<FakeEngineFn>(kFakeEngineName)();
+  *fake_ = FakeEngineControl{};  // the library may have stayed loaded from an earlier test
   fake_->ability = SampleAbility();
   InstallEngine(library);
   return *fake_;

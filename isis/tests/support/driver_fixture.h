@@ -9,6 +9,7 @@
 #include <string>
 
 #include "fake_engine/fake_engine_control.h"
+#include "isishost/batch_scan.h"
 #include "isishost/isis_host.h"
 #include "platform/dylib/library.h"
 
@@ -25,8 +26,21 @@ std::filesystem::path EnableTrace(std::uint32_t level);
 // The folder of the host's default-driver library first in the search folders.
 void FindDefaultDriver();
 
+// A test with a root of its own below the process's and a fresh driver record:
+// what one test stored or left behind never meets the next, however the tests
+// of the binary are run.
+class FreshRootTest : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+
+ private:
+  std::string process_root_;
+  std::filesystem::path test_root_;
+};
+
 // A test of the driver in this process, on a fake engine library.
-class DriverTest : public ::testing::Test {
+class DriverTest : public FreshRootTest {
  protected:
   void SetUp() override;
   void TearDown() override;
@@ -34,6 +48,11 @@ class DriverTest : public ::testing::Test {
   // Loads the fake library (before the driver binds it) and links it as the engine.
   FakeEngineControl& UseFakeEngine(const char* library);
   FakeEngineControl& fake() { return *fake_; }
+  // Two grey pages of 320 x 320 pixels from the source of `scan_type` (a fake's
+  // feeder never runs empty, so the batch stops at two).
+  BatchResult ScanTwoPages(std::int32_t scan_type);
+  // A new host whose string fetch answers from `strings` instead of the driver's table.
+  void UseHostStrings(IsisHost::StringSource strings);
   IsisHost& host() { return *host_; }
 
   // (code << 16) | the host's source id.

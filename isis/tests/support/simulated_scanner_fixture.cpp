@@ -19,9 +19,10 @@ void SimulatedScanner::SetUp() {
   options.warmup_reads = warmup_reads_;
   server_ = std::make_unique<simscanner::SimServer>(options);
   InstallSimulatedDevice(kSimulatedSerial, "0003", "QUILLON Pagewell 5150 #2");
-  std::string text = "[English]\nPAPERSIZE=10\nHALFTONE0=None\nHALFTONE1=Dither 1\nHALFTONE2=Dither 2\n";
+  // Eleven rows: Legal (row 10) is offered when the model's feeder takes it.
+  std::string text = "[English]\nPAPERSIZE=11\nHALFTONE0=None\nHALFTONE1=Dither 1\nHALFTONE2=Dither 2\n";
   const PaperTable table = BuiltInPaperTable();
-  for (std::size_t i = 0; i < 10; ++i) text += "PAPERSIZE" + std::to_string(i) + "=" + table[i].Name + "\n";
+  for (std::size_t i = 0; i < 11; ++i) text += "PAPERSIZE" + std::to_string(i) + "=" + table[i].Name + "\n";
   WriteDriverLabels(text);
   trace_ = EnableTrace(2);
   // The trace of this day is kept when the scanner's first-scan date is set.

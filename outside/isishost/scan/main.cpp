@@ -1,16 +1,20 @@
 // pw5150-isis-scan: an ISIS host application's batch from the simulated scanner through CORVANE, written as PNG pages.
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
+#include <iostream>
 #include <string>
+#include <system_error>
 #include <vector>
 
+#include "cli/command_line.h"
 #include "isishost/batch_scan.h"
 #include "isishost/isis_host.h"
 #include "isishost/simulated_site.h"
+#include "page_png.h"
 #include "platform/dylib/search_path.h"
-#include "png_file.h"
 #include "simscanner/device_options.h"
 #include "simscanner/sheet.h"
 #include "simscanner/sim_server.h"
@@ -23,8 +27,9 @@ constexpr const char* kUsage =
     "usage: pw5150-isis-scan [--sheets N] [--duplex] [--kind grey|lineart|halftone|colour]\n"
     "                        [--dpi N] [--width PIXELS] [--length LINES] [--out FOLDER]\n"
     "Scans a batch of N sheets (default 2) from a simulated PW5150 through the ISIS driver\n"
-    "and writes page-001.png ... into FOLDER (default ./isis-pages). Without PW5150_ROOT the\n"
-    "run keeps its registry and device state in a fresh folder below /tmp.\n";
+    "and writes page-001.png ... into FOLDER (default ./isis-pages). --dpi takes what the\n"
+    "driver offers (100 to the scanner's optical resolution). Without PW5150_ROOT the run\n"
+    "keeps its registry and device state in a folder below /tmp that it removes at the end.\n";
 
 struct Options {
   std::uint32_t sheets = 2;
@@ -32,59 +37,61 @@ struct Options {
   std::filesystem::path out = "isis-pages";
 };
 
-bool Number(const char* text, std::int32_t low, std::int32_t high, std::int32_t& value) {
-  char* end = nullptr;
-  const long v = std::strtol(text, &end, 10);
-  if (end == text || *end != '\0' || v < low || v > high) return false;
-  value = static_cast<std::int32_t>(v);
-  return true;
+pw::cli::CommandLine Arguments(Options& o) {
+  pw::cli::CommandLine line;
+  line.Flag("--duplex", [&o] { o.batch.scan_type = 4; })
+      .Option("--sheets", [&o](const std::string& v) { return pw::cli::ReadNumber(v, 1, 500, o.sheets); })
+      .Option("--dpi", [&o](const std::string& v) { return pw::cli::ReadNumber(v, 50, 1200, o.batch.dpi); })
+      .Option("--width", [&o](const std::string& v) { return pw::cli::ReadNumber(v, 1, 20000, o.batch.width); })
+      .Option("--length", [&o](const std::string& v) { return pw::cli::ReadNumber(v, 1, 20000, o.batch.length); })
+      .Option("--out", [&o](const std::string& v) {
+        std::string text;
+        std::string error = pw::cli::ReadText(v, text);
+        if (error.empty()) o.out = text;
+        return error;
+      })
+      .Option("--kind", [&o](const std::string& v) {
+        static const BatchKind kKinds[] = {BatchKind::Grey, BatchKind::LineArt, BatchKind::Halftone, BatchKind::Colour};
+        std::size_t index = 0;
+        std::string error = pw::cli::ReadChoice(v, {"grey", "lineart", "halftone", "colour"}, index);
+        if (error.empty()) o.batch.kind = kKinds[index];
+        return error;
+      });
+  return line;
 }
 
-bool Parse(int argc, char** argv, Options& o) {
-  o.batch.scan_type = 3;
-  for (int i = 1; i < argc; ++i) {
-    const std::string arg = argv[i];
-    const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
-    std::int32_t n = 0;
-    if (arg == "--duplex") {
-      o.batch.scan_type = 4;
-    } else if (arg == "--sheets" && value && Number(value, 1, 500, n)) {
-      o.sheets = static_cast<std::uint32_t>(n);
-      ++i;
-    } else if (arg == "--dpi" && value && Number(value, 50, 1200, n)) {
-      o.batch.dpi = n;
-      ++i;
-    } else if (arg == "--width" && value && Number(value, 1, 20000, n)) {
-      o.batch.width = n;
-      ++i;
-    } else if (arg == "--length" && value && Number(value, 1, 20000, n)) {
-      o.batch.length = n;
-      ++i;
-    } else if (arg == "--out" && value) {
-      o.out = value;
-      ++i;
-    } else if (arg == "--kind" && value) {
-      const std::string kind = value;
-      ++i;
-      if (kind == "grey") o.batch.kind = BatchKind::Grey;
-      else if (kind == "lineart") o.batch.kind = BatchKind::LineArt;
-      else if (kind == "halftone") o.batch.kind = BatchKind::Halftone;
-      else if (kind == "colour") o.batch.kind = BatchKind::Colour;
-      else return false;
-    } else {
-      return false;
-    }
+// A private root unless the caller chose one, so that the run never writes the
+// system's registry; the folder goes when the run ends, whatever its outcome.
+class PrivateRoot {
+ public:
+  PrivateRoot() = default;
+  PrivateRoot(const PrivateRoot&) = delete;
+  PrivateRoot& operator=(const PrivateRoot&) = delete;
+  ~PrivateRoot() {
+    if (folder_.empty()) return;
+    std::error_code ignored;
+    std::filesystem::remove_all(folder_, ignored);
   }
-  o.batch.halftone = "Dither 1";
-  return true;
-}
 
-// A private root unless the caller chose one: the run never writes the system's registry.
-bool PrepareRoot() {
-  if (std::getenv("PW5150_ROOT") != nullptr) return true;
-  std::string folder = (std::filesystem::temp_directory_path() / "pw5150-isis-XXXXXX").string();
-  if (::mkdtemp(folder.data()) == nullptr) return false;
-  return ::setenv("PW5150_ROOT", folder.c_str(), 1) == 0;
+  bool Prepare() {
+    if (std::getenv("PW5150_ROOT") != nullptr) return true;
+    std::string folder = (std::filesystem::temp_directory_path() / "pw5150-isis-XXXXXX").string();
+    if (::mkdtemp(folder.data()) == nullptr) return false;
+    folder_ = folder;
+    return ::setenv("PW5150_ROOT", folder.c_str(), 1) == 0;
+  }
+
+ private:
+  std::filesystem::path folder_;
+};
+
+// The driver's resolution range, as a host application reads it before offering one.
+bool ResolutionOffered(IsisHost& host, std::int32_t dpi) {
+  const auto range = host.tags().RangeOf(282);
+  if (!range || (dpi >= (*range)[0] && dpi <= (*range)[1])) return true;
+  std::fprintf(stderr, "pw5150-isis-scan: --dpi %d: the driver offers %lld to %lld dpi\n", dpi,
+               static_cast<long long>((*range)[0]), static_cast<long long>((*range)[1]));
+  return false;
 }
 
 int Run(const Options& o) {
@@ -114,27 +121,33 @@ int Run(const Options& o) {
     host.EndDriver();
     return 1;
   }
-  const BatchResult result = ScanBatch(host, o.batch);
-  host.EndDriver();
-  int written = 0;
-  for (std::size_t i = 0; i < result.pages.size(); ++i) {
-    char name[32];
-    std::snprintf(name, sizeof name, "page-%03zu.png", i + 1);
-    const std::string why = WritePagePng(result.pages[i], o.out / name);
-    if (!why.empty()) {
-      std::fprintf(stderr, "%s\n", why.c_str());
-      return 1;
-    }
-    std::printf("%s  %u x %u\n", (o.out / name).c_str(), result.pages[i].pixels, result.pages[i].lines);
-    ++written;
+  if (!ResolutionOffered(host, o.batch.dpi)) {
+    host.EndDriver();
+    return 2;
   }
+  // Each page goes to its file as soon as it is scanned: the batch is never held whole.
+  std::uint32_t number = 0;
+  const BatchResult result = ScanBatch(host, o.batch, [&o, &number](BatchPage&& page) -> std::string {
+    char name[32];
+    std::snprintf(name, sizeof name, "page-%03u.png", ++number);
+    const std::uint32_t pixels = page.pixels;
+    const std::uint32_t lines = page.lines;
+    std::string why = WritePagePng(std::move(page), o.out / name);
+    if (why.empty()) std::printf("%s  %u x %u\n", (o.out / name).c_str(), pixels, lines);
+    return why;
+  });
+  host.EndDriver();
   if (result.error != 0) {
-    // The host's own refusals (a size outside the zone) answer -1, the driver's an ISIS result.
-    std::fprintf(stderr, "the batch stopped at the %s: %d\n", result.failed.c_str(),
-                 result.error == -1 ? -1 : ErrorCode(result.error));
+    // The host's own refusals (a size outside the zone) and the page files answer -1, the driver an ISIS result.
+    if (result.error == -1) {
+      std::fprintf(stderr, "the batch stopped: %s\n", result.failed.c_str());
+    } else {
+      std::fprintf(stderr, "the batch stopped at the %s: ISIS error %d\n", result.failed.c_str(),
+                   ErrorCode(result.error));
+    }
     return 1;
   }
-  std::printf("%d pages\n", written);
+  std::printf("%u pages\n", result.page_count);
   return 0;
 }
 
@@ -142,11 +155,12 @@ int Run(const Options& o) {
 
 int main(int argc, char** argv) {
   Options options;
-  if (!Parse(argc, argv, options)) {
-    std::fputs(kUsage, stderr);
-    return 2;
-  }
-  if (!PrepareRoot()) {
+  options.batch.scan_type = 3;
+  options.batch.halftone = "Dither 1";
+  const pw::cli::ParseResult parsed = Arguments(options).Parse(argc, argv);
+  if (const auto code = pw::cli::Finish(parsed, "pw5150-isis-scan", kUsage, std::cout, std::cerr)) return *code;
+  PrivateRoot root;
+  if (!root.Prepare()) {
     std::fputs("cannot make a private root folder\n", stderr);
     return 1;
   }

@@ -1,6 +1,10 @@
 // An ISIS application's batch: tags, then page after page until the stack is empty.
 #include "isishost/batch_scan.h"
 
+#include <algorithm>
+#include <string>
+#include <utility>
+
 #include "isishost/messages.h"
 
 namespace pw::isis {
@@ -9,21 +13,29 @@ namespace {
 constexpr std::int32_t kNoDataCode = -4522;
 constexpr std::int32_t kAnotherPage = 2;
 
-bool Fail(BatchResult& result, std::int32_t error, const char* message) {
+bool Fail(BatchResult& result, std::int32_t error, std::string message) {
   result.error = error;
-  result.failed = message;
+  result.failed = std::move(message);
   return false;
+}
+
+// What the zone allows for a size the host refused.
+std::string ZoneRefusal(IsisHost& host, std::uint16_t tag, const char* what, std::int32_t value) {
+  std::string text = std::string(what) + " " + std::to_string(value);
+  if (const auto range = host.tags().RangeOf(tag)) {
+    text += " (the driver's zone allows " + std::to_string((*range)[0]) + " to " + std::to_string((*range)[1]) + ")";
+  }
+  return text;
 }
 
 bool SetTags(IsisHost& host, const BatchOptions& o, BatchResult& result) {
   const bool colour = o.kind == BatchKind::Colour;
   const bool bilevel = o.kind == BatchKind::LineArt || o.kind == BatchKind::Halftone;
-  if (host.tags().Find(1300) == nullptr) {
-    // A driver that registers no scan type (an engine whose source bits it
-    // does not know) still reads the host's: the host offers its own.
-    host.tags().Handle(kMsgRegisterTag, 0, (static_cast<std::intptr_t>(kTypeShort) << 16) | 1300);
+  // Scan type 0 is the driver's own choice of source, which a driver without
+  // the tag makes too; any other needs the driver to offer it.
+  if (o.scan_type != 0 || host.tags().Find(1300) != nullptr) {
+    if (const std::int32_t r = host.Send(kMsgSetNumber, 1300, o.scan_type); r != 0) return Fail(result, r, "scan type");
   }
-  if (const std::int32_t r = host.Send(kMsgSetNumber, 1300, o.scan_type); r != 0) return Fail(result, r, "scan type");
   if (const std::int32_t r = host.Send(kMsgSetNumber, 277, colour ? 3 : 1); r != 0) return Fail(result, r, "samples");
   if (const std::int32_t r = host.Send(kMsgSetNumber, 258, bilevel ? 1 : 8); r != 0) return Fail(result, r, "bits");
   if (o.kind == BatchKind::Halftone) {
@@ -36,17 +48,27 @@ bool SetTags(IsisHost& host, const BatchOptions& o, BatchResult& result) {
   }
   // A size outside the driver's zone (less than an inch, more than the paper) is refused.
   if (o.width > 0) {
-    if (const std::int32_t r = host.Send(kMsgSetNumber, 256, o.width); r != 0) return Fail(result, r, "width");
+    if (const std::int32_t r = host.Send(kMsgSetNumber, 256, o.width); r != 0) {
+      return Fail(result, r, ZoneRefusal(host, 256, "width", o.width));
+    }
   }
   if (o.length > 0) {
-    if (const std::int32_t r = host.Send(kMsgSetNumber, 257, o.length); r != 0) return Fail(result, r, "length");
+    if (const std::int32_t r = host.Send(kMsgSetNumber, 257, o.length); r != 0) {
+      return Fail(result, r, ZoneRefusal(host, 257, "length", o.length));
+    }
   }
   return true;
 }
 
+std::uint32_t DpiOf(IsisHost& host, std::uint16_t tag) {
+  const auto r = host.tags().RationalOf(tag);
+  if (!r || r->denominator <= 0 || r->numerator <= 0) return 0;
+  return static_cast<std::uint32_t>((r->numerator + r->denominator / 2) / r->denominator);
+}
+
 }  // namespace
 
-BatchResult ScanBatch(IsisHost& host, const BatchOptions& o) {
+BatchResult ScanBatch(IsisHost& host, const BatchOptions& o, const PageSink& sink) {
   BatchResult result;
   if (!SetTags(host, o, result)) return result;
   const std::uint32_t bits = o.kind == BatchKind::Colour ? 24 : o.kind == BatchKind::Grey ? 8 : 1;
@@ -60,6 +82,11 @@ BatchResult ScanBatch(IsisHost& host, const BatchOptions& o) {
     page.bits = bits;
     page.pixels = static_cast<std::uint32_t>(host.tags().Number(256).value_or(0));
     page.bytes_per_line = (page.pixels * bits + 7) / 8;
+    page.x_dpi = DpiOf(host, 282);
+    page.y_dpi = DpiOf(host, 283);
+    // The page's own size at once: growing by doubling would hold up to twice it.
+    const auto lines = static_cast<std::size_t>(std::max<std::int64_t>(host.tags().Number(257).value_or(0), 0));
+    page.data.reserve(lines * page.bytes_per_line);
     while (true) {
       const std::int32_t r = host.Send(kMsgData, static_cast<std::uint32_t>(buffer.size()),
                                        reinterpret_cast<std::intptr_t>(buffer.data()));
@@ -71,7 +98,12 @@ BatchResult ScanBatch(IsisHost& host, const BatchOptions& o) {
       page.data.insert(page.data.end(), buffer.begin(), buffer.begin() + r);
     }
     if (page.bytes_per_line != 0) page.lines = static_cast<std::uint32_t>(page.data.size() / page.bytes_per_line);
-    result.pages.push_back(std::move(page));
+    ++result.page_count;
+    if (!sink) {
+      result.pages.push_back(std::move(page));
+    } else if (std::string why = sink(std::move(page)); !why.empty() && result.error == 0) {
+      Fail(result, -1, "page output: " + why);
+    }
     if (result.error != 0) break;
     if (const std::int32_t r = host.Send(kMsgEndPage); r != 0) {
       Fail(result, r, "end of page");

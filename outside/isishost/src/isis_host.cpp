@@ -87,9 +87,10 @@ std::int32_t PW_STDCALL IsisHost::NextStage(void* context, std::uint32_t /*messa
                                             std::intptr_t lparam) {
   auto* slot = reinterpret_cast<Slot*>(context);
   if (slot == nullptr || slot->owner == nullptr) return -1;
-  const auto* data = reinterpret_cast<const std::uint8_t*>(lparam);
   if (slot->owner->next_answer_ < 0) return slot->owner->next_answer_;
-  slot->owner->blocks_.emplace_back(data, data + (data == nullptr ? 0 : count));
+  // Counted, not kept: the application has the bytes already, and keeping them
+  // here would hold a whole batch.
+  if (lparam != 0) slot->owner->next_stage_bytes_ += count;
   return 0;
 }
 

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -27,17 +28,25 @@ struct BatchPage {
   std::uint32_t lines = 0;
   std::uint32_t bits = 8;  // per pixel: 1, 8 or 24
   std::uint32_t bytes_per_line = 0;
+  std::uint32_t x_dpi = 0;  // the resolutions the driver took (tags 282 and 283)
+  std::uint32_t y_dpi = 0;
   std::vector<std::uint8_t> data;
 };
 
 struct BatchResult {
   std::int32_t error = 0;  // the first failing ISIS result, 0 when the batch ended normally
-  std::string failed;      // the message that failed
-  std::vector<BatchPage> pages;
+  std::string failed;      // the message that failed, or why the page sink stopped the batch
+  std::vector<BatchPage> pages;  // without a page sink
+  std::uint32_t page_count = 0;  // pages scanned, kept or handed to the sink
 };
 
+// Takes each page when its data is complete (a page cut short by a failing data
+// message too); an empty answer goes on, any other stops the batch with it.
+using PageSink = std::function<std::string(BatchPage&& page)>;
+
 // Sets the batch's tags through the driver (the driver must be started), then
-// scans until the stack test reports no further page.
-BatchResult ScanBatch(IsisHost& host, const BatchOptions& options);
+// scans until the stack test reports no further page. With a sink only the page
+// being scanned is held; without one every page is kept in the result.
+BatchResult ScanBatch(IsisHost& host, const BatchOptions& options, const PageSink& sink = {});
 
 }  // namespace pw::isis

@@ -1,4 +1,4 @@
-// IsisHost: a small ISIS host that loads a scanner driver, answers its callbacks from a tag store and the driver's string table, and keeps what its next stage receives.
+// IsisHost: a small ISIS host that loads a scanner driver, answers its callbacks from a tag store and the driver's string table, and counts what its next stage receives.
 #pragma once
 
 #include <atomic>
@@ -40,8 +40,8 @@ class IsisHost {
 
   TagStore& tags() { return tags_; }
   HostRecord& record() { return slot_.record; }
-  // Every data block the next stage received, in order.
-  const std::vector<std::vector<std::uint8_t>>& blocks() const { return blocks_; }
+  // The bytes the next stage received, over every block.
+  std::uint64_t next_stage_bytes() const { return next_stage_bytes_; }
   // The driver's string, as message 544 answers it (empty when none).
   std::string DriverString(std::uint32_t number) const;
 
@@ -66,7 +66,7 @@ class IsisHost {
   StringSource strings_;
   Slot slot_;
   TagStore tags_;
-  std::vector<std::vector<std::uint8_t>> blocks_;
+  std::uint64_t next_stage_bytes_ = 0;
   std::int32_t next_answer_ = 0;
   static std::atomic<bool> cancel_;
 };
