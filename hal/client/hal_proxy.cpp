@@ -119,10 +119,8 @@ HRESULT HalProxy::Control(LONG lCC, BSTR strXMLIn, BSTR* strXMLOut, VARIANT* pvB
       return com::RPC_E_DISCONNECTED;
     }
   }
-  if (strXMLOut != nullptr) {
-    com::SysFreeString(*strXMLOut);
-    *strXMLOut = FromWire(text_out);
-  }
+  // An out-parameter: whatever the caller left in it is not ours to free.
+  if (strXMLOut != nullptr) *strXMLOut = FromWire(text_out);
   if (pvBufOut != nullptr && std::get<0>(returned_out)) FromWire(returned_out, pvBufOut);
   for (const auto& buffer : returned) {
     com::ComPtr<vbuffer::IVBuffer> keep;

@@ -139,6 +139,26 @@ TEST_F(PrivateBusTest, TheProxyAnswersTheEventConnectionPoint) {
   EXPECT_EQ(point->Unadvise(cookie), com::CONNECT_E_NOCONNECTION);
 }
 
+TEST_F(PrivateBusTest, TheTextOutputIsWrittenOverWhatTheCallerLeftThereNeverFreed) {
+  auto hal = NewInstance();
+  ASSERT_TRUE(hal);
+  ASSERT_EQ(Connect(*hal), com::S_OK);
+  // Stack memory in the shape of a BSTR, as an uninitialised out-parameter may
+  // hold: freeing it would abort.
+  struct {
+    std::uint32_t bytes = 2;
+    char16_t text[2] = {u'x', 0};
+  } stale;
+  BSTR out = stale.text;
+  com::VARIANT in;
+  com::VARIANT none;
+  com::VariantInit(&in);
+  com::VariantInit(&none);
+  EXPECT_EQ(hal->Control(4, nullptr, &out, &in, &none), com::S_OK);
+  EXPECT_NE(out, stale.text);
+  com::SysFreeString(out);
+}
+
 // A client speaking to the service without the proxy.
 class RawClient {
  public:
