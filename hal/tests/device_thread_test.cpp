@@ -1,6 +1,8 @@
 // The own scanner's events, device thread and button signals, and a client scanner's event relay, over the fake LLD.
 #include <unistd.h>
 
+#include <chrono>
+#include <future>
 #include <string>
 
 #include "buttons_document.h"
@@ -211,6 +213,47 @@ TEST_F(DeviceThreadTest, ResumeAndRemovalOfTheOwnScanner) {
   // The object is destroyed with its thread still running: the thread ends first.
   own.reset();
   EXPECT_EQ(Lld().CountOf(LLD_CC_CLOSE_DEVICE), 2u);
+}
+
+// The base class's own device thread: a holder of a device handle, without buttons.
+class BaseScanner final : public CKELHALScannerBase {
+ public:
+  using CKELHALScannerBase::CKELHALScannerBase;
+  // Frees a starter whose thread never reported.
+  void ReleaseStarter() { started_event_.Set(); }
+  void* Handle() const { return device_; }
+};
+
+TEST_F(DeviceThreadTest, TheBaseThreadHoldsAHandleOfItsOwnUntilStopped) {
+  MakeScanner().reset();
+  BaseScanner base(&holder_, kDevicePath, u"libPW5150LD.so", u"", true);
+  auto starting = std::async(std::launch::async, [&] { return base.SessionStateChanged(0x8000); });
+  if (starting.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
+    ADD_FAILURE() << "the device thread never reported that it runs";
+    // Once for the start, once for the stop of the destructor.
+    base.ReleaseStarter();
+    starting.get();
+    base.ReleaseStarter();
+    return;
+  }
+  EXPECT_EQ(starting.get(), 0u);
+  EXPECT_TRUE(base.DeviceThreadRuns());
+  EXPECT_TRUE(base.IsConnected());
+  // The starter's connection and the thread's own handle.
+  EXPECT_EQ(Lld().CountOf(LLD_CC_OPEN_DEVICE), 2u);
+  EXPECT_EQ(holder_.events, std::vector<std::string>{"sweep"});
+  EXPECT_EQ(Lld().CountOf(LLD_CC_POLL_BUTTONS), 0u);
+  void* const starters = base.Handle();
+  EXPECT_EQ(base.SessionStateChanged(0x8004), 0u);
+  EXPECT_FALSE(base.DeviceThreadRuns());
+  EXPECT_FALSE(base.IsConnected());
+  // The thread closed the handle it opened itself.
+  ASSERT_EQ(Lld().CountOf(LLD_CC_CLOSE_DEVICE), 1u);
+  for (const LldCall& call : Lld().calls) {
+    if (call.code == LLD_CC_CLOSE_DEVICE) {
+      EXPECT_NE(call.device, starters);
+    }
+  }
 }
 
 TEST_F(DeviceThreadTest, ClientScannersRelayEveryCodeUnderTheirLock) {

@@ -198,7 +198,6 @@ void CKELHALScannerBase::DisconnectScanner() {
   device_ = nullptr;
 }
 
-DWORD CKELHALScannerBase::DeviceThreadProc() { return 0; }
 // No object of the system runs the base class's own answer.
 bool CKELHALScannerBase::IsFirmwareUpdateNeeded() { return false; }
 LONG CKELHALScannerBase::GetClientProcessId() { return client_process_id_; }
