@@ -122,7 +122,8 @@ int Serve(InstanceConfiguration configuration) {
         bus_lost = true;
         stop.Set();
       })) {
-    if (controls.Status().ReportRunning()) log_text("Service started/resumed");
+    // Only a service tells of its start; a plain local server just serves.
+    if (controls.Status().ReportRunning() && service_mode) log_text("Service started/resumed");
     controls.SetMainThread(platform::sync::ThreadMessageQueue::Current());
     RunMessageLoop(module, server, stop, !service_mode);
     server.Stop();

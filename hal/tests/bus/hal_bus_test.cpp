@@ -159,6 +159,27 @@ TEST_F(PrivateBusTest, TheTextOutputIsWrittenOverWhatTheCallerLeftThereNeverFree
   com::SysFreeString(out);
 }
 
+TEST_F(PrivateBusTest, APlainLocalServerDoesNotTellOfAServiceStart) {
+  int out[2] = {-1, -1};
+  ASSERT_EQ(::pipe(out), 0);
+  const std::string copy = copy_;
+  // Started by hand rather than by the bus, so that its output can be read.
+  auto server = pw::testing::ChildProcess::Fork([&copy, &out] {
+    ::dup2(out[1], STDOUT_FILENO);
+    ::close(out[0]);
+    ::execl(copy.c_str(), copy.c_str(), static_cast<char*>(nullptr));
+    return 127;
+  });
+  ::close(out[1]);
+  std::string printed;
+  char chunk[256];
+  for (ssize_t n = 0; (n = ::read(out[0], chunk, sizeof(chunk))) > 0;) printed.append(chunk, static_cast<std::size_t>(n));
+  ::close(out[0]);
+  // It served (it took its name) and ended when idle.
+  EXPECT_EQ(server.Wait(15s), 0);
+  EXPECT_EQ(printed.find("Service started/resumed"), std::string::npos) << printed;
+}
+
 // A client speaking to the service without the proxy.
 class RawClient {
  public:
