@@ -135,10 +135,11 @@ TEST(ActivationFileTextTest, OnlyACopyRegisteredAsAServiceOnTheSystemBusIsStarte
     const char* expected_tail;
   };
   const Case cases[] = {
-      {"pw5150hs@0000_0.service", true, "Exec=/opt/pw5150/PW5150HS_0000_0\nUser=root\n"
+      {"pw5150hs@0000_0.service", true, "Exec=/opt/pw5150/PW5150HS_0000_0 -Embedding\nUser=root\n"
                                         "SystemdService=pw5150hs@0000_0.service\n"},
       {"", true, "Exec=/opt/pw5150/PW5150HS_0000_0\nUser=root\n"},
-      {"pw5150hs@0000_0.service", false, "Exec=/opt/pw5150/PW5150HS_0000_0\n"},
+      // Started by the bus itself, a service copy serves as a plain local server.
+      {"pw5150hs@0000_0.service", false, "Exec=/opt/pw5150/PW5150HS_0000_0 -Embedding\n"},
       {"", false, "Exec=/opt/pw5150/PW5150HS_0000_0\n"},
   };
   for (const Case& c : cases) {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "bus_files.h"
 #include "command_line.h"
 #include "device_notifications.h"
 #include "hal_bus_server.h"
@@ -51,13 +52,15 @@ int Register(Switch which, const InstanceConfiguration& configuration, const std
   return hr;
 }
 
-// Serves the copy's coclass until the loop ends; the exit code.
-int Serve(InstanceConfiguration configuration) {
+// Serves the copy's coclass until the loop ends; the exit code. A copy the
+// bus started itself serves as a plain local server, whatever its AppID says.
+int Serve(InstanceConfiguration configuration, bool started_by_bus) {
   registry::Key appid;
   const auto error = appid.Open(registry::HKEY_CLASSES_ROOT, u"AppID\\" + configuration.copy.appid_text, registry::KEY_READ);
   if (error != win::ERROR_SUCCESS) return static_cast<int>(error);
   std::u16string local_service;
-  const bool service_mode = appid.GetString(u"LocalService", local_service) == win::ERROR_SUCCESS;
+  const bool service_mode =
+      !started_by_bus && appid.GetString(u"LocalService", local_service) == win::ERROR_SUCCESS;
   const platform::EventSource events(platform::Utf16ToUtf8(configuration.copy.base_name).value_or("PW5150HS"));
   const auto log_text = [&events, service_mode](std::string_view text) {
     events.Report(platform::EventType::Information, text);
@@ -167,7 +170,8 @@ int ProgramMain(const std::vector<std::string>& arguments) {
   int exit_code = -1;
   if (loaded == 0) {
     const Switch which = ParseCommandLine(arguments);
-    exit_code = which == Switch::None ? Serve(std::move(configuration)) : Register(which, configuration, program);
+    exit_code = which == Switch::None ? Serve(std::move(configuration), HasSwitch(arguments, kStartedByBusSwitch))
+                                      : Register(which, configuration, program);
   }
   support::StopDiagThread();
   com::CoUninitialize();

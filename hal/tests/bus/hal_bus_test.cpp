@@ -278,9 +278,8 @@ TEST_F(PrivateBusTest, CallsQueuedTogetherAreServedWithoutWaitingForTheIdleTick)
   EXPECT_LT(std::chrono::steady_clock::now() - start, 1900ms);
 }
 
-TEST_F(PrivateBusTest, TheCopyEndsFiveSecondsAfterItsLastInstanceWent) {
-  NewInstance() = nullptr;
-  const auto released = std::chrono::steady_clock::now();
+// How long the copy kept its name after `released`, up to 15 s.
+std::chrono::steady_clock::duration NameKeptFor(std::chrono::steady_clock::time_point released) {
   auto connection = sdbus::createSessionBusConnectionWithAddress(service::PrivateBusAddress());
   auto driver = sdbus::createProxy(*connection, "org.freedesktop.DBus", "/org/freedesktop/DBus");
   bool has_owner = true;
@@ -291,9 +290,25 @@ TEST_F(PrivateBusTest, TheCopyEndsFiveSecondsAfterItsLastInstanceWent) {
         .storeResultsTo(has_owner);
     if (has_owner) std::this_thread::sleep_for(100ms);
   }
-  const auto lived = std::chrono::steady_clock::now() - released;
-  EXPECT_FALSE(has_owner);
+  return std::chrono::steady_clock::now() - released;
+}
+
+TEST_F(PrivateBusTest, TheCopyEndsFiveSecondsAfterItsLastInstanceWent) {
+  NewInstance() = nullptr;
+  const auto lived = NameKeptFor(std::chrono::steady_clock::now());
+  EXPECT_LT(lived, 15s);
   EXPECT_GE(lived, 4500ms);
+}
+
+class ServiceCopyBusTest : public PrivateBusTest {
+ protected:
+  const char* Registration() const override { return "-Service"; }
+};
+
+TEST_F(ServiceCopyBusTest, ACopyTheBusStartsServesAsAPlainLocalServer) {
+  NewInstance() = nullptr;
+  // A service would run on until stopped.
+  EXPECT_LT(NameKeptFor(std::chrono::steady_clock::now()), 15s);
 }
 
 }  // namespace
