@@ -1,10 +1,14 @@
 // The registrar of a program copy: what RegServer writes and UnregServer removes.
 #include "registrar.h"
 
+#include <string>
+
 #include "bus_files.h"
 #include "copy_service.h"
 #include "platform/registry/registry.h"
+#include "platform/text.h"
 #include "platform/win_error.h"
+#include "registration_report.h"
 
 namespace pw::hal::service {
 
@@ -151,8 +155,14 @@ com::HRESULT SetCLSID(const ProgramCopy& copy) {
   // A copy without instance has no device to describe.
   if (copy.device_key_path.empty()) return com::S_OK;
   Key device;
-  if (device.Open(registry::HKEY_LOCAL_MACHINE, copy.device_key_path,
-                  KEY_READ | KEY_CREATE_SUB_KEY | KEY_SET_VALUE) != ERROR_SUCCESS) {
+  if (const auto error = device.Open(registry::HKEY_LOCAL_MACHINE, copy.device_key_path,
+                                     KEY_READ | KEY_CREATE_SUB_KEY | KEY_SET_VALUE);
+      error != ERROR_SUCCESS) {
+    const std::string why = error == ERROR_FILE_NOT_FOUND ? "it does not exist (is the device installed?)"
+                                                          : "error " + std::to_string(error);
+    ReportRegistrationFailure(copy, "Could not write the device values: the device key HKEY_LOCAL_MACHINE\\" +
+                                        platform::Utf16ToUtf8(copy.device_key_path).value_or("?") +
+                                        " cannot be opened: " + why);
     return com::E_FAIL;
   }
   device.SetString(u"HAL_CLSID", copy.clsid_text);
