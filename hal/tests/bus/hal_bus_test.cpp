@@ -137,6 +137,26 @@ TEST_F(PrivateBusTest, TheProxyAnswersTheEventConnectionPoint) {
   ASSERT_EQ(point->Advise(sink->UnknownThis(), &cookie), com::S_OK);
   EXPECT_EQ(point->Unadvise(cookie), com::S_OK);
   EXPECT_EQ(point->Unadvise(cookie), com::CONNECT_E_NOCONNECTION);
+
+  // The container enumerates that one point.
+  com::ComPtr<com::IEnumConnectionPoints> points;
+  ASSERT_EQ(container->EnumConnectionPoints(points.Put()), com::S_OK);
+  com::IConnectionPoint* got[2] = {nullptr, nullptr};
+  com::ULONG fetched = 9;
+  EXPECT_EQ(points->Next(2, got, &fetched), com::S_FALSE);
+  ASSERT_EQ(fetched, 1u);
+  com::ComPtr<com::IConnectionPoint> first = com::ComPtr<com::IConnectionPoint>::TakeOwnership(got[0]);
+  com::IID iid{};
+  EXPECT_EQ(first->GetConnectionInterface(&iid), com::S_OK);
+  EXPECT_EQ(iid, IKELHALEvents::kIid);
+  EXPECT_EQ(first.Get(), point.Get());
+  EXPECT_EQ(points->Next(1, got, nullptr), com::S_FALSE);
+  com::ComPtr<com::IEnumConnectionPoints> again;
+  ASSERT_EQ(points->Clone(again.Put()), com::S_OK);
+  EXPECT_EQ(points->Reset(), com::S_OK);
+  EXPECT_EQ(points->Skip(2), com::S_FALSE);
+  EXPECT_EQ(again->Skip(1), com::S_FALSE);
+  EXPECT_EQ(container->EnumConnectionPoints(nullptr), com::E_POINTER);
 }
 
 TEST_F(PrivateBusTest, TheTextOutputIsWrittenOverWhatTheCallerLeftThereNeverFreed) {
