@@ -25,6 +25,7 @@
 #include "service_module.h"
 #include "stop_signals.h"
 #include "support/diag/diag_thread.h"
+#include "support/log/func_trace_holder.h"
 
 namespace pw::hal::service {
 
@@ -68,11 +69,22 @@ int Serve(InstanceConfiguration configuration, bool started_by_bus) {
   };
 
   CKELHALServiceModuleT module(std::move(configuration));
+  std::optional<support::CFuncTraceHolder> service_main;
+  if (service_mode) {
+    service_main.emplace(module, "CKELHALScannerServiceModule::ServiceMain");
+    // The service manager hands the service main its name alone.
+    if (*service_main) {
+      (*service_main)->TraceMsg("DWORD dwArgc = 0x%08X, LPTSTR* lpszArgv = %s", 1u,
+                                platform::Utf16ToUtf8(module.Configuration().copy.base_name).value_or("").c_str());
+    }
+  }
   const auto stop = platform::sync::NamedEvent::Create(std::u16string_view(), platform::sync::EventOptions{
                                                                                   platform::sync::ResetMode::Auto});
   ServiceControls controls(module, stop, log_text);
   // The sources of controls start here and stop before the clean-up, so that
   // no control meets a scanner object that is going away.
+  std::optional<support::CFuncTraceHolder> register_handlers;
+  if (service_mode) register_handlers.emplace(module, "CKELHALServiceModuleT::RegisterHandlers");
   std::optional<StopSignals> signals(std::in_place, controls.Handler());
   // A service also hears of its devices and of the system's power and
   // sessions. The device watcher takes its first look before the presence
@@ -86,6 +98,7 @@ int Serve(InstanceConfiguration configuration, bool started_by_bus) {
     // Without logind the service still serves; it only misses power and session news.
     if (sessions == nullptr) events.Report(platform::EventType::Warning, "Power and session events are not followed: " + why);
   }
+  register_handlers.reset();
   controls.Status().Report(ServiceState::StartPending);
 
   const com::HRESULT initialized = com::CoInitialize(nullptr);

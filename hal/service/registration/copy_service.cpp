@@ -5,6 +5,7 @@
 #include "platform/service/service_unit.h"
 #include "platform/text.h"
 #include "registration_report.h"
+#include "support/log/func_trace_holder.h"
 
 namespace pw::hal::service {
 
@@ -30,6 +31,7 @@ std::string ServiceInstanceOf(const ProgramCopy& copy) {
 std::string ServiceUnitOf(const ProgramCopy& copy) { return unit::InstanceUnitName(ServiceInstanceOf(copy)); }
 
 bool InstallCopyService(const ProgramCopy& copy, const std::u16string& program) {
+  support::CFuncTraceHolder trace(RegistrationLog(), "CKELHALServiceModuleT::Install");
   const auto path = platform::Utf16ToUtf8(program);
   const unit::UnitResult result =
       unit::InstallService({ServiceInstanceOf(copy), bus::BusNameOf(copy.clsid), path.value_or("")});

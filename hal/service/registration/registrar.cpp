@@ -9,6 +9,7 @@
 #include "platform/text.h"
 #include "platform/win_error.h"
 #include "registration_report.h"
+#include "support/log/func_trace_holder.h"
 
 namespace pw::hal::service {
 
@@ -84,6 +85,8 @@ std::uint32_t WriteClassKeys(Key& classes, const ProgramCopy& copy) {
 }  // namespace
 
 com::HRESULT RegisterAppId(const ProgramCopy& copy, Scope scope, bool as_service, const std::u16string& program_path) {
+  support::CFuncTraceHolder trace(RegistrationLog(), "CKELHALServiceModuleT::RegisterAppId");
+  if (trace) trace->TraceMsg("bool bService = %d", as_service ? 1 : 0);
   if (!UninstallCopyService(copy)) return com::E_FAIL;
   Key classes;
   if (const auto error = OpenClasses(scope, classes); error != ERROR_SUCCESS) return FromRegistry(error);
@@ -110,6 +113,9 @@ com::HRESULT RegisterAppId(const ProgramCopy& copy, Scope scope, bool as_service
 }
 
 com::HRESULT RegisterServer(const ProgramCopy& copy, Scope scope, const std::u16string& program_path) {
+  support::CFuncTraceHolder trace(RegistrationLog(), "CKELHALServiceModuleT::RegisterServer");
+  // What the registration switch passes; only the copy's own class is registered, and no type library.
+  if (trace) trace->TraceMsg("BOOL bRegTypeLib = %d, const CLSID* pCLSID = 0x%08X", 1, 0u);
   Key classes;
   if (const auto error = OpenClasses(scope, classes); error != ERROR_SUCCESS) return FromRegistry(error);
   if (const auto error = WriteClassKeys(classes, copy); error != ERROR_SUCCESS) return FromRegistry(error);
@@ -124,6 +130,7 @@ com::HRESULT RegisterServer(const ProgramCopy& copy, Scope scope, const std::u16
 }
 
 com::HRESULT UnregisterServer(const ProgramCopy& copy, Scope scope) {
+  support::CFuncTraceHolder trace(RegistrationLog(), "CKELHALServiceModuleT::UnregisterServer");
   Key classes;
   if (const auto error = OpenClasses(scope, classes); error != ERROR_SUCCESS) return FromRegistry(error);
   const std::u16string prog_id = ProgId(copy);
@@ -152,6 +159,7 @@ com::HRESULT UnregisterAppId(const ProgramCopy& copy, Scope scope) {
 }
 
 com::HRESULT SetCLSID(const ProgramCopy& copy) {
+  support::CFuncTraceHolder trace(RegistrationLog(), "CKELHALScannerServiceModule::SetCLSID");
   // A copy without instance has no device to describe.
   if (copy.device_key_path.empty()) return com::S_OK;
   Key device;
