@@ -78,6 +78,34 @@ TEST_F(ScannerLog, TracedCallsWriteTheirParametersAndWhatTheyAnswer) {
   }
 }
 
+TEST_F(ScannerLog, CloseAnswersForItsCloseAloneAndClearsBothFlagsWhateverTheLldSays) {
+  struct Case {
+    bool unlock_fails;
+    bool close_fails;
+    HRESULT answer;
+  };
+  for (const Case c : {Case{true, false, com::S_OK}, Case{false, true, com::E_FAIL}, Case{true, true, com::E_FAIL}}) {
+    auto scanner = MakeScanner();
+    ConnectAndLock(*scanner);
+    if (c.unlock_fails) Lld().answers[LLD_CC_UNLOCK_SCANNER] = {Failing(0x8002)};
+    if (c.close_fails) Lld().answers[LLD_CC_CLOSE_DEVICE] = {Failing(0x8003)};
+    const std::size_t unlock_lines = Count("Failed to unlock scanner");
+    const std::size_t close_lines = Count("Failed to disconnect scanner");
+    EXPECT_EQ(Control(*scanner, 15), c.answer);
+    EXPECT_FALSE(scanner->IsLocked());
+    EXPECT_FALSE(scanner->IsConnected());
+    EXPECT_EQ(Count("Failed to unlock scanner") - unlock_lines, c.unlock_fails ? 1u : 0u);
+    EXPECT_EQ(Count("Failed to disconnect scanner") - close_lines, c.close_fails ? 1u : 0u);
+    // Nothing is left to undo: a second close asks the LLD nothing.
+    Lld().calls.clear();
+    EXPECT_EQ(Control(*scanner, 15), com::S_OK);
+    EXPECT_TRUE(Lld().calls.empty());
+    Lld().answers.clear();
+    // The fake still holds the lock whose release it was told to refuse.
+    Lld().lock_holder = nullptr;
+  }
+}
+
 TEST_F(ScannerLog, ReleasingAnObjectClosesEachOrphanedBuffer) {
   auto scanner = MakeScanner();
   std::vector<com::ComPtr<vbuffer::IVBuffer>> buffers(2);
