@@ -6,6 +6,7 @@
 
 #include "buffer_files.h"
 #include "bus_name.h"
+#include "connection_points_enum.h"
 #include "hal/control_codes.h"
 #include "hal/documents.h"
 #include "platform/com/bstr.h"
@@ -119,10 +120,8 @@ HRESULT HalProxy::Control(LONG lCC, BSTR strXMLIn, BSTR* strXMLOut, VARIANT* pvB
       return com::RPC_E_DISCONNECTED;
     }
   }
-  if (strXMLOut != nullptr) {
-    com::SysFreeString(*strXMLOut);
-    *strXMLOut = FromWire(text_out);
-  }
+  // An out-parameter: whatever the caller left in it is not ours to free.
+  if (strXMLOut != nullptr) *strXMLOut = FromWire(text_out);
   if (pvBufOut != nullptr && std::get<0>(returned_out)) FromWire(returned_out, pvBufOut);
   for (const auto& buffer : returned) {
     com::ComPtr<vbuffer::IVBuffer> keep;
@@ -149,8 +148,12 @@ HRESULT HalProxy::Read(BSTR strMMRasterName, BSTR strMMMetaData, LONG lSessionBo
 }
 
 com::HRESULT HalProxy::EnumConnectionPoints(com::IEnumConnectionPoints** points) {
-  if (points != nullptr) *points = nullptr;
-  return com::E_NOTIMPL;
+  if (points == nullptr) return com::E_POINTER;
+  // The one outgoing interface, IKELHALEvents.
+  *points = com::MakeObject<ConnectionPointsEnum>(
+                std::vector<com::ComPtr<com::IConnectionPoint>>{com::ComPtr<com::IConnectionPoint>(events_.Get())})
+                .Detach();
+  return com::S_OK;
 }
 
 com::HRESULT HalProxy::FindConnectionPoint(com::REFIID iid, com::IConnectionPoint** point) {

@@ -1,11 +1,15 @@
 // The dispatcher's argument rules as tables: pointers, code words, VARIANT types, texts, LLD answers and positive results.
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 
 #include "hal/control_codes.h"
 #include "hal/results.h"
 #include "lld_interface.h"
 #include "platform/com/safearray.h"
+#include "platform/log/debug_output.h"
 #include "scanner_fixture.h"
+#include "support/util/search_path.h"
 
 namespace pw::hal::testing {
 namespace {
@@ -207,6 +211,23 @@ TEST_F(ScannerTest, ClientCodesReachTheHolderAndRecordTheSession) {
   EXPECT_EQ(Control(*scanner, 36, u"<Parameters><Src>/etc/shadow</Src><Dst>/tmp/x</Dst></Parameters>"), com::S_OK);
   EXPECT_EQ(Control(*scanner, 36, u"not xml"), com::S_OK);
   EXPECT_TRUE(Lld().calls.empty());
+}
+
+TEST_F(ScannerTest, ExtractHelpCallsTheUtilityLibraryOfTheCommonFolder) {
+  auto scanner = MakeScanner();
+  ASSERT_EQ(::setenv(platform::kDebugOutputVariable, "1", 1), 0);
+  const char16_t* request = u"<Parameters><Src>help.zip</Src><Dst>manual</Dst></Parameters>";
+  // Without the library in the maker's common folder nothing is called, and the answer is the same.
+  ::testing::internal::CaptureStderr();
+  EXPECT_EQ(Control(*scanner, 36, request), com::S_OK);
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+  std::filesystem::create_directories(support::CommonFilesFolder());
+  std::filesystem::copy_file(PW_KELUTILS, support::CommonFilesFolder() / "libKELUtils.so");
+  ::testing::internal::CaptureStderr();
+  EXPECT_EQ(Control(*scanner, 36, request), com::S_OK);
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+            "KELUtils ExtractHELP ignored: source \"help.zip\", destination \"manual\"");
+  ::unsetenv(platform::kDebugOutputVariable);
 }
 
 TEST_F(ScannerTest, PassThroughMakesTheOutputArrayAndTrimsItToWhatTheLldWrote) {

@@ -1,6 +1,9 @@
 // The own scanner's events, device thread and button signals, and a client scanner's event relay, over the fake LLD.
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
+#include <future>
 #include <string>
 
 #include "buttons_document.h"
@@ -190,6 +193,79 @@ TEST_F(DeviceThreadTest, DisableButtonsSuppressesLongPressesOfButtonTwoOnly) {
   EXPECT_NE(sync::WaitForSingleObject(app.configure, 0), win::WAIT_OBJECT_0);
 }
 
+TEST_F(DeviceThreadTest, TheSuppressionBitsEachTakeTheirPresses) {
+  struct MaskCase {
+    std::uint32_t mask;
+    const char16_t* press;
+    bool signalled;
+  };
+  const char16_t* kShort2 = u"<Buttons><Button ID=\"2\"><Event Function=\"1\">Short</Event></Button></Buttons>";
+  const char16_t* kLong2 = u"<Buttons><Button ID=\"2\"><Event Function=\"1\">Long</Event></Button></Buttons>";
+  const char16_t* kShort3 = u"<Buttons><Button ID=\"3\"><Event Function=\"1\">Short</Event></Button></Buttons>";
+  const char16_t* kLong3 = u"<Buttons><Button ID=\"3\"><Event Function=\"1\">Long</Event></Button></Buttons>";
+  const MaskCase cases[] = {
+      {0x1, kShort2, false},     {0x1, kLong2, false},   {0x1, kShort3, true},
+      {0x2, kLong3, false},      {0x2, kShort2, true},   {0x20000, kLong3, false},
+      {0x20000, kShort3, true},  {0x20000, kLong2, true}, {0xFFFCFFFC, kLong2, true},
+  };
+  registry::Key key;
+  ASSERT_EQ(key.Create(registry::HKEY_LOCAL_MACHINE, u"Software\\Lumora\\PW5150",
+                       registry::KEY_READ | registry::KEY_WRITE | registry::KEY_WOW64_32KEY),
+            0u);
+  for (const MaskCase& c : cases) {
+    ASSERT_EQ(key.SetValue(u"DisableButtons", registry::REG_DWORD, &c.mask, sizeof(c.mask)), 0u);
+    AppSignals app(holder_.friendly_name);
+    ScriptPress(c.press);
+    auto own = MakeOwnScanner();
+    own->SessionStateChanged(0x8000);
+    const sync::Waitable* channels[] = {&app.simplex, &app.duplex};
+    const std::uint32_t woke = sync::WaitForMultipleObjects(channels, false, c.signalled ? 10000 : 2500);
+    own->SessionStateChanged(0x8004);
+    EXPECT_EQ(woke != win::WAIT_TIMEOUT, c.signalled) << std::hex << c.mask;
+    EXPECT_EQ(app.MuxCount(), c.signalled ? 1 : 0) << std::hex << c.mask;
+    Lld().answers.clear();
+  }
+}
+
+TEST_F(DeviceThreadTest, SignalsTheApplicationWithoutItsSemaphoreOrAFunction) {
+  // Without the semaphore a press ends after the configure event: no channel.
+  {
+    sync::NamedEvent configure = AppSignals::Make(holder_.friendly_name, u"Configure");
+    sync::NamedEvent simplex = AppSignals::Make(holder_.friendly_name, u"SIMPLEX:CHANNELID!1");
+    ScriptPress(u"<Buttons><Button ID=\"2\"><Event Function=\"2\">Long</Event></Button></Buttons>");
+    auto own = MakeOwnScanner();
+    own->SessionStateChanged(0x8000);
+    EXPECT_EQ(sync::WaitForSingleObject(configure, 10000), win::WAIT_OBJECT_0);
+    EXPECT_EQ(sync::WaitForSingleObject(simplex, 1500), win::WAIT_TIMEOUT);
+    own->SessionStateChanged(0x8004);
+  }
+  // A function below 1 raises the semaphore by nothing, and the channel is set all the same.
+  AppSignals app(holder_.friendly_name);
+  ScriptPress(u"<Buttons><Button ID=\"3\"><Event Function=\"0\">Short</Event></Button></Buttons>");
+  auto own = MakeOwnScanner();
+  own->SessionStateChanged(0x8000);
+  EXPECT_EQ(sync::WaitForSingleObject(app.duplex, 10000), win::WAIT_OBJECT_0);
+  own->SessionStateChanged(0x8004);
+  EXPECT_EQ(app.MuxCount(), 0);
+}
+
+TEST_F(DeviceThreadTest, ASignalledPressWaitsTwoSecondsAndAFailedLockSweeps) {
+  AppSignals app(holder_.friendly_name);
+  // The first pass finds the device held by another client.
+  Lld().answers[LLD_CC_LOCK_SCANNER].push_back(Failing(0x8008));
+  ScriptPress(u"<Buttons><Button ID=\"2\"><Event Function=\"1\">Short</Event></Button></Buttons>");
+  auto own = MakeOwnScanner();
+  own->SessionStateChanged(0x8000);
+  ASSERT_EQ(sync::WaitForSingleObject(app.simplex, 10000), win::WAIT_OBJECT_0);
+  // After a signalled channel the next pass waits 2000 ms: after 1500 there was none.
+  ::usleep(1500 * 1000);
+  own->SessionStateChanged(0x8004);
+  EXPECT_EQ(Lld().CountOf(LLD_CC_POLL_BUTTONS), 1u);
+  // The failed lock polled nothing and swept; the thread's start swept once before.
+  EXPECT_EQ(Lld().CountOf(LLD_CC_LOCK_SCANNER), 2u);
+  EXPECT_EQ(std::count(holder_.events.begin(), holder_.events.end(), "sweep"), 2);
+}
+
 TEST_F(DeviceThreadTest, ResumeAndRemovalOfTheOwnScanner) {
   auto own = MakeOwnScanner();
   // A resume while the thread runs starts nothing new and tells the LLD 0x4112 only.
@@ -211,6 +287,47 @@ TEST_F(DeviceThreadTest, ResumeAndRemovalOfTheOwnScanner) {
   // The object is destroyed with its thread still running: the thread ends first.
   own.reset();
   EXPECT_EQ(Lld().CountOf(LLD_CC_CLOSE_DEVICE), 2u);
+}
+
+// The base class's own device thread: a holder of a device handle, without buttons.
+class BaseScanner final : public CKELHALScannerBase {
+ public:
+  using CKELHALScannerBase::CKELHALScannerBase;
+  // Frees a starter whose thread never reported.
+  void ReleaseStarter() { started_event_.Set(); }
+  void* Handle() const { return device_; }
+};
+
+TEST_F(DeviceThreadTest, TheBaseThreadHoldsAHandleOfItsOwnUntilStopped) {
+  MakeScanner().reset();
+  BaseScanner base(&holder_, kDevicePath, u"libPW5150LD.so", u"", true);
+  auto starting = std::async(std::launch::async, [&] { return base.SessionStateChanged(0x8000); });
+  if (starting.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
+    ADD_FAILURE() << "the device thread never reported that it runs";
+    // Once for the start, once for the stop of the destructor.
+    base.ReleaseStarter();
+    starting.get();
+    base.ReleaseStarter();
+    return;
+  }
+  EXPECT_EQ(starting.get(), 0u);
+  EXPECT_TRUE(base.DeviceThreadRuns());
+  EXPECT_TRUE(base.IsConnected());
+  // The starter's connection and the thread's own handle.
+  EXPECT_EQ(Lld().CountOf(LLD_CC_OPEN_DEVICE), 2u);
+  EXPECT_EQ(holder_.events, std::vector<std::string>{"sweep"});
+  EXPECT_EQ(Lld().CountOf(LLD_CC_POLL_BUTTONS), 0u);
+  void* const starters = base.Handle();
+  EXPECT_EQ(base.SessionStateChanged(0x8004), 0u);
+  EXPECT_FALSE(base.DeviceThreadRuns());
+  EXPECT_FALSE(base.IsConnected());
+  // The thread closed the handle it opened itself.
+  ASSERT_EQ(Lld().CountOf(LLD_CC_CLOSE_DEVICE), 1u);
+  for (const LldCall& call : Lld().calls) {
+    if (call.code == LLD_CC_CLOSE_DEVICE) {
+      EXPECT_NE(call.device, starters);
+    }
+  }
 }
 
 TEST_F(DeviceThreadTest, ClientScannersRelayEveryCodeUnderTheirLock) {

@@ -1,6 +1,7 @@
 // Registration of a program copy: a golden dump of the keys, values and bus files it writes, and what unregistration leaves.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 
@@ -8,7 +9,9 @@
 #include "platform/registry/registry.h"
 #include "platform/text.h"
 #include "platform/win_error.h"
+#include "recording_log.h"
 #include "registrar.h"
+#include "support/log/log_holder.h"
 
 namespace pw::hal::service {
 
@@ -175,6 +178,27 @@ TEST_F(RegistrationTest, PerUserRegistrationWritesTheUsersClasses) {
             ERROR_SUCCESS);
   EXPECT_EQ(key.Open(registry::HKEY_LOCAL_MACHINE, u"Software\\Classes\\CLSID\\" + copy_.clsid_text),
             ERROR_FILE_NOT_FOUND);
+}
+
+TEST_F(RegistrationTest, TheRegistrationStepsAreTraced) {
+  support::testing::RecordingHolder log;
+  support::ModuleLogHolder().Set(log.log);
+  support::LookupFeatureFlag("CKELHALServiceModuleT")->store(support::kLogInfo);
+  support::LookupFeatureFlag("CKELHALServiceModuleT.Data")->store(support::kLogInfo);
+  ASSERT_EQ(Register(Scope::Machine, true), com::S_OK);
+  ASSERT_EQ(UnregisterServer(copy_, Scope::Machine), com::S_OK);
+  support::ModuleLogHolder().Set(nullptr);
+  const auto texts = log.log->Texts();
+  for (const char* line : {
+           "CKELHALServiceModuleT::RegisterAppId: bool bService = 1",
+           "CKELHALServiceModuleT::RegisterAppId Exited.",
+           "CKELHALServiceModuleT::Install Entered.",
+           "CKELHALServiceModuleT::RegisterServer: BOOL bRegTypeLib = 1, const CLSID* pCLSID = 0x00000000",
+           "CKELHALScannerServiceModule::SetCLSID Entered.",
+           "CKELHALServiceModuleT::UnregisterServer Exited.",
+       }) {
+    EXPECT_EQ(std::count(texts.begin(), texts.end(), std::string(line)), 1) << line;
+  }
 }
 
 TEST_F(RegistrationTest, AProgramPathTheBusCannotStartIsRefused) {

@@ -2,7 +2,16 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
+#include <thread>
+
 #include "console_session.h"
+#include "hal_bus_server.h"
+#include "message_loop.h"
+#include "platform/sync/named_event.h"
+#include "recording_log.h"
+#include "support/log/log_holder.h"
 #include "lld_interface.h"
 #include "platform/dylib/search_path.h"
 #include "scanner_coclass.h"
@@ -154,6 +163,46 @@ TEST_F(ServiceModuleTest, ReleasingTheInstanceTakesItsObjectOffTheListAndUnregis
   }
   EXPECT_EQ(module_->ScannerCount(), 0u);
   EXPECT_TRUE(own_->ButtonPollingEnabled());
+}
+
+// Runs the service thread's loop until `stop_after` has passed.
+void RunLoopFor(CKELHALServiceModuleT& module, std::chrono::milliseconds stop_after) {
+  HalBusServer server(module, platform::sync::ThreadMessageQueue::Current());
+  const auto stop = platform::sync::NamedEvent::Create(std::u16string_view(), platform::sync::EventOptions{
+                                                                                  platform::sync::ResetMode::Auto});
+  std::thread stopper([&stop, stop_after] {
+    std::this_thread::sleep_for(stop_after);
+    stop.Set();
+  });
+  RunMessageLoop(module, server, stop, false);
+  stopper.join();
+}
+
+TEST_F(ServiceModuleTest, TheIdleTickAloneSweepsADeadClient) {
+  ScannerCoclass gone(*module_);
+  ConnectAndLock(gone, DeadPid());
+  ASSERT_NE(Lld().lock_holder, nullptr);
+  // Nothing but the loop's idle tick (2000 ms without calls) runs a sweep here.
+  RunLoopFor(*module_, std::chrono::milliseconds(2600));
+  EXPECT_EQ(module_->ScannerCount(), 0u);
+  EXPECT_EQ(Lld().lock_holder, nullptr);
+  EXPECT_EQ(Lld().CountOf(LLD_CC_CLOSE_DEVICE), 1u);
+}
+
+TEST_F(ServiceModuleTest, TheModuleAndItsLoopTraceTheirCalls) {
+  support::testing::RecordingHolder log;
+  support::ModuleLogHolder().Set(log.log);
+  support::LookupFeatureFlag("CKELHALServiceModuleT")->store(support::kLogInfo);
+  {
+    CKELHALServiceModuleT module(InstanceConfiguration{});
+    RunLoopFor(module, std::chrono::milliseconds(0));
+  }
+  support::ModuleLogHolder().Set(nullptr);
+  const auto texts = log.log->Texts();
+  for (const char* line : {"CKELHALServiceModuleT::CTOR Entered.", "CKELHALServiceModuleT::RunMessageLoop Entered.",
+                           "CKELHALServiceModuleT::RunMessageLoop Exited.", "CKELHALServiceModuleT::~CTOR Exited."}) {
+    EXPECT_EQ(std::count(texts.begin(), texts.end(), std::string(line)), 1) << line;
+  }
 }
 
 }  // namespace

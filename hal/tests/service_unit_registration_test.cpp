@@ -128,6 +128,32 @@ TEST_F(ServiceUnitRegistrationTest, ACopyAUnitCannotRunFailsAsServiceWithNothing
   EXPECT_FALSE(fs::exists(Units()));
 }
 
+TEST_F(ServiceUnitRegistrationTest, ARegistrationWithoutItsDeviceKeySaysWhatFailed) {
+  registry::Key classes;
+  ASSERT_EQ(classes.Open(registry::HKEY_LOCAL_MACHINE,
+                         u"SYSTEM\\CurrentControlSet\\Control\\Class\\{6bdd1fc6-810f-11d0-bec7-08002be2092f}",
+                         registry::KEY_ALL_ACCESS),
+            win::ERROR_SUCCESS);
+  ASSERT_EQ(classes.DeleteTree(u"0000"), win::ERROR_SUCCESS);
+  const fs::path messages = root_ / "stderr.txt";
+  for (const char* registration : {"-RegServer", "-Service"}) {
+    const std::string copy = copy_.string();
+    auto run = ChildProcess::Fork([&copy, &messages, registration] {
+      const int err = ::open(messages.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+      ::dup2(err, STDERR_FILENO);
+      ::execl(copy.c_str(), copy.c_str(), registration, static_cast<char*>(nullptr));
+      return 127;
+    });
+    EXPECT_EQ(static_cast<std::uint32_t>(run.Wait(std::chrono::seconds(30)).value_or(-1)) & 0xFF,
+              static_cast<std::uint32_t>(com::E_FAIL) & 0xFF);
+    EXPECT_EQ(ReadText(messages),
+              "PW5150HS_0000_0: Could not write the device values: the device key HKEY_LOCAL_MACHINE\\SYSTEM\\"
+              "CurrentControlSet\\Control\\Class\\{6bdd1fc6-810f-11d0-bec7-08002be2092f}\\0000 cannot be opened: "
+              "it does not exist (is the device installed?)\n")
+        << registration;
+  }
+}
+
 TEST(ActivationFileTextTest, OnlyACopyRegisteredAsAServiceOnTheSystemBusIsStartedBySystemd) {
   struct Case {
     const char* unit;
@@ -135,10 +161,11 @@ TEST(ActivationFileTextTest, OnlyACopyRegisteredAsAServiceOnTheSystemBusIsStarte
     const char* expected_tail;
   };
   const Case cases[] = {
-      {"pw5150hs@0000_0.service", true, "Exec=/opt/pw5150/PW5150HS_0000_0\nUser=root\n"
+      {"pw5150hs@0000_0.service", true, "Exec=/opt/pw5150/PW5150HS_0000_0 -Embedding\nUser=root\n"
                                         "SystemdService=pw5150hs@0000_0.service\n"},
       {"", true, "Exec=/opt/pw5150/PW5150HS_0000_0\nUser=root\n"},
-      {"pw5150hs@0000_0.service", false, "Exec=/opt/pw5150/PW5150HS_0000_0\n"},
+      // Started by the bus itself, a service copy serves as a plain local server.
+      {"pw5150hs@0000_0.service", false, "Exec=/opt/pw5150/PW5150HS_0000_0 -Embedding\n"},
       {"", false, "Exec=/opt/pw5150/PW5150HS_0000_0\n"},
   };
   for (const Case& c : cases) {

@@ -6,6 +6,7 @@
 
 #include "hal/inproc/module_interfaces.h"
 #include "kel_hal_pw5150_inproc.h"
+#include "platform/com/aggregatable.h"
 #include "platform/com/class_factory.h"
 #include "platform/com/server_exports.h"
 #include "registration.h"
@@ -17,7 +18,7 @@ namespace {
 using namespace pw::com;
 
 const std::array kClasses = {
-    ClassEntry{pw::hal::kClsidKelHalInProc, &MakeClassFactory<pw::hal::CKELHALPW5150InProc>},
+    ClassEntry{pw::hal::kClsidKelHalInProc, &MakeAggregatableClassFactory<pw::hal::CKELHALPW5150InProc>},
 };
 
 __attribute__((constructor)) void OnProcessAttach() {

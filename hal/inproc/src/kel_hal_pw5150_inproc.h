@@ -4,15 +4,20 @@
 #include "hal/inproc/module_interfaces.h"
 #include "hal/kelhal.h"
 #include "kel_hal_scanner_inproc.h"
+#include "platform/com/aggregatable.h"
 #include "platform/com/object.h"
 
 namespace pw::hal {
 
+// Creatable alone or as the inner object of an aggregate (`outer`).
 class CKELHALPW5150InProc final
-    : public com::ComObject<com::DispatchNotImplemented<IKELHAL>, com::DispatchNotImplemented<IKELMemMgr>,
-                            com::DispatchNotImplemented<IKELModule>, com::DispatchNotImplemented<IKELUIModule>>,
+    : public com::AggregatableObject<com::DispatchNotImplemented<IKELHAL>, com::DispatchNotImplemented<IKELMemMgr>,
+                                     com::DispatchNotImplemented<IKELModule>,
+                                     com::DispatchNotImplemented<IKELUIModule>>,
       public CKELHALScannerInProc {
  public:
+  explicit CKELHALPW5150InProc(com::IUnknown* outer = nullptr) : AggregatableObject(outer) {}
+
   IKELModule* GetModuleInterface() override { return this; }
 
   // IKELHAL; Control is IKELModule's too.

@@ -121,17 +121,51 @@ TEST_F(Registration, ActivatedByClassTheObjectNamesThePanelBesideIt) {
     ASSERT_EQ(ui->DLLPath(path.Put()), com::S_OK);
     EXPECT_EQ(path.ToUtf8(), std::filesystem::path(PW_INPROC_LIBRARY).parent_path().string() + "/libPW5150ZR.so");
     EXPECT_EQ(ui->DLLPath(nullptr), com::E_FAIL);
-    // Aggregation is refused.
-    com::ComPtr<com::IUnknown> inner;
-    EXPECT_EQ(com::CoCreateInstance(kClsidKelHalInProc, hal.Get(), com::CLSCTX_INPROC_SERVER, com::IUnknown::kIid,
-                                    inner.PutVoid()),
-              com::CLASS_E_NOAGGREGATION);
   }
   EXPECT_EQ(can_unload_(), com::S_OK);
   // Loaded, the library put the common-files folder first once and marked it.
   const char* marker = std::getenv("Lumora2010");
   ASSERT_NE(marker, nullptr);
   EXPECT_STREQ(marker, "true");
+}
+
+// An outer object that counts the references that reach it.
+struct Outer : com::IUnknown {
+  int refs = 1;
+  HRESULT QueryInterface(const com::IID&, void**) override { return com::E_NOINTERFACE; }
+  com::ULONG AddRef() override { return static_cast<com::ULONG>(++refs); }
+  com::ULONG Release() override { return static_cast<com::ULONG>(--refs); }
+};
+
+TEST_F(Registration, TheObjectLivesInsideAnAggregate) {
+  ASSERT_EQ(register_(), com::S_OK);
+  Outer outer;
+  void* object = nullptr;
+  // Inside an aggregate only the inner unknown may be asked for.
+  EXPECT_EQ(com::CoCreateInstance(kClsidKelHalInProc, &outer, com::CLSCTX_INPROC_SERVER, IKELHAL::kIid, &object),
+            com::CLASS_E_NOAGGREGATION);
+  ASSERT_EQ(com::CoCreateInstance(kClsidKelHalInProc, &outer, com::CLSCTX_INPROC_SERVER, com::IUnknown::kIid, &object),
+            com::S_OK);
+  auto* inner = static_cast<com::IUnknown*>(object);
+  void* itf = nullptr;
+  ASSERT_EQ(inner->QueryInterface(IKELHAL::kIid, &itf), com::S_OK);
+  EXPECT_EQ(outer.refs, 2) << "the interface's reference belongs to the outer object";
+  auto* hal = static_cast<IKELHAL*>(itf);
+  // The interface's QueryInterface is the outer object's.
+  void* other = nullptr;
+  EXPECT_EQ(hal->QueryInterface(IKELUIModule::kIid, &other), com::E_NOINTERFACE);
+  com::Bstr list;
+  com::VARIANT in;
+  com::VARIANT out;
+  com::VariantInit(&in);
+  com::VariantInit(&out);
+  EXPECT_EQ(hal->Control(0, nullptr, list.Put(), &in, &out), com::S_OK);
+  EXPECT_NE(list.ToUtf8().value_or("").find("<HALIDList ScannerModel=\"PW5150\">"), std::string::npos);
+  hal->Release();
+  EXPECT_EQ(outer.refs, 1);
+  EXPECT_EQ(can_unload_(), com::S_FALSE);
+  EXPECT_EQ(inner->Release(), 0u);
+  EXPECT_EQ(can_unload_(), com::S_OK);
 }
 
 // The library's activation of the service sees the local-server activator this

@@ -7,7 +7,13 @@
 namespace pw::hal::service {
 
 CKELHALServiceModuleT::CKELHALServiceModuleT(InstanceConfiguration configuration)
-    : configuration_(std::move(configuration)), probe_(ProcessExists) {}
+    : configuration_(std::move(configuration)), probe_(ProcessExists) {
+  support::CFuncTraceHolder trace(*this, "CKELHALServiceModuleT::CTOR");
+}
+
+CKELHALServiceModuleT::~CKELHALServiceModuleT() {
+  support::CFuncTraceHolder trace(*this, "CKELHALServiceModuleT::~CTOR");
+}
 
 void CKELHALServiceModuleT::AddScanner(std::shared_ptr<CKELHALScanner> scanner) {
   std::lock_guard lock(scanner_list_lock_);

@@ -22,7 +22,7 @@ class CKELHALServiceModuleT : public IHALScannerParent, public support::LogBlock
   using ProcessProbe = std::function<bool(std::uint32_t pid)>;
 
   explicit CKELHALServiceModuleT(InstanceConfiguration configuration);
-  virtual ~CKELHALServiceModuleT() = default;
+  virtual ~CKELHALServiceModuleT();
   CKELHALServiceModuleT(const CKELHALServiceModuleT&) = delete;
   CKELHALServiceModuleT& operator=(const CKELHALServiceModuleT&) = delete;
 

@@ -22,6 +22,13 @@ bool Names(const std::string& token, const char* name) {
 
 }  // namespace
 
+bool HasSwitch(const std::vector<std::string>& arguments, const char* name) {
+  for (const auto& token : arguments) {
+    if (Names(token, name)) return true;
+  }
+  return false;
+}
+
 Switch ParseCommandLine(const std::vector<std::string>& arguments) {
   bool service = false;
   for (const auto& token : arguments) {

@@ -13,4 +13,7 @@ enum class Switch { None, RegServer, UnregServer, RegServerPerUser, UnregServerP
 // counts only when none of them is there.
 Switch ParseCommandLine(const std::vector<std::string>& arguments);
 
+// Whether a token names `name` as a switch ("-Name" or "/Name", any case).
+bool HasSwitch(const std::vector<std::string>& arguments, const char* name);
+
 }  // namespace pw::hal::service

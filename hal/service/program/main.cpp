@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "bus_files.h"
 #include "command_line.h"
 #include "device_notifications.h"
 #include "hal_bus_server.h"
@@ -24,6 +25,7 @@
 #include "service_module.h"
 #include "stop_signals.h"
 #include "support/diag/diag_thread.h"
+#include "support/log/func_trace_holder.h"
 
 namespace pw::hal::service {
 
@@ -51,13 +53,15 @@ int Register(Switch which, const InstanceConfiguration& configuration, const std
   return hr;
 }
 
-// Serves the copy's coclass until the loop ends; the exit code.
-int Serve(InstanceConfiguration configuration) {
+// Serves the copy's coclass until the loop ends; the exit code. A copy the
+// bus started itself serves as a plain local server, whatever its AppID says.
+int Serve(InstanceConfiguration configuration, bool started_by_bus) {
   registry::Key appid;
   const auto error = appid.Open(registry::HKEY_CLASSES_ROOT, u"AppID\\" + configuration.copy.appid_text, registry::KEY_READ);
   if (error != win::ERROR_SUCCESS) return static_cast<int>(error);
   std::u16string local_service;
-  const bool service_mode = appid.GetString(u"LocalService", local_service) == win::ERROR_SUCCESS;
+  const bool service_mode =
+      !started_by_bus && appid.GetString(u"LocalService", local_service) == win::ERROR_SUCCESS;
   const platform::EventSource events(platform::Utf16ToUtf8(configuration.copy.base_name).value_or("PW5150HS"));
   const auto log_text = [&events, service_mode](std::string_view text) {
     events.Report(platform::EventType::Information, text);
@@ -65,11 +69,22 @@ int Serve(InstanceConfiguration configuration) {
   };
 
   CKELHALServiceModuleT module(std::move(configuration));
+  std::optional<support::CFuncTraceHolder> service_main;
+  if (service_mode) {
+    service_main.emplace(module, "CKELHALScannerServiceModule::ServiceMain");
+    // The service manager hands the service main its name alone.
+    if (*service_main) {
+      (*service_main)->TraceMsg("DWORD dwArgc = 0x%08X, LPTSTR* lpszArgv = %s", 1u,
+                                platform::Utf16ToUtf8(module.Configuration().copy.base_name).value_or("").c_str());
+    }
+  }
   const auto stop = platform::sync::NamedEvent::Create(std::u16string_view(), platform::sync::EventOptions{
                                                                                   platform::sync::ResetMode::Auto});
   ServiceControls controls(module, stop, log_text);
   // The sources of controls start here and stop before the clean-up, so that
   // no control meets a scanner object that is going away.
+  std::optional<support::CFuncTraceHolder> register_handlers;
+  if (service_mode) register_handlers.emplace(module, "CKELHALServiceModuleT::RegisterHandlers");
   std::optional<StopSignals> signals(std::in_place, controls.Handler());
   // A service also hears of its devices and of the system's power and
   // sessions. The device watcher takes its first look before the presence
@@ -83,6 +98,7 @@ int Serve(InstanceConfiguration configuration) {
     // Without logind the service still serves; it only misses power and session news.
     if (sessions == nullptr) events.Report(platform::EventType::Warning, "Power and session events are not followed: " + why);
   }
+  register_handlers.reset();
   controls.Status().Report(ServiceState::StartPending);
 
   const com::HRESULT initialized = com::CoInitialize(nullptr);
@@ -122,7 +138,8 @@ int Serve(InstanceConfiguration configuration) {
         bus_lost = true;
         stop.Set();
       })) {
-    if (controls.Status().ReportRunning()) log_text("Service started/resumed");
+    // Only a service tells of its start; a plain local server just serves.
+    if (controls.Status().ReportRunning() && service_mode) log_text("Service started/resumed");
     controls.SetMainThread(platform::sync::ThreadMessageQueue::Current());
     RunMessageLoop(module, server, stop, !service_mode);
     server.Stop();
@@ -166,7 +183,8 @@ int ProgramMain(const std::vector<std::string>& arguments) {
   int exit_code = -1;
   if (loaded == 0) {
     const Switch which = ParseCommandLine(arguments);
-    exit_code = which == Switch::None ? Serve(std::move(configuration)) : Register(which, configuration, program);
+    exit_code = which == Switch::None ? Serve(std::move(configuration), HasSwitch(arguments, kStartedByBusSwitch))
+                                      : Register(which, configuration, program);
   }
   support::StopDiagThread();
   com::CoUninitialize();

@@ -6,11 +6,13 @@
 
 #include "platform/sync/thread_message.h"
 #include "platform/win_error.h"
+#include "support/log/func_trace_holder.h"
 
 namespace pw::hal::service {
 
 void RunMessageLoop(CKELHALServiceModuleT& module, const HalBusServer& server, const platform::sync::NamedEvent& stop,
                     bool local_server) {
+  support::CFuncTraceHolder trace(module, "CKELHALServiceModuleT::RunMessageLoop");
   using Clock = std::chrono::steady_clock;
   const platform::sync::Waitable* const objects[] = {&stop};
   for (;;) {

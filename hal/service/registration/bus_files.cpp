@@ -18,7 +18,13 @@ std::filesystem::path PolicyFile(const std::string& name) { return bus::PolicyFo
 
 std::string ActivationFileText(const std::string& name, const std::string& exec, const std::string& systemd_service,
                                bool system_bus) {
-  std::string text = "[D-BUS Service]\nName=" + name + "\nExec=" + exec + "\n";
+  // A copy registered as a service runs as one only when the service manager
+  // starts it. Where the bus starts it itself (a private bus, or a bus without
+  // the service manager) it is told so, as COM tells a server it launches, and
+  // runs as a plain local server: no second service beside the one started as
+  // such, and nothing left running once its clients have gone.
+  const std::string started_by_bus = systemd_service.empty() ? "" : std::string(" -") + kStartedByBusSwitch;
+  std::string text = "[D-BUS Service]\nName=" + name + "\nExec=" + exec + started_by_bus + "\n";
   if (!system_bus) return text;
   text += "User=root\n";
   if (!systemd_service.empty()) text += "SystemdService=" + systemd_service + "\n";

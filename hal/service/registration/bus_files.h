@@ -8,9 +8,13 @@
 
 namespace pw::hal::service {
 
+// The switch with which the bus itself starts a copy registered as a service.
+inline constexpr const char* kStartedByBusSwitch = "Embedding";
+
 // The activation file of bus name `name`: the bus starts `exec`; on the
 // system bus as root, and through the service manager's `systemd_service`
-// when one is given (a copy registered as a service).
+// when one is given (a copy registered as a service). A service copy that the
+// bus starts itself gets kStartedByBusSwitch.
 std::string ActivationFileText(const std::string& name, const std::string& exec, const std::string& systemd_service,
                                bool system_bus);
 

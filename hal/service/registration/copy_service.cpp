@@ -1,12 +1,11 @@
 // Installing and removing a program copy's service through the service stand-in.
 #include "copy_service.h"
 
-#include <cstdio>
-
 #include "bus_name.h"
-#include "platform/log/event_log.h"
 #include "platform/service/service_unit.h"
 #include "platform/text.h"
+#include "registration_report.h"
+#include "support/log/func_trace_holder.h"
 
 namespace pw::hal::service {
 
@@ -18,10 +17,7 @@ constexpr std::u16string_view kProgramPrefix = u"PW5150HS_";
 
 // What a message box with the service name as caption told the installer.
 void Report(const ProgramCopy& copy, unit::UnitResult result) {
-  const std::string caption = platform::Utf16ToUtf8(copy.base_name).value_or("PW5150HS");
-  const std::string text(unit::UnitResultText(result));
-  std::fprintf(stderr, "%s: %s\n", caption.c_str(), text.c_str());
-  platform::EventSource(caption).Report(platform::EventType::Error, text);
+  ReportRegistrationFailure(copy, unit::UnitResultText(result));
 }
 
 }  // namespace
@@ -35,6 +31,7 @@ std::string ServiceInstanceOf(const ProgramCopy& copy) {
 std::string ServiceUnitOf(const ProgramCopy& copy) { return unit::InstanceUnitName(ServiceInstanceOf(copy)); }
 
 bool InstallCopyService(const ProgramCopy& copy, const std::u16string& program) {
+  support::CFuncTraceHolder trace(RegistrationLog(), "CKELHALServiceModuleT::Install");
   const auto path = platform::Utf16ToUtf8(program);
   const unit::UnitResult result =
       unit::InstallService({ServiceInstanceOf(copy), bus::BusNameOf(copy.clsid), path.value_or("")});

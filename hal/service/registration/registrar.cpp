@@ -1,10 +1,15 @@
 // The registrar of a program copy: what RegServer writes and UnregServer removes.
 #include "registrar.h"
 
+#include <string>
+
 #include "bus_files.h"
 #include "copy_service.h"
 #include "platform/registry/registry.h"
+#include "platform/text.h"
 #include "platform/win_error.h"
+#include "registration_report.h"
+#include "support/log/func_trace_holder.h"
 
 namespace pw::hal::service {
 
@@ -80,6 +85,8 @@ std::uint32_t WriteClassKeys(Key& classes, const ProgramCopy& copy) {
 }  // namespace
 
 com::HRESULT RegisterAppId(const ProgramCopy& copy, Scope scope, bool as_service, const std::u16string& program_path) {
+  support::CFuncTraceHolder trace(RegistrationLog(), "CKELHALServiceModuleT::RegisterAppId");
+  if (trace) trace->TraceMsg("bool bService = %d", as_service ? 1 : 0);
   if (!UninstallCopyService(copy)) return com::E_FAIL;
   Key classes;
   if (const auto error = OpenClasses(scope, classes); error != ERROR_SUCCESS) return FromRegistry(error);
@@ -106,6 +113,9 @@ com::HRESULT RegisterAppId(const ProgramCopy& copy, Scope scope, bool as_service
 }
 
 com::HRESULT RegisterServer(const ProgramCopy& copy, Scope scope, const std::u16string& program_path) {
+  support::CFuncTraceHolder trace(RegistrationLog(), "CKELHALServiceModuleT::RegisterServer");
+  // What the registration switch passes; only the copy's own class is registered, and no type library.
+  if (trace) trace->TraceMsg("BOOL bRegTypeLib = %d, const CLSID* pCLSID = 0x%08X", 1, 0u);
   Key classes;
   if (const auto error = OpenClasses(scope, classes); error != ERROR_SUCCESS) return FromRegistry(error);
   if (const auto error = WriteClassKeys(classes, copy); error != ERROR_SUCCESS) return FromRegistry(error);
@@ -120,6 +130,7 @@ com::HRESULT RegisterServer(const ProgramCopy& copy, Scope scope, const std::u16
 }
 
 com::HRESULT UnregisterServer(const ProgramCopy& copy, Scope scope) {
+  support::CFuncTraceHolder trace(RegistrationLog(), "CKELHALServiceModuleT::UnregisterServer");
   Key classes;
   if (const auto error = OpenClasses(scope, classes); error != ERROR_SUCCESS) return FromRegistry(error);
   const std::u16string prog_id = ProgId(copy);
@@ -148,11 +159,18 @@ com::HRESULT UnregisterAppId(const ProgramCopy& copy, Scope scope) {
 }
 
 com::HRESULT SetCLSID(const ProgramCopy& copy) {
+  support::CFuncTraceHolder trace(RegistrationLog(), "CKELHALScannerServiceModule::SetCLSID");
   // A copy without instance has no device to describe.
   if (copy.device_key_path.empty()) return com::S_OK;
   Key device;
-  if (device.Open(registry::HKEY_LOCAL_MACHINE, copy.device_key_path,
-                  KEY_READ | KEY_CREATE_SUB_KEY | KEY_SET_VALUE) != ERROR_SUCCESS) {
+  if (const auto error = device.Open(registry::HKEY_LOCAL_MACHINE, copy.device_key_path,
+                                     KEY_READ | KEY_CREATE_SUB_KEY | KEY_SET_VALUE);
+      error != ERROR_SUCCESS) {
+    const std::string why = error == ERROR_FILE_NOT_FOUND ? "it does not exist (is the device installed?)"
+                                                          : "error " + std::to_string(error);
+    ReportRegistrationFailure(copy, "Could not write the device values: the device key HKEY_LOCAL_MACHINE\\" +
+                                        platform::Utf16ToUtf8(copy.device_key_path).value_or("?") +
+                                        " cannot be opened: " + why);
     return com::E_FAIL;
   }
   device.SetString(u"HAL_CLSID", copy.clsid_text);

@@ -127,6 +127,8 @@ HRESULT CKELHALScannerBase::raw_LockScanner(LONG lPID, LONG* lpStatus, DWORD dwT
     trace->TraceMsg("LONG lPID = 0x%08X, LONG* lpStatus = 0x%08X, DWORD dwTimeout = %d",
                     static_cast<unsigned>(lPID), static_cast<unsigned>(reinterpret_cast<std::uintptr_t>(lpStatus)),
                     static_cast<int>(dwTimeout));
+    // Nothing to show at exit without a status.
+    trace->RegisterOutParams("*lpStatus = 0x%08X", lpStatus, support::kOutInt32, nullptr);
   }
   if (lPID == 0 || lpStatus == nullptr) return com::E_INVALIDARG;
   HRESULT hr = com::E_FAIL;
@@ -160,18 +162,23 @@ HRESULT CKELHALScannerBase::raw_LockScanner(LONG lPID, LONG* lpStatus, DWORD dwT
 }
 
 HRESULT CKELHALScannerBase::raw_UnlockScanner(LONG* lpStatus) {
+  HRESULT hr = com::E_INVALIDARG;  // read by the trace's exit line, so it outlives the trace
   support::CFuncTraceHolder trace(*this, "CKELHALScannerBase::raw_UnlockScanner");
-  if (lpStatus == nullptr) return com::E_INVALIDARG;
+  if (trace) {
+    trace->TraceMsg("LONG* lpStatus = 0x%08X", static_cast<unsigned>(reinterpret_cast<std::uintptr_t>(lpStatus)));
+    trace->RegisterOutParams("hr = 0x%08X", &hr, support::kOutInt32, nullptr);
+  }
+  if (lpStatus == nullptr) return hr;
   std::lock_guard lock(critical_section_);
   *lpStatus = 0;
-  if (control_ == nullptr) return com::E_FAIL;
-  if (!locked_) return com::S_OK;
+  if (control_ == nullptr) return hr = com::E_FAIL;
+  if (!locked_) return hr = com::S_OK;
   ReadingFlag::ClearIfOwner(this);
   com::Bstr result;
   const bool unlocked = CallLld(device_, LLD_CC_UNLOCK_SCANNER, nullptr, nullptr, nullptr, 0, nullptr, nullptr, result);
   // A failed unlock leaves the object locked; a later unlock, close or the destructor tries again.
   locked_ = !unlocked;
-  return unlocked ? com::S_OK : com::E_FAIL;
+  return hr = unlocked ? com::S_OK : com::E_FAIL;
 }
 
 bool CKELHALScannerBase::ConnectScanner() {
@@ -198,7 +205,6 @@ void CKELHALScannerBase::DisconnectScanner() {
   device_ = nullptr;
 }
 
-DWORD CKELHALScannerBase::DeviceThreadProc() { return 0; }
 // No object of the system runs the base class's own answer.
 bool CKELHALScannerBase::IsFirmwareUpdateNeeded() { return false; }
 LONG CKELHALScannerBase::GetClientProcessId() { return client_process_id_; }

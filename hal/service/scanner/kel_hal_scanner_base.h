@@ -85,6 +85,10 @@ class CKELHALScannerBase : public support::LogBlock {
   bool ResultSaysInUse(const com::Bstr& result);
   bool UnlockAndClose();
 
+  // The bodies of raw_Control and raw_Read, inside their traced calls.
+  HRESULT DispatchControl(LONG lCC, BSTR strXMLIn, BSTR* strXMLOut, VARIANT* pvBufIn, VARIANT* pvBufOut);
+  HRESULT ReadIntoBlocks(BSTR strMMRasterName, BSTR strMMMetaData, LONG lSessionBoundary);
+
   // Control codes with rules of their own.
   HRESULT ControlLldFamily(std::uint32_t cc, BSTR strXMLIn, BSTR* strXMLOut, VARIANT* pvBufIn, VARIANT* pvBufOut);
   HRESULT ControlPassThrough(BSTR strXMLIn, BSTR* strXMLOut, VARIANT* pvBufIn, VARIANT* pvBufOut);

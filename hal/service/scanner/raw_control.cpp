@@ -9,6 +9,7 @@ namespace pw::hal {
 
 HRESULT CKELHALScannerBase::raw_Control(LONG lCC, BSTR strXMLIn, BSTR* strXMLOut, VARIANT* pvBufIn,
                                         VARIANT* pvBufOut) {
+  HRESULT hr = com::E_FAIL;  // read by the trace's exit line, so it outlives the trace
   support::CFuncTraceHolder trace(*this, "CKELHALScannerBase::raw_Control");
   if (trace) {
     trace->TraceMsg("lCC = 0x%08X, strXMLIn = \"%s\", strXMLOut = 0x%08X, pvBufIn = 0x%08X, pvBufOut = 0x%08X",
@@ -16,7 +17,14 @@ HRESULT CKELHALScannerBase::raw_Control(LONG lCC, BSTR strXMLIn, BSTR* strXMLOut
                     static_cast<unsigned>(reinterpret_cast<std::uintptr_t>(strXMLOut)),
                     static_cast<unsigned>(reinterpret_cast<std::uintptr_t>(pvBufIn)),
                     static_cast<unsigned>(reinterpret_cast<std::uintptr_t>(pvBufOut)));
+    trace->RegisterOutParams("hr = 0x%08X", &hr, support::kOutInt32, nullptr);
   }
+  hr = DispatchControl(lCC, strXMLIn, strXMLOut, pvBufIn, pvBufOut);
+  return hr;
+}
+
+HRESULT CKELHALScannerBase::DispatchControl(LONG lCC, BSTR strXMLIn, BSTR* strXMLOut, VARIANT* pvBufIn,
+                                            VARIANT* pvBufOut) {
   if (pvBufIn == nullptr || pvBufOut == nullptr || strXMLOut == nullptr) return com::E_FAIL;
   if (IsNonStandardControlCode(lCC)) return com::E_NOTIMPL;
   if ((_getDataFlag() & support::kLogInfo) && GetLogObject()) {

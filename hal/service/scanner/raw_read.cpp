@@ -36,12 +36,19 @@ HRESULT OpenClientBuffer(com::ComPtr<IVBuffer>& buffer, std::uint64_t space) {
 }  // namespace
 
 HRESULT CKELHALScannerBase::raw_Read(BSTR strMMRasterName, BSTR strMMMetaData, LONG lSessionBoundary) {
+  HRESULT hr = com::E_FAIL;  // read by the trace's exit line, so it outlives the trace
   support::CFuncTraceHolder trace(*this, "raw_Read");
   if (trace) {
     trace->TraceMsg("strMMRasterName = %s, strMMMetaData = %s, lSessionBoundary = 0x%08X",
                     LogText(strMMRasterName).c_str(), LogText(strMMMetaData).c_str(),
                     static_cast<unsigned>(lSessionBoundary));
+    trace->RegisterOutParams("hr = 0x%08X", &hr, support::kOutInt32, nullptr);
   }
+  hr = ReadIntoBlocks(strMMRasterName, strMMMetaData, lSessionBoundary);
+  return hr;
+}
+
+HRESULT CKELHALScannerBase::ReadIntoBlocks(BSTR strMMRasterName, BSTR strMMMetaData, LONG lSessionBoundary) {
   const bool logs_errors = (_getFeatureFlag() & support::kLogError) && GetLogObject();
   meta_store_->Uninitialize();
   meta_store_->Initialize();

@@ -1,4 +1,4 @@
-// A client process scans a duplex job through an activated service copy that drives the real LLD and the simulated scanner.
+// A client process scans a duplex job through the service copy that drives the real LLD and the simulated scanner.
 #include <signal.h>
 #include <unistd.h>
 
@@ -7,6 +7,9 @@
 #include <filesystem>
 #include <thread>
 
+#include <sdbus-c++/sdbus-c++.h>
+
+#include "bus_name.h"
 #include "device_notifications.h"
 #include "duplex_job.h"
 #include "hal/coclasses.h"
@@ -19,6 +22,7 @@
 #include "platform/sync/wait.h"
 #include "platform/text.h"
 #include "platform/win_error.h"
+#include "private_bus.h"
 #include "private_bus_fixture.h"
 #include "testing/child_process.h"
 #include "vbuffer_registration.h"
@@ -74,6 +78,21 @@ class BusWholeStackTest : public ::testing::Test {
 TEST_F(BusWholeStackTest, ADuplexJobOfTwoSheetsLandsInTheClientsBlocksByteForByte) {
   // A fresh simulator numbers its sheets from 1.
   const std::vector<std::uint32_t> tags = {1, 2};
+  // Started as the service manager starts it, and on the bus before the first
+  // call (the bus itself would start a plain local server, which has no
+  // device-online event for the LLD).
+  auto service = pw::testing::ChildProcess::Spawn(copy_, {});
+  auto connection = sdbus::createSessionBusConnectionWithAddress(service::PrivateBusAddress());
+  auto driver = sdbus::createProxy(*connection, "org.freedesktop.DBus", "/org/freedesktop/DBus");
+  bool on_bus = false;
+  for (int i = 0; i < 300 && !on_bus; ++i) {
+    driver->callMethod("NameHasOwner")
+        .onInterface("org.freedesktop.DBus")
+        .withArguments(bus::BusNameOf(kScannerCoclasses[0]))
+        .storeResultsTo(on_bus);
+    if (!on_bus) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  ASSERT_TRUE(on_bus);
   ASSERT_EQ(com::CoCreateInstance(kScannerCoclasses[0], nullptr, com::CLSCTX_LOCAL_SERVER, IKELHAL::kIid,
                                   hal_.PutVoid()),
             com::S_OK);
@@ -96,6 +115,9 @@ TEST_F(BusWholeStackTest, ADuplexJobOfTwoSheetsLandsInTheClientsBlocksByteForByt
 
   EXPECT_EQ(hal_->UnlockScanner(&status), com::S_OK);
   EXPECT_EQ(Control(KELHAL_CC_CLOSE_SCANNER), com::S_OK);
+  hal_ = nullptr;
+  ASSERT_EQ(::kill(service.pid(), SIGTERM), 0);
+  EXPECT_EQ(service.Wait(std::chrono::seconds(30)), 0);
 }
 
 // Run as a service, the copy finds its device present at start, takes a

@@ -137,6 +137,67 @@ TEST_F(PrivateBusTest, TheProxyAnswersTheEventConnectionPoint) {
   ASSERT_EQ(point->Advise(sink->UnknownThis(), &cookie), com::S_OK);
   EXPECT_EQ(point->Unadvise(cookie), com::S_OK);
   EXPECT_EQ(point->Unadvise(cookie), com::CONNECT_E_NOCONNECTION);
+
+  // The container enumerates that one point.
+  com::ComPtr<com::IEnumConnectionPoints> points;
+  ASSERT_EQ(container->EnumConnectionPoints(points.Put()), com::S_OK);
+  com::IConnectionPoint* got[2] = {nullptr, nullptr};
+  com::ULONG fetched = 9;
+  EXPECT_EQ(points->Next(2, got, &fetched), com::S_FALSE);
+  ASSERT_EQ(fetched, 1u);
+  com::ComPtr<com::IConnectionPoint> first = com::ComPtr<com::IConnectionPoint>::TakeOwnership(got[0]);
+  com::IID iid{};
+  EXPECT_EQ(first->GetConnectionInterface(&iid), com::S_OK);
+  EXPECT_EQ(iid, IKELHALEvents::kIid);
+  EXPECT_EQ(first.Get(), point.Get());
+  EXPECT_EQ(points->Next(1, got, nullptr), com::S_FALSE);
+  com::ComPtr<com::IEnumConnectionPoints> again;
+  ASSERT_EQ(points->Clone(again.Put()), com::S_OK);
+  EXPECT_EQ(points->Reset(), com::S_OK);
+  EXPECT_EQ(points->Skip(2), com::S_FALSE);
+  EXPECT_EQ(again->Skip(1), com::S_FALSE);
+  EXPECT_EQ(container->EnumConnectionPoints(nullptr), com::E_POINTER);
+}
+
+TEST_F(PrivateBusTest, TheTextOutputIsWrittenOverWhatTheCallerLeftThereNeverFreed) {
+  auto hal = NewInstance();
+  ASSERT_TRUE(hal);
+  ASSERT_EQ(Connect(*hal), com::S_OK);
+  // Stack memory in the shape of a BSTR, as an uninitialised out-parameter may
+  // hold: freeing it would abort.
+  struct {
+    std::uint32_t bytes = 2;
+    char16_t text[2] = {u'x', 0};
+  } stale;
+  BSTR out = stale.text;
+  com::VARIANT in;
+  com::VARIANT none;
+  com::VariantInit(&in);
+  com::VariantInit(&none);
+  EXPECT_EQ(hal->Control(4, nullptr, &out, &in, &none), com::S_OK);
+  EXPECT_NE(out, stale.text);
+  com::SysFreeString(out);
+}
+
+TEST_F(PrivateBusTest, APlainLocalServerDoesNotTellOfAServiceStart) {
+  int out[2] = {-1, -1};
+  ASSERT_EQ(::pipe(out), 0);
+  const std::string copy = copy_;
+  // Started by hand rather than by the bus, so that its output can be read.
+  auto server = pw::testing::ChildProcess::Fork([&copy, &out] {
+    ::dup2(out[1], STDOUT_FILENO);
+    ::close(out[0]);
+    ::execl(copy.c_str(), copy.c_str(), static_cast<char*>(nullptr));
+    return 127;
+  });
+  ::close(out[1]);
+  std::string printed;
+  char chunk[256];
+  for (ssize_t n = 0; (n = ::read(out[0], chunk, sizeof(chunk))) > 0;) printed.append(chunk, static_cast<std::size_t>(n));
+  ::close(out[0]);
+  // It served (it took its name) and ended when idle.
+  EXPECT_EQ(server.Wait(15s), 0);
+  EXPECT_EQ(printed.find("Service started/resumed"), std::string::npos) << printed;
 }
 
 // A client speaking to the service without the proxy.
@@ -237,9 +298,8 @@ TEST_F(PrivateBusTest, CallsQueuedTogetherAreServedWithoutWaitingForTheIdleTick)
   EXPECT_LT(std::chrono::steady_clock::now() - start, 1900ms);
 }
 
-TEST_F(PrivateBusTest, TheCopyEndsFiveSecondsAfterItsLastInstanceWent) {
-  NewInstance() = nullptr;
-  const auto released = std::chrono::steady_clock::now();
+// How long the copy kept its name after `released`, up to 15 s.
+std::chrono::steady_clock::duration NameKeptFor(std::chrono::steady_clock::time_point released) {
   auto connection = sdbus::createSessionBusConnectionWithAddress(service::PrivateBusAddress());
   auto driver = sdbus::createProxy(*connection, "org.freedesktop.DBus", "/org/freedesktop/DBus");
   bool has_owner = true;
@@ -250,9 +310,25 @@ TEST_F(PrivateBusTest, TheCopyEndsFiveSecondsAfterItsLastInstanceWent) {
         .storeResultsTo(has_owner);
     if (has_owner) std::this_thread::sleep_for(100ms);
   }
-  const auto lived = std::chrono::steady_clock::now() - released;
-  EXPECT_FALSE(has_owner);
+  return std::chrono::steady_clock::now() - released;
+}
+
+TEST_F(PrivateBusTest, TheCopyEndsFiveSecondsAfterItsLastInstanceWent) {
+  NewInstance() = nullptr;
+  const auto lived = NameKeptFor(std::chrono::steady_clock::now());
+  EXPECT_LT(lived, 15s);
   EXPECT_GE(lived, 4500ms);
+}
+
+class ServiceCopyBusTest : public PrivateBusTest {
+ protected:
+  const char* Registration() const override { return "-Service"; }
+};
+
+TEST_F(ServiceCopyBusTest, ACopyTheBusStartsServesAsAPlainLocalServer) {
+  NewInstance() = nullptr;
+  // A service would run on until stopped.
+  EXPECT_LT(NameKeptFor(std::chrono::steady_clock::now()), 15s);
 }
 
 }  // namespace

@@ -64,7 +64,7 @@ void PrivateBusTest::SetUp() {
                           u"SYSTEM\\CurrentControlSet\\Control\\Class\\{6bdd1fc6-810f-11d0-bec7-08002be2092f}\\0000"),
             win::ERROR_SUCCESS);
   ASSERT_EQ(device.SetString(u"SymbolicName", kDevicePath), win::ERROR_SUCCESS);
-  ASSERT_NO_FATAL_FAILURE(StartPrivateBus(PW_FAKE_LLD_FOLDER, copy_, daemon_));
+  ASSERT_NO_FATAL_FAILURE(StartPrivateBus(PW_FAKE_LLD_FOLDER, copy_, daemon_, Registration()));
   bus::InstallLocalServerActivator();
 }
 

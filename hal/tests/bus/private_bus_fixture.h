@@ -21,6 +21,8 @@ class PrivateBusTest : public ::testing::Test {
  protected:
   void SetUp() override;
   void TearDown() override;
+  // How the copy is registered.
+  virtual const char* Registration() const { return "-RegServer"; }
 
   // A new instance of copy 0's coclass, made through COM's local-server activation.
   com::ComPtr<IKELHAL> NewInstance();

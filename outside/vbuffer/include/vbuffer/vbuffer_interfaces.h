@@ -14,6 +14,12 @@ using com::BSTR;
 using com::HRESULT;
 using com::LONG;
 
+// These interfaces are numbered as the outside classes number them: method n
+// is the (n + 7)-th entry of the method table. A method this system never
+// calls keeps its place with this stand-in, which answers E_NOTIMPL.
+#define PW_UNCALLED_METHOD(n) \
+  virtual HRESULT UncalledMethod##n() { return com::E_NOTIMPL; }
+
 inline constexpr com::CLSID kClsidVBuffer = com::GuidLiteral("{C289EC9A-8AE8-4068-8DF3-D45BE383F8FD}");
 inline constexpr com::CLSID kClsidRasterBlocks = com::GuidLiteral("{8B4AE5ED-4BC2-4F21-8BCC-75B66F8F954F}");
 inline constexpr com::CLSID kClsidRasterBlockDescriptor = com::GuidLiteral("{1760550B-E0AB-45DD-89F8-CC018A39AB61}");
@@ -60,7 +66,11 @@ struct IRasterBlocks : com::IDispatch {
   virtual HRESULT SetFilledSize(std::uint64_t size) = 0;
   virtual HRESULT GetBoundary(LONG* boundary) = 0;
   virtual HRESULT SetBoundary(LONG boundary) = 0;
+  PW_UNCALLED_METHOD(15)
+  PW_UNCALLED_METHOD(16)
   virtual HRESULT SetFrontBackground(const void* data, std::uint32_t size) = 0;
+  PW_UNCALLED_METHOD(18)
+  PW_UNCALLED_METHOD(19)
   virtual HRESULT SetBackBackground(const void* data, std::uint32_t size) = 0;
 
  protected:
@@ -97,6 +107,7 @@ struct IRasterBlockDescriptor : com::IDispatch {
   PW_RBD_PROPERTY(YResolution)
   PW_RBD_PROPERTY(ErrorCode)
   PW_RBD_PROPERTY(SessionBoundary)
+  PW_UNCALLED_METHOD(45)
   virtual HRESULT CopyFrom(IRasterBlockDescriptor* other) = 0;
   PW_RBD_PROPERTY(BitsPerPixel)
   virtual HRESULT get_MetaData(BSTR* value) = 0;
@@ -122,6 +133,16 @@ struct IRasterBlockHeader : com::IDispatch {
 struct IVBufferName : com::IDispatch {
   static constexpr com::IID kIid = com::GuidLiteral("{27A951DB-DDA0-4EC8-9CA7-B5A1D444897D}");
   using Base = com::IDispatch;
+  PW_UNCALLED_METHOD(1)
+  PW_UNCALLED_METHOD(2)
+  PW_UNCALLED_METHOD(3)
+  PW_UNCALLED_METHOD(4)
+  PW_UNCALLED_METHOD(5)
+  PW_UNCALLED_METHOD(6)
+  PW_UNCALLED_METHOD(7)
+  PW_UNCALLED_METHOD(8)
+  PW_UNCALLED_METHOD(9)
+  PW_UNCALLED_METHOD(10)
   virtual HRESULT BufferName(BSTR* name) = 0;
 
  protected:

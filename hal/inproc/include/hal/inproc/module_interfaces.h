@@ -6,6 +6,7 @@
 #include "platform/com/types.h"
 #include "platform/com/unknown.h"
 #include "platform/com/variant.h"
+#include "vbuffer/vbuffer_interfaces.h"
 
 namespace pw::hal {
 
@@ -53,6 +54,13 @@ struct IKELUIModule : com::IDispatch {
 struct IModuleConsumer : com::IDispatch {
   static constexpr com::IID kIid = com::GuidLiteral("{B3B5978A-710C-4353-88EF-89A74F41700A}");
   using Base = com::IDispatch;
+  // The host's other methods, which modules do not call.
+  PW_UNCALLED_METHOD(1)
+  PW_UNCALLED_METHOD(2)
+  PW_UNCALLED_METHOD(3)
+  PW_UNCALLED_METHOD(4)
+  PW_UNCALLED_METHOD(5)
+  PW_UNCALLED_METHOD(6)
   virtual HRESULT GetAbortFlag(com::VARIANT_BOOL* abort) = 0;
 
  protected:
