@@ -14,6 +14,8 @@ constexpr std::uint16_t kByteArray = com::VT_ARRAY | com::VT_UI1;
 
 }  // namespace
 
+std::int32_t CommandOf(std::int32_t code_word) { return code_word < 0 ? -1 : code_word & 0xFF; }
+
 std::u16string TextOf(const std::vector<std::uint16_t>& units) { return std::u16string(units.begin(), units.end()); }
 
 std::vector<std::uint16_t> UnitsOf(std::u16string_view text) {
