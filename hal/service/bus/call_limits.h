@@ -30,11 +30,12 @@ struct CallLimits {
 // buffers, a code-20 call its one buffer; every other call closes them at once.
 inline constexpr std::size_t kMaxKeptAttachments = 2;
 
-// The longest XML text a call may carry, in UTF-16 units. The stack's largest
-// documents (the supported settings with every value) are a few tens of
-// kilobytes; this leaves them ten times that and keeps a text from tying up
-// the service thread.
-inline constexpr std::size_t kMaxTextUnits = 256 * 1024;
+// The longest XML text a call may carry, in UTF-16 units. The largest document
+// a client sends is the current settings of code 8 (about 13,000 characters;
+// the supported settings, the largest of all at about 66,000, only come out).
+// This leaves five times that; a longer text would only tie up the bus thread,
+// which reads a text unit by unit, and the service thread after it.
+inline constexpr std::size_t kMaxTextUnits = 64 * 1024;
 
 // A call costs the service thread one turn plus one for each this many units
 // of text or bytes it carries: a client whose calls cost more is served less often.
