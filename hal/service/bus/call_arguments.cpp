@@ -46,8 +46,9 @@ ParsedCall ParseCall(sdbus::MethodCall& call, const std::string& member) {
     parsed.arguments = arguments;
   } else if (member == "Control") {
     ControlArguments arguments;
-    call >> arguments.code >> arguments.text_in >> arguments.with_text_out >> arguments.in >> arguments.out >>
-        arguments.buffers;
+    call >> arguments.code;
+    bus::ReadWireBstr(call, arguments.text_in);
+    call >> arguments.with_text_out >> arguments.in >> arguments.out >> arguments.buffers;
     // Only code 20 opens a buffer it is given, and it is given one; the mapping
     // is checked against the document's name when the call is served.
     if (bus::CommandOf(arguments.code) == KELHAL_CC_ALLOCATEVBUFF && !arguments.buffers.empty()) {
