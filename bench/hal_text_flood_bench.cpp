@@ -4,27 +4,18 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <cstdlib>
-#include <filesystem>
-#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "call_limits.h"
-#include "console_session.h"
-#include "fake_lld.h"
-#include "hal_bench_support.h"
-#include "hal/coclasses.h"
 #include "hal/control_codes.h"
 #include "hal/kelhal.h"
+#include "hal_bus_bench_support.h"
 #include "in_process_service.h"
 #include "local_server_activator.h"
 #include "platform/com/activation.h"
 #include "platform/com/bstr_holder.h"
-#include "platform/dylib/library.h"
-#include "platform/dylib/search_path.h"
-#include "vbuffer_registration.h"
 
 namespace {
 
@@ -35,47 +26,6 @@ constexpr std::int64_t kBlockSize = 1 << 20;
 constexpr int kReadsPerBatch = 20;
 constexpr int kTextClients = 4;
 constexpr const char16_t* kDevice = u"\\\\?\\usb#vid_1234&pid_5150#T#{6bdd1fc6-810f-11d0-bec7-08002be2092f}";
-
-// A temporary root with the buffer classes and the fake LLD answering every Read at once.
-struct Setup {
-  Setup() {
-    root = (std::filesystem::temp_directory_path() / "pw5150-bench-XXXXXX").string();
-    if (mkdtemp(root.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-    setenv("PW5150_ROOT", root.c_str(), 1);
-    if (!vbuffer::testing::RegisterBufferClasses(PW_VBUFFER_SERVER)) throw std::runtime_error("no buffer classes");
-    dylib::SetSearchFolders({PW_FAKE_LLD_FOLDER});
-    hal::SetActiveConsoleSessionForTesting(1);
-    fake = dylib::Library::Open(std::string(PW_FAKE_LLD_FOLDER) + "/libPW5150LD.so");
-    auto* lld = fake.Function<hal::testing::FakeLld* (*)()>(kPwFakeLldStateName)();
-    lld->record_calls = false;
-    hal::testing::ReadAnswer answer =
-        hal::testing::GoodRead(static_cast<std::uint32_t>(kBlockSize), 1, bench::HalReadMetadata(kBlockSize));
-    answer.fill = false;
-    lld->endless_read = answer;
-  }
-  ~Setup() {
-    hal::SetActiveConsoleSessionForTesting(std::nullopt);
-    std::filesystem::remove_all(root);
-  }
-  std::string root;
-  dylib::Library fake;
-};
-
-// A connected instance on a connection of its own, as each client process has.
-com::ComPtr<hal::IKELHAL> ConnectedInstance() {
-  com::ComPtr<hal::IKELHAL> hal;
-  com::CoCreateInstance(hal::kScannerCoclasses[0], nullptr, com::CLSCTX_LOCAL_SERVER, hal::IKELHAL::kIid,
-                        hal.PutVoid());
-  if (!hal) throw std::runtime_error("no instance");
-  com::VARIANT pid{};
-  pid.vt = com::VT_UI4;
-  pid.ulVal = static_cast<std::uint32_t>(::getpid());
-  com::VARIANT none{};
-  com::Bstr out;
-  hal->Control(hal::KELHAL_CC_SET_PROCESS_ID, nullptr, out.Put(), &pid, &none);
-  hal->Control(hal::KELHAL_CC_OPEN_SCANNER, nullptr, out.Put(), &none, &none);
-  return hal;
-}
 
 // The longest settings document the service accepts.
 std::u16string LongestSettings() {
@@ -95,11 +45,11 @@ double BatchSeconds(hal::IKELHAL& hal, const bench::HalReadBuffers& buffers) {
 }
 
 void BM_BatchUnderTextFlood(benchmark::State& state) {
-  Setup setup;
+  bench::FakeLldBusRoot setup(kBlockSize);
   {
     hal::testing::InProcessService service(kDevice);
     hal::bus::InstallLocalServerActivator();
-    auto scanner = ConnectedInstance();
+    auto scanner = bench::ConnectedInstance();
     com::LONG status = 0;
     scanner->LockScanner(::getpid(), &status, 1000);
     const bench::HalReadBuffers buffers(kBlockSize, 1);
@@ -115,7 +65,7 @@ void BM_BatchUnderTextFlood(benchmark::State& state) {
       senders.emplace_back([&] {
         com::CoInitialize(nullptr);
         {
-          auto hog = ConnectedInstance();
+          auto hog = bench::ConnectedInstance();
           const com::Bstr text{std::u16string_view(LongestSettings())};
           while (!stop) {
             com::VARIANT none{};
