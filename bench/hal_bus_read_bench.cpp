@@ -6,19 +6,11 @@
 #include <stdexcept>
 #include <string>
 
-#include "console_session.h"
-#include "fake_lld.h"
-#include "hal_bench_support.h"
-#include "hal/coclasses.h"
 #include "hal/kelhal.h"
+#include "hal_bus_bench_support.h"
 #include "in_process_service.h"
 #include "local_server_activator.h"
-#include "platform/com/activation.h"
-#include "platform/com/bstr_holder.h"
-#include "platform/dylib/library.h"
-#include "platform/dylib/search_path.h"
 #include "vbuffer/vbuffer_interfaces.h"
-#include "vbuffer_registration.h"
 
 namespace {
 
@@ -28,54 +20,20 @@ constexpr int kBlocksPerRead = 16;
 constexpr double kScannerBytesPerSecond = 40e6;
 constexpr const char16_t* kDevice = u"\\\\?\\usb#vid_1234&pid_5150#B#{6bdd1fc6-810f-11d0-bec7-08002be2092f}";
 
-// A temporary root with the buffer classes and the fake LLD answering every Read at once.
-struct Setup {
-  explicit Setup(std::int64_t block_size) {
-    root = (std::filesystem::temp_directory_path() / "pw5150-bench-XXXXXX").string();
-    if (mkdtemp(root.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-    setenv("PW5150_ROOT", root.c_str(), 1);
-    if (!vbuffer::testing::RegisterBufferClasses(PW_VBUFFER_SERVER)) throw std::runtime_error("no buffer classes");
-    dylib::SetSearchFolders({PW_FAKE_LLD_FOLDER});
-    hal::SetActiveConsoleSessionForTesting(1);
-    fake = dylib::Library::Open(std::string(PW_FAKE_LLD_FOLDER) + "/libPW5150LD.so");
-    auto* lld = fake.Function<hal::testing::FakeLld* (*)()>(kPwFakeLldStateName)();
-    lld->record_calls = false;
-    hal::testing::ReadAnswer answer =
-        hal::testing::GoodRead(static_cast<std::uint32_t>(block_size), 1, bench::HalReadMetadata(block_size));
-    answer.fill = false;  // the LLD's own work is not measured
-    lld->endless_read = answer;
-  }
-  ~Setup() {
-    hal::SetActiveConsoleSessionForTesting(std::nullopt);
-    std::filesystem::remove_all(root);
-  }
-  std::string root;
-  dylib::Library fake;
-};
-
-com::ComPtr<hal::IKELHAL> ConnectedInstance() {
+// The device is locked, as a client's is while it reads.
+com::ComPtr<hal::IKELHAL> LockedInstance() {
   hal::bus::InstallLocalServerActivator();
-  com::ComPtr<hal::IKELHAL> hal;
-  com::CoCreateInstance(hal::kScannerCoclasses[0], nullptr, com::CLSCTX_LOCAL_SERVER, hal::IKELHAL::kIid,
-                        hal.PutVoid());
-  if (!hal) throw std::runtime_error("no instance");
-  com::VARIANT pid{};
-  pid.vt = com::VT_UI4;
-  pid.ulVal = static_cast<std::uint32_t>(::getpid());
-  com::VARIANT none{};
-  com::Bstr out;
-  hal->Control(35, nullptr, out.Put(), &pid, &none);
-  hal->Control(14, nullptr, out.Put(), &none, &none);
+  auto hal = bench::ConnectedInstance();
   com::LONG status = 0;
   hal->LockScanner(::getpid(), &status, 1000);
   return hal;
 }
 
 void BM_BusRoundTrip(benchmark::State& state) {
-  Setup setup(1 << 20);
+  bench::FakeLldBusRoot setup(1 << 20);
   {
     hal::testing::InProcessService service(kDevice);
-    auto hal = ConnectedInstance();
+    auto hal = LockedInstance();
     for (auto _ : state) {
       com::LONG status = 0;
       // A lock of the lock holder: answered by the scanner object at once.
@@ -87,10 +45,10 @@ void BM_BusRoundTrip(benchmark::State& state) {
 
 void BM_BusReadPerBlock(benchmark::State& state) {
   const std::int64_t block_size = state.range(0);
-  Setup setup(block_size);
+  bench::FakeLldBusRoot setup(block_size);
   {
     hal::testing::InProcessService service(kDevice);
-    auto hal = ConnectedInstance();
+    auto hal = LockedInstance();
     const bench::HalReadBuffers buffers(block_size, kBlocksPerRead);
     for (auto _ : state) {
       if (hal->Read(buffers.raster_name.Get(), buffers.meta_name.Get(), 6) != com::S_OK) {

@@ -1,6 +1,8 @@
 // Marshalling IKELHAL's arguments for D-Bus.
 #include "wire.h"
 
+#include <dlfcn.h>
+
 #include <cstring>
 
 #include "platform/com/bstr.h"
@@ -12,7 +14,44 @@ namespace {
 
 constexpr std::uint16_t kByteArray = com::VT_ARRAY | com::VT_UI1;
 
+// sd-bus's own array read (sd_bus_message_read_array(3)), which sdbus-c++ does
+// not offer; found in the bus library already loaded, nothing when it is absent.
+using ReadArrayFunction = int (*)(void* message, char type, const void** data, std::size_t* size);
+ReadArrayFunction ReadArray() {
+  static const auto function =
+      reinterpret_cast<ReadArrayFunction>(::dlsym(RTLD_DEFAULT, "sd_bus_message_read_array"));
+  return function;
+}
+
+// The library's message handle, which sdbus::Message keeps to itself.
+struct RawMessage : sdbus::Message {
+  static void* Of(const sdbus::Message& message) { return message.*(&RawMessage::msg_); }
+};
+
 }  // namespace
+
+void ReadWireBstr(sdbus::Message& message, WireBstr& text) {
+  const ReadArrayFunction read_array = ReadArray();
+  if (read_array == nullptr) {
+    message >> text;
+    return;
+  }
+  if (!message.enterStruct("baq")) throw sdbus::Error("org.freedesktop.DBus.Error.InvalidArgs", "not a text");
+  bool null = true;
+  message >> null;
+  const void* data = nullptr;
+  std::size_t size = 0;
+  if (read_array(RawMessage::Of(message), 'q', &data, &size) < 0) {
+    throw sdbus::Error("org.freedesktop.DBus.Error.InvalidArgs", "not a text");
+  }
+  auto& units = std::get<1>(text);
+  units.resize(size / sizeof(std::uint16_t));
+  if (!units.empty()) std::memcpy(units.data(), data, units.size() * sizeof(std::uint16_t));
+  std::get<0>(text) = null;
+  message.exitStruct();
+}
+
+std::int32_t CommandOf(std::int32_t code_word) { return code_word < 0 ? -1 : code_word & 0xFF; }
 
 std::u16string TextOf(const std::vector<std::uint16_t>& units) { return std::u16string(units.begin(), units.end()); }
 

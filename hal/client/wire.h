@@ -20,6 +20,16 @@ using WireVariant = sdbus::Struct<bool, std::uint16_t, std::int64_t, WireBstr, s
 // A shared buffer named by a call: (name, size, memory file).
 using WireBuffer = sdbus::Struct<std::vector<std::uint16_t>, std::uint64_t, sdbus::UnixFd>;
 
+// The command a control-code word names (bits 0-7): a standard code is decided
+// on it alone, whatever its value and flag bits hold; -1 for a non-standard
+// code (bit 31 set), which names none.
+std::int32_t CommandOf(std::int32_t code_word);
+
+// Reads a WireBstr at the message's read position in one piece where the bus
+// library allows (unit by unit otherwise): a long text costs the reading thread
+// a copy, not a call per unit. Throws sdbus::Error as `message >> text` would.
+void ReadWireBstr(sdbus::Message& message, WireBstr& text);
+
 WireBstr ToWire(com::BSTR text);
 // A new BSTR (null for the null flag); the caller frees it.
 com::BSTR FromWire(const WireBstr& wire);

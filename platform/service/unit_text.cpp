@@ -31,12 +31,13 @@ bool IsUnitSafePath(const std::filesystem::path& path) {
 }
 
 std::string TemplateUnitText() {
+  const std::string limit = std::to_string(kServiceDescriptorLimit);
   // Hardening keeps what the service needs: the scanner through /dev/bus/usb
   // (so no PrivateDevices, and no ProtectClock, which narrows the device list
   // too), the bus and the device monitor (AF_UNIX, AF_NETLINK), and the
   // stack's state folders writable, in the modes every scanning account
   // relies on (systemd would otherwise make them 0755 when the service starts).
-  return "# The PW5150 HAL service: one instance per installed scanner's program copy.\n"
+  return std::string("# The PW5150 HAL service: one instance per installed scanner's program copy.\n"
          "# The instance's drop-in names its program and its bus name.\n"
          "[Unit]\n"
          "Description=PW5150 scanner HAL service %i\n"
@@ -47,6 +48,7 @@ std::string TemplateUnitText() {
          "Type=dbus\n"
          "User=root\n"
          "KillSignal=SIGTERM\n"
+         "LimitNOFILE=" + limit + "\n"
          "StateDirectory=pw5150\n"
          "StateDirectoryMode=0755\n"
          "LogsDirectory=pw5150\n"
@@ -72,7 +74,7 @@ std::string TemplateUnitText() {
          "RestrictAddressFamilies=AF_UNIX AF_NETLINK\n"
          "\n"
          "[Install]\n"
-         "WantedBy=multi-user.target\n";
+         "WantedBy=multi-user.target\n");
 }
 
 std::string DropInText(const ServiceUnit& unit, const std::filesystem::path& root) {

@@ -21,6 +21,31 @@ namespace {
 
 mode_t FileMode(SignalRights rights) { return rights == SignalRights::OwnerOnly ? 0644 : 0666; }
 
+// A lock-token object made by root belongs to a root service, whose clients
+// reach the device through the service on the bus: no other account needs its
+// files, and one that could hold its token or rewrite its record could stop
+// every scan. Its record is readable, its token the owner's alone.
+bool KeptFromOthers(const ObjectState& initial) { return (initial.flags & kFlagLockToken) != 0 && ::geteuid() == 0; }
+mode_t ObjectFileMode(const NamedObjectRequest& request) {
+  return KeptFromOthers(*request.create) ? 0644 : FileMode(request.rights);
+}
+mode_t TokenFileMode(const NamedObjectRequest& request) {
+  return KeptFromOthers(*request.create) ? 0600 : FileMode(request.rights);
+}
+
+// A record as its creator wrote it: complete, of a known kind, its fixed fields unchanged.
+bool IsSound(int fd, ObjectState& record) {
+  struct stat info {};
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size != static_cast<off_t>(sizeof(ObjectState))) {
+    return false;
+  }
+  return ::pread(fd, &record, sizeof(record), 0) == static_cast<ssize_t>(sizeof(record)) &&
+         record.magic == kObjectMagic && record.version == kObjectVersion &&
+         (record.kind == static_cast<std::uint32_t>(ObjectKind::Event) ||
+          record.kind == static_cast<std::uint32_t>(ObjectKind::Semaphore)) &&
+         record.check == RecordCheck(record);
+}
+
 bool WriteAll(int fd, const void* data, std::size_t size) {
   const auto* bytes = static_cast<const unsigned char*>(data);
   std::size_t done = 0;
@@ -58,15 +83,8 @@ ObjectState* Map(int fd, bool writable) {
 // destruction would take.
 std::shared_ptr<SyncObject> Adopt(NamedObjectFiles files, ObjectKind kind, Access access, std::uint32_t& error) {
   if (!LockFileBounded(files.object.get(), LOCK_SH, error)) return nullptr;
-  struct stat info {};
-  if (::fstat(files.object.get(), &info) != 0 || !S_ISREG(info.st_mode) ||
-      info.st_size != static_cast<off_t>(sizeof(ObjectState))) {
-    error = win::ERROR_INVALID_DATA;
-    return nullptr;
-  }
   ObjectState record{};
-  if (::pread(files.object.get(), &record, sizeof(record), 0) != static_cast<ssize_t>(sizeof(record)) ||
-      record.magic != kObjectMagic || record.version != kObjectVersion) {
+  if (!IsSound(files.object.get(), record)) {
     error = win::ERROR_INVALID_DATA;
     return nullptr;
   }
@@ -96,13 +114,18 @@ bool ApplyMode(int fd, mode_t mode) {
 // Writes the state of a new object into `file`, or into a new file when `file`
 // is invalid. The object file appears complete, since every opener takes the
 // folder lock that the caller holds.
+// `rebuilt`: `file` is a live object's damaged record, written anew from what
+// this creator knows of it; the object itself (its holders, its token) stays.
 std::shared_ptr<SyncObject> Initialise(int folder, const std::string& stem, UniqueFd file,
-                                       const NamedObjectRequest& request, std::uint32_t& error) {
-  const mode_t mode = FileMode(request.rights);
-  const ObjectState& initial = *request.create;
+                                       const NamedObjectRequest& request, std::uint32_t& error, bool rebuilt = false) {
+  const mode_t mode = ObjectFileMode(request);
+  ObjectState initial = *request.create;
+  initial.check = RecordCheck(initial);
   if ((initial.flags & kFlagLockToken) != 0) {
-    UniqueFd token(::openat(folder, TokenFileName(stem).c_str(), O_RDONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, mode));
-    if (!token.valid() || !ApplyMode(token.get(), mode)) {
+    const mode_t token_mode = TokenFileMode(request);
+    UniqueFd token(::openat(folder, TokenFileName(stem).c_str(), O_RDONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC,
+                            token_mode));
+    if (!token.valid() || !ApplyMode(token.get(), token_mode)) {
       error = WinErrorFromErrno(errno);
       return nullptr;
     }
@@ -134,6 +157,10 @@ std::shared_ptr<SyncObject> Initialise(int folder, const std::string& stem, Uniq
   if (object == nullptr) {
     discard();
     return nullptr;
+  }
+  if (rebuilt) {
+    error = win::ERROR_ALREADY_EXISTS;
+    return object;
   }
   if (request.hold_when_created) {
     std::uint32_t ignored = 0;
@@ -195,6 +222,11 @@ std::shared_ptr<SyncObject> OpenNamedObject(std::string_view utf8_name, const Na
     return Initialise(folder.get(), name->stem, UniqueFd(), request, error);
   }
 
+  // A live object whose record another account rewrote or cut: its creator
+  // knows what it is and writes it anew, so the object serves again at once.
+  if (ObjectState record{}; creating && writable && !IsSound(file.get(), record)) {
+    return Initialise(folder.get(), name->stem, std::move(file), request, error, true);
+  }
   NamedObjectFiles files;
   files.folder = std::move(folder);
   files.object = std::move(file);

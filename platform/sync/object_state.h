@@ -28,7 +28,7 @@ struct ObjectState {
   std::uint32_t value;     // event: 1 set, 0 clear; semaphore: current count (unused with kFlagLockToken)
   std::uint32_t maximum;   // semaphore: maximum count
   std::uint32_t sequence;  // futex word: bumped on every change that may satisfy a waiter
-  std::uint32_t reserved;
+  std::uint32_t check;     // RecordCheck of the fields above `value`: a record rewritten by another account shows
 };
 static_assert(sizeof(ObjectState) == 32);
 static_assert(alignof(ObjectState) == 4);
@@ -39,7 +39,16 @@ static_assert(offsetof(ObjectState, flags) == 12);
 static_assert(offsetof(ObjectState, value) == 16);
 static_assert(offsetof(ObjectState, maximum) == 20);
 static_assert(offsetof(ObjectState, sequence) == 24);
-static_assert(offsetof(ObjectState, reserved) == 28);
+static_assert(offsetof(ObjectState, check) == 28);
 static_assert(std::atomic_ref<std::uint32_t>::is_always_lock_free);
+
+// What a sound record's `check` holds: a mix of the fields fixed at creation.
+constexpr std::uint32_t RecordCheck(const ObjectState& record) {
+  std::uint32_t mix = 0x9E3779B9u;
+  for (const std::uint32_t field : {record.magic, record.version, record.kind, record.flags, record.maximum}) {
+    mix = (mix ^ field) * 0x01000193u;
+  }
+  return mix;
+}
 
 }  // namespace pw::platform::sync

@@ -45,57 +45,62 @@ com::HRESULT ImportNamed(const std::vector<WireBuffer>& buffers, const std::u16s
 }  // namespace
 
 void HalBusServer::ServeLock(Instance& instance, const Call& call) {
-  std::int32_t pid = 0;
-  std::uint32_t timeout = 0;
-  bool with_status = false;
-  call->message >> pid >> timeout >> with_status;
+  const auto& arguments = std::get<LockArguments>(call->arguments);
   com::LONG status = 0;
   // A zero still meets the lock's own check; any other id is the caller's real one.
-  const auto caller = pid == 0 ? 0 : static_cast<com::LONG>(instance.caller_pid);
-  const com::HRESULT hr = instance.coclass->LockScanner(caller, with_status ? &status : nullptr, timeout);
+  const auto caller = arguments.pid == 0 ? 0 : static_cast<com::LONG>(instance.caller_pid);
+  const com::HRESULT hr =
+      instance.coclass->LockScanner(caller, arguments.with_status ? &status : nullptr, arguments.timeout);
   Reply(call, static_cast<std::int32_t>(hr), static_cast<std::int32_t>(status));
 }
 
 void HalBusServer::ServeUnlock(Instance& instance, const Call& call) {
-  bool with_status = false;
-  call->message >> with_status;
+  const bool with_status = std::get<UnlockArguments>(call->arguments).with_status;
   com::LONG status = 0;
   const com::HRESULT hr = instance.coclass->UnlockScanner(with_status ? &status : nullptr);
   Reply(call, static_cast<std::int32_t>(hr), static_cast<std::int32_t>(status));
 }
 
 void HalBusServer::ServeControl(Instance& instance, const Call& call) {
-  std::int32_t code = 0;
-  WireBstr text_in;
-  bool with_text_out = false;
-  WireVariant wire_in;
-  WireVariant wire_out;
-  std::vector<WireBuffer> buffers;
-  call->message >> code >> text_in >> with_text_out >> wire_in >> wire_out >> buffers;
-  const com::Bstr in = com::Bstr::TakeOwnership(bus::FromWire(text_in));
-  VariantArg buf_in(wire_in);
-  VariantArg buf_out(wire_out);
+  auto& arguments = std::get<ControlArguments>(call->arguments);
+  const std::int32_t code = arguments.code;
+  // The bus face decides as the dispatcher does: on the command alone.
+  const std::int32_t command = bus::CommandOf(code);
+  if (command == KELHAL_CC_OPEN_SCANNER && !instance.opened && !MayOpen(instance)) {
+    ReplyFailure(call, kQuotaRefusal);
+    return;
+  }
+  const com::Bstr in = com::Bstr::TakeOwnership(bus::FromWire(arguments.text_in));
+  VariantArg buf_in(arguments.in);
+  VariantArg buf_out(arguments.out);
   // Codes that record the client's process get the one the bus reports; a value
   // of another type still meets the scanner's own type check.
-  if ((code == KELHAL_CC_DISABLE_BUTTON_THREAD || code == KELHAL_CC_SET_PROCESS_ID) && buf_in.present &&
+  if ((command == KELHAL_CC_DISABLE_BUTTON_THREAD || command == KELHAL_CC_SET_PROCESS_ID) && buf_in.present &&
       buf_in.value.vt == com::VT_UI4) {
     buf_in.value.ulVal = instance.caller_pid;
   }
   com::Bstr out;
   std::vector<com::ComPtr<vbuffer::IVBuffer>> kept;
   com::HRESULT hr = com::FAILED(buf_in.result) ? buf_in.result : buf_out.result;
-  if (com::SUCCEEDED(hr) && code == KELHAL_CC_ALLOCATEVBUFF) {
+  if (com::SUCCEEDED(hr) && command == KELHAL_CC_ALLOCATEVBUFF) {
     const std::int64_t requested = bus::DocumentNumber(in.Get(), kXPathReqSize);
-    hr = ImportNamed(buffers, bus::DocumentValue(in.Get(), kXPathMmfName), instance.space,
+    hr = ImportNamed(arguments.buffers, bus::DocumentValue(in.Get(), kXPathMmfName), instance.space,
                      requested > 0 ? static_cast<std::uint64_t>(requested) : 1, kept);
   }
+  // The attachment is filed (or refused) now; its descriptor need not wait for the answer.
+  arguments.buffers.clear();
   if (com::SUCCEEDED(hr)) {
-    hr = instance.coclass->Control(code, in.Get(), with_text_out ? out.Put() : nullptr, buf_in.Pointer(),
+    hr = instance.coclass->Control(code, in.Get(), arguments.with_text_out ? out.Put() : nullptr, buf_in.Pointer(),
                                    buf_out.Pointer());
+  }
+  if ((command == KELHAL_CC_OPEN_SCANNER || command == KELHAL_CC_CLOSE_SCANNER) && com::SUCCEEDED(hr)) {
+    if (const auto found = instances_.find(call->path); found != instances_.end()) {
+      found->second.opened = command == KELHAL_CC_OPEN_SCANNER;
+    }
   }
   std::vector<WireBuffer> returned;
   // The allocator's buffer was made here; its memory file goes back with the answer.
-  if (code == KELHAL_CC_ALLOCATE_RBLOCKS && com::SUCCEEDED(hr) && !out.IsNull()) {
+  if (command == KELHAL_CC_ALLOCATE_RBLOCKS && com::SUCCEEDED(hr) && !out.IsNull()) {
     if (auto buffer = bus::ExportBuffer(bus::DocumentValue(out.Get(), u"/Buffer/Name"), instance.space)) {
       returned.push_back(std::move(*buffer));
     }
@@ -106,18 +111,15 @@ void HalBusServer::ServeControl(Instance& instance, const Call& call) {
 }
 
 void HalBusServer::ServeRead(Instance& instance, const Call& call) {
-  WireBstr raster_wire;
-  WireBstr meta_wire;
-  std::int32_t boundary = 0;
-  std::vector<WireBuffer> buffers;
-  call->message >> raster_wire >> meta_wire >> boundary >> buffers;
-  const com::Bstr raster = com::Bstr::TakeOwnership(bus::FromWire(raster_wire));
-  const com::Bstr meta = com::Bstr::TakeOwnership(bus::FromWire(meta_wire));
+  auto& arguments = std::get<ReadArguments>(call->arguments);
+  const com::Bstr raster = com::Bstr::TakeOwnership(bus::FromWire(arguments.raster));
+  const com::Bstr meta = com::Bstr::TakeOwnership(bus::FromWire(arguments.meta));
   std::vector<com::ComPtr<vbuffer::IVBuffer>> kept;
-  com::HRESULT hr = ImportNamed(buffers, std::u16string(raster.View()), instance.space,
+  com::HRESULT hr = ImportNamed(arguments.buffers, std::u16string(raster.View()), instance.space,
                                 sizeof(vbuffer::RasterHeader), kept);
-  if (com::SUCCEEDED(hr)) hr = ImportNamed(buffers, std::u16string(meta.View()), instance.space, 1, kept);
-  if (com::SUCCEEDED(hr)) hr = instance.coclass->Read(raster.Get(), meta.Get(), boundary);
+  if (com::SUCCEEDED(hr)) hr = ImportNamed(arguments.buffers, std::u16string(meta.View()), instance.space, 1, kept);
+  arguments.buffers.clear();
+  if (com::SUCCEEDED(hr)) hr = instance.coclass->Read(raster.Get(), meta.Get(), arguments.boundary);
   Reply(call, static_cast<std::int32_t>(hr));
 }
 

@@ -14,8 +14,10 @@ constexpr const char* kMethodCreate = "CreateInstance";
 
 }  // namespace
 
-HalBusServer::HalBusServer(CKELHALServiceModuleT& module, platform::sync::ThreadMessageQueue service_queue)
-    : module_(module), service_queue_(std::move(service_queue)) {}
+HalBusServer::HalBusServer(CKELHALServiceModuleT& module, platform::sync::ThreadMessageQueue service_queue,
+                           CallLimits limits)
+    : module_(module), service_queue_(std::move(service_queue)), limits_(limits),
+      calls_(std::make_shared<CallQueue>(CallQueue::Bounds{limits.queued_per_client, limits.queued_total})) {}
 
 HalBusServer::~HalBusServer() { Stop(); }
 
@@ -45,7 +47,10 @@ bool HalBusServer::Start(const com::CLSID& clsid, std::function<void()> lost) {
 
 void HalBusServer::Stop() {
   if (loop_ == nullptr) return;
+  // Nothing answers once the bus thread has ended; every message still held
+  // (waiting calls, answers not sent) goes before the connection does.
   loop_->Stop();
+  calls_->Close();
   objects_.clear();
   retired_.clear();
   bus_driver_.reset();
@@ -54,13 +59,22 @@ void HalBusServer::Stop() {
   instances_.clear();
 }
 
+bool HalBusServer::Enqueue(const std::string& client, std::uint64_t cost, std::function<void()> serve) {
+  QueuedCall call{client, cost, std::move(serve)};
+  if (!calls_->Push(call)) return false;
+  // One turn of the service thread per queued call; the queue decides whose.
+  service_queue_.Post([calls = calls_] {
+    if (auto next = calls->Pop()) next->serve();
+  });
+  return true;
+}
+
 template <typename... Values>
 void HalBusServer::Reply(const Call& call, const Values&... values) {
   loop_->Post([this, call, values...] {
     try {
-      auto reply = call->message.createReply();
-      (reply << ... << values);
-      reply.send();
+      (call->reply << ... << values);
+      call->reply.send();
     } catch (const sdbus::Error&) {
       // The caller has gone; its objects go with its name.
     }
@@ -75,52 +89,89 @@ void HalBusServer::Answered(const std::string& path) {
   retired_.erase(path);
 }
 
-void HalBusServer::ReplyFailure(const std::string& member, const Call& call, com::HRESULT hr) {
+void HalBusServer::ReplyFailure(const Call& call, com::HRESULT hr) {
   const auto result = static_cast<std::int32_t>(hr);
-  if (member == "Control") {
+  if (call->member == kMethodCreate) {
+    Reply(call, result, sdbus::ObjectPath("/"));
+  } else if (call->member == "Control") {
     Reply(call, result, bus::ToWire(nullptr), bus::WireVariant{}, std::vector<bus::WireBuffer>{});
-  } else if (member == "LockScanner" || member == "UnlockScanner") {
+  } else if (call->member == "LockScanner" || call->member == "UnlockScanner") {
     Reply(call, result, std::int32_t{0});
   } else {
     Reply(call, result);
   }
 }
 
+bool HalBusServer::AdmitObject(const std::string& owner, std::uint32_t account) {
+  auto& of_client = objects_of_client_[owner];
+  auto& of_account = objects_of_account_[account];
+  if (of_client >= limits_.objects_per_client || of_account >= limits_.objects_per_account ||
+      object_count_ >= limits_.objects_total) {
+    if (of_client == 0) objects_of_client_.erase(owner);
+    if (of_account == 0) objects_of_account_.erase(account);
+    return false;
+  }
+  ++of_client;
+  ++of_account;
+  ++object_count_;
+  return true;
+}
+
+void HalBusServer::ReleaseAdmission(const std::string& owner, std::uint32_t account) {
+  const auto release = [](auto& counts, const auto& key) {
+    if (const auto count = counts.find(key); count != counts.end() && --count->second == 0) counts.erase(count);
+  };
+  release(objects_of_client_, owner);
+  release(objects_of_account_, account);
+  --object_count_;
+}
+
 void HalBusServer::OnCreateInstance(sdbus::MethodCall call) {
   std::string iid_text;
   call >> iid_text;
   const auto iid = com::ParseGuid(iid_text);
-  auto shared = std::make_shared<PendingCall>(PendingCall{std::move(call), {}});
+  auto shared = std::make_shared<PendingCall>(PendingCall{call.createReply(), {}, kMethodCreate, {}});
   if (!iid || (*iid != IKELHAL::kIid && *iid != com::IDispatch::kIid && *iid != com::IUnknown::kIid)) {
-    Reply(shared, static_cast<std::int32_t>(com::E_NOINTERFACE), sdbus::ObjectPath("/"));
+    ReplyFailure(shared, com::E_NOINTERFACE);
     return;
   }
-  const std::string owner = shared->message.getSender();
+  const std::string owner = call.getSender();
   std::uint32_t caller_pid = 0;
+  std::uint32_t account = 0;
   try {
-    caller_pid = static_cast<std::uint32_t>(shared->message.getCredsPid());
+    caller_pid = static_cast<std::uint32_t>(call.getCredsPid());
+    account = static_cast<std::uint32_t>(call.getCredsEuid());
   } catch (const sdbus::Error&) {
+    caller_pid = 0;
   }
   if (caller_pid == 0) {
     // A caller the bus cannot vouch for gets nothing.
-    Reply(shared, static_cast<std::int32_t>(com::E_ACCESSDENIED), sdbus::ObjectPath("/"));
+    ReplyFailure(shared, com::E_ACCESSDENIED);
+    return;
+  }
+  if (!AdmitObject(owner, account)) {
+    ReplyFailure(shared, kQuotaRefusal);
     return;
   }
   const std::string path = std::string(bus::kScannerPathPrefix) + std::to_string(next_path_++);
-  service_queue_.Post([this, shared, owner, path, caller_pid] {
+  const bool queued = Enqueue(owner, 1, [this, shared, owner, path, caller_pid, account] {
     auto& space = spaces_[owner];
     if (space == 0) space = next_space_++;
-    Instance instance{std::make_shared<ScannerCoclass>(module_), space, caller_pid};
+    Instance instance{std::make_shared<ScannerCoclass>(module_), space, caller_pid, owner, account, false};
     instance.coclass->SetClientBufferSpace(space);
     instances_.emplace(path, std::move(instance));
-    loop_->Post([this, shared, owner, path] {
-      AddScannerObject(path, owner);
+    loop_->Post([this, shared, owner, path, account] {
+      AddScannerObject(path, owner, account);
       Reply(shared, static_cast<std::int32_t>(com::S_OK), sdbus::ObjectPath(path));
     });
   });
+  if (!queued) {
+    ReleaseAdmission(owner, account);
+    ReplyFailure(shared, kBusyRefusal);
+  }
 }
 
-void HalBusServer::AddScannerObject(const std::string& path, const std::string& owner) {
+void HalBusServer::AddScannerObject(const std::string& path, const std::string& owner, std::uint32_t account) {
   auto object = sdbus::createObject(loop_->Connection(), path);
   const auto handler = [this](sdbus::MethodCall call) { OnScannerCall(std::move(call)); };
   object->registerMethod(bus::kScannerInterface, "LockScanner", "iub", "ii", handler);
@@ -130,7 +181,7 @@ void HalBusServer::AddScannerObject(const std::string& path, const std::string& 
   object->registerMethod(bus::kScannerInterface, "Read", "(baq)(baq)ia(aqth)", "i", handler);
   object->registerMethod(bus::kScannerInterface, "Release", "", "i", handler);
   object->finishRegistration();
-  objects_[path] = {owner, std::move(object)};
+  objects_[path] = BusObject{owner, account, std::move(object)};
   // The owner may have left while the instance was made.
   bus_driver_->callMethodAsync("NameHasOwner").onInterface("org.freedesktop.DBus").withArguments(owner).uponReplyInvoke(
       [this, owner](const sdbus::Error* error, bool has_owner) {  // NOLINT: sdbus's callback shape
@@ -141,23 +192,44 @@ void HalBusServer::AddScannerObject(const std::string& path, const std::string& 
 void HalBusServer::OnScannerCall(sdbus::MethodCall call) {
   const std::string path = call.getPath();
   const std::string member = call.getMemberName();
+  const std::string sender = call.getSender();
   const auto found = objects_.find(path);
-  auto shared = std::make_shared<PendingCall>(PendingCall{std::move(call), path});
+  auto shared = std::make_shared<PendingCall>(PendingCall{call.createReply(), path, member, {}});
   ++unanswered_[path];
-  if (found == objects_.end() || found->second.first != shared->message.getSender()) {
+  if (found == objects_.end() || found->second.owner != sender) {
     // Only the creator may use an object.
-    ReplyFailure(member, shared, com::E_ACCESSDENIED);
+    ReplyFailure(shared, com::E_ACCESSDENIED);
+    return;
+  }
+  ParsedCall parsed;
+  try {
+    parsed = ParseCall(call, member);
+  } catch (const sdbus::Error& error) {
+    try {
+      call.createErrorReply(error).send();
+    } catch (const sdbus::Error&) {
+    }
+    Answered(path);
+    return;
+  }
+  if (com::FAILED(parsed.refusal)) {
+    ReplyFailure(shared, parsed.refusal);
+    return;
+  }
+  shared->arguments = std::move(parsed.arguments);
+  if (!Enqueue(sender, parsed.cost, [this, shared] { Serve(shared); })) {
+    ReplyFailure(shared, kBusyRefusal);
     return;
   }
   if (member == "Release") RemoveObject(path);
-  service_queue_.Post([this, member, path, shared] { Serve(member, path, shared); });
 }
 
 void HalBusServer::RemoveObject(const std::string& path) {
   const auto found = objects_.find(path);
   if (found == objects_.end()) return;
+  ReleaseAdmission(found->second.owner, found->second.account);
   // Not inside its own dispatch, and not before its calls are answered.
-  retired_[path] = std::move(found->second.second);
+  if (found->second.object != nullptr) retired_[path] = std::move(found->second.object);
   objects_.erase(found);
   loop_->Post([this, path] {
     if (!unanswered_.contains(path)) retired_.erase(path);
@@ -167,47 +239,52 @@ void HalBusServer::RemoveObject(const std::string& path) {
 void HalBusServer::ReleaseObjectsOf(const std::string& owner) {
   std::vector<std::string> paths;
   for (const auto& [path, entry] : objects_) {
-    if (entry.first == owner) paths.push_back(path);
+    if (entry.owner == owner) paths.push_back(path);
   }
+  // The service's own work: queued whatever the client left waiting.
   for (const auto& path : paths) {
     RemoveObject(path);
-    service_queue_.Post([this, path] { ReleaseInstance(path); });
+    Enqueue({}, 1, [this, path] { ReleaseInstance(path); });
   }
-  service_queue_.Post([this, owner] { spaces_.erase(owner); });
+  Enqueue({}, 1, [this, owner] { spaces_.erase(owner); });
 }
 
 void HalBusServer::ReleaseInstance(const std::string& path) {
   if (instances_.erase(path) != 0 && instances_.empty()) idle_since_ = std::chrono::steady_clock::now();
 }
 
-void HalBusServer::Serve(const std::string& member, const std::string& path, const Call& call) {
-  const auto found = instances_.find(path);
-  if (member == "Release") {
-    ReleaseInstance(path);
+bool HalBusServer::MayOpen(const Instance& instance) const {
+  std::size_t of_client = 0;
+  std::size_t of_account = 0;
+  std::size_t total = 0;
+  for (const auto& [path, other] : instances_) {
+    if (!other.opened) continue;
+    ++total;
+    if (other.owner == instance.owner) ++of_client;
+    if (other.account == instance.account) ++of_account;
+  }
+  return of_client < limits_.opened_per_client && of_account < limits_.opened_per_account &&
+         total < limits_.opened_total;
+}
+
+void HalBusServer::Serve(const Call& call) {
+  const auto found = instances_.find(call->path);
+  if (call->member == "Release") {
+    ReleaseInstance(call->path);
     Reply(call, static_cast<std::int32_t>(com::S_OK));
     return;
   }
   if (found == instances_.end()) {
     // Released meanwhile: nothing is touched.
-    ReplyFailure(member, call, com::RPC_E_DISCONNECTED);
+    ReplyFailure(call, com::RPC_E_DISCONNECTED);
     return;
   }
   // The instance stays alive for the call even if it is released inside it.
   Instance instance = found->second;
-  try {
-    if (member == "LockScanner") return ServeLock(instance, call);
-    if (member == "UnlockScanner") return ServeUnlock(instance, call);
-    if (member == "Control") return ServeControl(instance, call);
-    if (member == "Read") return ServeRead(instance, call);
-  } catch (const sdbus::Error& error) {
-    loop_->Post([this, call, error] {
-      try {
-        call->message.createErrorReply(error).send();
-      } catch (const sdbus::Error&) {
-      }
-      Answered(call->path);
-    });
-  }
+  if (call->member == "LockScanner") return ServeLock(instance, call);
+  if (call->member == "UnlockScanner") return ServeUnlock(instance, call);
+  if (call->member == "Control") return ServeControl(instance, call);
+  if (call->member == "Read") return ServeRead(instance, call);
 }
 
 }  // namespace pw::hal::service

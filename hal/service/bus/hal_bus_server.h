@@ -10,19 +10,24 @@
 #include <string>
 
 #include "bus_loop.h"
+#include "call_arguments.h"
+#include "call_limits.h"
+#include "call_queue.h"
 #include "platform/com/guid.h"
 #include "platform/sync/message_queue.h"
 #include "scanner_coclass.h"
 
 namespace pw::hal::service {
 
-// Calls arrive on the bus thread, which checks the caller and posts the work to
-// the service thread's queue; the answer goes back through the bus thread. Each
-// instance belongs to the unique name that created it and goes when that name
-// leaves the bus.
+// Calls arrive on the bus thread, which checks the caller, reads the arguments
+// and queues the work for the service thread; the answer goes back through the
+// bus thread. Each instance belongs to the unique name that created it and goes
+// when that name leaves the bus. What one client may hold at once is bounded
+// (CallLimits), and the queue serves clients by fair share.
 class HalBusServer {
  public:
-  HalBusServer(CKELHALServiceModuleT& module, platform::sync::ThreadMessageQueue service_queue);
+  HalBusServer(CKELHALServiceModuleT& module, platform::sync::ThreadMessageQueue service_queue,
+               CallLimits limits = {});
   ~HalBusServer();
   HalBusServer(const HalBusServer&) = delete;
   HalBusServer& operator=(const HalBusServer&) = delete;
@@ -31,6 +36,9 @@ class HalBusServer {
   // be reached or the name has another owner.
   // `lost` runs (on the bus thread) when the bus goes away.
   bool Start(const com::CLSID& clsid, std::function<void()> lost);
+  // Service thread. Ends the bus thread, then drops the calls still waiting
+  // while the connection they refer to is alive; the service thread's own
+  // queue keeps nothing of this server afterwards.
   void Stop();
 
   // Service thread: the instances alive, and when the last one went.
@@ -43,42 +51,70 @@ class HalBusServer {
     std::uint64_t space = 0;
     // The creator's process, as the bus knows it: what a call says of itself is not trusted.
     std::uint32_t caller_pid = 0;
+    std::string owner;
+    std::uint32_t account = 0;
+    // Code 14 succeeded and no code 15 since: the object holds the device open.
+    bool opened = false;
   };
-  // A call being served, and the object path it came to (empty for the class object).
+  // A call being served: its answer (the message itself, with the descriptors
+  // it carried, is gone once read), the object path it came to (empty for the
+  // class object) and its arguments.
   struct PendingCall {
-    sdbus::MethodCall message;
+    sdbus::MethodReply reply;
     std::string path;
+    std::string member;
+    CallArguments arguments;
   };
   using Call = std::shared_ptr<PendingCall>;
+  struct BusObject {
+    std::string owner;
+    std::uint32_t account = 0;
+    std::unique_ptr<sdbus::IObject> object;
+  };
 
   // Bus thread.
   void OnCreateInstance(sdbus::MethodCall call);
   void OnScannerCall(sdbus::MethodCall call);
-  void AddScannerObject(const std::string& path, const std::string& owner);
+  // Queues `serve` for the service thread in `client`'s turn; false when the
+  // client or the service has as many calls waiting as it may.
+  bool Enqueue(const std::string& client, std::uint64_t cost, std::function<void()> serve);
+  bool AdmitObject(const std::string& owner, std::uint32_t account);
+  void ReleaseAdmission(const std::string& owner, std::uint32_t account);
+  void AddScannerObject(const std::string& path, const std::string& owner, std::uint32_t account);
   void ReleaseObjectsOf(const std::string& owner);
   void RemoveObject(const std::string& path);
   void Answered(const std::string& path);
   template <typename... Values>
   void Reply(const Call& call, const Values&... values);
   // A failure in the shape of the method's answer.
-  void ReplyFailure(const std::string& member, const Call& call, com::HRESULT hr);
+  void ReplyFailure(const Call& call, com::HRESULT hr);
 
   // Service thread.
-  void Serve(const std::string& member, const std::string& path, const Call& call);
+  void Serve(const Call& call);
   void ServeLock(Instance& instance, const Call& call);
   void ServeUnlock(Instance& instance, const Call& call);
   void ServeControl(Instance& instance, const Call& call);
   void ServeRead(Instance& instance, const Call& call);
   void ReleaseInstance(const std::string& path);
+  // Whether `instance` may open the device without passing its client's, its
+  // account's or the service's bound of open devices.
+  bool MayOpen(const Instance& instance) const;
 
   CKELHALServiceModuleT& module_;
   platform::sync::ThreadMessageQueue service_queue_;
+  CallLimits limits_;
+  // Shared with the work posted to the service thread, which finds it closed after Stop.
+  std::shared_ptr<CallQueue> calls_;
   std::unique_ptr<BusLoop> loop_;
   com::CLSID clsid_{};
   // Bus thread's.
   std::unique_ptr<sdbus::IObject> class_object_;
   std::unique_ptr<sdbus::IProxy> bus_driver_;
-  std::map<std::string, std::pair<std::string, std::unique_ptr<sdbus::IObject>>> objects_;
+  std::map<std::string, BusObject> objects_;
+  // Objects alive or being made, by client, by account and in all.
+  std::map<std::string, std::size_t> objects_of_client_;
+  std::map<std::uint32_t, std::size_t> objects_of_account_;
+  std::size_t object_count_ = 0;
   // An object's answers refer to it: a removed object stays until its calls are answered.
   std::map<std::string, int> unanswered_;
   std::map<std::string, std::unique_ptr<sdbus::IObject>> retired_;

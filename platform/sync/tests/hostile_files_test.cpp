@@ -2,12 +2,15 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <string>
+#include <vector>
 #include <fcntl.h>
 #include <filesystem>
 #include <sys/file.h>
 #include <unistd.h>
 
 #include "platform/root.h"
+#include "testing/child_process.h"
 #include "platform/sync/last_error.h"
 #include "platform/sync/named_event.h"
 #include "platform/sync/named_semaphore.h"
@@ -122,6 +125,85 @@ TEST(HostileObjectFiles, HeldLocksStallNobodyForLong) {
     EXPECT_EQ(LastError(), win::ERROR_SEM_TIMEOUT);
     EXPECT_LT(steady_clock::now() - start, milliseconds(30000));
   }
+}
+
+}  // namespace
+}  // namespace pw::platform::sync
+
+namespace pw::platform::sync {
+namespace {
+
+// A live object's record that another process rewrote or cut once failed every
+// later create of the object (the device semaphore: every later connection)
+// until its holder went. Its next create now writes it anew.
+TEST(HostileObjectFiles, ADamagedRecordOfALiveLockIsRebuiltByItsNextCreate) {
+  struct Damage {
+    const char* what;
+    std::vector<unsigned char> bytes;
+  } damages[] = {
+      {"ones", std::vector<unsigned char>(32, 0xFF)},
+      {"zeros", std::vector<unsigned char>(32, 0)},
+      {"cut", {}},
+      {"flags rewritten", {}},
+  };
+  for (const Damage& damage : damages) {
+    SCOPED_TRACE(damage.what);
+    NamedSemaphore holder = NamedSemaphore::Create("Global\\PW5150LLD_DAMAGED", SemaphoreOptions{1, 1});
+    ASSERT_TRUE(holder.IsValid());
+    ASSERT_EQ(holder.Wait(0), win::WAIT_OBJECT_0);
+    const auto file = GlobalFolder() / "PW5150LLD_DAMAGED.obj";
+    pw::testing::ChildProcess vandal = pw::testing::ChildProcess::Fork([&]() -> int {
+      UniqueFd fd(::open(file.c_str(), O_RDWR | O_CLOEXEC));
+      if (!fd.valid() || ::ftruncate(fd.get(), 0) != 0) return 1;
+      if (std::string(damage.what) == "flags rewritten") {
+        // A well-formed semaphore record whose lock flag is gone: it would read as a counting semaphore.
+        const std::uint32_t record[8] = {0x4F535750u, 1, 2, 0, 0, 1, 0, 0};
+        return ::pwrite(fd.get(), record, sizeof(record), 0) == sizeof(record) ? 0 : 2;
+      }
+      return ::pwrite(fd.get(), damage.bytes.data(), damage.bytes.size(), 0) ==
+                     static_cast<ssize_t>(damage.bytes.size()) ? 0 : 3;
+    });
+    ASSERT_EQ(vandal.Wait(milliseconds(10000)), 0);
+
+    NamedSemaphore next = NamedSemaphore::Create("Global\\PW5150LLD_DAMAGED", SemaphoreOptions{1, 1});
+    ASSERT_TRUE(next.IsValid()) << LastError();
+    EXPECT_EQ(LastError(), win::ERROR_ALREADY_EXISTS);
+    // Still the one lock: held by the first, free for the next once given back.
+    EXPECT_EQ(next.Wait(0), win::WAIT_TIMEOUT);
+    EXPECT_TRUE(holder.Release(1));
+    EXPECT_EQ(next.Wait(0), win::WAIT_OBJECT_0);
+    EXPECT_TRUE(next.Release(1));
+  }
+}
+
+// Another account could hold a root service's lock token (every open of the
+// device then waited and failed) or rewrite its record: both are the service's alone now.
+TEST(HostileObjectFiles, AnotherAccountCanNeitherHoldNorRewriteARootServicesLock) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to act as another account";
+  EventOptions access{ResetMode::Auto, true};
+  access.lock_like = true;
+  NamedEvent event = NamedEvent::Create("Global\\PW5150_ACCESS", access);
+  NamedSemaphore device = NamedSemaphore::Create("Global\\PW5150LLD_ROOT", SemaphoreOptions{1, 1});
+  ASSERT_TRUE(event.IsValid() && device.IsValid());
+  namespace fs = std::filesystem;
+  const auto open_to_all = fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                           fs::perms::others_read | fs::perms::others_exec;
+  fs::permissions(AreaFolder(Area::Objects).parent_path(), open_to_all);
+  fs::permissions(AreaFolder(Area::Objects), open_to_all);
+  const fs::path folder = GlobalFolder();
+  pw::testing::ChildProcess other = pw::testing::ChildProcess::Fork([&]() -> int {
+    if (::setresgid(65534, 65534, 65534) != 0 || ::setresuid(65534, 65534, 65534) != 0) return 10;
+    int step = 11;
+    for (const char* stem : {"PW5150_ACCESS", "PW5150LLD_ROOT"}) {
+      if (UniqueFd(::open((folder / (std::string(stem) + ".tok")).c_str(), O_RDONLY | O_CLOEXEC)).valid()) return step;
+      if (UniqueFd(::open((folder / (std::string(stem) + ".obj")).c_str(), O_WRONLY | O_CLOEXEC)).valid()) return step + 1;
+      step += 2;
+    }
+    return 0;
+  });
+  EXPECT_EQ(other.Wait(milliseconds(10000)), 0);
+  EXPECT_EQ(event.Wait(0), win::WAIT_OBJECT_0);
+  EXPECT_EQ(device.Wait(0), win::WAIT_OBJECT_0);
 }
 
 }  // namespace

@@ -8,6 +8,12 @@
 
 namespace pw::platform::service {
 
+// The service's descriptor limit (LimitNOFILE). The HAL service bounds what
+// its clients can make it hold (waiting calls keep at most 2 descriptors each,
+// 256 of them; 64 open devices of 2 each; its own few dozen): this leaves that
+// four times over, and a flood is refused long before it.
+inline constexpr unsigned kServiceDescriptorLimit = 4096;
+
 // Everything instances share lives in the template "pw5150hs@.service"; an
 // instance "pw5150hs@<instance>.service" gets a drop-in with what differs.
 inline constexpr std::string_view kUnitPrefix = "pw5150hs";

@@ -1,0 +1,104 @@
+// One client's batches over the bus while four others send the longest settings texts the service takes: the batch time as a ratio to the unloaded one.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "call_limits.h"
+#include "hal/control_codes.h"
+#include "hal/kelhal.h"
+#include "hal_bus_bench_support.h"
+#include "in_process_service.h"
+#include "local_server_activator.h"
+#include "platform/com/activation.h"
+#include "platform/com/bstr_holder.h"
+
+namespace {
+
+using namespace pw;
+using Clock = std::chrono::steady_clock;
+
+constexpr std::int64_t kBlockSize = 1 << 20;
+constexpr int kReadsPerBatch = 20;
+constexpr int kTextClients = 4;
+constexpr const char16_t* kDevice = u"\\\\?\\usb#vid_1234&pid_5150#T#{6bdd1fc6-810f-11d0-bec7-08002be2092f}";
+
+// The longest settings document the service accepts.
+std::u16string LongestSettings() {
+  const std::u16string open = u"<Settings>";
+  const std::u16string close = u"</Settings>";
+  return open + std::u16string(hal::service::kMaxTextUnits - open.size() - close.size(), u' ') + close;
+}
+
+double BatchSeconds(hal::IKELHAL& hal, const bench::HalReadBuffers& buffers) {
+  const auto start = Clock::now();
+  for (int i = 0; i < kReadsPerBatch; ++i) {
+    if (hal.Read(buffers.raster_name.Get(), buffers.meta_name.Get(), 6) != com::S_OK) {
+      throw std::runtime_error("Read failed");
+    }
+  }
+  return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+void BM_BatchUnderTextFlood(benchmark::State& state) {
+  bench::FakeLldBusRoot setup(kBlockSize);
+  {
+    hal::testing::InProcessService service(kDevice);
+    hal::bus::InstallLocalServerActivator();
+    auto scanner = bench::ConnectedInstance();
+    com::LONG status = 0;
+    scanner->LockScanner(::getpid(), &status, 1000);
+    const bench::HalReadBuffers buffers(kBlockSize, 1);
+    std::vector<double> unloaded;
+    for (int i = 0; i < 5; ++i) unloaded.push_back(BatchSeconds(*scanner, buffers));
+    std::sort(unloaded.begin(), unloaded.end());
+    const double baseline = unloaded[unloaded.size() / 2];
+
+    std::atomic<bool> stop = false;
+    std::atomic<std::uint64_t> texts = 0;
+    std::vector<std::thread> senders;
+    for (int i = 0; i < kTextClients; ++i) {
+      senders.emplace_back([&] {
+        com::CoInitialize(nullptr);
+        {
+          auto hog = bench::ConnectedInstance();
+          const com::Bstr text{std::u16string_view(LongestSettings())};
+          while (!stop) {
+            com::VARIANT none{};
+            com::VARIANT none_out{};
+            com::Bstr out;
+            hog->Control(hal::KELHAL_CC_SET_CURRENT, text.Get(), out.Put(), &none, &none_out);
+            ++texts;
+          }
+        }
+        com::CoUninitialize();
+      });
+    }
+    // The senders are at work before the batches are timed.
+    while (texts < kTextClients) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    double loaded = 0;
+    std::int64_t batches = 0;
+    for (auto _ : state) {
+      const double seconds = BatchSeconds(*scanner, buffers);
+      state.SetIterationTime(seconds);
+      loaded += seconds;
+      ++batches;
+    }
+    stop = true;
+    for (auto& sender : senders) sender.join();
+    // Goal: under 2.
+    state.counters["ratio_to_unloaded"] = batches > 0 ? loaded / static_cast<double>(batches) / baseline : 0;
+    state.counters["unloaded_ms"] = baseline * 1000;
+    state.counters["texts_sent"] = static_cast<double>(texts.load());
+    scanner->UnlockScanner(&status);
+  }
+  com::SetLocalServerActivator({});
+}
+
+BENCHMARK(BM_BatchUnderTextFlood)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+
+}  // namespace

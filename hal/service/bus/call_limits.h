@@ -1,0 +1,49 @@
+// What one client may hold in the service at once, and how a call beyond it is refused.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "platform/com/hresult.h"
+
+namespace pw::hal::service {
+
+// A client of the HAL makes one call at a time on each of its one or two
+// objects; these leave it many times that, and keep a flood from one
+// connection or one account from reaching what the others need.
+struct CallLimits {
+  // Calls waiting for the service thread.
+  std::size_t queued_per_client = 16;
+  std::size_t queued_total = 256;
+  // Scanner objects alive.
+  std::size_t objects_per_client = 16;
+  std::size_t objects_per_account = 64;
+  std::size_t objects_total = 512;
+  // Objects that have the device open (code 14 until code 15), each holding
+  // the device's descriptors.
+  std::size_t opened_per_client = 4;
+  std::size_t opened_per_account = 8;
+  std::size_t opened_total = 64;
+};
+
+// Attachments a call keeps while it waits: a Read its raster and metadata
+// buffers, a code-20 call its one buffer; every other call closes them at once.
+inline constexpr std::size_t kMaxKeptAttachments = 2;
+
+// The longest XML text a call may carry, in UTF-16 units. The largest document
+// a client sends is the current settings of code 8 (about 13,000 characters;
+// the supported settings, the largest of all at about 66,000, only come out).
+// This leaves five times that; a longer text would only tie up the bus thread,
+// which reads a text unit by unit, and the service thread after it.
+inline constexpr std::size_t kMaxTextUnits = 64 * 1024;
+
+// A call costs the service thread one turn plus one for each this many units
+// of text or bytes it carries: a client whose calls cost more is served less often.
+inline constexpr std::size_t kCostUnit = 8 * 1024;
+
+// The service holds all it may for this client now; a later call may pass.
+inline constexpr com::HRESULT kBusyRefusal = static_cast<com::HRESULT>(0x8001010Au);  // RPC_E_SERVERCALL_RETRYLATER
+// The client (or its account) holds as many objects or open devices as it may.
+inline constexpr com::HRESULT kQuotaRefusal = com::HRESULT_FROM_WIN32(1816);  // ERROR_NOT_ENOUGH_QUOTA
+
+}  // namespace pw::hal::service
