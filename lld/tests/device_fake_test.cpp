@@ -224,9 +224,10 @@ TEST(CalibrationWorker, ProgressAndAFailedPass) {
       EXPECT_NE(document.View().find(u"<ErrorDescription>"), std::u16string::npos);
     }
     EXPECT_EQ(device.Status(), 2u);
-    // The next query reports the engine's stored calibration again.
+    // The next query is an idle one again: calibrated, without asking the engine.
     ASSERT_EQ(device.GetCalibrationStatus(&state, 4, document.Put()), 0u);
-    EXPECT_LE(state, 1u);
+    EXPECT_EQ(state, 1u);
+    EXPECT_EQ(fake.script().Count("IsCalibrationDataFileExist"), 0);
   }
 }
 

@@ -263,6 +263,14 @@ TEST_F(ScannerDeviceTest, CalibrationRunsThroughItsStates) {
   const std::uint32_t unused = 0;
   EXPECT_EQ(Control(handle, LLD_CC_START_CALIBRATION).code, 0x8007u);  // not locked
   ASSERT_EQ(Lock(handle), 0u);
+  // A fresh scanner asks for the calibration check (its capability bit is set),
+  // and the model answers "Calibrated".
+  const ControlAnswer idle =
+      Control(handle, LLD_CC_GET_CALIBRATION_STATUS, nullptr, &unused, sizeof unused, &state, &size);
+  ASSERT_TRUE(idle.ok) << idle.code;
+  EXPECT_EQ(state, 1u);
+  EXPECT_EQ(*idle.out, u"<KELMaintenanceStatus Code=\"1\">\n<Status>Calibrated</Status>\n"
+                       u"<StatusText>Calibrated</StatusText>\n</KELMaintenanceStatus>");
   const ControlAnswer started = Control(handle, LLD_CC_START_CALIBRATION);
   ASSERT_TRUE(started.ok) << started.code;
   EXPECT_EQ(started.out->rfind(u"<KELMaintenanceStatus Code=\"2\">", 0), 0u);

@@ -50,7 +50,7 @@ class CCorVaneOEM : public LldLogBlock {
 
   // Wrappers.
   bool Inquiry(pw5150::ScannerAbilityEx* ability);
-  // Whether the engine keeps calibration data (true when it cannot tell).
+  // Always calibrated: no device I/O.
   bool IsCalibrated(bool* calibrated);
   bool ResetCalibrationData(std::uint16_t* passes);
   // One calibration pass, driven until the engine reports its end.
