@@ -13,6 +13,7 @@
 #include "lld/control_codes.h"
 #include "platform/com/bstr_holder.h"
 #include "platform/registry/key.h"
+#include "platform/text.h"
 #include "platform/win_error.h"
 
 namespace pw::lld::testing {
@@ -229,6 +230,76 @@ TEST(CalibrationWorker, ProgressAndAFailedPass) {
     EXPECT_EQ(state, 1u);
     EXPECT_EQ(fake.script().Count("IsCalibrationDataFileExist"), 0);
   }
+}
+
+}  // namespace
+}  // namespace pw::lld::testing
+
+namespace pw::lld::testing {
+namespace {
+
+// Header 4 bytes, items 6 bytes, two items: "Hd::abc::xyzwv".
+void HeldProfiles(fake::Script& script) {
+  script.Push("ReadScanProfileListInfo", fake::Step{1, std::nullopt, std::nullopt, {4, 0, 0, 0, 6, 0, 0, 0, 2, 0, 0, 0}});
+  script.Push("ReadScanProfileList", fake::Step{1, std::nullopt, std::nullopt,
+                                                {'H', 'd', 0, 0, 'a', 'b', 'c', 0, 0, 0, 'x', 'y', 'z', 'w', 'v', 0}});
+}
+
+// The profile list goes to the scanner only when what its slots would hold
+// differs from what they hold; text they cannot hold is refused unwritten.
+TEST(WriteLCDProfiles, WritesOnlyAChangedListTheScannerCanHold) {
+  FakeDevice fake("FAKE0006");
+  ASSERT_EQ(fake.OpenAndLock(), 0u);
+  CScannerLLD& device = fake.device();
+  const struct {
+    const char16_t* text;
+    std::uint32_t result;
+    int writes;
+  } cases[] = {
+      {u"Hd::abc::xyzwv", 0, 0},               // what the slots hold
+      {u"Hd::abc::xyzwvutsr", 0, 0},           // cut to the same slots
+      {u"Hd::abd::xyzwv", 0, 1},               // a changed item
+      {u"Hd::abc::\u00e9t\u00e9", 0, 1},       // Latin-1 is stored as it is
+      {u"Hd::abc::\u0141\u00f3d\u017a", 0x8006, 0},  // no byte for these in the store
+      {u"Hd::\U0001F600", 0x8006, 0},
+  };
+  for (const auto& c : cases) {
+    fake.script().Reset();
+    HeldProfiles(fake.script());
+    HeldProfiles(fake.script());  // the write reads the layout again
+    EXPECT_EQ(device.WriteLCDProfiles(nullptr, 0, c.text), c.result) << platform::Utf16ToUtf8(c.text).value_or("?");
+    EXPECT_EQ(fake.script().Count("WriteScanProfileList"), c.writes) << platform::Utf16ToUtf8(c.text).value_or("?");
+  }
+  // Written as the slots hold it: é is one byte.
+  fake.script().Reset();
+  HeldProfiles(fake.script());
+  HeldProfiles(fake.script());
+  ASSERT_EQ(device.WriteLCDProfiles(nullptr, 0, u"H::\u00e9"), 0u);
+  EXPECT_EQ(fake.script().CallsOf("WriteScanProfileList").back(), std::string("10/H\0\0\0\xe9\0\0\0\0\0", 13));
+
+  ASSERT_EQ(device.UnlockScanner(), 0u);
+  EXPECT_EQ(device.WriteLCDProfiles(nullptr, 0, u""), 0x8007u);
+}
+
+// A new button mode drops the press that the sequence hold kept under the old one.
+TEST(WriteLCDProfiles, ANewModeDropsAHeldPress) {
+  FakeDevice fake("FAKE0007");
+  ASSERT_EQ(fake.OpenAndLock(), 0u);
+  CScannerLLD& device = fake.device();
+  const auto poll = [&](std::int32_t seq, std::vector<std::uint8_t> report) {
+    report.resize(16);
+    fake.script().Push("ReadPushButton", fake::Step{1, std::nullopt, std::nullopt, report});
+    com::Bstr document;
+    EXPECT_EQ(device.PollButtons(&seq, sizeof seq, document.Put()), 0u);
+    return document.ToU16String();
+  };
+  const std::uint32_t mode = 1;
+  ASSERT_EQ(device.WriteLCDProfiles(&mode, sizeof mode, u""), 0u);
+  // Expects event 2, gets 5: held.
+  EXPECT_EQ(poll(1, {0x81, 2, 0, 0, 0, 0, 5}).find(u"<Button "), std::u16string::npos);
+  ASSERT_EQ(device.WriteLCDProfiles(&mode, sizeof mode, u""), 0u);
+  // The poll whose turn it would have been reports nothing.
+  EXPECT_EQ(poll(4, {0x00, 0, 0, 0, 0, 0, 5}), u"<Buttons>\r\n<Event Function=\"5\"></Event>\r\n</Buttons>");
 }
 
 }  // namespace

@@ -6,7 +6,6 @@
 #include "lld/kel_corvane_oem_lld.h"
 #include "lld/lld_errors.h"
 #include "lld/settings/settings_xml.h"
-#include "platform/text.h"
 #include "support/log/func_trace_holder.h"
 
 namespace pw::lld {
@@ -246,13 +245,21 @@ std::uint32_t CKELCorVaneOEMLLD::WriteLCDProfiles(const void* pIn, std::size_t s
     if (stSizeIn < 4) return LLD_E_INVALID_PARAMETER;
     engine.SetButtonMode(ValueOf(pIn));
   }
-  // A text that cannot be converted fails before anything is written.
-  if (strIn == nullptr || !platform::Utf16ToUtf8(strIn)) return LLD_E_INVALID_PARAMETER;
+  if (strIn == nullptr) return LLD_E_INVALID_PARAMETER;
+  // A character the scanner's store has no byte for is refused before anything
+  // is written: stored as a stand-in it would differ on every later call.
+  if (!ProfileTextFits(strIn)) {
+    LogError("WriteLCDProfiles failed because the profile list holds a character the scanner cannot store");
+    return LLD_E_XML_INVALID_VALUE;
+  }
   if (!engine.InitializeProfiles()) return engine.LastError();
   std::u16string held;
-  const std::uint32_t read = engine.ReadProfileList(&held);
+  ProfileLayout layout;
+  const std::uint32_t read = engine.ReadProfileList(&held, &layout);
   if (read != LLD_OK) return read;
-  if (held == strIn) return LLD_OK;
+  // Compared as the scanner will hold it, so a text its slots cut is not
+  // written again on every call.
+  if (held == StoredProfileText(strIn, layout)) return LLD_OK;
   return engine.WriteProfileList(strIn);
 }
 
