@@ -5,11 +5,13 @@
 #include <chrono>
 #include <thread>
 #include <cstdlib>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "fake_device.h"
+#include "test_records.h"
 #include "lld/control_codes.h"
 #include "platform/com/bstr_holder.h"
 #include "platform/registry/key.h"
@@ -300,6 +302,36 @@ TEST(WriteLCDProfiles, ANewModeDropsAHeldPress) {
   ASSERT_EQ(device.WriteLCDProfiles(&mode, sizeof mode, u""), 0u);
   // The poll whose turn it would have been reports nothing.
   EXPECT_EQ(poll(4, {0x00, 0, 0, 0, 0, 0, 5}), u"<Buttons>\r\n<Event Function=\"5\"></Event>\r\n</Buttons>");
+}
+
+}  // namespace
+}  // namespace pw::lld::testing
+
+namespace pw::lld::testing {
+namespace {
+
+// A counter reset writes its group from the record the scanner holds now;
+// when that cannot be read, nothing is written.
+TEST(ResetScannerCounter, WritesItsGroupFromAFreshReadOnly) {
+  FakeDevice fake("FAKE0008");
+  ASSERT_EQ(fake.OpenAndLock(), 0u);
+  CScannerLLD& device = fake.device();
+  // The scanner counted on since the open.
+  pw5150::NVMData now = TestNvm();
+  now.JamCount = 7;
+  std::vector<std::uint8_t> bytes(sizeof now);
+  std::memcpy(bytes.data(), &now, sizeof now);
+  fake.script().Push("ReadNVMData", fake::Step{1, std::nullopt, std::nullopt, bytes});
+  const std::uint32_t zero = 0;
+  ASSERT_EQ(device.ResetScannerCounter(u"/KELScanner/RollerScanCount", &zero, sizeof zero), 0u);
+  // Roller, multifeed and jam counters: 12 bytes from offset 73.
+  EXPECT_EQ(fake.script().CallsOf("SetNVRAMValue"), std::vector<std::string>{"12/9"});
+  EXPECT_EQ(device.Settings().GetNvData().JamCount, 7u);
+
+  fake.script().Push("ReadNVMData", fake::Step{0, 0x02, 2019, {}});
+  EXPECT_EQ(device.ResetScannerCounter(u"/KELScanner/ADFJamCount", &zero, sizeof zero), 0x8000u);
+  EXPECT_EQ(fake.script().Count("SetNVRAMValue"), 1);
+  EXPECT_EQ(device.Settings().GetNvData().JamCount, 7u);
 }
 
 }  // namespace

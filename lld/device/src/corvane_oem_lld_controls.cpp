@@ -68,7 +68,8 @@ std::uint32_t CKELCorVaneOEMLLD::ResetScannerCounter(const char16_t* strIn, cons
     return LLD_E_XML_INVALID_VALUE;
   }
   com::Bstr info;
-  const std::uint32_t built = GetScannerInfoString(info.Put());
+  std::uint32_t nvram_read = LLD_OK;
+  const std::uint32_t built = GetScannerInfoString(info.Put(), &nvram_read);
   if (built != LLD_OK) {
     LogError("ResetScannerCounter failed because GetScannerInfoString failed");
     return built;
@@ -96,8 +97,12 @@ std::uint32_t CKELCorVaneOEMLLD::ResetScannerCounter(const char16_t* strIn, cons
     LogError("ResetScannerCounter failed because of unsupported counter - %s", LogText(*name).c_str());
     return LLD_E_XML_INVALID_VALUE;
   }
-  // The record that the information read just now left: only the counter's
-  // group goes to the scanner, which merges it into what it holds.
+  // Only the counter's group goes to the scanner, taken from the record read
+  // just now: a group from the kept copy would roll its other counters back.
+  if (nvram_read != LLD_OK) {
+    LogError("ResetScannerCounter failed because ReadNVRAM failed with %d", static_cast<int>(nvram_read));
+    return nvram_read;
+  }
   pw5150::NVMData record = m_pSettings->GetNvData();
   std::memcpy(reinterpret_cast<std::uint8_t*>(&record) + field->offset, &value, sizeof value);
   const std::uint32_t sent = SendCounterReset(record, field->group);
@@ -105,8 +110,7 @@ std::uint32_t CKELCorVaneOEMLLD::ResetScannerCounter(const char16_t* strIn, cons
     LogError("ResetScannerCounter failed because SendNVRAM failed");
     return sent;
   }
-  pw5150::NVMData fresh{};
-  m_pSettings->SetNvData(g_CorVaneOEMScanner().ReadNVRAM(&fresh) ? fresh : record);
+  m_pSettings->SetNvData(record);
   return LLD_OK;
 }
 
