@@ -336,3 +336,20 @@ TEST(ResetScannerCounter, WritesItsGroupFromAFreshReadOnly) {
 
 }  // namespace
 }  // namespace pw::lld::testing
+
+namespace pw::lld::testing {
+namespace {
+
+// A ':' in a USB path's serial does not make the device a network one: its
+// status asks no feeder, and the network block's connection flag stays clear.
+TEST(NetworkDevicePath, AColonInAUsbSerialIsNoNetworkDevice) {
+  FakeDevice fake("FAKE:009");
+  ASSERT_EQ(fake.OpenAndLock(), 0u);
+  EXPECT_EQ(DeviceData::Instance().Network()[0], 0);
+  const int checks = fake.script().Count("GetADFStatus");
+  EXPECT_EQ(fake.device().GetStatus(), 2u);
+  EXPECT_EQ(fake.script().Count("GetADFStatus"), checks);
+}
+
+}  // namespace
+}  // namespace pw::lld::testing
