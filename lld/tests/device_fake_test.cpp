@@ -13,6 +13,7 @@
 #include "fake_device.h"
 #include "test_records.h"
 #include "lld/control_codes.h"
+#include "lld/metadata_template.h"
 #include "platform/com/bstr_holder.h"
 #include "platform/registry/key.h"
 #include "platform/text.h"
@@ -349,6 +350,34 @@ TEST(NetworkDevicePath, AColonInAUsbSerialIsNoNetworkDevice) {
   const int checks = fake.script().Count("GetADFStatus");
   EXPECT_EQ(fake.device().GetStatus(), 2u);
   EXPECT_EQ(fake.script().Count("GetADFStatus"), checks);
+}
+
+}  // namespace
+}  // namespace pw::lld::testing
+
+namespace pw::lld::testing {
+namespace {
+
+// The template taken apart and filled gives the text the XML store writes for
+// the same document: escaped texts, empty elements closed in their start tag,
+// appended elements last; what is not plain nested elements is refused.
+TEST(MetadataTemplate, FillsAsTheStoreWrites) {
+  const auto shape = MetadataTemplate::Parse(u"\n<R><A><P>1</P><Q/></A><E>x</E></R>\n");
+  ASSERT_TRUE(shape);
+  MetadataDocument meta(*shape);
+  EXPECT_TRUE(meta.SetString(u"/R/A/Q", u"a&b<c>\r"));
+  EXPECT_TRUE(meta.SetInt(u"/R/E", -3));
+  EXPECT_FALSE(meta.SetInt(u"/R/P", 1));
+  meta.Append(u"PageWasBlank");
+  EXPECT_EQ(meta.Text(), u"<R><A><P>1</P><Q>a&amp;b&lt;c&gt;&#13;</Q></A><E>-3</E><PageWasBlank/></R>");
+  EXPECT_TRUE(meta.SetString(u"/R/A/P", u""));
+  EXPECT_EQ(meta.Text(), u"<R><A><P/><Q>a&amp;b&lt;c&gt;&#13;</Q></A><E>-3</E><PageWasBlank/></R>");
+
+  for (const char16_t* refused : {u"<R a=\"1\"><P>1</P></R>", u"<?xml version=\"1.0\"?><R><P>1</P></R>",
+                                  u"<R><!-- c --><P>1</P></R>", u"<R><P>1</P>", u"<R><P>1</Q></R>", u"<R>t<P>1</P></R>",
+                                  u"<R><P><![CDATA[1]]></P></R>", u""}) {
+    EXPECT_FALSE(MetadataTemplate::Parse(refused)) << platform::Utf16ToUtf8(refused).value_or("?");
+  }
 }
 
 }  // namespace

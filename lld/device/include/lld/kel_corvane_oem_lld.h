@@ -18,6 +18,8 @@
 
 namespace pw::lld {
 
+class MetadataTemplate;
+
 // Device states (m_ulStatus).
 enum : std::uint32_t {
   kStateClosed = 0,
@@ -102,6 +104,9 @@ class CKELCorVaneOEMLLD : public CKELBaseLLD {
   virtual bool SendWindow(const WindowDescription& window);
   bool GenerateMetaData(const WindowDescription& window, std::uint32_t dwLines, bool bEndOfImage,
                         com::BSTR* pstrMetaData, const std::u16string& documentSource);
+
+  // Resource 120 taken apart, or null with the failure logged.
+  const MetadataTemplate* LoadedMetadataTemplate();
 
   // What the metadata takes from the current settings for one document source
   // and side: element and text pairs in document order, and the numbers.
