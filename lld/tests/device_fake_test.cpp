@@ -317,6 +317,12 @@ TEST(WriteLCDProfiles, ANewModeDropsAHeldPress) {
 namespace pw::lld::testing {
 namespace {
 
+std::vector<std::uint8_t> NvmBytes(const pw5150::NVMData& nvm) {
+  std::vector<std::uint8_t> bytes(sizeof nvm);
+  std::memcpy(bytes.data(), &nvm, sizeof nvm);
+  return bytes;
+}
+
 // A counter reset writes its group from the record the scanner holds now;
 // when that cannot be read, nothing is written.
 TEST(ResetScannerCounter, WritesItsGroupFromAFreshReadOnly) {
@@ -326,9 +332,7 @@ TEST(ResetScannerCounter, WritesItsGroupFromAFreshReadOnly) {
   // The scanner counted on since the open.
   pw5150::NVMData now = TestNvm();
   now.JamCount = 7;
-  std::vector<std::uint8_t> bytes(sizeof now);
-  std::memcpy(bytes.data(), &now, sizeof now);
-  fake.script().Push("ReadNVMData", fake::Step{1, std::nullopt, std::nullopt, bytes});
+  fake.script().Push("ReadNVMData", fake::Step{1, std::nullopt, std::nullopt, NvmBytes(now)});
   const std::uint32_t zero = 0;
   ASSERT_EQ(device.ResetScannerCounter(u"/KELScanner/RollerScanCount", &zero, sizeof zero), 0u);
   // Roller, multifeed and jam counters: 12 bytes from offset 73.
@@ -391,12 +395,6 @@ TEST(MetadataTemplate, FillsAsTheStoreWrites) {
 
 namespace pw::lld::testing {
 namespace {
-
-std::vector<std::uint8_t> NvmBytes(const pw5150::NVMData& nvm) {
-  std::vector<std::uint8_t> bytes(sizeof nvm);
-  std::memcpy(bytes.data(), &nvm, sizeof nvm);
-  return bytes;
-}
 
 // Only the resume asks for an engine reload; arrival, removal, sessions and
 // the other power events change nothing for this model.
