@@ -323,6 +323,12 @@ std::vector<std::uint8_t> NvmBytes(const pw5150::NVMData& nvm) {
   return bytes;
 }
 
+// Read out of the packed record by value (a reference to it would be misaligned).
+std::uint32_t JamCount(CScannerLLD& device) {
+  const std::uint32_t count = device.Settings().GetNvData().JamCount;
+  return count;
+}
+
 // A counter reset writes its group from the record the scanner holds now;
 // when that cannot be read, nothing is written.
 TEST(ResetScannerCounter, WritesItsGroupFromAFreshReadOnly) {
@@ -337,12 +343,12 @@ TEST(ResetScannerCounter, WritesItsGroupFromAFreshReadOnly) {
   ASSERT_EQ(device.ResetScannerCounter(u"/KELScanner/RollerScanCount", &zero, sizeof zero), 0u);
   // Roller, multifeed and jam counters: 12 bytes from offset 73.
   EXPECT_EQ(fake.script().CallsOf("SetNVRAMValue"), std::vector<std::string>{"12/9"});
-  EXPECT_EQ(device.Settings().GetNvData().JamCount, 7u);
+  EXPECT_EQ(JamCount(device), 7u);
 
   fake.script().Push("ReadNVMData", fake::Step{0, 0x02, 2019, {}});
   EXPECT_EQ(device.ResetScannerCounter(u"/KELScanner/ADFJamCount", &zero, sizeof zero), 0x8000u);
   EXPECT_EQ(fake.script().Count("SetNVRAMValue"), 1);
-  EXPECT_EQ(device.Settings().GetNvData().JamCount, 7u);
+  EXPECT_EQ(JamCount(device), 7u);
 }
 
 }  // namespace
