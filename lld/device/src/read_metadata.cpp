@@ -1,4 +1,5 @@
 // CKELCorVaneOEMLLD::GenerateMetaData: a block's metadata document from resource 120 and the current settings.
+#include <optional>
 #include <string>
 
 #include "lld/kel_corvane_oem_lld.h"
