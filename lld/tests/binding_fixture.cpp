@@ -19,6 +19,8 @@ void BindingTest::Install(const std::u16string& path, const std::string& registr
   const std::string instance = support::FormatStringC("%04d", instances_++);
   ASSERT_EQ(key.Create(registry::HKEY_LOCAL_MACHINE, stillimage::InstanceKeyPath(instance)), win::ERROR_SUCCESS);
   ASSERT_EQ(key.SetString(stillimage::kSymbolicNameValue, path), win::ERROR_SUCCESS);
+  // An instance key of an earlier test in this process may still hold one.
+  key.DeleteValue("SerialNumber");
   if (!registry_serial.empty()) {
     ASSERT_EQ(key.SetString("SerialNumber", registry_serial), win::ERROR_SUCCESS);
   }
@@ -26,6 +28,13 @@ void BindingTest::Install(const std::u16string& path, const std::string& registr
   options.initially_set = true;
   online_.push_back(platform::sync::NamedEvent::Create(*support::DeviceOnEventName(path), options));
   ASSERT_TRUE(support::IsDeviceOn(path));
+}
+
+void BindingTest::TearDown() {
+  if (binding_) {
+    for (int i = 0; i < 8 && binding_->IsLoaded(); ++i) binding_->UnloadLLD(true);
+  }
+  binding_.reset();
 }
 
 CCorVaneOEM& BindingTest::Bind(const std::string& variant) {

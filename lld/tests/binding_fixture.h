@@ -22,6 +22,9 @@ std::u16string UsbPath(std::u16string_view serial);
 class BindingTest : public ::testing::Test {
  protected:
   void SetUp() override { fake::Script::Get().Reset(); }
+  // The binding keeps its engine loaded when it goes (as at process exit): a
+  // test leaves none loaded, so that the next one in the process loads afresh.
+  void TearDown() override;
 
   // Installs the device (with a registry SerialNumber when not empty) and sets
   // its device-online event.

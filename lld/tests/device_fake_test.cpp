@@ -3,16 +3,24 @@
 
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 #include <cstdlib>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "fake_device.h"
+#include "test_records.h"
 #include "lld/control_codes.h"
+#include "lld/corvane_oem.h"
+#include "lld/xml_text.h"
+#include "lld/metadata_template.h"
 #include "platform/com/bstr_holder.h"
 #include "platform/registry/key.h"
+#include "platform/text.h"
 #include "platform/win_error.h"
 
 namespace pw::lld::testing {
@@ -224,10 +232,383 @@ TEST(CalibrationWorker, ProgressAndAFailedPass) {
       EXPECT_NE(document.View().find(u"<ErrorDescription>"), std::u16string::npos);
     }
     EXPECT_EQ(device.Status(), 2u);
-    // The next query reports the engine's stored calibration again.
+    // The next query is an idle one again: calibrated, without asking the engine.
     ASSERT_EQ(device.GetCalibrationStatus(&state, 4, document.Put()), 0u);
-    EXPECT_LE(state, 1u);
+    EXPECT_EQ(state, 1u);
+    EXPECT_EQ(fake.script().Count("IsCalibrationDataFileExist"), 0);
   }
+}
+
+}  // namespace
+}  // namespace pw::lld::testing
+
+namespace pw::lld::testing {
+namespace {
+
+// Header 4 bytes, items 6 bytes, two items: "Hd::abc::xyzwv".
+void HeldProfiles(fake::Script& script) {
+  script.Push("ReadScanProfileListInfo", fake::Step{1, std::nullopt, std::nullopt, {4, 0, 0, 0, 6, 0, 0, 0, 2, 0, 0, 0}});
+  script.Push("ReadScanProfileList", fake::Step{1, std::nullopt, std::nullopt,
+                                                {'H', 'd', 0, 0, 'a', 'b', 'c', 0, 0, 0, 'x', 'y', 'z', 'w', 'v', 0}});
+}
+
+// The profile list goes to the scanner only when what its slots would hold
+// differs from what they hold; text they cannot hold is refused unwritten.
+TEST(WriteLCDProfiles, WritesOnlyAChangedListTheScannerCanHold) {
+  FakeDevice fake("FAKE0006");
+  ASSERT_EQ(fake.OpenAndLock(), 0u);
+  CScannerLLD& device = fake.device();
+  const struct {
+    const char16_t* text;
+    std::uint32_t result;
+    int writes;
+  } cases[] = {
+      {u"Hd::abc::xyzwv", 0, 0},               // what the slots hold
+      {u"Hd::abc::xyzwvutsr", 0, 0},           // cut to the same slots
+      {u"Hd::abd::xyzwv", 0, 1},               // a changed item
+      {u"Hd::abc::\u00e9t\u00e9", 0, 1},       // Latin-1 is stored as it is
+      {u"Hd::abc::\u0141\u00f3d\u017a", 0x8006, 0},  // no byte for these in the store
+      {u"Hd::\U0001F600", 0x8006, 0},
+  };
+  for (const auto& c : cases) {
+    fake.script().Reset();
+    HeldProfiles(fake.script());
+    HeldProfiles(fake.script());  // the write reads the layout again
+    EXPECT_EQ(device.WriteLCDProfiles(nullptr, 0, c.text), c.result) << platform::Utf16ToUtf8(c.text).value_or("?");
+    EXPECT_EQ(fake.script().Count("WriteScanProfileList"), c.writes) << platform::Utf16ToUtf8(c.text).value_or("?");
+  }
+  // Written as the slots hold it: é is one byte.
+  fake.script().Reset();
+  HeldProfiles(fake.script());
+  HeldProfiles(fake.script());
+  ASSERT_EQ(device.WriteLCDProfiles(nullptr, 0, u"H::\u00e9"), 0u);
+  EXPECT_EQ(fake.script().CallsOf("WriteScanProfileList").back(), std::string("10/H\0\0\0\xe9\0\0\0\0\0", 13));
+
+  ASSERT_EQ(device.UnlockScanner(), 0u);
+  EXPECT_EQ(device.WriteLCDProfiles(nullptr, 0, u""), 0x8007u);
+}
+
+// A new button mode drops the press that the sequence hold kept under the old one.
+TEST(WriteLCDProfiles, ANewModeDropsAHeldPress) {
+  FakeDevice fake("FAKE0007");
+  ASSERT_EQ(fake.OpenAndLock(), 0u);
+  CScannerLLD& device = fake.device();
+  const auto poll = [&](std::int32_t seq, std::vector<std::uint8_t> report) {
+    report.resize(16);
+    fake.script().Push("ReadPushButton", fake::Step{1, std::nullopt, std::nullopt, report});
+    com::Bstr document;
+    EXPECT_EQ(device.PollButtons(&seq, sizeof seq, document.Put()), 0u);
+    return document.ToU16String();
+  };
+  const std::uint32_t mode = 1;
+  ASSERT_EQ(device.WriteLCDProfiles(&mode, sizeof mode, u""), 0u);
+  // Expects event 2, gets 5: held.
+  EXPECT_EQ(poll(1, {0x81, 2, 0, 0, 0, 0, 5}).find(u"<Button "), std::u16string::npos);
+  ASSERT_EQ(device.WriteLCDProfiles(&mode, sizeof mode, u""), 0u);
+  // The poll whose turn it would have been reports nothing.
+  EXPECT_EQ(poll(4, {0x00, 0, 0, 0, 0, 0, 5}), u"<Buttons>\r\n<Event Function=\"5\"></Event>\r\n</Buttons>");
+  const std::uint32_t no_hold = 0;
+  EXPECT_EQ(device.WriteLCDProfiles(&no_hold, sizeof no_hold, u""), 0u);
+}
+
+}  // namespace
+}  // namespace pw::lld::testing
+
+namespace pw::lld::testing {
+namespace {
+
+std::vector<std::uint8_t> NvmBytes(const pw5150::NVMData& nvm) {
+  std::vector<std::uint8_t> bytes(sizeof nvm);
+  std::memcpy(bytes.data(), &nvm, sizeof nvm);
+  return bytes;
+}
+
+// Read out of the packed record by value (a reference to it would be misaligned).
+std::uint32_t JamCount(CScannerLLD& device) {
+  const std::uint32_t count = device.Settings().GetNvData().JamCount;
+  return count;
+}
+
+// A counter reset writes its group from the record the scanner holds now;
+// when that cannot be read, nothing is written.
+TEST(ResetScannerCounter, WritesItsGroupFromAFreshReadOnly) {
+  FakeDevice fake("FAKE0008");
+  ASSERT_EQ(fake.OpenAndLock(), 0u);
+  CScannerLLD& device = fake.device();
+  // The scanner counted on since the open.
+  pw5150::NVMData now = TestNvm();
+  now.JamCount = 7;
+  fake.script().Push("ReadNVMData", fake::Step{1, std::nullopt, std::nullopt, NvmBytes(now)});
+  const std::uint32_t zero = 0;
+  ASSERT_EQ(device.ResetScannerCounter(u"/KELScanner/RollerScanCount", &zero, sizeof zero), 0u);
+  // Roller, multifeed and jam counters: 12 bytes from offset 73.
+  EXPECT_EQ(fake.script().CallsOf("SetNVRAMValue"), std::vector<std::string>{"12/9"});
+  EXPECT_EQ(JamCount(device), 7u);
+
+  fake.script().Push("ReadNVMData", fake::Step{0, 0x02, 2019, {}});
+  EXPECT_EQ(device.ResetScannerCounter(u"/KELScanner/ADFJamCount", &zero, sizeof zero), 0x8000u);
+  EXPECT_EQ(fake.script().Count("SetNVRAMValue"), 1);
+  EXPECT_EQ(JamCount(device), 7u);
+}
+
+}  // namespace
+}  // namespace pw::lld::testing
+
+namespace pw::lld::testing {
+namespace {
+
+// A ':' in a USB path's serial does not make the device a network one: its
+// status asks no feeder, and the network block's connection flag stays clear.
+TEST(NetworkDevicePath, AColonInAUsbSerialIsNoNetworkDevice) {
+  FakeDevice fake("FAKE:009");
+  ASSERT_EQ(fake.OpenAndLock(), 0u);
+  EXPECT_EQ(DeviceData::Instance().Network()[0], 0);
+  const int checks = fake.script().Count("GetADFStatus");
+  EXPECT_EQ(fake.device().GetStatus(), 2u);
+  EXPECT_EQ(fake.script().Count("GetADFStatus"), checks);
+}
+
+}  // namespace
+}  // namespace pw::lld::testing
+
+namespace pw::lld::testing {
+namespace {
+
+// The template taken apart and filled gives the text the XML store writes for
+// the same document: escaped texts, empty elements closed in their start tag,
+// appended elements last; what is not plain nested elements is refused.
+TEST(MetadataTemplate, FillsAsTheStoreWrites) {
+  const auto shape = MetadataTemplate::Parse(u"\n<R><A><P>1</P><Q/></A><E>x</E></R>\n");
+  ASSERT_TRUE(shape);
+  MetadataDocument meta(*shape);
+  EXPECT_TRUE(meta.SetString(u"/R/A/Q", u"a&b<c>\r"));
+  EXPECT_TRUE(meta.SetInt(u"/R/E", -3));
+  EXPECT_FALSE(meta.SetInt(u"/R/P", 1));
+  meta.Append(u"PageWasBlank");
+  EXPECT_EQ(meta.Text(), u"<R><A><P>1</P><Q>a&amp;b&lt;c&gt;&#13;</Q></A><E>-3</E><PageWasBlank/></R>");
+  EXPECT_TRUE(meta.SetString(u"/R/A/P", u""));
+  EXPECT_EQ(meta.Text(), u"<R><A><P/><Q>a&amp;b&lt;c&gt;&#13;</Q></A><E>-3</E><PageWasBlank/></R>");
+
+  for (const char16_t* refused : {u"<R a=\"1\"><P>1</P></R>", u"<?xml version=\"1.0\"?><R><P>1</P></R>",
+                                  u"<R><!-- c --><P>1</P></R>", u"<R><P>1</P>", u"<R><P>1</Q></R>", u"<R>t<P>1</P></R>",
+                                  u"<R><P><![CDATA[1]]></P></R>", u""}) {
+    EXPECT_FALSE(MetadataTemplate::Parse(refused)) << platform::Utf16ToUtf8(refused).value_or("?");
+  }
+}
+
+}  // namespace
+}  // namespace pw::lld::testing
+
+namespace pw::lld::testing {
+namespace {
+
+// Only the resume asks for an engine reload; arrival, removal, sessions and
+// the other power events change nothing for this model.
+TEST(SessionEvents, OnlyAResumeAsksForAReload) {
+  FakeDevice fake("FAKE0010");
+  ASSERT_EQ(fake.OpenAndLock(), 0u);
+  const int loads = fake.script().Loads();
+  const int unloads = fake.script().Unloads();
+  for (const std::uint32_t event : {1u, 2u, 5u, 8u, 0x8000u, 0x8004u, 0x4004u, 0x4006u, 0x4012u}) {
+    EXPECT_EQ(fake.device().SessionStateChanged(&event, sizeof event), 0u) << event;
+    EXPECT_FALSE(g_CorVaneOEMScanner().ReloadRequested()) << event;
+  }
+  EXPECT_EQ(fake.script().Loads(), loads);
+  EXPECT_EQ(fake.script().Unloads(), unloads);
+  const std::uint32_t resume = 0x4112;
+  EXPECT_EQ(fake.device().SessionStateChanged(&resume, sizeof resume), 0u);
+  EXPECT_TRUE(g_CorVaneOEMScanner().ReloadRequested());
+}
+
+// The KELScanner document whole: CR LF and tabs as the panel parses them, the
+// flatbed counter's line without its tab, no power-off element without the
+// timer's capability bits.
+TEST(ScannerInfo, TheWholeDocument) {
+  FakeDevice fake("FAKE0011");
+  ASSERT_EQ(fake.OpenAndLock(), 0u);
+  pw5150::NVMData nvm = TestNvm();
+  nvm.PadScanCount = 4000000000u;  // unsigned decimal
+  fake.script().Push("ReadNVMData", fake::Step{1, std::nullopt, std::nullopt, NvmBytes(nvm)});
+  com::Bstr info;
+  ASSERT_EQ(fake.device().GetScannerInfoString(info.Put()), 0u);
+  const std::u16string text = info.ToU16String();
+  // The two versions come from files this test does not control.
+  const auto version = [&](std::u16string_view element) {
+    const std::u16string open = u"<" + std::u16string(element) + u"><![CDATA[";
+    const std::size_t start = text.find(open) + open.size();
+    return text.substr(start, text.find(u"]]>", start) - start);
+  };
+  EXPECT_EQ(text,
+            u"<KELScanner>\r\n\t<ProductName><![CDATA[Quillon Pagewell 5150]]></ProductName>\r\n"
+            u"\t<VendorName><![CDATA[Quillon Incorporated]]></VendorName>\r\n"
+            u"\t<ModelID><![CDATA[5150]]></ModelID>\r\n\t<VendorID><![CDATA[F0E5]]></VendorID>\r\n"
+            u"\t<ScannerModel><![CDATA[PW5150]]></ScannerModel>\r\n"
+            u"\t<SerialNumber><![CDATA[PW5150SIM0001]]></SerialNumber>\r\n"
+            u"\t<FirmwareVersion><![CDATA[1.07]]></FirmwareVersion>\r\n"
+            u"\t<DriverVersion><![CDATA[" + version(u"DriverVersion") + u"]]></DriverVersion>\r\n"
+            u"\t<TWAINDSVersion><![CDATA[" + version(u"TWAINDSVersion") + u"]]></TWAINDSVersion>\r\n"
+            u"\t<DateOfManufacture><![CDATA[2012 03 01]]></DateOfManufacture>\r\n"
+            u"\t<DateOfFirstScan><![CDATA[2013 11 24]]></DateOfFirstScan>\r\n"
+            u"\t<PowerSaveTimeout>15</PowerSaveTimeout>\r\n"
+            u"\t<PadScanCount>4000000000</PadScanCount>\r\n\t<RollerScanCount>50</RollerScanCount>\r\n"
+            u"\t<ADFSimplexCount>20</ADFSimplexCount>\r\n\t<ADFDuplexCount>30</ADFDuplexCount>\r\n"
+            u"\t<ADFMultifeedCount>0</ADFMultifeedCount>\r\n\t<ADFJamCount>2</ADFJamCount>\r\n"
+            u"<FlatbedScanCount>40</FlatbedScanCount>\r\n</KELScanner>\r\n");
+}
+
+TEST(ButtonsDocument, AWholePress) {
+  FakeDevice fake("FAKE0012");
+  ASSERT_EQ(fake.OpenAndLock(), 0u);
+  // No sequence hold: the press goes out as read.
+  const std::uint32_t no_hold = 0;
+  ASSERT_EQ(fake.device().WriteLCDProfiles(&no_hold, sizeof no_hold, u""), 0u);
+  std::vector<std::uint8_t> report = {0x82, 0, 3, 0, 0, 0, 9};
+  report.resize(16);
+  fake.script().Push("ReadPushButton", fake::Step{1, std::nullopt, std::nullopt, report});
+  com::Bstr document;
+  ASSERT_EQ(fake.device().PollButtons(nullptr, 0, document.Put()), 0u);
+  EXPECT_EQ(document.ToU16String(),
+            u"<Buttons>\r\n<Button ID=\"3\">\r\n<Event Function=\"9\">Short</Event>\r\n"
+            u"<XPath><![CDATA[/Scanner/Buttons/List/Item[@ID=\"Button3\"]]]></XPath>\r\n</Button>\r\n</Buttons>");
+}
+
+// Four passes held one by one: the queries between them see 0, 25, 50, 75 in
+// a state-4 document; then state 5 and, for a failed pass, state 6 with the
+// error's code and text.
+TEST(CalibrationDocuments, ProgressAndErrorDocumentsWhole) {
+  FakeDevice fake("FAKE0013");
+  ASSERT_EQ(fake.OpenAndLock(), 0u);
+  CScannerLLD& device = fake.device();
+  std::mutex mutex;
+  std::condition_variable changed;
+  int entered = 0;
+  int allowed = 0;
+  fake.script().SetHook("DoCalibrationData", [&] {
+    std::unique_lock lock(mutex);
+    ++entered;
+    changed.notify_all();
+    changed.wait(lock, [&] { return allowed >= entered; });
+  });
+  const std::vector<std::uint8_t> four = {4, 0};
+  fake.script().Push("ResetCalibrationData", fake::Step{1, std::nullopt, std::nullopt, four});
+  com::Bstr document;
+  ASSERT_EQ(device.StartCalibration(document.Put()), 0u);
+  std::uint32_t state = 0;
+  for (const int progress : {0, 25, 50, 75}) {
+    {
+      std::unique_lock lock(mutex);
+      changed.wait(lock, [&] { return entered == progress / 25 + 1; });
+    }
+    ASSERT_EQ(device.GetCalibrationStatus(&state, 4, document.Put()), 0u);
+    EXPECT_EQ(state, 4u);
+    EXPECT_EQ(document.ToU16String(),
+              u"<KELMaintenanceStatus Code=\"4\">\n<Status>Calibration In Progress</Status>\n<Progress>" +
+                  Widen(std::to_string(progress)) +
+                  u"</Progress>\n<StatusText>Waiting for scanner calibration to complete ...</StatusText>\n"
+                  u"</KELMaintenanceStatus>");
+    {
+      std::lock_guard lock(mutex);
+      ++allowed;
+    }
+    changed.notify_all();
+  }
+  for (int i = 0; i < 2000 && state != 5; ++i) {
+    ASSERT_EQ(device.GetCalibrationStatus(&state, 4, document.Put()), 0u);
+    if (state != 5) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  EXPECT_EQ(document.ToU16String(),
+            u"<KELMaintenanceStatus Code=\"5\">\n<Status>Calibration Complete</Status>\n"
+            u"<StatusText>Calibration completed successfully</StatusText>\n</KELMaintenanceStatus>");
+
+  fake.script().SetHook("DoCalibrationData", nullptr);
+  fake.script().Push("ResetCalibrationData", fake::Step{1, std::nullopt, std::nullopt, four});
+  fake.script().Push("DoCalibrationData", fake::Step{0, 0x02, 2015, {}});
+  ASSERT_EQ(device.StartCalibration(document.Put()), 0u);
+  for (int i = 0; i < 2000 && state != 6; ++i) {
+    ASSERT_EQ(device.GetCalibrationStatus(&state, 4, document.Put()), 0u);
+    if (state != 6) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  EXPECT_EQ(document.ToU16String(),
+            u"<KELMaintenanceStatus Code=\"6\">\n<Status>Calibration Complete With Error</Status>\n"
+            u"<ErrorCode>7</ErrorCode>\n<ErrorDescription>No documents are loaded in the scanner. Place a document "
+            u"in the scanner. Click on Retry to continue scanning.</ErrorDescription>\n"
+            u"<StatusText>An error occurred during the calibration.\nPlease run the calibration again.</StatusText>\n"
+            u"</KELMaintenanceStatus>");
+}
+
+// A cancel mid-job ends the engine's job and the device's; the next read
+// prepares a job of its own. Without a job a cancel does nothing.
+TEST_F(DeviceFakeTest, CancelMidJob) {
+  FakeDevice fake("FAKE0014");
+  ASSERT_EQ(fake.OpenAndLock(), 0u);
+  EXPECT_EQ(fake.device().CancelOperation(), 0u);
+  EXPECT_EQ(fake.script().Count("DoCancel"), 0);
+  fake.FeederChecks(1);
+  fake.AddImage(1000);
+  const Block first = ReadOne(fake);
+  ASSERT_EQ(first.result, 0u);
+  ASSERT_EQ(first.boundary, 1u);
+  EXPECT_EQ(fake.device().Status(), 4u);
+  EXPECT_EQ(fake.device().CancelOperation(), 0u);
+  EXPECT_EQ(fake.script().Count("DoCancel"), 1);
+  EXPECT_GE(fake.script().Count("EndScanJob"), 1);
+  EXPECT_EQ(fake.device().Status(), 2u);
+  const int windows = fake.script().Count("SetScanParameter");
+  fake.FeederChecks(1);
+  fake.AddImage(10);
+  const std::vector<Block> next = Job(fake);
+  EXPECT_EQ(next.back().result, 0u);
+  EXPECT_EQ(next.back().boundary, 6u);
+  EXPECT_EQ(fake.script().Count("SetScanParameter"), windows + 1);
+}
+
+// A blank image while the job goes on answers 68 at level 3, with its
+// metadata; the job then reads the next sheet.
+TEST_F(DeviceFakeTest, ABlankImageMidJobIs68) {
+  FakeDevice fake("FAKE0015");
+  ASSERT_EQ(fake.OpenAndLock(), 0u);
+  fake.FeederChecks(2);
+  fake.AddImage(0);
+  fake.AddImage(10);
+  const Block blank = ReadOne(fake);
+  EXPECT_EQ(blank.result, 68u);
+  EXPECT_EQ(blank.boundary, 3u);
+  EXPECT_NE(blank.meta.find(u"<PageWasBlank/>"), std::u16string::npos);
+  const Block next = ReadOne(fake);
+  EXPECT_EQ(next.result, 0u);
+  EXPECT_EQ(next.boundary, 6u);
+  EXPECT_NE(next.meta.find(u"<Page>2</Page>"), std::u16string::npos);
+  EXPECT_EQ(next.meta.find(u"PageWasBlank"), std::u16string::npos);
+}
+
+// The defaults come back whole, in the open and the locked state.
+TEST(ResetCurrentSettings, BringsTheDefaultsBack) {
+  FakeDevice fake("FAKE0016");
+  ASSERT_EQ(fake.OpenAndLock(), 0u);
+  CScannerLLD& device = fake.device();
+  // The feeder alone as document source: the flatbed leaves the current settings.
+  const std::u16string changed =
+      u"<Scanner><DocumentSources><List><Item Name=\"DocumentSource\" ID=\"ADF\" IsSet=\"true\"/></List>"
+      u"</DocumentSources></Scanner>";
+  const std::u16string_view flatbed = u"ID=\"Flatbed\"";
+  std::u16string first;
+  for (const bool locked : {true, false}) {
+    if (!locked) {
+      ASSERT_EQ(device.UnlockScanner(), 0u);
+    }
+    ASSERT_EQ(device.SetScannerCurrentString(changed.c_str(), nullptr), 0u);
+    ASSERT_EQ(device.Settings().GetCurrent().ToU16String().find(flatbed), std::u16string::npos);
+    com::Bstr out;
+    ASSERT_EQ(device.ResetCurrentSettings(out.Put()), 0u);
+    EXPECT_NE(out.ToU16String().find(flatbed), std::u16string::npos);
+    EXPECT_EQ(device.Settings().GetCurrent().ToU16String(), out.ToU16String());
+    if (locked) first = out.ToU16String();
+    else EXPECT_EQ(out.ToU16String(), first);
+  }
+  ASSERT_EQ(device.CloseScanner(), 0u);
+  com::Bstr out;
+  EXPECT_EQ(device.ResetCurrentSettings(out.Put()), 0x8007u);
+  EXPECT_TRUE(out.IsNull());
 }
 
 }  // namespace

@@ -1,7 +1,14 @@
 // Read's argument checks as one table, and the result document that replaces the metadata on failure.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+
 #include "exports_fixture.h"
+#include "recording_log.h"
+#include "support/log/api_logger.h"
+#include "support/log/log_holder.h"
 #include "lld/device_list.h"
 #include "lld/lld_errors.h"
 
@@ -104,6 +111,51 @@ TEST_F(ExportsTest, FailedReadReplacesItsMetadataWithTheResult) {
   EXPECT_EQ(Read(handle, buffer, &size, &meta, &boundary), 0);
   EXPECT_EQ(com::Bstr::TakeOwnership(meta), std::u16string_view(ResultDocument(68, "Unknown Error")));
   Close(handle);
+}
+
+}  // namespace
+}  // namespace pw::lld::testing
+
+namespace pw::lld::testing {
+namespace {
+
+// With the exports' trace on, Read shows its out values at exit, and the
+// handle lookups and the result builder trace under their own names.
+TEST_F(ExportsTest, TheExportsTraceReadAndTheirLookups) {
+  void* handle = Open(OnlineDevice(u"TRACE1"));
+  ASSERT_NE(handle, nullptr);
+  const auto log = std::make_shared<support::testing::RecordingLog>();
+  support::LookupFeatureFlag("PW5150 LLD API")->store(support::kLogInfo);
+  support::LookupFeatureFlag("PW5150 LLD API.Data")->store(support::kLogInfo);
+  support::ModuleLogHolder().Set(log);
+  support::ResetApiLogger();
+  DeviceScript().read_result = 0;
+  DeviceScript().read_metadata = u"<Result/>";
+  std::uint8_t buffer[16] = {};
+  std::size_t size = sizeof buffer;
+  com::BSTR meta = nullptr;
+  std::uint32_t boundary = 0;
+  ASSERT_NE(Read(handle, buffer, &size, &meta, &boundary), 0);
+  com::Bstr owned = com::Bstr::TakeOwnership(meta);
+  DeviceScript().control_result = LLD_E_WRONG_SEQUENCE;
+  EXPECT_FALSE(Call(handle, LLD_CC_UNLOCK_SCANNER).ok);
+  support::ModuleLogHolder().Set(nullptr);
+  support::ResetApiLogger();
+
+  char device[64];
+  std::snprintf(device, sizeof device, "0x%lX", reinterpret_cast<unsigned long>(handle));
+  const std::vector<std::string> texts = log->Texts();
+  for (const std::string& expected :
+       {std::string("Read: *pbyBufferOut = 90, *pstActualSizeOut = 1, *pstrMetaOut = \r\n<Result/>\r\n, "
+                    "*pdwBoundary = 2"),
+        "LockScannerClass: pvDevHandle = " + std::string(device) + ", pLLD = 0x0",
+        std::string("GetLastError: pLLD = 0x"), std::string(", error = 32775")}) {
+    EXPECT_NE(std::find_if(texts.begin(), texts.end(),
+                           [&](const std::string& text) { return text.find(expected) != std::string::npos; }),
+              texts.end())
+        << expected;
+  }
+  EXPECT_NE(std::find(texts.begin(), texts.end(), "UnlockScannerClass Exited."), texts.end());
 }
 
 }  // namespace

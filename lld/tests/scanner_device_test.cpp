@@ -8,7 +8,9 @@
 #include <thread>
 
 #include "lld/control_codes.h"
+#include "platform/registry/key.h"
 #include "platform/text.h"
+#include "platform/win_error.h"
 #include "scanner_fixture.h"
 #include "simscanner/sheet.h"
 
@@ -263,6 +265,14 @@ TEST_F(ScannerDeviceTest, CalibrationRunsThroughItsStates) {
   const std::uint32_t unused = 0;
   EXPECT_EQ(Control(handle, LLD_CC_START_CALIBRATION).code, 0x8007u);  // not locked
   ASSERT_EQ(Lock(handle), 0u);
+  // A fresh scanner asks for the calibration check (its capability bit is set),
+  // and the model answers "Calibrated".
+  const ControlAnswer idle =
+      Control(handle, LLD_CC_GET_CALIBRATION_STATUS, nullptr, &unused, sizeof unused, &state, &size);
+  ASSERT_TRUE(idle.ok) << idle.code;
+  EXPECT_EQ(state, 1u);
+  EXPECT_EQ(*idle.out, u"<KELMaintenanceStatus Code=\"1\">\n<Status>Calibrated</Status>\n"
+                       u"<StatusText>Calibrated</StatusText>\n</KELMaintenanceStatus>");
   const ControlAnswer started = Control(handle, LLD_CC_START_CALIBRATION);
   ASSERT_TRUE(started.ok) << started.code;
   EXPECT_EQ(started.out->rfind(u"<KELMaintenanceStatus Code=\"2\">", 0), 0u);
@@ -301,6 +311,86 @@ TEST_F(ScannerDeviceTest, CloseDuringCalibrationWaitsForTheWorker) {
   void* next = Open();
   EXPECT_EQ(Lock(next), 0u);
   Close(next);
+}
+
+}  // namespace
+}  // namespace pw::lld::testing
+
+namespace pw::lld::testing {
+namespace {
+
+// The power timers the configuration read sends: at open within the model's
+// sleep limits, at a lock only when it asks for the read (8 bytes, bit 0
+// clear), and the power-off timer switched off when the machine forbids it.
+TEST_F(ScannerDeviceTest, PowerPolicyAtOpenAndLock) {
+  StartScanner("LLDDV012");
+  const auto sleep_limits = [](std::uint32_t minimum, std::uint32_t maximum) {
+    registry::Key key;
+    ASSERT_EQ(key.Create(registry::HKEY_LOCAL_MACHINE, u"Software\\Lumora\\PW5150\\SleepTime",
+                         registry::KEY_READ | registry::KEY_WRITE | registry::KEY_WOW64_32KEY),
+              win::ERROR_SUCCESS);
+    key.SetDword(u"Min", minimum);
+    key.SetDword(u"Max", maximum);
+  };
+  ASSERT_EQ(server_->Status().power_saving_minutes, 15u);
+  sleep_limits(20, 60);
+  void* handle = Open();
+  EXPECT_EQ(server_->Status().power_saving_minutes, 20u);
+  sleep_limits(5, 10);
+  EXPECT_EQ(Lock(handle, 100), 0u);
+  EXPECT_EQ(server_->Status().power_saving_minutes, 20u);
+  EXPECT_EQ(Unlock(handle), 0u);
+  EXPECT_EQ(LockWith(handle, 100, 1), 0u);
+  EXPECT_EQ(server_->Status().power_saving_minutes, 20u);
+  EXPECT_EQ(Unlock(handle), 0u);
+  EXPECT_EQ(LockWith(handle, 100, 0), 0u);
+  EXPECT_EQ(server_->Status().power_saving_minutes, 10u);
+  EXPECT_EQ(Unlock(handle), 0u);
+
+  ASSERT_NE(Control(handle, LLD_CC_GET_SCANNER_INFO).out.value_or(u"").find(u"<PowerOffTimeout>"),
+            std::u16string::npos);
+  ASSERT_NE(server_->Status().power_off_minutes, 0u);
+  registry::Key lumora;
+  ASSERT_EQ(lumora.Create(registry::HKEY_LOCAL_MACHINE, u"software\\lumora",
+                          registry::KEY_READ | registry::KEY_WRITE | registry::KEY_WOW64_64KEY),
+            win::ERROR_SUCCESS);
+  lumora.SetDword(u"DisablePowerOff", 1);
+  EXPECT_EQ(LockWith(handle, 100, 0), 0u);
+  EXPECT_EQ(server_->Status().power_off_minutes, 0u);
+  Close(handle);
+}
+
+// The flatbed: selected alone it scans one image; selected beside the feeder
+// it takes over when the feeder is empty.
+TEST_F(ScannerDeviceTest, FlatbedAndTheEmptyFeedersFallBack) {
+  StartScanner("LLDDV013");
+  void* handle = Open();
+  ASSERT_EQ(Lock(handle), 0u);
+  const std::u16string flatbed_only =
+      u"<Scanner><DocumentSources><List><Item Name=\"DocumentSource\" ID=\"Flatbed\" IsSet=\"true\"/></List>"
+      u"</DocumentSources></Scanner>";
+  const std::u16string both =
+      u"<Scanner><DocumentSources><List><Item Name=\"DocumentSource\" ID=\"ADF\" IsSet=\"true\"/>"
+      u"<Item Name=\"DocumentSource\" ID=\"Flatbed\" IsSet=\"true\"/></List></DocumentSources></Scanner>";
+  for (const std::u16string* settings : {&flatbed_only, &both}) {
+    const ControlAnswer set = Control(handle, LLD_CC_SET_CURRENT, settings);
+    ASSERT_TRUE(set.ok) << set.code;
+    std::vector<ReadAnswer> reads;
+    for (int i = 0; i < 2000; ++i) {
+      reads.push_back(Read(handle, 1 << 20));
+      ASSERT_TRUE(reads.back().ok) << reads.back().code;
+      if (reads.back().boundary == 6) break;
+    }
+    std::size_t bytes = 0;
+    for (const ReadAnswer& read : reads) {
+      EXPECT_EQ(ElementText(read.meta, "DocumentSource"), "Flatbed");
+      EXPECT_EQ(ElementText(read.meta, "ImageSource"), "Front2");
+      bytes += read.bytes.size();
+    }
+    EXPECT_EQ(reads.back().boundary, 6u);
+    EXPECT_GT(bytes, 0u);
+  }
+  Close(handle);
 }
 
 }  // namespace

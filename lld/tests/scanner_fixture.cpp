@@ -40,10 +40,10 @@ void ScannerFixture::SetUp() {
 
 void ScannerFixture::TearDown() { online_.Close(); }
 
-void ScannerFixture::StartScanner(const std::string& serial) {
+void ScannerFixture::StartScanner(const std::string& serial, std::uint32_t warmup_reads) {
   simscanner::DeviceOptions options;
   options.serial = serial;
-  options.warmup_reads = 0;
+  options.warmup_reads = warmup_reads;
   server_ = std::make_unique<simscanner::SimServer>(options);
   registry::Key key;
   ASSERT_EQ(key.Create(registry::HKEY_LOCAL_MACHINE, stillimage::InstanceKeyPath("0000")), win::ERROR_SUCCESS);

@@ -36,8 +36,9 @@ class ScannerFixture : public ::testing::Test {
   void SetUp() override;
   void TearDown() override;
 
-  // The HAL's part: the installed device and its online event.
-  void StartScanner(const std::string& serial);
+  // The HAL's part: the installed device and its online event. The lamp is
+  // ready when switched on unless `warmup_reads` lamp reads say it warms.
+  void StartScanner(const std::string& serial, std::uint32_t warmup_reads = 0);
   void SetOnline(bool online);
 
   ControlAnswer Control(void* handle, std::uint32_t code, const std::u16string* in = nullptr,

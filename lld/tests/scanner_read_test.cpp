@@ -187,3 +187,115 @@ TEST_F(ScannerJobTest, JamEndsTheJobAndTheNextOneStartsClean) {
 
 }  // namespace
 }  // namespace pw::lld::testing
+namespace pw::lld::testing {
+namespace {
+
+// A lamp that is ready as soon as it is switched on costs the client no
+// warm-up answer; one that warms answers 0x800B (state 3, level 6, no bytes)
+// until it is ready, and the job then reads whole from its start.
+TEST_F(ScannerReadTest, LampWarmUp) {
+  for (const std::uint32_t warmup : {0u, 3u}) {
+    StartScanner("LLDRDW0" + std::to_string(warmup), warmup);
+    tags_ = server_->LoadSheets({simscanner::SheetSpec{}});
+    void* handle = OpenLocked(false, false);
+    ASSERT_EQ(server_->Status().lamp, "off");
+    const ReadAnswer first = Read(handle, 1 << 20);
+    std::vector<Block> blocks;
+    if (warmup == 0) {
+      EXPECT_TRUE(first.ok) << first.code;
+    } else {
+      EXPECT_EQ(first.code, 0x800Bu);
+      EXPECT_EQ(first.boundary, 6u);
+      EXPECT_TRUE(first.bytes.empty());
+      std::uint32_t state = 0;
+      std::size_t size = sizeof state;
+      EXPECT_TRUE(Control(handle, LLD_CC_GET_STATUS, nullptr, nullptr, 0, &state, &size).ok);
+      EXPECT_EQ(state, 3u);
+      blocks = ReadJob(handle, false);
+      ASSERT_FALSE(blocks.empty());
+      EXPECT_EQ(blocks.back().boundary, 6u);
+      EXPECT_EQ(blocks.back().code, 0u);
+    }
+    Close(handle);
+  }
+}
+
+}  // namespace
+}  // namespace pw::lld::testing
+namespace pw::lld::testing {
+namespace {
+
+// The metadata the HAL copies into each block's descriptor, field by field,
+// for a simplex grey job of two sheets and a duplex colour sheet, with the
+// frame moved from the corner so that Left and Top are exact numbers.
+TEST_F(ScannerReadTest, MetadataFieldByField) {
+  struct Expected {
+    std::size_t block;  // index into the job's reads; the last one when npos
+    std::vector<std::pair<const char*, const char*>> fields;
+  };
+  const struct {
+    bool duplex, color;
+    int sheets;
+    std::vector<std::pair<const char*, const char*>> every;  // in every block
+    std::vector<Expected> blocks;
+  } jobs[] = {
+      {false, false, 2,
+       {{"ScanMode", "Simplex"}, {"OverScan", "Off"}, {"DocumentSource", "ADF"}, {"ImageSource", "Front1"},
+        {"Stream", "Gray1"}, {"Pixels", "SingleChannel"}, {"Alignment", "1"}, {"Compression", "None"},
+        {"LineOrder", "TopDown"}, {"PixelOrder", "LeftRight"}, {"PixelGender", "BlackIsZero"},
+        {"BitOrder", "MSBFirst"}, {"BitsPerPixel", "8"}, {"X", "300"}, {"Y", "300"}, {"Top", "300"},
+        {"Left", "150"}, {"Side", "Front"}},
+       {{0, {{"Page", "1"}, {"Image", "1"}, {"ImageFromTheStream", "1"}, {"LineOffset", "0"}, {"Length", "0"}}},
+        {std::string::npos, {{"Page", "2"}, {"Image", "2"}, {"ImageFromTheStream", "2"}}}}},
+      {true, true, 1,
+       {{"ScanMode", "Duplex"}, {"OverScan", "Off"}, {"DocumentSource", "ADF"}, {"Pixels", "RGB"},
+        {"Interleave", "Pixel"}, {"Alignment", "1"}, {"Compression", "None"}, {"LineOrder", "TopDown"},
+        {"PixelOrder", "LeftRight"}, {"PixelGender", "BlackIsZero"}, {"BitOrder", "MSBFirst"},
+        {"BitsPerPixel", "24"}, {"X", "300"}, {"Y", "300"}, {"Top", "300"}, {"Left", "150"}, {"Page", "1"},
+        {"ImageFromTheStream", "1"}},
+       {{0, {{"Side", "Front"}, {"Image", "1"}, {"ImageSource", "Front1"}, {"Stream", "Color1"}}},
+        {std::string::npos, {{"Side", "Back"}, {"Image", "2"}, {"ImageSource", "Back1"}, {"Stream", "Color2"}}}}},
+  };
+  int serial = 0;
+  for (const auto& job : jobs) {
+    SCOPED_TRACE(job.duplex ? "duplex colour" : "simplex grey");
+    server_.reset();
+    StartScanner("LLDRDM0" + std::to_string(serial++));
+    tags_ = server_->LoadSheets(std::vector<simscanner::SheetSpec>(static_cast<std::size_t>(job.sheets)));
+    void* handle = Open();
+    ASSERT_EQ(Lock(handle), 0u);
+    std::u16string settings = FeederSettings(handle, job.duplex, job.color, 300);
+    for (const auto& [from, to] : {std::pair{u"<Left Default=\"0\">0</Left>", u"<Left Default=\"0\">500</Left>"},
+                                   std::pair{u"<Top Default=\"0\">0</Top>", u"<Top Default=\"0\">1000</Top>"}}) {
+      for (std::size_t at = settings.find(from); at != std::u16string::npos; at = settings.find(from, at)) {
+        settings.replace(at, std::u16string_view(from).size(), to);
+      }
+    }
+    const ControlAnswer set = Control(handle, LLD_CC_SET_CURRENT, &settings);
+    ASSERT_TRUE(set.code == 0 || set.code == 0x800C) << set.code;
+
+    std::vector<std::u16string> metas;
+    for (int i = 0; i < 1000; ++i) {
+      const ReadAnswer read = Read(handle, 1 << 20);
+      ASSERT_TRUE(read.ok) << read.code;
+      metas.push_back(read.meta);
+      if (read.boundary == 6) break;
+    }
+    ASSERT_GE(metas.size(), 2u);
+    for (const std::u16string& meta : metas) {
+      for (const auto& [element, value] : job.every) EXPECT_EQ(ElementText(meta, element), value) << element;
+      // The estimate is the frame's length at the window's resolution.
+      EXPECT_EQ(ElementText(meta, "EstimateLength"), "3300");
+    }
+    for (const Expected& expected : job.blocks) {
+      const std::u16string& meta = expected.block == std::string::npos ? metas.back() : metas[expected.block];
+      for (const auto& [element, value] : expected.fields) EXPECT_EQ(ElementText(meta, element), value) << element;
+    }
+    // The letter sheet ends 10 inches below the window's top edge.
+    EXPECT_EQ(ElementText(metas.back(), "Length"), "3000");
+    Close(handle);
+  }
+}
+
+}  // namespace
+}  // namespace pw::lld::testing

@@ -19,6 +19,8 @@ constexpr std::int32_t kNotConnected = 2019;
 void CCorVaneOEM::SetButtonMode(std::uint32_t mode) {
   std::lock_guard lock(button_lock_);
   button_mode_ = mode;
+  // A press held under the old mode is dropped, not reported under the new one.
+  held_.pending = false;
 }
 
 bool CCorVaneOEM::PollButtons(std::int32_t* button, std::int32_t* long_press, std::int32_t* event, std::int32_t seq) {

@@ -6,6 +6,12 @@
 #include "lld/lld_errors.h"
 
 namespace pw::lld {
+namespace {
+
+// The engine's number for a lamp that is warming up.
+constexpr std::int32_t kEngineWarmingUp = 2009;
+
+}  // namespace
 
 bool CCorVaneOEM::Inquiry(pw5150::ScannerAbilityEx* ability) {
   EngineUse use(gate_);
@@ -84,6 +90,15 @@ bool CCorVaneOEM::SetWindow(const WindowDescription& window) {
   pw5150::ScanParameter parameter = window.ScanParameter;
   // The flatbed has no background lines.
   if (parameter.ScanMethod == 0) parameter.byBackgroundLines = 0;
+  if (exports_.SetScanParameter(&parameter) != 0) return true;
+  Fail();
+  // The engine answers "warming up" when its lamp check found the lamp off and
+  // switched it on, without looking again; a lamp that was ready at once
+  // would send every client into its warm-up pause. One status poll says
+  // whether it is ready, and then the window goes again.
+  if (last_engine_error_ != kEngineWarmingUp || exports_.GetLastStatusCode == nullptr) return false;
+  std::int32_t code = kEngineWarmingUp;
+  if (exports_.GetLastStatusCode(0, &code) == 0 || code != 0) return false;
   return exports_.SetScanParameter(&parameter) != 0 || Fail();
 }
 

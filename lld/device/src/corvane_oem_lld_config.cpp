@@ -3,6 +3,7 @@
 #include <ctime>
 
 #include "lld/corvane_oem.h"
+#include "lld/engine_device_name.h"
 #include "lld/kel_corvane_oem_lld.h"
 #include "lld/lld_errors.h"
 #include "lld/xml_text.h"
@@ -60,7 +61,7 @@ std::uint32_t CKELCorVaneOEMLLD::GetScannerCfg(bool read) {
     nvm = data.Nvm();
   }
   NetworkBlock network = data.Network();
-  network[0] = m_strDevicePath.find(u':') != std::u16string::npos ? 1 : 0;
+  network[0] = IsNetworkDevicePath(m_strDevicePath) ? 1 : 0;
   if (!m_pSettings->Init(ability, nvm, network, m_strDataSourceVersion, m_strLLDVersion)) {
     LogError("GetScannerCfg failed because m_pSettings->Init() failed");
     return LLD_E_UNEXPECTED;

@@ -6,7 +6,6 @@
 #include "lld/kel_corvane_oem_lld.h"
 #include "lld/lld_errors.h"
 #include "lld/settings/settings_xml.h"
-#include "platform/text.h"
 #include "support/log/func_trace_holder.h"
 
 namespace pw::lld {
@@ -69,7 +68,8 @@ std::uint32_t CKELCorVaneOEMLLD::ResetScannerCounter(const char16_t* strIn, cons
     return LLD_E_XML_INVALID_VALUE;
   }
   com::Bstr info;
-  const std::uint32_t built = GetScannerInfoString(info.Put());
+  std::uint32_t nvram_read = LLD_OK;
+  const std::uint32_t built = GetScannerInfoString(info.Put(), &nvram_read);
   if (built != LLD_OK) {
     LogError("ResetScannerCounter failed because GetScannerInfoString failed");
     return built;
@@ -97,8 +97,12 @@ std::uint32_t CKELCorVaneOEMLLD::ResetScannerCounter(const char16_t* strIn, cons
     LogError("ResetScannerCounter failed because of unsupported counter - %s", LogText(*name).c_str());
     return LLD_E_XML_INVALID_VALUE;
   }
-  // The record that the information read just now left: only the counter's
-  // group goes to the scanner, which merges it into what it holds.
+  // Only the counter's group goes to the scanner, taken from the record read
+  // just now: a group from the kept copy would roll its other counters back.
+  if (nvram_read != LLD_OK) {
+    LogError("ResetScannerCounter failed because ReadNVRAM failed with %d", static_cast<int>(nvram_read));
+    return nvram_read;
+  }
   pw5150::NVMData record = m_pSettings->GetNvData();
   std::memcpy(reinterpret_cast<std::uint8_t*>(&record) + field->offset, &value, sizeof value);
   const std::uint32_t sent = SendCounterReset(record, field->group);
@@ -106,8 +110,7 @@ std::uint32_t CKELCorVaneOEMLLD::ResetScannerCounter(const char16_t* strIn, cons
     LogError("ResetScannerCounter failed because SendNVRAM failed");
     return sent;
   }
-  pw5150::NVMData fresh{};
-  m_pSettings->SetNvData(g_CorVaneOEMScanner().ReadNVRAM(&fresh) ? fresh : record);
+  m_pSettings->SetNvData(record);
   return LLD_OK;
 }
 
@@ -246,13 +249,21 @@ std::uint32_t CKELCorVaneOEMLLD::WriteLCDProfiles(const void* pIn, std::size_t s
     if (stSizeIn < 4) return LLD_E_INVALID_PARAMETER;
     engine.SetButtonMode(ValueOf(pIn));
   }
-  // A text that cannot be converted fails before anything is written.
-  if (strIn == nullptr || !platform::Utf16ToUtf8(strIn)) return LLD_E_INVALID_PARAMETER;
+  if (strIn == nullptr) return LLD_E_INVALID_PARAMETER;
+  // A character the scanner's store has no byte for is refused before anything
+  // is written: stored as a stand-in it would differ on every later call.
+  if (!ProfileTextFits(strIn)) {
+    LogError("WriteLCDProfiles failed because the profile list holds a character the scanner cannot store");
+    return LLD_E_XML_INVALID_VALUE;
+  }
   if (!engine.InitializeProfiles()) return engine.LastError();
   std::u16string held;
-  const std::uint32_t read = engine.ReadProfileList(&held);
+  ProfileLayout layout;
+  const std::uint32_t read = engine.ReadProfileList(&held, &layout);
   if (read != LLD_OK) return read;
-  if (held == strIn) return LLD_OK;
+  // Compared as the scanner will hold it, so a text its slots cut is not
+  // written again on every call.
+  if (held == StoredProfileText(strIn, layout)) return LLD_OK;
   return engine.WriteProfileList(strIn);
 }
 

@@ -74,7 +74,12 @@ std::u16string CKELCorVaneOEMLLD::BuildScannerInfo(const pw5150::NVMData& nvm,
 }
 
 std::uint32_t CKELCorVaneOEMLLD::GetScannerInfoString(com::BSTR* pstrOut) {
+  return GetScannerInfoString(pstrOut, nullptr);
+}
+
+std::uint32_t CKELCorVaneOEMLLD::GetScannerInfoString(com::BSTR* pstrOut, std::uint32_t* nvram_read) {
   support::CFuncTraceHolder trace(*this, "GetScannerInfoString");
+  if (nvram_read != nullptr) *nvram_read = LLD_E_WRONG_SEQUENCE;
   *pstrOut = nullptr;
   if (m_ulStatus == kStateClosed) {
     LogError("GetScannerInfoString failed because m_ulStatus is %d", static_cast<int>(m_ulStatus.load()));
@@ -90,7 +95,9 @@ std::uint32_t CKELCorVaneOEMLLD::GetScannerInfoString(com::BSTR* pstrOut) {
   if (m_ulStatus == kStateLocked) {
     CCorVaneOEM& engine = g_CorVaneOEMScanner();
     pw5150::NVMData fresh{};
-    if (engine.ReadNVRAM(&fresh)) {
+    const bool read = engine.ReadNVRAM(&fresh);
+    if (nvram_read != nullptr) *nvram_read = read ? LLD_OK : engine.LastError();
+    if (read) {
       m_pSettings->SetNvData(fresh);
       nvm = fresh;
     } else {

@@ -2,6 +2,7 @@
 #include <cstring>
 
 #include "lld/corvane_oem.h"
+#include "lld/engine_device_name.h"
 #include "lld/kel_corvane_oem_lld.h"
 #include "lld/lld_errors.h"
 #include "lld/settings/settings_xml.h"
@@ -213,7 +214,7 @@ std::uint32_t CKELCorVaneOEMLLD::GetStatus() {
     CCorVaneOEM& engine = g_CorVaneOEMScanner();
     if (!support::IsDeviceOn(m_strDevicePath) || !engine.IsLoaded()) {
       state = kStateClosed;
-    } else if (engine.LastDevicePath().find(u':') != std::u16string::npos) {
+    } else if (IsNetworkDevicePath(engine.LastDevicePath())) {
       std::lock_guard lock(engine.EngineLock());
       std::uint8_t status = 0;
       engine.MediaCheck(&status);

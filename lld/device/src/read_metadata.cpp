@@ -1,11 +1,34 @@
 // CKELCorVaneOEMLLD::GenerateMetaData: a block's metadata document from resource 120 and the current settings.
+#include <optional>
 #include <string>
 
 #include "lld/kel_corvane_oem_lld.h"
+#include "lld/metadata_template.h"
 #include "lld/settings/settings_xml.h"
 #include "support/log/func_trace_holder.h"
 
 namespace pw::lld {
+
+// Resource 120 does not change while the library is loaded: it is loaded and
+// taken apart once, not for every block.
+const MetadataTemplate* CKELCorVaneOEMLLD::LoadedMetadataTemplate() {
+  static const std::optional<MetadataTemplate> loaded = []() -> std::optional<MetadataTemplate> {
+    com::Bstr text;
+    if (!GetXMLfromResources(IDR_XML_METADATA, text)) return std::nullopt;
+    return MetadataTemplate::Parse(text.View());
+  }();
+  if (!loaded) {
+    com::Bstr text;
+    if (!GetXMLfromResources(IDR_XML_METADATA, text)) {
+      LogError("GenerateMetaData failed because GetXMLfromResources() failed");
+    } else {
+      LogError("GenerateMetaData failed because ParseXML(strMetaData) failed");
+    }
+    return nullptr;
+  }
+  return &*loaded;
+}
+
 bool CKELCorVaneOEMLLD::GenerateMetaData(const WindowDescription& window, std::uint32_t dwLines, bool bEndOfImage,
                                          com::BSTR* pstrMetaData, const std::u16string& documentSource) {
   support::CFuncTraceHolder trace(*this, "GenerateMetaData");
@@ -15,17 +38,9 @@ bool CKELCorVaneOEMLLD::GenerateMetaData(const WindowDescription& window, std::u
   }
   *pstrMetaData = nullptr;
 
-  com::Bstr template_text;
-  if (!GetXMLfromResources(IDR_XML_METADATA, template_text)) {
-    LogError("GenerateMetaData failed because GetXMLfromResources() failed");
-    return false;
-  }
-  ScopedSettingsStore meta_holder;
-  SettingsStore& meta = meta_holder.store;
-  if (!meta.ParseXML(template_text.Get())) {
-    LogError("GenerateMetaData failed because ParseXML(strMetaData) failed");
-    return false;
-  }
+  const MetadataTemplate* shape = LoadedMetadataTemplate();
+  if (shape == nullptr) return false;
+  MetadataDocument meta(*shape);
   const pw5150::ScanParameter& scan = window.ScanParameter;
   const std::uint32_t side_lines = m_bBackSide ? m_ulBackLines : m_ulFrontLines;
   const std::u16string side = m_bBackSide ? u"Back" : u"Front";
@@ -55,7 +70,7 @@ bool CKELCorVaneOEMLLD::GenerateMetaData(const WindowDescription& window, std::u
     LogError("GenerateMetaData failed because SetInt(Image) failed");
     return false;
   }
-  if (!meta.SetString(u"/Result/Address/Side", side.c_str())) {
+  if (!meta.SetString(u"/Result/Address/Side", side)) {
     LogError("GenerateMetaData failed because SetString(Side) failed");
     return false;
   }
@@ -75,7 +90,7 @@ bool CKELCorVaneOEMLLD::GenerateMetaData(const WindowDescription& window, std::u
       {u"/Result/Address/OverScan", overscan ? u"On" : u"Off", "SetString(OverScan)"},
   };
   for (const TextField& field : modes) {
-    if (!meta.SetString(field.path, field.value.c_str())) {
+    if (!meta.SetString(field.path, field.value)) {
       LogError("GenerateMetaData failed because %s failed", field.failure);
       return false;
     }
@@ -96,7 +111,7 @@ bool CKELCorVaneOEMLLD::GenerateMetaData(const WindowDescription& window, std::u
   const StreamFormat* format = StreamFormatOf(documentSource, side);
   if (format == nullptr) return false;
   for (const auto& [element, value] : format->texts) {
-    if (!meta.SetString(element.c_str(), value.c_str())) {
+    if (!meta.SetString(element, value)) {
       LogError("GenerateMetaData failed because SetString(%s) failed", LogText(element).c_str());
       return false;
     }
@@ -120,23 +135,11 @@ bool CKELCorVaneOEMLLD::GenerateMetaData(const WindowDescription& window, std::u
     }
   }
 
-  if (bEndOfImage && dwLines == 0 && side_lines == 0) {
-    if (!meta.SeekRootNode() || !meta.CreateNode(u"PageWasBlank")) {
-      LogError("GenerateMetaData failed because CreateNode PageWasBlank failed  ");
-      return false;
-    }
-  }
-  if (format->gamma_applied) {
-    // The template carries no GammaApplied element: it is added when the setting asks for it.
-    if (!(meta.SeekRootNode() && meta.CreateNode(u"GammaApplied")) || !meta.SetInt(u"/Result/GammaApplied", 1)) {
-      LogError("GenerateMetaData failed because SetContext GammaApplied failed  ");
-      return false;
-    }
-  }
+  if (bEndOfImage && dwLines == 0 && side_lines == 0) meta.Append(u"PageWasBlank");
+  // The template carries no GammaApplied element: it is added when the setting asks for it.
+  if (format->gamma_applied) meta.Append(u"GammaApplied", u"1");
 
-  com::Bstr document;
-  if (!meta.GetDocumentXml(document)) return false;
-  *pstrMetaData = document.Detach();
+  *pstrMetaData = com::Bstr(std::u16string_view(meta.Text())).Detach();
   return true;
 }
 

@@ -5,6 +5,8 @@
 
 #include "lld/lld_errors.h"
 #include "lld/lld_log_block.h"
+#include "support/log/api_logger.h"
+#include "support/log/func_trace_holder.h"
 
 namespace pw::lld {
 
@@ -18,6 +20,11 @@ DeviceList& Devices() {
 
 std::uint32_t DeviceList::LockScannerClass(void* handle, CKELBaseLLD** device) {
   *device = nullptr;
+  support::CFuncTraceHolder trace(support::ApiLogBlock(), "LockScannerClass");
+  if (trace) {
+    trace->TraceMsg("pvDevHandle = 0x%lX, pLLD = 0x%lX", reinterpret_cast<unsigned long>(handle),
+                    reinterpret_cast<unsigned long>(*device));
+  }
   if (handle == nullptr) {
     ApiLogError("LockScannerClass failed because pvDevHandle or  g_lst_Devices is empty= NULL");
     return LLD_E_INVALID_HANDLE;
@@ -38,6 +45,8 @@ std::uint32_t DeviceList::LockScannerClass(void* handle, CKELBaseLLD** device) {
 }
 
 std::uint32_t DeviceList::UnlockScannerClass(const CKELBaseLLD* device) {
+  support::CFuncTraceHolder trace(support::ApiLogBlock(), "UnlockScannerClass");
+  if (trace) trace->TraceMsg("pLLD = 0x%lX", reinterpret_cast<unsigned long>(device));
   std::lock_guard lock(lock_);
   for (Entry& entry : entries_) {
     if (entry.device.get() == device) {

@@ -47,8 +47,17 @@ std::uint32_t CheckArguments(void* pvDevHandle, std::uint8_t* pbyBufferOut, std:
 
 std::int32_t ReadCall(void* pvDevHandle, std::uint8_t* pbyBufferOut, std::size_t* pstActualSizeOut,
                       com::BSTR* pstrMetaOut, std::uint32_t* pdwBoundary) {
+  // What the exit line shows; filled only for a traced call, and declared
+  // before the trace so that they outlive it.
+  std::int32_t first_byte = 0;
+  std::int32_t size_out = 0;
+  std::string meta_out;
+  std::int32_t boundary_out = 0;
   support::CFuncTraceHolder trace(support::ApiLogBlock(), "Read");
   if (trace) {
+    trace->RegisterOutParams("*pbyBufferOut = %d", &first_byte, support::kOutInt32, "*pstActualSizeOut = %d",
+                             &size_out, support::kOutInt32, "*pstrMetaOut = \r\n%s\r\n", &meta_out,
+                             support::kOutString, "*pdwBoundary = %d", &boundary_out, support::kOutInt32, nullptr);
     trace->TraceMsg("pvDevHandle = 0x%lX, pbyBufferOut = 0x%lX, pstActualSizeOut = 0x%lX, pstrMetaOut = 0x%lX, "
                     "pdwBoundary = 0x%lX",
                     reinterpret_cast<unsigned long>(pvDevHandle), reinterpret_cast<unsigned long>(pbyBufferOut),
@@ -84,6 +93,14 @@ std::int32_t ReadCall(void* pvDevHandle, std::uint8_t* pbyBufferOut, std::size_t
     *pstrMetaOut = com::Bstr(std::u16string_view(document)).Detach();
     ApiLogError("Read failed with err = %d, error string = %s", static_cast<int>(result),
                 support::ToNarrow(document).value_or("").c_str());
+  }
+  if (trace) {
+    if (pbyBufferOut != nullptr && pstActualSizeOut != nullptr && *pstActualSizeOut != 0) first_byte = *pbyBufferOut;
+    if (pstActualSizeOut != nullptr) size_out = static_cast<std::int32_t>(*pstActualSizeOut);
+    if (pstrMetaOut != nullptr && *pstrMetaOut != nullptr) {
+      meta_out = support::ToNarrow(std::u16string_view(*pstrMetaOut, com::SysStringLen(*pstrMetaOut))).value_or("");
+    }
+    if (pdwBoundary != nullptr) boundary_out = static_cast<std::int32_t>(*pdwBoundary);
   }
   return result == LLD_OK ? 1 : 0;
 }

@@ -3,11 +3,17 @@
 
 #include "lld/lld_errors.h"
 #include "lld/xml_text.h"
+#include "support/log/api_logger.h"
+#include "support/log/func_trace_holder.h"
 #include "support/util/c_locale.h"
 
 namespace pw::lld {
 
 std::u16string GetLastError(CKELBaseLLD* device, std::uint32_t code) {
+  support::CFuncTraceHolder trace(support::ApiLogBlock(), "GetLastError");
+  if (trace) {
+    trace->TraceMsg("pLLD = 0x%lX, error = %d", reinterpret_cast<unsigned long>(device), static_cast<int>(code));
+  }
   std::u16string description;
   if (const char* own = OwnErrorDescription(code)) {
     description = Widen(own);

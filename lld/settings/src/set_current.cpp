@@ -55,7 +55,7 @@ std::uint32_t CKELScannerSettingsBase::SetCurrent(const char16_t* newSettingsXml
   m_xmlSettings.Uninitialize();
   m_xmlSettings.Initialize();
   if (!m_xmlSettings.ParseXML(edited.Get())) {
-    LogError("SetCurrent failed to parse new settings - %s", LogText(edited.View()).c_str());
+    LogError("SetCurrent failed to parse new settings - %s", DocumentLogText(edited.View()).c_str());
     m_xmlSettings.ParseXML(held.Get());
     return result = settings_codes::kUnexpected;
   }

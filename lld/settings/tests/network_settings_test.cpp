@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "lld/settings/network_block.h"
+#include "lld/settings/settings_xml.h"
 #include "settings_fixture.h"
 #include "support/log/secret_redactor.h"
 
@@ -149,6 +150,25 @@ TEST_F(NetworkSettingsTest, ATooLongValueStopsTheConversion) {
   EXPECT_FALSE(model.SetNetworkData(*pass));
   EXPECT_EQ(NetworkText(DeviceData::Instance().Network(), kDeviceName), "OK");
   EXPECT_EQ(NetworkText(DeviceData::Instance().Network(), kAdminPass), "");
+}
+
+// A document logged whole (one the driver could not take) shows no password or key.
+TEST(DocumentLogText, MasksPasswordsAndKeys) {
+  const struct {
+    const char16_t* document;
+    const char* logged;
+  } cases[] = {
+      {u"<N><AdminPass>s3cret</AdminPass><DeviceName>SCAN</DeviceName></N>",
+       "<N><AdminPass>********</AdminPass><DeviceName>SCAN</DeviceName></N>"},
+      {u"<W><SecurityKey Kind=\"psk\"><![CDATA[k<e>y]]></SecurityKey><SecurityKeyIndex>2</SecurityKeyIndex></W>",
+       "<W><SecurityKey Kind=\"psk\">********</SecurityKey><SecurityKeyIndex>2</SecurityKeyIndex></W>"},
+      {u"<N><AdminPass/><SecurityKey></SecurityKey><SecurityKey>a</SecurityKey></N>",
+       "<N><AdminPass/><SecurityKey></SecurityKey><SecurityKey>********</SecurityKey></N>"},
+      // Cut short: everything after the start tag is masked.
+      {u"<N><AdminPass>s3cret<Dev", "<N><AdminPass>********"},
+      {u"<N><AdminPass", "<N><AdminPass"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(DocumentLogText(c.document), c.logged);
 }
 
 }  // namespace

@@ -20,6 +20,19 @@ namespace pw::lld {
 // The engine's file in the driver folder.
 inline constexpr std::u16string_view kEngineFileName = u"libPW5150.so";
 
+// The lengths of the scanner's profile-list slots: the header, then each item.
+struct ProfileLayout {
+  std::uint64_t header = 0;
+  std::uint64_t item = 0;
+};
+
+// The scanner stores a profile list one byte per character: whether every
+// character has such a byte (U+0001 to U+00FF).
+bool ProfileTextFits(std::u16string_view text);
+// A profile-list text as the scanner's slots hold it once written: each part
+// cut to its slot, whose last byte stays NUL.
+std::u16string StoredProfileText(std::u16string_view text, const ProfileLayout& layout);
+
 // One binding serves every device object of the process: one engine session,
 // one last error, one reload request. Operations answer true on success; on
 // failure LastError() holds the driver code.
@@ -50,7 +63,7 @@ class CCorVaneOEM : public LldLogBlock {
 
   // Wrappers.
   bool Inquiry(pw5150::ScannerAbilityEx* ability);
-  // Whether the engine keeps calibration data (true when it cannot tell).
+  // Always calibrated: no device I/O.
   bool IsCalibrated(bool* calibrated);
   bool ResetCalibrationData(std::uint16_t* passes);
   // One calibration pass, driven until the engine reports its end.
@@ -83,10 +96,11 @@ class CCorVaneOEM : public LldLogBlock {
   // an event), event (the record's sequence byte). `seq` is the caller's last
   // seen sequence number, which the sequence hold compares with.
   bool PollButtons(std::int32_t* button, std::int32_t* long_press, std::int32_t* event, std::int32_t seq);
-  // 0 switches the sequence hold off.
+  // 0 switches the sequence hold off; a held press is dropped.
   void SetButtonMode(std::uint32_t mode);
-  // Driver codes: 0, the last error, or 0x8009.
-  std::uint32_t ReadProfileList(std::u16string* text);
+  // Driver codes: 0, the last error, or 0x8009; WriteProfileList also 0x8006
+  // for a text that ProfileTextFits refuses.
+  std::uint32_t ReadProfileList(std::u16string* text, ProfileLayout* layout = nullptr);
   std::uint32_t WriteProfileList(std::u16string_view text);
 
   // After an engine call that answered zero: reads the engine's status and maps it.

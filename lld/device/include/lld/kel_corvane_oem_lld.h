@@ -18,6 +18,8 @@
 
 namespace pw::lld {
 
+class MetadataTemplate;
+
 // Device states (m_ulStatus).
 enum : std::uint32_t {
   kStateClosed = 0,
@@ -103,6 +105,9 @@ class CKELCorVaneOEMLLD : public CKELBaseLLD {
   bool GenerateMetaData(const WindowDescription& window, std::uint32_t dwLines, bool bEndOfImage,
                         com::BSTR* pstrMetaData, const std::u16string& documentSource);
 
+  // Resource 120 taken apart, or null with the failure logged.
+  const MetadataTemplate* LoadedMetadataTemplate();
+
   // What the metadata takes from the current settings for one document source
   // and side: element and text pairs in document order, and the numbers.
   struct StreamFormat {
@@ -160,6 +165,10 @@ class CKELCorVaneOEMLLD : public CKELBaseLLD {
   std::uint32_t LoadEngineIfNeeded(bool reload);
   void ApplyPowerPolicy(pw5150::NVMData& nvm, std::uint32_t flags);
   std::uint32_t SendCounterReset(const pw5150::NVMData& record, CounterGroup group);
+  // As the public one; `nvram_read` receives 0 when the document shows the
+  // record read from the scanner just now, else why it shows the kept copy
+  // (the read's code, or 0x8007 when the state allowed no read).
+  std::uint32_t GetScannerInfoString(com::BSTR* pstrOut, std::uint32_t* nvram_read);
   std::u16string BuildScannerInfo(const pw5150::NVMData& nvm, const pw5150::ScannerAbilityEx& ability) const;
   std::uint32_t ReadFailed(std::uint32_t code, std::size_t* pstActualSizeOut, std::uint32_t* pdwBoundary);
   std::uint32_t EndOfSheet(const WindowDescription& window);

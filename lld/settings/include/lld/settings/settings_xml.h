@@ -23,6 +23,9 @@ struct ScopedSettingsStore {
 
 // Text for log lines (UTF-8; characters that do not convert become '?').
 std::string LogText(std::u16string_view text);
+// A settings document as LogText, with the texts of its network passwords and
+// keys masked (also in a document that cannot be parsed).
+std::string DocumentLogText(std::u16string_view document);
 
 // The attribute of the context node, or nullopt when it is missing.
 std::optional<std::u16string> AttributeOf(SettingsStore& store, const char16_t* name);
