@@ -101,7 +101,9 @@ HRESULT HalProxy::Control(LONG lCC, BSTR strXMLIn, BSTR* strXMLOut, VARIANT* pvB
   // Types the system does not pass never leave the process.
   if (com::FAILED(ToWire(pvBufIn, in)) || com::FAILED(ToWire(pvBufOut, out))) return com::DISP_E_BADVARTYPE;
   std::vector<WireBuffer> buffers;
-  if (lCC == KELHAL_CC_ALLOCATEVBUFF || lCC == KELHAL_CC_RELEASEVBUFF) {
+  // Decided on the command byte alone, as the service decides it.
+  if (const std::int32_t command = CommandOf(lCC);
+      command == KELHAL_CC_ALLOCATEVBUFF || command == KELHAL_CC_RELEASEVBUFF) {
     buffers = Attach({DocumentValue(strXMLIn, kXPathMmfName)});
   }
   std::int32_t hr = com::RPC_E_DISCONNECTED;

@@ -2,6 +2,8 @@
 #include <unistd.h>
 
 #include "hal/coclasses.h"
+#include "hal/control_codes.h"
+#include "hal/documents.h"
 #include "hal/results.h"
 #include "lld_interface.h"
 #include "platform/com/safearray.h"
@@ -93,6 +95,31 @@ TEST_F(BusReadTest, Code16sBufferComesBackAndTheClientOpensItByName) {
   std::uint64_t size = 0;
   buffer->GetSize(&size);
   EXPECT_GE(size, 8192u);
+}
+
+// The proxy decides what a code word carries on its command byte, as the
+// service does: value and flag bits change neither code 20's attachment nor
+// code 16's returned buffer.
+TEST_F(BusReadTest, CodeWordsWithValueAndFlagBitsCarryTheirBuffers) {
+  for (const std::int32_t extra : {0, 0x00010000, 0x01000000, 0x01FFFF00}) {
+    SCOPED_TRACE(extra);
+    ClientBuffers buffers = MakeClientBuffers(4096, 2);
+    Var none_in;
+    Var none_out;
+    com::Bstr answer;
+    com::Bstr open(std::u16string_view(AllocateVBufferParameters(buffers.raster_name.View(), 4096)));
+    EXPECT_EQ(hal_->Control(KELHAL_CC_ALLOCATEVBUFF | extra, open.Get(), answer.Put(), &none_in, &none_out),
+              com::S_OK);
+    com::Bstr allocate(u"<Allocate><MemSize>8192</MemSize><BlockSize>4096</BlockSize></Allocate>");
+    ASSERT_EQ(hal_->Control(KELHAL_CC_ALLOCATE_RBLOCKS | extra, allocate.Get(), answer.Put(), &none_in, &none_out),
+              com::S_OK);
+    const std::u16string document(answer.View());
+    const auto start = document.find(u"<Name>") + 6;
+    const std::u16string name = document.substr(start, document.find(u"</Name>") - start);
+    com::ComPtr<vbuffer::IVBuffer> buffer;
+    ASSERT_EQ(buffer.CreateInstance(vbuffer::kClsidVBuffer), com::S_OK);
+    EXPECT_EQ(buffer->OpenBuffer(com::Bstr(std::u16string_view(name)).Get()), com::S_OK);
+  }
 }
 
 TEST_F(BusReadTest, PassThroughOutputComesBackTrimmedToWhatTheLldWrote) {
