@@ -124,6 +124,28 @@ TEST(ScanClientFailures, EachFailureIsNamedInPlainWords) {
   }
 }
 
+// Compressed pages meet the simulated sheet's faults as uncompressed ones do:
+// the scan stops on them instead of ending as a success.
+TEST(ScanClientFailures, AJpegScanStopsOnTheSheetsFault) {
+  struct Case {
+    const char* fault;
+    const char* message;
+    std::size_t pages_kept;
+  };
+  const Case cases[] = {
+      {"jam@2", "sheet 2 (front): paper jam (status 103, error 2013)", 2},
+      {"multifeed@1", "sheet 1 (front): multifeed: more than one sheet was fed at once", 0},
+  };
+  for (const Case& c : cases) {
+    const std::filesystem::path out = Root() / (std::string("jpeg-") + c.fault);
+    const ScanRun run =
+        RunScan(std::string("--sheets 3 --mode jpeg --fault ") + c.fault + " --output '" + out.string() + "'");
+    EXPECT_EQ(run.exit_code, 1) << run.output;
+    EXPECT_THAT(run.output, HasSubstr(std::string("the scan stopped: ") + c.message)) << c.fault;
+    EXPECT_EQ(PagesIn(out).size(), c.pages_kept) << c.fault;
+  }
+}
+
 // A JPEG scan stays on the engine's own exports: an unplug there reads the same, with the engine's pair.
 TEST(ScanClientFailures, AnUnplugDuringAJpegScanIsNamedAsADisconnect) {
   const std::filesystem::path out = Root() / "jpeg-unplug";
