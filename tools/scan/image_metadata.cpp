@@ -1,6 +1,7 @@
 // Pages from a read's metadata document and the image bytes.
 #include "image_metadata.h"
 
+#include <charconv>
 #include <cstring>
 
 namespace pw::scan {
@@ -15,8 +16,12 @@ std::string MetadataElement(std::string_view document, std::string_view element)
 }
 
 std::uint32_t MetadataNumber(std::string_view document, std::string_view element) {
+  // The document comes from another process: text that is no number (or too
+  // large for one) reads as 0, as the HAL reads it, and never throws.
   const std::string text = MetadataElement(document, element);
-  return text.empty() ? 0 : static_cast<std::uint32_t>(std::stoul(text));
+  std::uint32_t value = 0;
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+  return ec == std::errc() && end == text.data() + text.size() ? value : 0;
 }
 
 std::optional<ScannedPage> PageFromMetadata(std::string_view metadata, std::vector<std::uint8_t>& bytes,

@@ -13,7 +13,7 @@ namespace pw::scan {
 
 // The text of the first `element` of a document; empty when it has none.
 std::string MetadataElement(std::string_view document, std::string_view element);
-// That text as a number; 0 when it is empty.
+// That text as a decimal number; 0 when it is empty or no number.
 std::uint32_t MetadataNumber(std::string_view document, std::string_view element);
 
 // The image just ended, as a page; its bytes move into the page. nullopt, with
