@@ -40,7 +40,7 @@ HalReadVerdict JudgeFailedRead(com::HRESULT hr, const std::string& meta, const P
   const std::string description = MetadataElement(meta, "Description");
   result.feeder_empty = code == kFeederEmpty && nothing_read && result.pages == 0;
   if (result.feeder_empty) {
-    result.failure = "the feeder is empty: " + description;
+    result.failure = DescribeEmptyFeeder(code);
   } else {
     FailAt(result, where, code, description);
   }

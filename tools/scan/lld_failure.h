@@ -18,6 +18,10 @@ bool DriverCodeMayMeanDisconnected(std::uint32_t code);
 // What the user reads for a scanner that left the bus during the scan.
 std::string DescribeDriverDisconnect(std::uint32_t code);
 
+// An empty feeder in the words the engine path uses: the driver's own text is
+// written for a dialog with a Retry button.
+std::string DescribeEmptyFeeder(std::uint32_t code);
+
 // The batch stopped at `where` (a step, or the page being read) for the
 // driver's reason: the failure, and what an unplug would read instead.
 void FailAt(BatchResult& result, const std::string& where, std::uint32_t code, const std::string& description);

@@ -152,7 +152,7 @@ BatchResult ScanBatchThroughLld(const std::filesystem::path& lld_library, const 
     if (!read.ok) {
       result.feeder_empty = read.code == kFeederEmpty && result.pages == 0 && image.empty();
       if (result.feeder_empty) {
-        result.failure = "the feeder is empty: " + read.description;
+        result.failure = DescribeEmptyFeeder(read.code);
       } else {
         FailAt(result, position.Name(), read.code, read.description);
       }

@@ -37,7 +37,7 @@ TEST(HalReadFailure, EachAnswerIsJudgedFromThisCallAlone) {
       {"jam", com::E_FAIL, Result(2, "An item is jammed in the scanner."), false, HalReadVerdict::Stop,
        "sheet 1 (front): an item is jammed in the scanner (driver code 2)"},
       {"feeder empty at the start", com::E_FAIL, Result(7, "The feeder is empty."), true, HalReadVerdict::Stop,
-       "the feeder is empty: The feeder is empty."},
+       "the feeder is empty: load paper and scan again (driver code 7)"},
       {"no record", com::E_OUTOFMEMORY, "", false, HalReadVerdict::Stop,
        "sheet 1 (front): the scanner service could not read the scan (0x8007000E)"},
   };

@@ -90,6 +90,33 @@ TEST_F(HalScan, AFailureNamesTheSheetAndSideInPlainWords) {
   }
 }
 
+// Two scanners side by side in one root, each through its own service copy:
+// neither reads the other's feeder.
+TEST_F(HalScan, TwoScannersScanSideBySide) {
+  ChildProcess first = StartScan({"--serial", "SIDE1", "--sheets", "2", "--output", (Root() / "one").string()},
+                                 Root() / "one.log");
+  ChildProcess second = StartScan({"--serial", "SIDE2", "--sheets", "2", "--output", (Root() / "two").string()},
+                                  Root() / "two.log");
+  EXPECT_EQ(first.Wait(std::chrono::seconds(120)), 0) << Text(Root() / "one.log");
+  EXPECT_EQ(second.Wait(std::chrono::seconds(120)), 0) << Text(Root() / "two.log");
+  EXPECT_THAT(Text(Root() / "one.log"), HasSubstr("4 page(s) of 2 sheet(s)"));
+  EXPECT_THAT(Text(Root() / "two.log"), HasSubstr("4 page(s) of 2 sheet(s)"));
+}
+
+// A second scan of the serial a running scan serves is refused at once, naming
+// the program that holds it.
+TEST_F(HalScan, TheSameSerialIsRefusedNamingItsHolder) {
+  ChildProcess first = StartScan({"--sheets", "20", "--output", (Root() / "one").string()}, Root() / "one.log");
+  for (int i = 0; i < 3000 && Text(Root() / "one.log").find("Simulated PW5150 running") == std::string::npos; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  const std::filesystem::path log = Root() / "two.log";
+  ChildProcess second = StartScan({"--sheets", "1", "--output", (Root() / "two").string()}, log);
+  EXPECT_EQ(second.Wait(std::chrono::seconds(10)), 1) << Text(log);
+  EXPECT_THAT(Text(log), HasSubstr("pw5150-scan (process " + std::to_string(first.pid()) +
+                                   ") serves the simulated scanner SIM0001"));
+}
+
 // The bus goes while the batch runs: the scan ends promptly and names the page
 // and what happened, instead of reading the last call's record as this one's.
 TEST_F(HalScan, ABusThatGoesMidBatchEndsTheScanWithTheSheetAndSide) {
