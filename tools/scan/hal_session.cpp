@@ -19,6 +19,7 @@
 #include "hal_read_failure.h"
 #include "lld_feeder_settings.h"
 #include "page_position.h"
+#include "page_receiver.h"
 #include "platform/com/activation.h"
 #include "platform/com/bstr_holder.h"
 #include "platform/com/com_ptr.h"
@@ -106,8 +107,10 @@ std::string LastResult(vbuffer::IVBuffer& meta) {
   return at == std::string::npos ? std::string() : text.substr(at);
 }
 
-// Appends this call's blocks to the image; the boundary of the last block it filled.
-std::int32_t TakeBlocks(vbuffer::IRasterBlocks& blocks, std::vector<std::uint8_t>& image) {
+// Hands this call's blocks on to the page; the boundary of the last block it
+// filled, or the reason the page did not take them.
+std::int32_t TakeBlocks(vbuffer::IRasterBlocks& blocks, const std::string& meta, PageReceiver& receiver,
+                        std::string& why) {
   std::int32_t boundary = 0;
   for (com::HRESULT hr = blocks.FirstBlock(); hr == com::S_OK; hr = blocks.NextBlock()) {
     std::uint64_t filled = 0;
@@ -118,9 +121,9 @@ std::int32_t TakeBlocks(vbuffer::IRasterBlocks& blocks, std::vector<std::uint8_t
     }
     void* view = nullptr;
     if (filled != 0 && com::SUCCEEDED(blocks.MapBlock(0, filled, &view)) && view != nullptr) {
-      const auto* bytes = static_cast<const std::uint8_t*>(view);
-      image.insert(image.end(), bytes, bytes + filled);
+      why = receiver.Take(meta, static_cast<const std::uint8_t*>(view), filled);
       blocks.UnmapBlock(view);
+      if (!why.empty()) return boundary;
     }
     boundary = block_boundary;
     if (block_boundary != hal::SESSION_BOUNDARY_DATA) break;
@@ -155,9 +158,9 @@ void ClearRecord(vbuffer::IVBuffer& meta) {
   meta.UnmapView(view);
 }
 
-void ReadBatch(Session& session, hal::IKELHAL& hal, const Buffers& buffers, const PageSink& sink,
+void ReadBatch(Session& session, hal::IKELHAL& hal, const Buffers& buffers, StripSink& sink,
                const ReadProgress& progress, BatchResult& result) {
-  std::vector<std::uint8_t> image;
+  PageReceiver receiver(sink);
   PagePosition position;
   const auto warm_until = std::chrono::steady_clock::now() + kWarmingLimit;
   for (;;) {
@@ -166,30 +169,31 @@ void ReadBatch(Session& session, hal::IKELHAL& hal, const Buffers& buffers, cons
     const com::HRESULT hr = hal.Read(buffers.raster_name.Get(), buffers.meta_name.Get(), hal::SESSION_BOUNDARY_IMAGE);
     const std::string meta = LastResult(*buffers.meta);
     if (com::FAILED(hr)) {
-      const HalReadVerdict verdict = JudgeFailedRead(hr, meta, position, image.empty(), result);
+      const HalReadVerdict verdict = JudgeFailedRead(hr, meta, position, !receiver.open(), result);
       if (verdict == HalReadVerdict::WaitForLamp && std::chrono::steady_clock::now() < warm_until) {
         if (progress) progress(0);
         std::this_thread::sleep_for(kWarmingPause);
         continue;
       }
       if (verdict == HalReadVerdict::WaitForLamp) result.failure = position.Name() + ": the lamp does not warm up";
+      receiver.Abandon();
       return;
     }
-    const std::int32_t boundary = TakeBlocks(*buffers.blocks, image);
-    if (progress) progress(image.size());
-    if (boundary <= hal::SESSION_BOUNDARY_DATA) continue;
     std::string why;
-    std::optional<ScannedPage> page = PageFromMetadata(meta, image, why);
-    if (page) {
-      position.After(*page);
-      why = sink(std::move(*page));
+    const std::int32_t boundary = TakeBlocks(*buffers.blocks, meta, receiver, why);
+    if (progress) progress(receiver.bytes());
+    if (why.empty() && boundary > hal::SESSION_BOUNDARY_DATA) {
+      const PageStart ended = receiver.start();
+      why = receiver.End(meta);
+      position.After(ended.sheet, ended.side);
+      if (why.empty()) ++result.pages;
     }
     if (!why.empty()) {
+      receiver.Abandon();
       result.failure = why;
       session.Control(hal::KELHAL_CC_CANCEL_OPERATION);
       return;
     }
-    ++result.pages;
     if (boundary == hal::SESSION_BOUNDARY_JOB) {
       result.ok = true;
       return;
@@ -201,6 +205,12 @@ void ReadBatch(Session& session, hal::IKELHAL& hal, const Buffers& buffers, cons
 
 BatchResult ScanBatchThroughHal(hal::IKELHAL& hal, const com::CLSID& service, const ScanSettings& settings,
                                 const PageSink& sink, const ReadProgress& progress) {
+  WholePages pages(sink);
+  return ScanBatchThroughHal(hal, service, settings, pages, progress);
+}
+
+BatchResult ScanBatchThroughHal(hal::IKELHAL& hal, const com::CLSID& service, const ScanSettings& settings,
+                                StripSink& sink, const ReadProgress& progress) {
   BatchResult result;
   Session session(hal);
   if (const com::HRESULT opened = session.Control(hal::KELHAL_CC_OPEN_SCANNER, hal::HalClsidDocument(service));

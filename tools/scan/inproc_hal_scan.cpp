@@ -60,7 +60,7 @@ std::string CoclassDigitFor(const std::string& instance) {
 
 BatchResult ScanBatchThroughInProcessHal(const std::filesystem::path& inproc_library,
                                          const std::filesystem::path& buffer_library, const std::string& device_path,
-                                         const ScanSettings& settings, const PageSink& sink,
+                                         const ScanSettings& settings, StripSink& sink,
                                          const ReadProgress& progress) {
   BatchResult result;
   std::string instance;

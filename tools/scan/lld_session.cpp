@@ -12,6 +12,7 @@
 #include "lld_failure.h"
 #include "lld_feeder_settings.h"
 #include "page_position.h"
+#include "page_receiver.h"
 #include "platform/com/bstr_holder.h"
 #include "platform/dylib/library.h"
 #include "platform/sync/named_event.h"
@@ -90,7 +91,7 @@ class LldClient {
 }  // namespace
 
 BatchResult ScanBatchThroughLld(const std::filesystem::path& lld_library, const std::string& device_path,
-                                const ScanSettings& settings, const PageSink& sink, const ReadProgress& progress) {
+                                const ScanSettings& settings, StripSink& sink, const ReadProgress& progress) {
   BatchResult result;
   const std::u16string path = *platform::Utf8ToUtf16(device_path);
   // The HAL's device-online event: this process alone may signal it.
@@ -138,7 +139,7 @@ BatchResult ScanBatchThroughLld(const std::filesystem::path& lld_library, const 
   }
 
   std::vector<std::uint8_t> buffer(kBlock);
-  std::vector<std::uint8_t> image;
+  PageReceiver receiver(sink);
   PagePosition position;
   for (;;) {
     std::size_t size = 0;
@@ -150,7 +151,8 @@ BatchResult ScanBatchThroughLld(const std::filesystem::path& lld_library, const 
       continue;
     }
     if (!read.ok) {
-      result.feeder_empty = read.code == kFeederEmpty && result.pages == 0 && image.empty();
+      result.feeder_empty = read.code == kFeederEmpty && result.pages == 0 && !receiver.open();
+      receiver.Abandon();
       if (result.feeder_empty) {
         result.failure = DescribeEmptyFeeder(read.code);
       } else {
@@ -158,21 +160,20 @@ BatchResult ScanBatchThroughLld(const std::filesystem::path& lld_library, const 
       }
       break;
     }
-    image.insert(image.end(), buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(size));
-    if (progress) progress(image.size());
-    if (boundary != 1) {
-      std::string why;
-      std::optional<ScannedPage> page = PageFromMetadata(Utf8(read.out), image, why);
-      if (page) {
-        position.After(*page);
-        why = sink(std::move(*page));
-      }
-      if (!why.empty()) {
-        result.failure = why;
-        lld.Control(handle, lld::LLD_CC_CANCEL_OPERATION);
-        break;
-      }
-      ++result.pages;
+    const std::string meta = Utf8(read.out);
+    std::string why = receiver.Take(meta, buffer.data(), size);
+    if (progress) progress(receiver.bytes());
+    if (why.empty() && boundary != 1) {
+      const PageStart ended = receiver.start();
+      why = receiver.End(meta);
+      position.After(ended.sheet, ended.side);
+      if (why.empty()) ++result.pages;
+    }
+    if (!why.empty()) {
+      receiver.Abandon();
+      result.failure = why;
+      lld.Control(handle, lld::LLD_CC_CANCEL_OPERATION);
+      break;
     }
     if (boundary == 6) {
       result.ok = true;

@@ -13,9 +13,9 @@ struct PagePosition {
   std::uint32_t sheet = 1;
   PageSide side = PageSide::Front;
 
-  void After(const ScannedPage& page) {
-    sheet = page.side == PageSide::Front ? page.sheet : page.sheet + 1;
-    side = page.side == PageSide::Front ? PageSide::Rear : PageSide::Front;
+  void After(std::uint32_t page_sheet, PageSide page_side) {
+    sheet = page_side == PageSide::Front ? page_sheet : page_sheet + 1;
+    side = page_side == PageSide::Front ? PageSide::Rear : PageSide::Front;
   }
   std::string Name() const { return "sheet " + std::to_string(sheet) + " (" + SideName(side) + ")"; }
 };

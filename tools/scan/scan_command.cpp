@@ -191,27 +191,21 @@ int Scan(const ScanOptions& options, StallWatchdog& watchdog) {
                             : "the engine's exports",
               ModeName(options.settings.mode), static_cast<unsigned>(options.settings.dpi), folder.c_str());
   std::fflush(stdout);
-  // Pages are encoded beside the scan; the progress shows each as it lands on disk.
+  // Pages are encoded as their lines arrive; the progress shows each as it lands on disk.
   ScanProgress progress(stdout, ::isatty(STDOUT_FILENO) == 1);
   std::atomic<std::uint32_t> pages_written{0};
-  PageWriter writer(folder, [&](const ScannedPage& page, const std::string& name, std::uintmax_t bytes) {
+  PageWriter writer(folder, [&](const PageStart& page, const std::string& name, std::uint32_t lines,
+                                std::uintmax_t bytes) {
     ++pages_written;
-    progress.PageWritten(name, page.width, page.height, bytes);
+    progress.PageWritten(name, page.width, lines, bytes);
     watchdog.Feed();
   });
-  const PageSink write_page = [&writer](ScannedPage&& page) { return writer.Add(std::move(page)); };
   const ReadProgress on_read = [&watchdog](std::uint64_t) { watchdog.Feed(); };
   BatchResult result =
       through_hal   ? ScanBatchThroughInProcessHal(PW5150_INPROC_LIBRARY, PW5150_VBUFFER_LIBRARY, target.path,
-                                                   options.settings, write_page, on_read)
-      : through_lld ? ScanBatchThroughLld(lld_file, target.path, options.settings, write_page, on_read)
-                    : ScanBatch(engine, options.settings, write_page, on_read);
-  // The batch ends when the scanner has delivered the last page; the last
-  // pages may still be encoding.
-  if (const std::string failed = writer.Finish(); !failed.empty() && result.ok) {
-    result.ok = false;
-    result.failure = failed;
-  }
+                                                   options.settings, writer, on_read)
+      : through_lld ? ScanBatchThroughLld(lld_file, target.path, options.settings, writer, on_read)
+                    : ScanBatch(engine, options.settings, writer, on_read);
   progress.Done();
   for (const std::string& notice : result.notices) std::printf("  note: %s\n", notice.c_str());
 
