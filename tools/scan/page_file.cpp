@@ -5,13 +5,18 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <iterator>
 #include <cerrno>
 #include <cstring>
 
 namespace pw::scan {
 
 namespace {
+
+// SOI and the JFIF APP0 segment up to its densities.
+constexpr std::size_t kJfifHeadBytes = 18;
 
 // What a user acts on for the errors a page file meets most.
 std::string InWords(int error) {
@@ -67,6 +72,8 @@ PageFile::PageFile(std::filesystem::path path, const PageStart& start) : path_(s
     return;
   }
   jpeg_lines_ = start.jpeg_lines;
+  x_dpi_ = start.x_dpi;
+  y_dpi_ = start.y_dpi;
   if (start.jpeg) return;
   line_bytes_ = start.LineBytes();
   png_.emplace();
@@ -89,6 +96,14 @@ std::string PageFile::Failed(int error, const std::string& why) {
 std::string PageFile::Add(const std::uint8_t* bytes, std::size_t size) {
   if (!failure_.empty()) return failure_;
   if (!png_) {
+    if (!jpeg_head_written_) {
+      const std::size_t take = std::min(size, kJfifHeadBytes - jpeg_head_.size());
+      jpeg_head_.insert(jpeg_head_.end(), bytes, bytes + take);
+      bytes += take;
+      size -= take;
+      if (jpeg_head_.size() < kJfifHeadBytes) return {};
+      if (std::string failed = FlushJpegHead(); !failed.empty()) return failed;
+    }
     int error = 0;
     if (std::string failed = WriteAll(fd_, bytes, size, error); !failed.empty()) failure_ = Failed(error, failed);
     return failure_;
@@ -110,8 +125,34 @@ std::string PageFile::Add(const std::uint8_t* bytes, std::size_t size) {
   return {};
 }
 
+std::string PageFile::FlushJpegHead() {
+  jpeg_head_written_ = true;
+  std::vector<std::uint8_t>& head = jpeg_head_;
+  // The scanner's JFIF header gives an aspect ratio only: viewers then show
+  // the page at 72 dpi. Units 1 (dots per inch) and the densities say its size.
+  static constexpr std::uint8_t kJfifApp0[] = {0xFF, 0xE0, 0x00, 0x10, 'J', 'F', 'I', 'F', 0x00, 0x01, 0x01};
+  const bool jfif = head.size() >= kJfifHeadBytes && head[0] == 0xFF && head[1] == 0xD8 &&
+                    std::equal(std::begin(kJfifApp0), std::begin(kJfifApp0) + 9, head.begin() + 2);
+  if (jfif && x_dpi_ != 0 && y_dpi_ != 0) {
+    head[13] = 1;
+    head[14] = static_cast<std::uint8_t>(x_dpi_ >> 8);
+    head[15] = static_cast<std::uint8_t>(x_dpi_);
+    head[16] = static_cast<std::uint8_t>(y_dpi_ >> 8);
+    head[17] = static_cast<std::uint8_t>(y_dpi_);
+  }
+  int error = 0;
+  if (std::string failed = WriteAll(fd_, head.data(), head.size(), error); !failed.empty()) {
+    return failure_ = Failed(error, failed);
+  }
+  head = {};
+  return {};
+}
+
 std::string PageFile::Publish() {
   if (!failure_.empty()) return failure_;
+  if (!png_ && !jpeg_head_written_) {
+    if (std::string failed = FlushJpegHead(); !failed.empty()) return failed;
+  }
   if (png_) {
     if (std::string failed = png_->Finish(); !failed.empty()) return failure_ = Failed(png_->error(), failed);
   }

@@ -31,6 +31,8 @@ class PageFile {
   std::uint64_t file_bytes() const { return file_bytes_; }
 
  private:
+  // Gives the JPEG page's JFIF header the page's resolution, then writes it.
+  std::string FlushJpegHead();
   // "cannot write NAME in FOLDER: why", with a full disk in plain words.
   std::string Failed(int error, const std::string& why);
 
@@ -41,6 +43,10 @@ class PageFile {
   std::size_t line_bytes_ = 0;
   std::vector<std::uint8_t> partial_;  // the start of a line whose rest has not come
   std::uint32_t jpeg_lines_ = 0;
+  std::uint16_t x_dpi_ = 0;
+  std::uint16_t y_dpi_ = 0;
+  std::vector<std::uint8_t> jpeg_head_;  // a JPEG page's first bytes, until its resolution is in them
+  bool jpeg_head_written_ = false;
   std::uint64_t file_bytes_ = 0;
   std::string failure_;
 };
