@@ -177,7 +177,7 @@ TEST(ScanClientFailures, SharedObjectsHeldByAnotherProgramReadAsInUse) {
 TEST(ScanClientFailures, AnUnknownOptionShowsTheUsage) {
   const ScanRun run = RunScan("--colour");
   EXPECT_EQ(run.exit_code, 2);
-  EXPECT_THAT(run.output, HasSubstr("unknown or incomplete option '--colour'"));
+  EXPECT_THAT(run.output, HasSubstr("unknown option '--colour'"));
   EXPECT_THAT(run.output, HasSubstr("usage: pw5150-scan"));
   const ScanRun help = RunScan("--sheets 2 --help");
   EXPECT_EQ(help.exit_code, 0);
