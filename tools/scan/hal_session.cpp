@@ -183,9 +183,7 @@ void ReadBatch(Session& session, hal::IKELHAL& hal, const Buffers& buffers, Stri
     const std::int32_t boundary = TakeBlocks(*buffers.blocks, meta, receiver, why);
     if (progress) progress(receiver.bytes());
     if (why.empty() && boundary > hal::SESSION_BOUNDARY_DATA) {
-      const PageStart ended = receiver.start();
-      why = receiver.End(meta);
-      position.After(ended.sheet, ended.side);
+      why = receiver.End(meta, position);
       if (why.empty()) ++result.pages;
     }
     if (!why.empty()) {

@@ -164,9 +164,7 @@ BatchResult ScanBatchThroughLld(const std::filesystem::path& lld_library, const 
     std::string why = receiver.Take(meta, buffer.data(), size);
     if (progress) progress(receiver.bytes());
     if (why.empty() && boundary != 1) {
-      const PageStart ended = receiver.start();
-      why = receiver.End(meta);
-      position.After(ended.sheet, ended.side);
+      why = receiver.End(meta, position);
       if (why.empty()) ++result.pages;
     }
     if (!why.empty()) {

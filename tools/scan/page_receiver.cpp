@@ -21,8 +21,9 @@ std::string PageReceiver::Take(std::string_view metadata, const std::uint8_t* by
   return size == 0 ? std::string() : sink_.Add(bytes, size);
 }
 
-std::string PageReceiver::End(std::string_view metadata) {
+std::string PageReceiver::End(std::string_view metadata, PagePosition& position) {
   if (!open_) return "the driver ended an image that never began";
+  position.After(start_.sheet, start_.side);
   if (!MetadataMatches(metadata, bytes_)) return "the driver's metadata does not describe the image it delivered";
   open_ = false;
   return sink_.End();

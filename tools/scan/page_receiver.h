@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "page_position.h"
 #include "page_strips.h"
 
 namespace pw::scan {
@@ -16,14 +17,14 @@ class PageReceiver {
   // One read's bytes and its metadata; the page begins with its first read.
   // Empty when the sink kept them, else why not.
   std::string Take(std::string_view metadata, const std::uint8_t* bytes, std::size_t size);
-  // The image ended with the read whose metadata this is.
-  std::string End(std::string_view metadata);
+  // The image ended with the read whose metadata this is; `position` moves on
+  // to the page after it.
+  std::string End(std::string_view metadata, PagePosition& position);
   // Drops the page begun, if any.
   void Abandon();
 
   bool open() const { return open_; }
   std::uint64_t bytes() const { return bytes_; }
-  const PageStart& start() const { return start_; }
 
  private:
   StripSink& sink_;
