@@ -150,10 +150,15 @@ case "$cmd" in
         quiet_build default --target pw5150-devinstall --target PW5150HS --target PW5150IP
         export PW5150_LIBRARY_PATH="${PW5150_LIBRARY_PATH:-$here/build/default/engine/exports}"
         build/default/tools/devinstall/pw5150-devinstall bus-config >/dev/null
-        bus_pid=$(dbus-daemon --config-file="$PW5150_ROOT/dbus/bus.conf" --fork --print-pid)
-        export PW5150_BUS_ADDRESS="unix:path=$PW5150_ROOT/dbus/bus.socket"
+        # The scan that holds bus.lock has its bus on bus.socket: a second one
+        # side by side gets a bus of its own rather than taking that socket over.
+        socket="$PW5150_ROOT/dbus/bus.socket"
+        exec 9>"$PW5150_ROOT/dbus/bus.lock"
+        flock -n 9 || socket="$PW5150_ROOT/dbus/bus-$$.socket"
+        bus_pid=$(dbus-daemon --config-file="$PW5150_ROOT/dbus/bus.conf" --address="unix:path=$socket" --fork --print-pid 9>&-)
+        export PW5150_BUS_ADDRESS="unix:path=$socket"
         status=0
-        build/default/tools/scan/pw5150-scan "$@" || status=$?
+        build/default/tools/scan/pw5150-scan "$@" 9>&- || status=$?
         kill "$bus_pid" 2>/dev/null || true
         exit "$status"
       fi

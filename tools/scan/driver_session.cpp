@@ -8,7 +8,10 @@
 namespace pw::scan {
 
 EngineCallError::EngineCallError(const EngineExports& engine, const std::string& call)
-    : std::runtime_error(call + " failed: " + DescribeStatus(ReadEngineStatus(engine))) {}
+    : EngineCallError(ReadEngineStatus(engine), call) {}
+
+EngineCallError::EngineCallError(const EngineStatus& status, const std::string& call)
+    : std::runtime_error(call + " failed: " + DescribeStatus(status)), status_(status) {}
 
 DriverSession::DriverSession(const EngineExports& engine) : engine_(engine) {
   if (engine_.InitializeDriver() == 0) {

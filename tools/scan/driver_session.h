@@ -5,6 +5,7 @@
 #include <string>
 
 #include "engine_binding.h"
+#include "engine_status.h"
 
 namespace pw::scan {
 
@@ -12,6 +13,11 @@ namespace pw::scan {
 class EngineCallError : public std::runtime_error {
  public:
   EngineCallError(const EngineExports& engine, const std::string& call);
+  EngineCallError(const EngineStatus& status, const std::string& call);
+  const EngineStatus& status() const { return status_; }
+
+ private:
+  EngineStatus status_;
 };
 
 class DriverSession {

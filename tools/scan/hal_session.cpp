@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <thread>
@@ -15,7 +16,10 @@
 #include "hal/meta_buffer_record.h"
 #include "hal/results.h"
 #include "image_metadata.h"
+#include "hal_read_failure.h"
 #include "lld_feeder_settings.h"
+#include "page_position.h"
+#include "page_receiver.h"
 #include "platform/com/activation.h"
 #include "platform/com/bstr_holder.h"
 #include "platform/com/com_ptr.h"
@@ -26,11 +30,11 @@
 namespace pw::scan {
 namespace {
 
-constexpr std::uint32_t kLampWarming = 0x800B;
-constexpr std::uint32_t kFeederEmpty = 7;
 constexpr std::int64_t kBlockSize = 1 << 20;
 constexpr std::int32_t kBlockCount = 16;
 constexpr auto kWarmingPause = std::chrono::milliseconds(500);
+// A lamp warms up within seconds; this only ends a wait on one that never does.
+constexpr auto kWarmingLimit = std::chrono::seconds(60);
 constexpr com::DWORD kLockTimeout = 10000;
 
 std::string Hex(com::HRESULT hr) {
@@ -103,8 +107,10 @@ std::string LastResult(vbuffer::IVBuffer& meta) {
   return at == std::string::npos ? std::string() : text.substr(at);
 }
 
-// Appends this call's blocks to the image; the boundary of the last block it filled.
-std::int32_t TakeBlocks(vbuffer::IRasterBlocks& blocks, std::vector<std::uint8_t>& image) {
+// Hands this call's blocks on to the page; the boundary of the last block it
+// filled, or the reason the page did not take them.
+std::int32_t TakeBlocks(vbuffer::IRasterBlocks& blocks, const std::string& meta, PageReceiver& receiver,
+                        std::string& why) {
   std::int32_t boundary = 0;
   for (com::HRESULT hr = blocks.FirstBlock(); hr == com::S_OK; hr = blocks.NextBlock()) {
     std::uint64_t filled = 0;
@@ -115,9 +121,9 @@ std::int32_t TakeBlocks(vbuffer::IRasterBlocks& blocks, std::vector<std::uint8_t
     }
     void* view = nullptr;
     if (filled != 0 && com::SUCCEEDED(blocks.MapBlock(0, filled, &view)) && view != nullptr) {
-      const auto* bytes = static_cast<const std::uint8_t*>(view);
-      image.insert(image.end(), bytes, bytes + filled);
+      why = receiver.Take(meta, static_cast<const std::uint8_t*>(view), filled);
       blocks.UnmapBlock(view);
+      if (!why.empty()) return boundary;
     }
     boundary = block_boundary;
     if (block_boundary != hal::SESSION_BOUNDARY_DATA) break;
@@ -139,39 +145,53 @@ std::string InUseOr(com::HRESULT hr, const std::string& step) {
   return step + " failed (" + Hex(hr) + ")";
 }
 
-void ReadBatch(Session& session, hal::IKELHAL& hal, const Buffers& buffers, const PageSink& sink,
+// The record of an earlier call must not be read as this call's: a call that
+// writes none (the service or the bus gone) leaves the buffer without one.
+void ClearRecord(vbuffer::IVBuffer& meta) {
+  std::uint64_t size = 0;
+  void* view = nullptr;
+  if (com::FAILED(meta.GetSize(&size)) || size < sizeof(hal::MetaBufferRecord) ||
+      com::FAILED(meta.MapView(0, sizeof(hal::MetaBufferRecord), &view)) || view == nullptr) {
+    return;
+  }
+  std::memset(view, 0, sizeof(hal::MetaBufferRecord));
+  meta.UnmapView(view);
+}
+
+void ReadBatch(Session& session, hal::IKELHAL& hal, const Buffers& buffers, StripSink& sink,
                const ReadProgress& progress, BatchResult& result) {
-  std::vector<std::uint8_t> image;
+  PageReceiver receiver(sink);
+  PagePosition position;
+  const auto warm_until = std::chrono::steady_clock::now() + kWarmingLimit;
   for (;;) {
     ClearBlocks(*buffers.blocks);
+    ClearRecord(*buffers.meta);
     const com::HRESULT hr = hal.Read(buffers.raster_name.Get(), buffers.meta_name.Get(), hal::SESSION_BOUNDARY_IMAGE);
     const std::string meta = LastResult(*buffers.meta);
     if (com::FAILED(hr)) {
-      const std::uint32_t code = MetadataNumber(meta, "ErrorCode");
-      if (code == kLampWarming && image.empty()) {
+      const HalReadVerdict verdict = JudgeFailedRead(hr, meta, position, !receiver.open(), result);
+      if (verdict == HalReadVerdict::WaitForLamp && std::chrono::steady_clock::now() < warm_until) {
         if (progress) progress(0);
         std::this_thread::sleep_for(kWarmingPause);
         continue;
       }
-      result.feeder_empty = code == kFeederEmpty && result.pages == 0 && image.empty();
-      const std::string description = MetadataElement(meta, "Description");
-      result.failure = result.feeder_empty ? "the feeder is empty: " + description
-                                           : "reading the scan failed: " + description + " (driver code " +
-                                                 std::to_string(code) + ", " + Hex(hr) + ")";
+      if (verdict == HalReadVerdict::WaitForLamp) result.failure = position.Name() + ": the lamp does not warm up";
+      receiver.Abandon();
       return;
     }
-    const std::int32_t boundary = TakeBlocks(*buffers.blocks, image);
-    if (progress) progress(image.size());
-    if (boundary <= hal::SESSION_BOUNDARY_DATA) continue;
     std::string why;
-    std::optional<ScannedPage> page = PageFromMetadata(meta, image, why);
-    if (page) why = sink(std::move(*page));
+    const std::int32_t boundary = TakeBlocks(*buffers.blocks, meta, receiver, why);
+    if (progress) progress(receiver.bytes());
+    if (why.empty() && boundary > hal::SESSION_BOUNDARY_DATA) {
+      why = receiver.End(meta, position);
+      if (why.empty()) ++result.pages;
+    }
     if (!why.empty()) {
+      receiver.Abandon();
       result.failure = why;
       session.Control(hal::KELHAL_CC_CANCEL_OPERATION);
       return;
     }
-    ++result.pages;
     if (boundary == hal::SESSION_BOUNDARY_JOB) {
       result.ok = true;
       return;
@@ -183,6 +203,12 @@ void ReadBatch(Session& session, hal::IKELHAL& hal, const Buffers& buffers, cons
 
 BatchResult ScanBatchThroughHal(hal::IKELHAL& hal, const com::CLSID& service, const ScanSettings& settings,
                                 const PageSink& sink, const ReadProgress& progress) {
+  WholePages pages(sink);
+  return ScanBatchThroughHal(hal, service, settings, pages, progress);
+}
+
+BatchResult ScanBatchThroughHal(hal::IKELHAL& hal, const com::CLSID& service, const ScanSettings& settings,
+                                StripSink& sink, const ReadProgress& progress) {
   BatchResult result;
   Session session(hal);
   if (const com::HRESULT opened = session.Control(hal::KELHAL_CC_OPEN_SCANNER, hal::HalClsidDocument(service));

@@ -15,6 +15,9 @@ namespace pw::scan {
 // Result (Width, BytesPerLine, Length, Side, Page). A read that failed because
 // the lamp warms up is repeated after a pause.
 BatchResult ScanBatchThroughHal(hal::IKELHAL& hal, const com::CLSID& service, const ScanSettings& settings,
+                                StripSink& sink, const ReadProgress& progress = {});
+// The same with whole pages.
+BatchResult ScanBatchThroughHal(hal::IKELHAL& hal, const com::CLSID& service, const ScanSettings& settings,
                                 const PageSink& sink, const ReadProgress& progress = {});
 
 }  // namespace pw::scan

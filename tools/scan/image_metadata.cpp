@@ -1,7 +1,7 @@
 // Pages from a read's metadata document and the image bytes.
 #include "image_metadata.h"
 
-#include <cstring>
+#include <charconv>
 
 namespace pw::scan {
 
@@ -15,16 +15,18 @@ std::string MetadataElement(std::string_view document, std::string_view element)
 }
 
 std::uint32_t MetadataNumber(std::string_view document, std::string_view element) {
+  // The document comes from another process: text that is no number (or too
+  // large for one) reads as 0, as the HAL reads it, and never throws.
   const std::string text = MetadataElement(document, element);
-  return text.empty() ? 0 : static_cast<std::uint32_t>(std::stoul(text));
+  std::uint32_t value = 0;
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+  return ec == std::errc() && end == text.data() + text.size() ? value : 0;
 }
 
-std::optional<ScannedPage> PageFromMetadata(std::string_view metadata, std::vector<std::uint8_t>& bytes,
-                                            std::string& why) {
-  ScannedPage page;
+std::optional<PageStart> PageStartFromMetadata(std::string_view metadata, std::string& why) {
+  PageStart page;
   page.width = MetadataNumber(metadata, "Width");
   const std::uint32_t bytes_per_line = MetadataNumber(metadata, "BytesPerLine");
-  page.height = MetadataNumber(metadata, "Length");
   page.sheet = MetadataNumber(metadata, "Page");
   page.side = MetadataElement(metadata, "Side") == "Back" ? PageSide::Rear : PageSide::Front;
   // The page's resolution goes into the file, so that viewers show its true size.
@@ -32,15 +34,17 @@ std::optional<ScannedPage> PageFromMetadata(std::string_view metadata, std::vect
   page.x_dpi = static_cast<std::uint16_t>(MetadataNumber(resolutions, "X"));
   page.y_dpi = static_cast<std::uint16_t>(MetadataNumber(resolutions, "Y"));
   if (page.width == 0 || bytes_per_line % page.width != 0 ||
-      static_cast<std::uint64_t>(bytes_per_line) * page.height != bytes.size()) {
+      (bytes_per_line / page.width != 1 && bytes_per_line / page.width != 3)) {
     why = "the driver's metadata does not describe the image it delivered";
     return std::nullopt;
   }
   page.bytes_per_pixel = bytes_per_line / page.width;
-  page.pixels = std::make_unique<std::uint8_t[]>(bytes.size());
-  std::memcpy(page.pixels.get(), bytes.data(), bytes.size());
-  bytes.clear();
   return page;
+}
+
+bool MetadataMatches(std::string_view metadata, std::uint64_t bytes) {
+  return static_cast<std::uint64_t>(MetadataNumber(metadata, "BytesPerLine")) * MetadataNumber(metadata, "Length") ==
+         bytes;
 }
 
 }  // namespace pw::scan

@@ -1,24 +1,25 @@
-// Pages from a read's metadata document (Width, BytesPerLine, Length, Side, Page, Resolutions) and the image bytes.
+// Pages from a read's metadata document: Width, BytesPerLine, Length, Side, Page, Resolutions.
 #pragma once
 
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <vector>
 
-#include "scanned_page.h"
+#include "page_strips.h"
 
 namespace pw::scan {
 
 // The text of the first `element` of a document; empty when it has none.
 std::string MetadataElement(std::string_view document, std::string_view element);
-// That text as a number; 0 when it is empty.
+// That text as a decimal number; 0 when it is empty or no number.
 std::uint32_t MetadataNumber(std::string_view document, std::string_view element);
 
-// The image just ended, as a page; its bytes move into the page. nullopt, with
-// the reason, when the metadata does not describe the bytes.
-std::optional<ScannedPage> PageFromMetadata(std::string_view metadata, std::vector<std::uint8_t>& bytes,
-                                            std::string& why);
+// The page an image's first read begins; nullopt, with the reason, when the
+// metadata describes no 8-bit grey or RGB lines.
+std::optional<PageStart> PageStartFromMetadata(std::string_view metadata, std::string& why);
+// Whether the image that just ended holds what its last read's metadata says:
+// BytesPerLine x Length bytes.
+bool MetadataMatches(std::string_view metadata, std::uint64_t bytes);
 
 }  // namespace pw::scan

@@ -1,12 +1,16 @@
 // The README's scan through the in-process HAL, D-Bus and the device's HAL service copy.
 #include "inproc_hal_scan.h"
 
+#include <array>
+#include <optional>
 #include <sstream>
 
+#include "hal/coclasses.h"
 #include "hal/inproc/module_interfaces.h"
 #include "hal_copy.h"
 #include "hal_session.h"
 #include "local_server_activator.h"
+#include "setup_lock.h"
 #include "platform/com/activation.h"
 #include "platform/com/com_ptr.h"
 #include "platform/com/server_exports.h"
@@ -20,9 +24,43 @@
 
 namespace pw::scan {
 
+namespace {
+
+// Each copy serves one device under its coclass's bus name: a scanner that
+// shares another installed scanner's coclass would be read through that
+// scanner's copy. The device keeps the coclass it has; a new one takes the
+// instance's last digit, or the next that no other device holds.
+std::string CoclassDigitFor(const std::string& instance) {
+  std::array<bool, hal::kScannerCoclasses.size()> taken{};
+  std::optional<std::size_t> own;
+  for (const stillimage::DeviceInterface& found : stillimage::EnumerateDeviceInterfaces(stillimage::Which::All).devices) {
+    registry::Key key;
+    std::string text;
+    if (key.Open(registry::HKEY_LOCAL_MACHINE, stillimage::InstanceKeyPath(found.instance)) != 0 ||
+        key.GetString("HAL_CLSID", text) != 0) {
+      continue;
+    }
+    const std::optional<com::CLSID> clsid = com::ParseGuid(std::string_view(text));
+    for (std::size_t index = 0; clsid && index < taken.size(); ++index) {
+      if (*clsid != hal::kScannerCoclasses[index]) continue;
+      if (found.instance == instance) own = index;
+      else taken[index] = true;
+    }
+  }
+  if (own && !taken[*own]) return std::to_string(*own);
+  const std::size_t first = static_cast<std::size_t>(instance.back() - '0') % taken.size();
+  for (std::size_t step = 0; step < taken.size(); ++step) {
+    const std::size_t index = (first + step) % taken.size();
+    if (!taken[index]) return std::to_string(index);
+  }
+  return std::to_string(first);
+}
+
+}  // namespace
+
 BatchResult ScanBatchThroughInProcessHal(const std::filesystem::path& inproc_library,
                                          const std::filesystem::path& buffer_library, const std::string& device_path,
-                                         const ScanSettings& settings, const PageSink& sink,
+                                         const ScanSettings& settings, StripSink& sink,
                                          const ReadProgress& progress) {
   BatchResult result;
   std::string instance;
@@ -33,11 +71,19 @@ BatchResult ScanBatchThroughInProcessHal(const std::filesystem::path& inproc_lib
     result.failure = "the scanner " + device_path + " is not installed";
     return result;
   }
+  // Registration rewrites keys that a scan beside this one reads: one scan of
+  // the root sets up at a time, until its in-process HAL exists.
+  std::optional<SetupLock> setup(std::in_place);
+  if (!setup->failure().empty()) {
+    result.failure = "cannot set up the HAL: " + setup->failure();
+    return result;
+  }
   // The device's program copy of the HAL service, registered as a plain local
   // server: the bus starts it at the first call.
   std::ostringstream out;
   std::ostringstream err;
-  if (devinstall::InstallHalCopy({"hal", "--instance", instance, "--local-server"}, out, err) != 0) {
+  const std::string digit = CoclassDigitFor(instance);
+  if (devinstall::InstallHalCopy({"hal", "--instance", instance, "--digit", digit, "--local-server"}, out, err) != 0) {
     result.failure = "cannot make the HAL service copy: " + err.str();
     return result;
   }
@@ -76,6 +122,7 @@ BatchResult ScanBatchThroughInProcessHal(const std::filesystem::path& inproc_lib
     result.failure = "cannot create the in-process HAL";
     return result;
   }
+  setup.reset();
   result = ScanBatchThroughHal(*hal, *service, settings, sink, progress);
   hal = nullptr;
   com::SetLocalServerActivator({});

@@ -15,7 +15,7 @@ namespace pw::scan {
 // buffer classes' server (`buffer_library`) is registered for both sides.
 BatchResult ScanBatchThroughInProcessHal(const std::filesystem::path& inproc_library,
                                          const std::filesystem::path& buffer_library, const std::string& device_path,
-                                         const ScanSettings& settings, const PageSink& sink,
+                                         const ScanSettings& settings, StripSink& sink,
                                          const ReadProgress& progress = {});
 
 }  // namespace pw::scan

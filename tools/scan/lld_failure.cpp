@@ -34,4 +34,13 @@ std::string DescribeDriverDisconnect(std::uint32_t code) {
   return "the scanner was disconnected " + Numbers(code) + ": connect it again and scan the remaining sheets";
 }
 
+std::string DescribeEmptyFeeder(std::uint32_t code) {
+  return "the feeder is empty: load paper and scan again " + Numbers(code);
+}
+
+void FailAt(BatchResult& result, const std::string& where, std::uint32_t code, const std::string& description) {
+  result.failure = where + ": " + DescribeDriverFailure(code, description);
+  if (DriverCodeMayMeanDisconnected(code)) result.disconnected = where + ": " + DescribeDriverDisconnect(code);
+}
+
 }  // namespace pw::scan

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <string>
 
+#include "scan_session.h"
+
 namespace pw::scan {
 
 // The driver's description as a clause with its code: "an item is jammed in
@@ -15,5 +17,13 @@ std::string DescribeDriverFailure(std::uint32_t code, const std::string& descrip
 bool DriverCodeMayMeanDisconnected(std::uint32_t code);
 // What the user reads for a scanner that left the bus during the scan.
 std::string DescribeDriverDisconnect(std::uint32_t code);
+
+// An empty feeder in the words the engine path uses: the driver's own text is
+// written for a dialog with a Retry button.
+std::string DescribeEmptyFeeder(std::uint32_t code);
+
+// The batch stopped at `where` (a step, or the page being read) for the
+// driver's reason: the failure, and what an unplug would read instead.
+void FailAt(BatchResult& result, const std::string& where, std::uint32_t code, const std::string& description);
 
 }  // namespace pw::scan

@@ -11,6 +11,8 @@
 #include "lld/lld_exports.h"
 #include "lld_failure.h"
 #include "lld_feeder_settings.h"
+#include "page_position.h"
+#include "page_receiver.h"
 #include "platform/com/bstr_holder.h"
 #include "platform/dylib/library.h"
 #include "platform/sync/named_event.h"
@@ -86,31 +88,10 @@ class LldClient {
   lld::ReadFn read_ = nullptr;
 };
 
-// The batch stopped at `where` (a step, or the page being read) for the driver's reason.
-void Fail(BatchResult& result, const std::string& where, const Outcome& outcome) {
-  result.failure = where + ": " + DescribeDriverFailure(outcome.code, outcome.description);
-  if (DriverCodeMayMeanDisconnected(outcome.code)) {
-    result.disconnected = where + ": " + DescribeDriverDisconnect(outcome.code);
-  }
-}
-
-// The page a read is working on: the one after the last that ended, both
-// sides of a sheet in turn.
-struct PagePosition {
-  std::uint32_t sheet = 1;
-  PageSide side = PageSide::Front;
-
-  void After(const ScannedPage& page) {
-    sheet = page.side == PageSide::Front ? page.sheet : page.sheet + 1;
-    side = page.side == PageSide::Front ? PageSide::Rear : PageSide::Front;
-  }
-  std::string Name() const { return "sheet " + std::to_string(sheet) + " (" + SideName(side) + ")"; }
-};
-
 }  // namespace
 
 BatchResult ScanBatchThroughLld(const std::filesystem::path& lld_library, const std::string& device_path,
-                                const ScanSettings& settings, const PageSink& sink, const ReadProgress& progress) {
+                                const ScanSettings& settings, StripSink& sink, const ReadProgress& progress) {
   BatchResult result;
   const std::u16string path = *platform::Utf8ToUtf16(device_path);
   // The HAL's device-online event: this process alone may signal it.
@@ -130,7 +111,7 @@ BatchResult ScanBatchThroughLld(const std::filesystem::path& lld_library, const 
   std::size_t handle_size = sizeof handle;
   const Outcome opened = lld.Control(nullptr, lld::LLD_CC_OPEN_DEVICE, &path, nullptr, 0, &handle, &handle_size);
   if (!opened.ok) {
-    Fail(result, "opening the scanner failed", opened);
+    FailAt(result, "opening the scanner failed", opened.code, opened.description);
     return result;
   }
   const auto done = [&](BatchResult&& batch) {
@@ -140,7 +121,7 @@ BatchResult ScanBatchThroughLld(const std::filesystem::path& lld_library, const 
   const std::uint32_t timeout = 10000;
   if (const Outcome locked = lld.Control(handle, lld::LLD_CC_LOCK_SCANNER, nullptr, &timeout, sizeof timeout);
       !locked.ok) {
-    Fail(result, "locking the scanner failed", locked);
+    FailAt(result, "locking the scanner failed", locked.code, locked.description);
     return done(std::move(result));
   }
   const Outcome supported = lld.Control(handle, lld::LLD_CC_GET_SUPPORTED);
@@ -148,17 +129,17 @@ BatchResult ScanBatchThroughLld(const std::filesystem::path& lld_library, const 
                                                          settings.dpi)
                                     : std::nullopt;
   if (!current) {
-    Fail(result, "reading the supported settings failed", supported);
+    FailAt(result, "reading the supported settings failed", supported.code, supported.description);
     return done(std::move(result));
   }
   // 0x800C: the driver adjusted a value and kept the settings.
   if (const Outcome set = lld.Control(handle, lld::LLD_CC_SET_CURRENT, &*current); !set.ok && set.code != 0x800C) {
-    Fail(result, "sending the current settings failed", set);
+    FailAt(result, "sending the current settings failed", set.code, set.description);
     return done(std::move(result));
   }
 
   std::vector<std::uint8_t> buffer(kBlock);
-  std::vector<std::uint8_t> image;
+  PageReceiver receiver(sink);
   PagePosition position;
   for (;;) {
     std::size_t size = 0;
@@ -170,29 +151,27 @@ BatchResult ScanBatchThroughLld(const std::filesystem::path& lld_library, const 
       continue;
     }
     if (!read.ok) {
-      result.feeder_empty = read.code == kFeederEmpty && result.pages == 0 && image.empty();
+      result.feeder_empty = read.code == kFeederEmpty && result.pages == 0 && !receiver.open();
+      receiver.Abandon();
       if (result.feeder_empty) {
-        result.failure = "the feeder is empty: " + read.description;
+        result.failure = DescribeEmptyFeeder(read.code);
       } else {
-        Fail(result, position.Name(), read);
+        FailAt(result, position.Name(), read.code, read.description);
       }
       break;
     }
-    image.insert(image.end(), buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(size));
-    if (progress) progress(image.size());
-    if (boundary != 1) {
-      std::string why;
-      std::optional<ScannedPage> page = PageFromMetadata(Utf8(read.out), image, why);
-      if (page) {
-        position.After(*page);
-        why = sink(std::move(*page));
-      }
-      if (!why.empty()) {
-        result.failure = why;
-        lld.Control(handle, lld::LLD_CC_CANCEL_OPERATION);
-        break;
-      }
-      ++result.pages;
+    const std::string meta = Utf8(read.out);
+    std::string why = receiver.Take(meta, buffer.data(), size);
+    if (progress) progress(receiver.bytes());
+    if (why.empty() && boundary != 1) {
+      why = receiver.End(meta, position);
+      if (why.empty()) ++result.pages;
+    }
+    if (!why.empty()) {
+      receiver.Abandon();
+      result.failure = why;
+      lld.Control(handle, lld::LLD_CC_CANCEL_OPERATION);
+      break;
     }
     if (boundary == 6) {
       result.ok = true;

@@ -16,7 +16,7 @@ namespace pw::scan {
 // Pages are built from each image's metadata (Width, BytesPerLine, Length,
 // Side, Page). The driver must find the scanner installed at `device_path`.
 BatchResult ScanBatchThroughLld(const std::filesystem::path& lld_library, const std::string& device_path,
-                                const ScanSettings& settings, const PageSink& sink,
+                                const ScanSettings& settings, StripSink& sink,
                                 const ReadProgress& progress = {});
 
 }  // namespace pw::scan

@@ -1,51 +1,36 @@
-// Writes the scan's pages as PNG files on a thread of its own, so that encoding never holds up the scan.
+// Writes the scan's pages as their strips arrive: PNG files, JPEG pages as the scanner sent them.
 #pragma once
 
-#include <condition_variable>
 #include <cstdint>
-#include <deque>
 #include <filesystem>
 #include <functional>
-#include <mutex>
+#include <memory>
 #include <string>
-#include <thread>
 
-#include "scanned_page.h"
+#include "page_file.h"
+#include "page_strips.h"
 
 namespace pw::scan {
 
-class PageWriter {
+class PageWriter : public StripSink {
  public:
-  // Told on the writer's thread after each page is on disk: its file name and size in bytes.
-  using Written = std::function<void(const ScannedPage& page, const std::string& name, std::uintmax_t bytes)>;
+  // Told after each page is on disk: where it belongs, its file name, size in pixels and bytes.
+  using Written = std::function<void(const PageStart& page, const std::string& name, std::uint32_t lines,
+                                     std::uintmax_t bytes)>;
 
-  // At most `max_waiting` pages wait for the encoder besides the one it
-  // encodes; Add blocks beyond that, which bounds the memory a fast scan takes.
-  PageWriter(std::filesystem::path folder, Written on_written, std::size_t max_waiting = 1);
-  // Writes what is queued, then stops.
-  ~PageWriter();
-  PageWriter(const PageWriter&) = delete;
-  PageWriter& operator=(const PageWriter&) = delete;
+  PageWriter(std::filesystem::path folder, Written on_written);
 
-  // Queues the page for `folder`. Returns the failure of an earlier page when
-  // one failed (this page is then dropped and the scan should stop), else empty.
-  std::string Add(ScannedPage&& page);
-  // Waits until every queued page is written; the first failure, or empty.
-  std::string Finish();
+  std::string Begin(const PageStart& start) override;
+  std::string Add(const std::uint8_t* bytes, std::size_t size) override;
+  std::string End() override;
+  void Abandon() override { file_.reset(); }
 
  private:
-  void Run();
-
   const std::filesystem::path folder_;
   const Written on_written_;
-  const std::size_t max_waiting_;
-  std::mutex mutex_;
-  std::condition_variable changed_;
-  std::deque<ScannedPage> waiting_;
-  bool busy_ = false;      // the writer holds a page
-  bool stopping_ = false;
-  std::string failure_;    // the first page that could not be written
-  std::thread thread_;     // last: starts once the members above exist
+  PageStart start_;
+  std::string name_;
+  std::unique_ptr<PageFile> file_;
 };
 
 }  // namespace pw::scan

@@ -23,6 +23,9 @@
 #include "lld_session.h"
 #include "page_folder.h"
 #include "platform/root.h"
+#include "platform/sync/last_error.h"
+#include "platform/sync/named_event.h"
+#include "platform/win_error.h"
 #include "page_writer.h"
 #include "scan_progress.h"
 #include "scan_session.h"
@@ -36,6 +39,8 @@ namespace {
 
 // Longer than any step of a healthy scan takes, the lamp's warm-up included.
 constexpr std::chrono::seconds kStallLimit{60};
+// The engine's "no longer attached".
+constexpr std::uint32_t kErrorDetached = 2019;
 
 [[noreturn]] void GiveUp() {
   std::fprintf(stderr, "pw5150-scan: the scan made no progress for %lld seconds; giving up\n",
@@ -109,6 +114,27 @@ void RefuseSystemFoldersForSimulator(const ScanOptions& options) {
       "own (for example PW5150_ROOT=~/pw5150-sim pw5150-scan), or scan an installed scanner with --device SERIAL");
 }
 
+// Whether another program holds the folder of named objects that every
+// process of the stack takes in turn, for longer than the stack waits for it.
+bool SharedObjectsHeld() {
+  platform::sync::EventOptions options;
+  const platform::sync::NamedEvent probe = platform::sync::NamedEvent::Create("Global\\PW5150ScanProbe", options);
+  return !probe && platform::sync::LastError() == win::ERROR_SEM_TIMEOUT;
+}
+
+// The engine reads a scanner whose shared objects it cannot reach as detached;
+// when another program holds them, the scanner is in use instead.
+void OpenThroughEngine(DriverSession& session, const std::string& address) {
+  try {
+    session.OpenScanner(address);
+  } catch (const EngineCallError& failure) {
+    if (failure.status().error != kErrorDetached || !SharedObjectsHeld()) throw;
+    throw std::runtime_error("the scanner is in use by another program, which holds the shared objects under " +
+                             platform::AreaFolder(platform::Area::Objects).string() +
+                             ": wait for it to finish and scan again");
+  }
+}
+
 std::filesystem::path NewRunFolder() {
   try {
     return MakeRunFolder();
@@ -142,7 +168,7 @@ int Scan(const ScanOptions& options, StallWatchdog& watchdog) {
   const std::string address =
       UsbDeviceAddress(target.address.vendor_id, target.address.product_id, target.address.serial);
   std::printf("\nSelecting %s through the engine.\n", address.c_str());
-  session.OpenScanner(address);
+  OpenThroughEngine(session, address);
   PrintScannerReport(engine);
   watchdog.Feed();
 
@@ -165,27 +191,21 @@ int Scan(const ScanOptions& options, StallWatchdog& watchdog) {
                             : "the engine's exports",
               ModeName(options.settings.mode), static_cast<unsigned>(options.settings.dpi), folder.c_str());
   std::fflush(stdout);
-  // Pages are encoded beside the scan; the progress shows each as it lands on disk.
+  // Pages are encoded as their lines arrive; the progress shows each as it lands on disk.
   ScanProgress progress(stdout, ::isatty(STDOUT_FILENO) == 1);
   std::atomic<std::uint32_t> pages_written{0};
-  PageWriter writer(folder, [&](const ScannedPage& page, const std::string& name, std::uintmax_t bytes) {
+  PageWriter writer(folder, [&](const PageStart& page, const std::string& name, std::uint32_t lines,
+                                std::uintmax_t bytes) {
     ++pages_written;
-    progress.PageWritten(name, page.width, page.height, bytes);
+    progress.PageWritten(name, page.width, lines, bytes);
     watchdog.Feed();
   });
-  const PageSink write_page = [&writer](ScannedPage&& page) { return writer.Add(std::move(page)); };
   const ReadProgress on_read = [&watchdog](std::uint64_t) { watchdog.Feed(); };
   BatchResult result =
       through_hal   ? ScanBatchThroughInProcessHal(PW5150_INPROC_LIBRARY, PW5150_VBUFFER_LIBRARY, target.path,
-                                                   options.settings, write_page, on_read)
-      : through_lld ? ScanBatchThroughLld(lld_file, target.path, options.settings, write_page, on_read)
-                    : ScanBatch(engine, options.settings, write_page, on_read);
-  // The batch ends when the scanner has delivered the last page; the last
-  // pages may still be encoding.
-  if (const std::string failed = writer.Finish(); !failed.empty() && result.ok) {
-    result.ok = false;
-    result.failure = failed;
-  }
+                                                   options.settings, writer, on_read)
+      : through_lld ? ScanBatchThroughLld(lld_file, target.path, options.settings, writer, on_read)
+                    : ScanBatch(engine, options.settings, writer, on_read);
   progress.Done();
   for (const std::string& notice : result.notices) std::printf("  note: %s\n", notice.c_str());
 

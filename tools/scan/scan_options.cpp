@@ -1,9 +1,10 @@
 // Command line of pw5150-scan.
 #include "scan_options.h"
 
-#include <charconv>
 #include <string_view>
 #include <utility>
+
+#include "cli/command_line.h"
 
 namespace pw::scan {
 
@@ -32,27 +33,23 @@ const char* const kScanUsage =
 
 namespace {
 
-bool ParseNumber(const std::string& text, std::uint32_t& value) {
-  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-  return ec == std::errc() && end == text.data() + text.size();
-}
-
-bool ParseFault(const std::string& text, ScanOptions& options) {
+std::string ReadFault(const std::string& text, ScanOptions& options) {
   static constexpr std::pair<const char*, DemoFault> kKinds[] = {
       {"jam", DemoFault::Jam}, {"multifeed", DemoFault::Multifeed}, {"skew", DemoFault::Skew},
       {"unplug", DemoFault::Unplug}};
+  const std::string refused = "takes KIND@SHEET with KIND jam, multifeed, skew or unplug, not '" + text + "'";
   const std::size_t at = text.find('@');
-  if (at == std::string::npos) return false;
+  if (at == std::string::npos) return refused;
   std::uint32_t sheet = 0;
-  if (!ParseNumber(text.substr(at + 1), sheet) || sheet == 0) return false;
+  if (!cli::ReadNumber(text.substr(at + 1), 1, 50, sheet).empty()) return refused;
   for (const auto& [name, fault] : kKinds) {
     if (text.compare(0, at, name) == 0 && std::string_view(name).size() == at) {
       options.fault = fault;
       options.fault_sheet = sheet;
-      return true;
+      return {};
     }
   }
-  return false;
+  return refused;
 }
 
 }  // namespace
@@ -60,69 +57,55 @@ bool ParseFault(const std::string& text, ScanOptions& options) {
 std::optional<ScanOptions> ParseScanOptions(const std::vector<std::string>& args, std::string& error) {
   ScanOptions options;
   std::string simulator_option;  // the last option that only the built-in simulated scanner takes
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    const std::string& arg = args[i];
-    const bool has_value = i + 1 < args.size();
-    if (arg == "--help" || arg == "-h") {
-      options.help = true;
-    } else if (arg == "--serial" && has_value) {
-      options.serial = args[++i];
-      simulator_option = arg;
-    } else if (arg == "--device" && has_value) {
-      options.device = args[++i];
-      if (options.device.empty()) {
-        error = "--device needs the scanner's serial number";
-        return std::nullopt;
-      }
-    } else if (arg == "--installed") {
-      options.installed = true;
-    } else if (arg == "--sheets" && has_value) {
-      const std::string& text = args[++i];
-      std::uint32_t sheets = 0;
-      if (!ParseNumber(text, sheets) || sheets > 50) {
-        error = "--sheets takes a number from 0 to 50, not '" + text + "'";
-        return std::nullopt;
-      }
-      options.sheets = sheets;
-      simulator_option = arg;
-    } else if (arg == "--fault" && has_value) {
-      const std::string& text = args[++i];
-      if (!ParseFault(text, options)) {
-        error = "--fault takes KIND@SHEET with KIND jam, multifeed, skew or unplug, not '" + text + "'";
-        return std::nullopt;
-      }
-      simulator_option = arg;
-    } else if (arg == "--mode" && has_value) {
-      const std::string& text = args[++i];
-      if (text == "color" || text == "colour") {
-        options.settings.mode = ColorMode::Color;
-      } else if (text == "gray" || text == "grey") {
-        options.settings.mode = ColorMode::Gray;
-      } else if (text == "jpeg") {
-        options.settings.mode = ColorMode::Jpeg;
-      } else {
-        error = "--mode takes color, gray or jpeg, not '" + text + "'";
-        return std::nullopt;
-      }
-    } else if (arg == "--resolution" && has_value) {
-      const std::string& text = args[++i];
-      std::uint32_t dpi = 0;
-      if (!ParseNumber(text, dpi) || (dpi != 200 && dpi != 300 && dpi != 600)) {
-        error = "--resolution takes 200, 300 or 600, not '" + text + "'";
-        return std::nullopt;
-      }
-      options.settings.dpi = static_cast<std::uint16_t>(dpi);
-    } else if (arg == "--output" && has_value) {
-      const std::string& text = args[++i];
-      if (text.empty()) {
-        error = "--output needs a folder name";
-        return std::nullopt;
-      }
-      options.output = text;
-    } else {
-      error = "unknown or incomplete option '" + arg + "'";
-      return std::nullopt;
-    }
+  cli::CommandLine line;
+  line.Option("--serial",
+              [&](const std::string& value) {
+                simulator_option = "--serial";
+                return cli::ReadText(value, options.serial);
+              })
+      .Option("--device", [&](const std::string& value) { return cli::ReadText(value, options.device); })
+      .Flag("--installed", [&] { options.installed = true; })
+      .Option("--sheets",
+              [&](const std::string& value) {
+                simulator_option = "--sheets";
+                return cli::ReadNumber(value, 0, 50, options.sheets);
+              })
+      .Option("--fault",
+              [&](const std::string& value) {
+                simulator_option = "--fault";
+                return ReadFault(value, options);
+              })
+      .Option("--mode",
+              [&](const std::string& value) {
+                static constexpr ColorMode kModes[] = {ColorMode::Color, ColorMode::Color, ColorMode::Gray,
+                                                       ColorMode::Gray, ColorMode::Jpeg};
+                std::size_t index = 0;
+                std::string refused = cli::ReadChoice(value, {"color", "colour", "gray", "grey", "jpeg"}, index);
+                if (refused.empty()) options.settings.mode = kModes[index];
+                return refused;
+              })
+      .Option("--resolution",
+              [&](const std::string& value) {
+                static constexpr std::uint16_t kDpi[] = {200, 300, 600};
+                std::size_t index = 0;
+                std::string refused = cli::ReadChoice(value, {"200", "300", "600"}, index);
+                if (refused.empty()) options.settings.dpi = kDpi[index];
+                return refused;
+              })
+      .Option("--output", [&](const std::string& value) {
+        std::string text;
+        std::string refused = cli::ReadText(value, text);
+        if (refused.empty()) options.output = text;
+        return refused;
+      });
+  const cli::ParseResult parsed = line.Parse(args);
+  if (parsed.kind == cli::ParseResult::Kind::Help) {
+    options.help = true;
+    return options;
+  }
+  if (parsed.kind == cli::ParseResult::Kind::Error) {
+    error = parsed.message;
+    return std::nullopt;
   }
   if (options.fault != DemoFault::None && options.fault_sheet > options.sheets) {
     error = "--fault names sheet " + std::to_string(options.fault_sheet) + " of " + std::to_string(options.sheets);

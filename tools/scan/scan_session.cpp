@@ -7,6 +7,7 @@
 #include <optional>
 #include <thread>
 #include <utility>
+#include <vector>
 
 namespace pw::scan {
 
@@ -76,8 +77,7 @@ class JobGuard {
 
 class BatchRun {
  public:
-  BatchRun(const EngineExports& engine, const ScanSettings& settings, const PageSink& sink,
-           const ReadProgress& progress)
+  BatchRun(const EngineExports& engine, const ScanSettings& settings, StripSink& sink, const ReadProgress& progress)
       : engine_(engine), parameter_(MakeScanParameter(settings)), geometry_(GeometryOf(parameter_)), sink_(sink),
         progress_(progress), source_(settings.source) {}
 
@@ -138,48 +138,53 @@ class BatchRun {
   std::optional<Failure> Page(std::uint32_t sheet, PageSide side) {
     const std::string name = PageName(sheet, side);
     if (engine_.StartScan() == 0) return EngineFailure(engine_, name + ": the scan does not start");
-    ScannedPage page;
-    page.sheet = sheet;
-    page.side = side;
-    page.width = geometry_.pixels;
-    page.bytes_per_pixel = geometry_.bytes_per_pixel;
-    page.x_dpi = parameter_.XRes;
-    page.y_dpi = parameter_.YRes;
+    PageStart start;
+    start.sheet = sheet;
+    start.side = side;
+    start.width = geometry_.pixels;
+    start.bytes_per_pixel = geometry_.bytes_per_pixel;
+    start.x_dpi = parameter_.XRes;
+    start.y_dpi = parameter_.YRes;
+    start.jpeg = IsJpegMode(parameter_.ScanMode);
+    start.jpeg_lines = geometry_.lines;
+    if (std::string refused = sink_.Begin(start); !refused.empty()) {
+      sink_.Abandon();
+      return Failure{std::move(refused), {}};
+    }
     std::optional<EngineStatus> message;
-    if (std::optional<Failure> failure = Read(name, page, message)) return failure;
-    if (engine_.StopScan() == 0) {
+    std::optional<Failure> failure = Read(name, message);
+    if (!failure && engine_.StopScan() == 0) {
       // A page that carried a message ends with StopScan answering 0 for it.
       const EngineStatus status = ReadEngineStatus(engine_);
       if (!message || message->error != status.error) {
-        return Failure{name + ": the page does not end cleanly: " + DescribeStatus(status), status};
+        failure = Failure{name + ": the page does not end cleanly: " + DescribeStatus(status), status};
       }
     }
-    if (std::string refused = sink_(std::move(page)); !refused.empty()) return Failure{std::move(refused), {}};
-    return std::nullopt;
+    if (!failure) {
+      if (std::string refused = sink_.End(); !refused.empty()) failure = Failure{std::move(refused), {}};
+    }
+    if (failure) sink_.Abandon();
+    return failure;
   }
 
-  // ReadScanEx2 until the page-end bit, straight into the page's pixels.
-  std::optional<Failure> Read(const std::string& name, ScannedPage& page, std::optional<EngineStatus>& message) {
+  // ReadScanEx2 until the page-end bit, each read's bytes handed on as they come.
+  std::optional<Failure> Read(const std::string& name, std::optional<EngineStatus>& message) {
     const std::uint64_t capacity = geometry_.PageBytes();
     const std::uint64_t line_bytes = geometry_.LineBytes();
     if (capacity == 0) return Failure{"the scan settings give an empty page", {}};
-    page.pixels = std::make_unique_for_overwrite<std::uint8_t[]>(capacity);
-    std::unique_ptr<std::uint8_t[]> overrun;
+    if (chunk_.empty()) chunk_.resize(kReadChunk);
     std::uint64_t delivered = 0;
     std::optional<EngineStatus> pending;  // a read answered 0 after delivering bytes
     for (;;) {
-      std::uint8_t* destination = page.pixels.get() + delivered;
-      std::uint32_t size = static_cast<std::uint32_t>(std::min<std::uint64_t>(kReadChunk, capacity - delivered));
-      if (size == 0) {
-        if (!overrun) overrun = std::make_unique_for_overwrite<std::uint8_t[]>(kOverrunChunk);
-        destination = overrun.get();
-        size = kOverrunChunk;
-      }
+      // Once the page has filled its window, only a page end may come.
+      const bool past_window = delivered == capacity;
+      const auto size = static_cast<std::uint32_t>(
+          past_window ? kOverrunChunk : std::min<std::uint64_t>(kReadChunk, capacity - delivered));
       pw5150::IOStatus2 io;
       std::memset(&io, 0, sizeof io);
       io.dwSize = pw5150::kIOStatus2Size;
       io.dwFlags = pw5150::kReadEffectiveFields;
-      io.pBuffer = destination;
+      io.pBuffer = chunk_.data();
       io.dwBufferSize = size;
       const bool ok = engine_.ReadScanEx2(&io) != 0;
 
@@ -189,10 +194,10 @@ class BatchRun {
         return Failure{name + ": the engine reports page bytes outside the buffer it was given", {}};
       }
       if (effective > 0) {
-        if (destination == overrun.get()) {
-          return Failure{name + ": the page runs past the end of the scan window", {}};
+        if (past_window) return Failure{name + ": the page runs past the end of the scan window", {}};
+        if (std::string refused = sink_.Add(chunk_.data() + io.dwEffectiveOffset, effective); !refused.empty()) {
+          return Failure{std::move(refused), {}};
         }
-        if (io.dwEffectiveOffset != 0) std::memmove(destination, destination + io.dwEffectiveOffset, effective);
         delivered += effective;
         if (progress_) progress_(delivered);
       }
@@ -214,14 +219,8 @@ class BatchRun {
         break;
       }
     }
-    if (IsJpegMode(parameter_.ScanMode)) {
-      page.jpeg_bytes = delivered;
-      page.height = geometry_.lines;
-      if (delivered == 0) return Failure{name + ": the scanner delivered an empty page", ReadEngineStatus(engine_)};
-      return std::nullopt;
-    }
-    page.height = static_cast<std::uint32_t>(delivered / line_bytes);
-    if (page.height == 0) return Failure{name + ": the scanner delivered an empty page", ReadEngineStatus(engine_)};
+    const bool empty = IsJpegMode(parameter_.ScanMode) ? delivered == 0 : delivered / line_bytes == 0;
+    if (empty) return Failure{name + ": the scanner delivered an empty page", ReadEngineStatus(engine_)};
     return std::nullopt;
   }
 
@@ -234,8 +233,9 @@ class BatchRun {
   const EngineExports& engine_;
   pw5150::ScanParameter parameter_;
   const PageGeometry geometry_;
-  const PageSink& sink_;
+  StripSink& sink_;
   const ReadProgress& progress_;
+  std::vector<std::uint8_t> chunk_;  // one read's bytes, reused for every read of the batch
   const ScanSource source_;
   std::vector<std::string> notices_;
   std::vector<EngineStatus> notice_statuses_;
@@ -258,9 +258,15 @@ std::optional<StepFailure> SetScanParameterWhenWarm(const EngineExports& engine,
   }
 }
 
-BatchResult ScanBatch(const EngineExports& engine, const ScanSettings& settings, const PageSink& sink,
+BatchResult ScanBatch(const EngineExports& engine, const ScanSettings& settings, StripSink& sink,
                       const ReadProgress& progress) {
   return BatchRun(engine, settings, sink, progress).Run();
+}
+
+BatchResult ScanBatch(const EngineExports& engine, const ScanSettings& settings, const PageSink& sink,
+                      const ReadProgress& progress) {
+  WholePages pages(sink);
+  return BatchRun(engine, settings, pages, progress).Run();
 }
 
 }  // namespace pw::scan

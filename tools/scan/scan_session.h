@@ -11,6 +11,7 @@
 #include "engine_status.h"
 #include "scan_settings.h"
 #include "scanned_page.h"
+#include "whole_pages.h"
 
 namespace pw::scan {
 
@@ -33,9 +34,6 @@ struct StepFailure {
   EngineStatus status;
 };
 
-// Takes each page; returns an empty text when it kept the page, else why not
-// (the batch then stops).
-using PageSink = std::function<std::string(ScannedPage&& page)>;
 // Told the bytes delivered so far on the current page after every read (and
 // 0 while the lamp warms up), so a watcher can tell a stalled scan from a slow one.
 using ReadProgress = std::function<void(std::uint64_t delivered)>;
@@ -49,6 +47,10 @@ std::optional<StepFailure> SetScanParameterWhenWarm(const EngineExports& engine,
 // sheet GetADFStatus and SetScanParameter; per side (both for a duplex source, one from the flatbed) StartScan, ReadScanEx2
 // until the page ends, StopScan; EndScanJob on every way out. The driver must
 // be initialised with its scanner selected.
+// Each page goes to `sink` strip by strip as the engine hands it over.
+BatchResult ScanBatch(const EngineExports& engine, const ScanSettings& settings, StripSink& sink,
+                      const ReadProgress& progress = {});
+// The same with whole pages.
 BatchResult ScanBatch(const EngineExports& engine, const ScanSettings& settings, const PageSink& sink,
                       const ReadProgress& progress = {});
 

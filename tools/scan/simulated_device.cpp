@@ -1,16 +1,45 @@
 // The simulated scanner of one scan run: served in this process and installed while it lives.
 #include "simulated_device.h"
 
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
 #include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <optional>
 #include <stdexcept>
 
 #include "device_installer.h"
 #include "platform/stillimage/device_enumerator.h"
+#include "platform/stillimage/sim_wire.h"
 #include "platform/win_error.h"
 
 namespace pw::scan {
 
 namespace {
+
+// The program that listens on a simulated scanner's socket, as "NAME (process
+// PID)"; empty when it cannot be told.
+std::string SocketHolder(const std::filesystem::path& socket_path) {
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  if (socket_path.empty() || socket_path.native().size() >= sizeof address.sun_path) return {};
+  std::memcpy(address.sun_path, socket_path.c_str(), socket_path.native().size());
+  const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return {};
+  ucred peer{};
+  socklen_t size = sizeof peer;
+  const bool known = ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0 &&
+                     ::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &size) == 0 && peer.pid > 0;
+  ::close(fd);
+  if (!known) return {};
+  std::string name;
+  std::getline(std::ifstream("/proc/" + std::to_string(peer.pid) + "/comm"), name);
+  return (name.empty() ? std::string("a program") : name) + " (process " + std::to_string(peer.pid) + ")";
+}
 
 // A serial that an installed scanner answers to is that scanner's: the
 // built-in simulator neither takes it over nor fails on it with an install error.
@@ -22,10 +51,22 @@ void RefuseServedSerial(const std::string& serial) {
                                serial);
     }
     if (found.status == stillimage::NodeStatus::Started) {
-      throw std::runtime_error("a running pw5150-simd serves the simulated scanner " + serial +
-                               ": scan it with --device " + serial + ", or choose another --serial");
+      const std::string holder = SocketHolder(stillimage::wire::SocketPath(serial));
+      throw std::runtime_error((holder.empty() ? std::string("another program") : holder) +
+                               " serves the simulated scanner " + serial + ": scan it with --device " + serial +
+                               " while it runs, or choose another --serial");
     }
   }
+}
+
+constexpr int kInstallAttempts = 10;
+
+// The device path of the simulated scanner installed with this serial.
+std::optional<std::string> InstalledSimulator(const std::string& serial) {
+  for (const stillimage::DeviceInterface& found : stillimage::EnumerateDeviceInterfaces(stillimage::Which::All).devices) {
+    if (found.address.serial == serial && found.backend == stillimage::Backend::Simulator) return found.path;
+  }
+  return std::nullopt;
 }
 
 }  // namespace
@@ -64,18 +105,23 @@ SimulatedDevice::SimulatedDevice(const ScanOptions& options) {
   devinstall::InstallRequest request;
   request.backend = stillimage::Backend::Simulator;
   request.address.serial = options.serial;
-  const devinstall::InstallResult installed = devinstall::Install(request);
+  // A scan started beside this one may take the free instance number between
+  // the installer's look and its write: the next free number is tried then.
+  devinstall::InstallResult installed = devinstall::Install(request);
+  for (int attempt = 0; attempt < kInstallAttempts && installed.error == win::ERROR_ALREADY_EXISTS &&
+                        !InstalledSimulator(options.serial);
+       ++attempt) {
+    installed = devinstall::Install(request);
+  }
   if (installed.error == win::ERROR_SUCCESS) {
     installed_here_ = true;
     path_ = installed.path;
     return;
   }
   // Installed by an earlier run: use that entry as it is.
-  for (const stillimage::DeviceInterface& found : stillimage::EnumerateDeviceInterfaces(stillimage::Which::All).devices) {
-    if (found.address.serial == options.serial && found.backend == stillimage::Backend::Simulator) {
-      path_ = found.path;
-      return;
-    }
+  if (std::optional<std::string> path = InstalledSimulator(options.serial)) {
+    path_ = *path;
+    return;
   }
   throw std::runtime_error("cannot install the simulated scanner: " + installed.message);
 }

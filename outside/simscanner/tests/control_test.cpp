@@ -1,6 +1,11 @@
 // The text control interface: what each command line does and what it refuses.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
 #include "sim_fixture.h"
 #include "simscanner/control.h"
 
@@ -62,6 +67,42 @@ TEST_F(ControlTest, CommandsChangeTheDeviceAndBadLinesAreRefused) {
   EXPECT_TRUE(RunControlCommand(server(), "replug").ok);
   EXPECT_TRUE(RunControlCommand(server(), "quit").quit);
   EXPECT_NE(RunControlCommand(server(), "status").text.find("feeder=0"), std::string::npos);
+}
+
+// Numbers a user types are refused by name, never with the parser's own words.
+TEST_F(ControlTest, BadNumbersAreNamed) {
+  const struct {
+    const char* line;
+    const char* reply;
+  } cases[] = {
+      {"load 99999999999999999999", "error number too large: 99999999999999999999"},
+      {"load 3x", "error not a number: 3x"},
+      {"idle -1", "error not a number: -1"},
+      {"fault sense asc=0x6000x", "error not a number: 0x6000x"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(RunControlCommand(server(), c.line).text, c.reply) << c.line;
+  EXPECT_TRUE(RunControlCommand(server(), "fault sense key=4 asc=0x6000").ok);
+}
+
+// Only a socket nobody listens on means no scanner runs; other failures say what they are.
+TEST(ControlSend, AFailedConnectionSaysWhy) {
+  const std::filesystem::path folder = std::filesystem::path(std::getenv("PW5150_ROOT")) / "control";
+  std::filesystem::create_directories(folder);
+  const auto message = [](const std::filesystem::path& socket) {
+    try {
+      SendControlCommand(socket, "status");
+    } catch (const std::exception& failure) {
+      return std::string(failure.what());
+    }
+    return std::string("answered");
+  };
+  EXPECT_EQ(message(folder / "none.sock"), "no simulated scanner answers on " + (folder / "none.sock").string());
+  std::ofstream(folder / "plain-file") << "x";
+  EXPECT_EQ(message(folder / "plain-file"), "no simulated scanner answers on " + (folder / "plain-file").string());
+  // A folder in place of the path's parent: not a missing scanner.
+  std::ofstream(folder / "notdir") << "x";
+  EXPECT_EQ(message(folder / "notdir" / "x.sock"),
+            "cannot reach the simulated scanner on " + (folder / "notdir" / "x.sock").string() + ": Not a directory");
 }
 
 }  // namespace

@@ -40,6 +40,10 @@ TEST(ScanClientJpeg, PagesAreWrittenAsJpegFiles) {
     EXPECT_EQ(info.image_width, 2548u);  // letter at 300 dpi, in whole groups of 4 pixels
     EXPECT_EQ(info.image_height, 3300u);
     EXPECT_EQ(info.num_components, 3);
+    // Viewers show the page at its true size: 300 dots per inch.
+    EXPECT_EQ(info.density_unit, 1);
+    EXPECT_EQ(info.X_density, 300);
+    EXPECT_EQ(info.Y_density, 300);
     jpeg_destroy_decompress(&info);
   }
   EXPECT_FALSE(std::filesystem::exists(out / "page-001-front.png"));

@@ -1,6 +1,9 @@
 // pw5150-scan end to end, run as a user runs it: the scanner found through the stack, the feeder scanned, the pages on disk.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -86,7 +89,8 @@ TEST(ScanClientPages, GrayAt200DpiGoesToANewFolderUnderTheScanRoot) {
 TEST(ScanClientFailures, AnEmptyFeederEndsWithAClearMessageAndNoFolder) {
   const ScanRun run = RunScan("--sheets 0");
   EXPECT_EQ(run.exit_code, 1) << run.output;
-  EXPECT_THAT(run.output, HasSubstr("the scan stopped: the feeder is empty"));
+  EXPECT_THAT(run.output, HasSubstr("the scan stopped: the feeder is empty: load paper and scan again (driver code 7)"));
+  EXPECT_THAT(run.output, Not(HasSubstr("Retry")));
   EXPECT_TRUE(PagesIn(Root() / "scans").empty()) << "an empty run folder was left behind";
 }
 
@@ -124,6 +128,28 @@ TEST(ScanClientFailures, EachFailureIsNamedInPlainWords) {
   }
 }
 
+// Compressed pages meet the simulated sheet's faults as uncompressed ones do:
+// the scan stops on them instead of ending as a success.
+TEST(ScanClientFailures, AJpegScanStopsOnTheSheetsFault) {
+  struct Case {
+    const char* fault;
+    const char* message;
+    std::size_t pages_kept;
+  };
+  const Case cases[] = {
+      {"jam@2", "sheet 2 (front): paper jam (status 103, error 2013)", 2},
+      {"multifeed@1", "sheet 1 (front): multifeed: more than one sheet was fed at once", 0},
+  };
+  for (const Case& c : cases) {
+    const std::filesystem::path out = Root() / (std::string("jpeg-") + c.fault);
+    const ScanRun run =
+        RunScan(std::string("--sheets 3 --mode jpeg --fault ") + c.fault + " --output '" + out.string() + "'");
+    EXPECT_EQ(run.exit_code, 1) << run.output;
+    EXPECT_THAT(run.output, HasSubstr(std::string("the scan stopped: ") + c.message)) << c.fault;
+    EXPECT_EQ(PagesIn(out).size(), c.pages_kept) << c.fault;
+  }
+}
+
 // A JPEG scan stays on the engine's own exports: an unplug there reads the same, with the engine's pair.
 TEST(ScanClientFailures, AnUnplugDuringAJpegScanIsNamedAsADisconnect) {
   const std::filesystem::path out = Root() / "jpeg-unplug";
@@ -134,10 +160,24 @@ TEST(ScanClientFailures, AnUnplugDuringAJpegScanIsNamedAsADisconnect) {
   EXPECT_EQ(PagesIn(out).size(), 2u);
 }
 
+// Another program sitting on the stack's shared objects makes the scanner busy, not gone.
+TEST(ScanClientFailures, SharedObjectsHeldByAnotherProgramReadAsInUse) {
+  const std::filesystem::path global = Root() / "objects" / "global";
+  std::filesystem::create_directories(global);
+  const int lock = ::open((global / ".lock").c_str(), O_RDONLY | O_CREAT | O_CLOEXEC, 0666);
+  ASSERT_GE(lock, 0);
+  ASSERT_EQ(::flock(lock, LOCK_EX), 0);
+  const ScanRun run = RunScan("--sheets 1");
+  ::close(lock);
+  EXPECT_EQ(run.exit_code, 1) << run.output;
+  EXPECT_THAT(run.output, HasSubstr("the scanner is in use by another program"));
+  EXPECT_THAT(run.output, Not(HasSubstr("no longer attached")));
+}
+
 TEST(ScanClientFailures, AnUnknownOptionShowsTheUsage) {
   const ScanRun run = RunScan("--colour");
   EXPECT_EQ(run.exit_code, 2);
-  EXPECT_THAT(run.output, HasSubstr("unknown or incomplete option '--colour'"));
+  EXPECT_THAT(run.output, HasSubstr("unknown option '--colour'"));
   EXPECT_THAT(run.output, HasSubstr("usage: pw5150-scan"));
   const ScanRun help = RunScan("--sheets 2 --help");
   EXPECT_EQ(help.exit_code, 0);

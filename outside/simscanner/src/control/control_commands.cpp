@@ -1,4 +1,5 @@
 // Parses control lines and applies them to a simulated device.
+#include <charconv>
 #include <sstream>
 #include <stdexcept>
 #include <vector>
@@ -28,11 +29,16 @@ Args Split(const std::string& line) {
   return args;
 }
 
+// Decimal, or hexadecimal with 0x; anything else, or above 32 bits, is named.
 std::uint32_t Number(const std::string& text) {
-  std::size_t used = 0;
-  const unsigned long long value = std::stoull(text, &used, 0);  // throws on non-numbers
-  if (used != text.size() || value > 0xFFFFFFFFull) throw std::invalid_argument("bad number: " + text);
-  return static_cast<std::uint32_t>(value);
+  const bool hex = text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X');
+  const char* first = text.data() + (hex ? 2 : 0);
+  const char* last = text.data() + text.size();
+  std::uint32_t value = 0;
+  const auto [end, ec] = std::from_chars(first, last, value, hex ? 16 : 10);
+  if (ec == std::errc::result_out_of_range) throw std::invalid_argument("number too large: " + text);
+  if (ec != std::errc() || end != last) throw std::invalid_argument("not a number: " + text);
+  return value;
 }
 
 std::uint8_t Byte(const std::string& text) {

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <sys/un.h>
 
+#include <cerrno>
 #include <cstring>
 #include <stdexcept>
 #include <string>
@@ -111,6 +112,15 @@ std::string SendControlCommand(const std::filesystem::path& socket, const std::s
   if (!FillAddress(socket, addr)) throw std::runtime_error("bad control socket path");
   UniqueFd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
   if (!fd.valid() || ::connect(fd.get(), reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+    // Only a socket that is missing or has no listener means no scanner runs.
+    if (errno == EACCES || errno == EPERM) {
+      throw std::runtime_error("no permission to reach the simulated scanner on " + socket.string() +
+                               " (it runs under another account)");
+    }
+    if (errno != ENOENT && errno != ECONNREFUSED) {
+      throw std::runtime_error("cannot reach the simulated scanner on " + socket.string() + ": " +
+                               std::strerror(errno));
+    }
     throw std::runtime_error("no simulated scanner answers on " + socket.string());
   }
   const std::string text = line + "\n";

@@ -55,11 +55,17 @@ PageStream::PageStream(const ScanWindow& window, const LoadedSheet& sheet, const
     compressed_.insert(compressed_.end(), page.begin(), page.end());
     side_ends_.push_back(compressed_.size());
   }
+  // The events of a sheet are placed by lines; a compressed front side meets
+  // each at the same fraction of its bytes, so that a JPEG scan jams, double-feeds
+  // and skews where an uncompressed one does.
+  const std::uint64_t unit = std::uint64_t{window.line_bytes} * sides_;
+  const auto in_front = [&](std::optional<std::uint64_t>& at) {
+    if (at && lines > 0) at = *at / unit * side_ends_.front() / lines;
+  };
+  in_front(jam_at_);
+  in_front(multifeed_at_);
+  in_front(skew_at_);
   total_ = compressed_.size();
-  // The events of a sheet are placed by lines; a compressed page has none.
-  jam_at_.reset();
-  multifeed_at_.reset();
-  skew_at_.reset();
 }
 
 std::optional<std::uint64_t> PageStream::EventPosition(const std::optional<std::uint32_t>& at_300) const {

@@ -1,0 +1,134 @@
+// pw5150-scan through the in-process HAL, a private bus and the HAL service copy the bus starts, as ./pw5150.sh scan runs it.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "testing/child_process.h"
+
+namespace {
+
+using ::testing::HasSubstr;
+using ::testing::Not;
+using pw::testing::ChildProcess;
+
+std::filesystem::path Root() { return std::getenv("PW5150_ROOT"); }
+
+std::string Text(const std::filesystem::path& file) {
+  std::ifstream in(file);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// The bus the scan wrapper starts: its configuration from pw5150-devinstall,
+// so that the bus starts the service copy on the first call.
+class HalScan : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(::setenv("PW5150_LIBRARY_PATH", PW5150_ENGINE_FOLDER, 1), 0);
+    ChildProcess config = ChildProcess::Fork([] {
+      const int null = ::open("/dev/null", O_WRONLY);
+      ::dup2(null, STDOUT_FILENO);
+      ::execl(PW5150_DEVINSTALL_PROGRAM, PW5150_DEVINSTALL_PROGRAM, "bus-config", nullptr);
+      return 127;
+    });
+    ASSERT_EQ(config.Wait(std::chrono::seconds(30)), 0);
+    const std::filesystem::path socket = Root() / "dbus" / "bus.socket";
+    bus_.emplace(ChildProcess::Spawn("dbus-daemon",
+                                     {"--config-file=" + (Root() / "dbus" / "bus.conf").string(), "--nofork"}));
+    for (int i = 0; i < 100 && !std::filesystem::exists(socket); ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    ASSERT_TRUE(std::filesystem::exists(socket));
+    ASSERT_EQ(::setenv("PW5150_BUS_ADDRESS", ("unix:path=" + socket.string()).c_str(), 1), 0);
+  }
+
+  // Starts the scan with its output going to `log`.
+  static ChildProcess StartScan(const std::vector<std::string>& args, const std::filesystem::path& log) {
+    return ChildProcess::Fork([args, log] {
+      const int out = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      ::dup2(out, STDOUT_FILENO);
+      ::dup2(out, STDERR_FILENO);
+      std::vector<char*> argv{const_cast<char*>(PW5150_SCAN_PROGRAM)};
+      std::vector<std::string> copies = args;
+      for (std::string& arg : copies) argv.push_back(arg.data());
+      argv.push_back(nullptr);
+      ::execv(PW5150_SCAN_PROGRAM, argv.data());
+      return 127;
+    });
+  }
+
+  std::optional<ChildProcess> bus_;
+};
+
+TEST_F(HalScan, AFailureNamesTheSheetAndSideInPlainWords) {
+  struct Case {
+    const char* fault;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"jam@2", "the scan stopped: sheet 2 (front): an item is jammed in the scanner (driver code 2)\n"},
+      {"unplug@2", "the scan stopped: sheet 2 (front): the scanner was disconnected (driver code 32768): connect it"},
+  };
+  for (const Case& c : cases) {
+    const std::filesystem::path log = Root() / (std::string(c.fault) + ".log");
+    ChildProcess scan = StartScan({"--sheets", "3", "--fault", c.fault, "--output", (Root() / c.fault).string()}, log);
+    EXPECT_EQ(scan.Wait(std::chrono::seconds(120)), 1) << Text(log);
+    EXPECT_THAT(Text(log), HasSubstr("through the in-process HAL")) << c.fault;
+    EXPECT_THAT(Text(log), HasSubstr(c.message)) << c.fault;
+  }
+}
+
+// Two scanners side by side in one root, each through its own service copy:
+// neither reads the other's feeder.
+TEST_F(HalScan, TwoScannersScanSideBySide) {
+  ChildProcess first = StartScan({"--serial", "SIDE1", "--sheets", "2", "--output", (Root() / "one").string()},
+                                 Root() / "one.log");
+  ChildProcess second = StartScan({"--serial", "SIDE2", "--sheets", "2", "--output", (Root() / "two").string()},
+                                  Root() / "two.log");
+  EXPECT_EQ(first.Wait(std::chrono::seconds(120)), 0) << Text(Root() / "one.log");
+  EXPECT_EQ(second.Wait(std::chrono::seconds(120)), 0) << Text(Root() / "two.log");
+  EXPECT_THAT(Text(Root() / "one.log"), HasSubstr("4 page(s) of 2 sheet(s)"));
+  EXPECT_THAT(Text(Root() / "two.log"), HasSubstr("4 page(s) of 2 sheet(s)"));
+}
+
+// A second scan of the serial a running scan serves is refused at once, naming
+// the program that holds it.
+TEST_F(HalScan, TheSameSerialIsRefusedNamingItsHolder) {
+  ChildProcess first = StartScan({"--sheets", "20", "--output", (Root() / "one").string()}, Root() / "one.log");
+  for (int i = 0; i < 3000 && Text(Root() / "one.log").find("Simulated PW5150 running") == std::string::npos; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  const std::filesystem::path log = Root() / "two.log";
+  ChildProcess second = StartScan({"--sheets", "1", "--output", (Root() / "two").string()}, log);
+  EXPECT_EQ(second.Wait(std::chrono::seconds(10)), 1) << Text(log);
+  EXPECT_THAT(Text(log), HasSubstr("pw5150-scan (process " + std::to_string(first.pid()) +
+                                   ") serves the simulated scanner SIM0001"));
+}
+
+// The bus goes while the batch runs: the scan ends promptly and names the page
+// and what happened, instead of reading the last call's record as this one's.
+TEST_F(HalScan, ABusThatGoesMidBatchEndsTheScanWithTheSheetAndSide) {
+  const std::filesystem::path log = Root() / "scan.log";
+  ChildProcess scan = StartScan({"--sheets", "2", "--output", (Root() / "pages").string()}, log);
+  for (int i = 0; i < 3000 && Text(log).find("page-001-front.png") == std::string::npos; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  bus_->Kill();
+  EXPECT_EQ(scan.Wait(std::chrono::seconds(30)), 1) << Text(log);
+  EXPECT_THAT(Text(log), HasSubstr("the scan stopped: sheet 1 (rear): the scanner service stopped or the bus went "
+                                   "away (0x80010108)"));
+}
+
+}  // namespace
