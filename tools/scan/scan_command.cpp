@@ -176,7 +176,7 @@ int Scan(const ScanOptions& options, StallWatchdog& watchdog) {
   const PageSink write_page = [&writer](ScannedPage&& page) { return writer.Add(std::move(page)); };
   const ReadProgress on_read = [&watchdog](std::uint64_t) { watchdog.Feed(); };
   BatchResult result =
-      through_hal   ? ScanBatchThroughInProcessHal(PW5150_INPROC_LIBRARY, PW5150_VBUFFER_LIBRARY, target.path,
+      through_hal   ? ScanBatchThroughInProcessHal(InprocHalLibraryPath(), BufferClassesLibraryPath(), target.path,
                                                    options.settings, write_page, on_read)
       : through_lld ? ScanBatchThroughLld(lld_file, target.path, options.settings, write_page, on_read)
                     : ScanBatch(engine, options.settings, write_page, on_read);
