@@ -162,7 +162,10 @@ scan_on_private_bus() {
   stop_scan() {
     trap - INT TERM
     # A background job of a script ignores SIGINT, so the client gets SIGTERM.
-    [ -n "${scan_pid:-}" ] && kill -TERM "$scan_pid" 2>/dev/null && wait "$scan_pid" 2>/dev/null
+    if [ -n "${scan_pid:-}" ]; then
+      kill -TERM "$scan_pid" 2>/dev/null || true
+      wait "$scan_pid" 2>/dev/null || true
+    fi
     kill "$bus_pid" 2>/dev/null || true
     exit "$1"
   }
