@@ -119,7 +119,7 @@ as_root() {
 }
 
 install_stack() {
-  local prefix="/usr/local"
+  local prefix="/usr/local" tmpfiles
   while [ $# -gt 0 ]; do
     case "$1" in
       --prefix) [ $# -ge 2 ] || { echo "pw5150.sh: --prefix needs a folder" >&2; exit 2; }
@@ -129,12 +129,16 @@ install_stack() {
   done
   setup
   build default
-  as_root cmake --install build/default --prefix "$prefix"
+  # Debug information names the build folder; the installed files do not.
+  as_root cmake --install build/default --prefix "$prefix" --strip
+  case "$prefix" in
+    /usr|/usr/) tmpfiles=/usr/lib/tmpfiles.d/pw5150.conf ;;
+    /usr/local|/usr/local/) tmpfiles=/etc/tmpfiles.d/pw5150.conf ;;
+    *) echo "Installed under $prefix (no system files outside it: the udev rule, unit and bus policies are under $prefix/lib and $prefix/share)."
+       return 0 ;;
+  esac
   # The group the udev rule gives the scanner's device node to.
   getent group scanner >/dev/null || as_root groupadd --system scanner
-  # Where the build put the entry (its configuration decides /etc or /usr/lib).
-  local tmpfiles
-  tmpfiles="$(sed -n 's/^PW5150_TMPFILES_DIR:PATH=//p' build/default/CMakeCache.txt)/pw5150.conf"
   if command -v systemd-tmpfiles >/dev/null && [ -f "$tmpfiles" ]; then
     as_root systemd-tmpfiles --create "$tmpfiles"
   else
@@ -143,6 +147,8 @@ install_stack() {
   if command -v udevadm >/dev/null && [ -d /run/udev ]; then
     as_root udevadm control --reload-rules && as_root udevadm trigger --subsystem-match=usb || true
   fi
+  # Program copies of installed scanners run the service program just installed.
+  as_root "$prefix/bin/pw5150-devinstall" refresh
   echo "Installed under $prefix. Accounts in the group 'scanner' (and the user at the seat) may use the scanner."
   echo "Next: sudo pw5150-devinstall install --usb --serial <serial>, then pw5150-scan --device <serial>"
 }
