@@ -3,9 +3,9 @@
 
 #include <sys/wait.h>
 
-#include <array>
-#include <cstdio>
+#include <cstdlib>
 #include <fstream>
+#include <sstream>
 
 namespace pw::walkthrough {
 
@@ -17,20 +17,26 @@ std::string Quoted(const std::string& text) {
 
 ShellRun RunShell(const std::string& script, const std::filesystem::path& folder, int timeout_seconds) {
   ShellRun run;
-  // The script goes through a file: a walk-through is longer than a command line wants.
-  const std::filesystem::path file = folder / ".walkthrough-script.sh";
+  // The script and what it prints go through files: a walk-through is longer
+  // than a command line wants, and a program it leaves in the background would
+  // hold a pipe open after the shell ended.
+  // Kept in the test's own root, never in `folder` (which may be the checkout).
+  const std::filesystem::path scratch = std::getenv("PW5150_ROOT");
+  const std::filesystem::path file = scratch / ".walkthrough-script.sh";
+  const std::filesystem::path log = scratch / ".walkthrough-output.txt";
   std::ofstream(file) << script;
   const std::string command = "cd " + Quoted(folder.string()) + " && timeout -s KILL " +
-                              std::to_string(timeout_seconds) + " bash " + Quoted(file.string()) + " 2>&1";
-  FILE* pipe = popen(command.c_str(), "r");
-  if (pipe == nullptr) return run;
-  std::array<char, 4096> buffer;
-  std::size_t got = 0;
-  while ((got = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0) run.output.append(buffer.data(), got);
-  const int status = pclose(pipe);
+                              std::to_string(timeout_seconds) + " bash " + Quoted(file.string()) + " >" +
+                              Quoted(log.string()) + " 2>&1 </dev/null";
+  const int status = std::system(command.c_str());
   run.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  std::ifstream in(log);
+  std::ostringstream text;
+  text << in.rdbuf();
+  run.output = text.str();
   std::error_code ignored;
   std::filesystem::remove(file, ignored);
+  std::filesystem::remove(log, ignored);
   return run;
 }
 

@@ -11,7 +11,8 @@ struct ShellRun {
   std::string output;  // stdout and stderr together
 };
 
-// `bash -c script` in `folder`, ended (SIGKILL) after `timeout_seconds`.
+// `bash script` in `folder`, ended (SIGKILL) after `timeout_seconds`; the script and
+// its output are kept under $PW5150_ROOT while it runs.
 ShellRun RunShell(const std::string& script, const std::filesystem::path& folder, int timeout_seconds = 120);
 
 // Text quoted for the shell.

@@ -8,6 +8,7 @@
 #include "device_installer.h"
 #include "command_parse.h"
 #include "hal_copy.h"
+#include "inproc_servers.h"
 #include "platform/win_error.h"
 
 namespace pw::devinstall {
@@ -134,6 +135,7 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
   if (args[0] == "hal") return InstallHalCopy(args, out, err);
   if (args[0] == "bus-config") return WriteBusConfig(args, out, err);
   if (args[0] == "refresh") return RefreshHalCopies(args, out, err);
+  if (args[0] == "inproc") return RegisterInprocServers(args, out, err);
   return Usage(err, "unknown command " + args[0]);
 }
 

@@ -2,6 +2,7 @@
 #include "engine_location.h"
 
 #include "beside_program.h"
+#include "inproc_servers.h"
 
 namespace pw::scan {
 
@@ -13,12 +14,8 @@ std::filesystem::path LldLibraryPath() {
   return devinstall::FindBesideProgram(PW5150_LLD_FROM_BINDIR, PW5150_LLD_IN_BUILD);
 }
 
-std::filesystem::path InprocHalLibraryPath() {
-  return devinstall::FindBesideProgram(PW5150_INPROC_FROM_BINDIR, PW5150_INPROC_IN_BUILD);
-}
+std::filesystem::path InprocHalLibraryPath() { return devinstall::InprocHalLibrary(); }
 
-std::filesystem::path BufferClassesLibraryPath() {
-  return devinstall::FindBesideProgram(PW5150_VBUFFER_FROM_BINDIR, PW5150_VBUFFER_IN_BUILD);
-}
+std::filesystem::path BufferClassesLibraryPath() { return devinstall::BufferClassesLibrary(); }
 
 }  // namespace pw::scan

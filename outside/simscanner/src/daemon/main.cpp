@@ -137,7 +137,10 @@ int main(int argc, char** argv) {
   }
   try {
     if (send) {
-      const std::string reply = SendControlCommand(ControlSocketPath(options.serial), *send);
+      // A daemon started a moment ago may not listen yet: wait for it, briefly.
+      const std::filesystem::path control = ControlSocketPath(options.serial);
+      for (int tries = 0; tries < 20 && !std::filesystem::exists(control); ++tries) ::usleep(100'000);
+      const std::string reply = SendControlCommand(control, *send);
       std::printf("%s\n", reply.c_str());
       return reply.rfind("ok", 0) == 0 ? 0 : 1;
     }
