@@ -12,8 +12,9 @@ usage: ./pw5150.sh COMMAND [options]
   test                 every test: 64-bit under the sanitizers, then 32-bit under qemu-user
   build [PRESET]       configure and build one preset: default, x86 or asan
   install [--prefix DIR]
-                       build, then install programs, engine driver, udev rule and the
-                       system folders (prefix /usr/local unless given; uses sudo)
+                       build, then install the stack: programs, drivers, modules and the
+                       files udev, systemd and D-Bus read (prefix /usr/local unless given;
+                       uses sudo)
   setup                install the Debian packages the project needs
 
 Each command installs missing Debian packages first (apt-get, as root or through sudo).
