@@ -17,6 +17,7 @@
 #include "platform/com/bstr_holder.h"
 #include "platform/dylib/library.h"
 #include "platform/dylib/search_path.h"
+#include "temporary_root.h"
 #include "vbuffer/vbuffer_interfaces.h"
 #include "vbuffer_registration.h"
 
@@ -31,9 +32,6 @@ constexpr const char16_t* kDevice = u"\\\\?\\usb#vid_1234&pid_5150#B#{6bdd1fc6-8
 // A temporary root with the buffer classes and the fake LLD answering every Read at once.
 struct Setup {
   explicit Setup(std::int64_t block_size) {
-    root = (std::filesystem::temp_directory_path() / "pw5150-bench-XXXXXX").string();
-    if (mkdtemp(root.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-    setenv("PW5150_ROOT", root.c_str(), 1);
     if (!vbuffer::testing::RegisterBufferClasses(PW_VBUFFER_SERVER)) throw std::runtime_error("no buffer classes");
     dylib::SetSearchFolders({PW_FAKE_LLD_FOLDER});
     hal::SetActiveConsoleSessionForTesting(1);
@@ -45,11 +43,8 @@ struct Setup {
     answer.fill = false;  // the LLD's own work is not measured
     lld->endless_read = answer;
   }
-  ~Setup() {
-    hal::SetActiveConsoleSessionForTesting(std::nullopt);
-    std::filesystem::remove_all(root);
-  }
-  std::string root;
+  ~Setup() { hal::SetActiveConsoleSessionForTesting(std::nullopt); }
+  bench::TemporaryRoot root;
   dylib::Library fake;
 };
 
