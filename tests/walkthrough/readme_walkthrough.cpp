@@ -79,7 +79,12 @@ std::string WalkthroughScript(const std::vector<std::string>& commands, const fs
   script << "set -u\ncd " << Quoted(clone.string()) << "\n"
          << "export HOME=" << Quoted((clone / "home").string()) << "\nmkdir -p \"$HOME\"\n"
          << "unset PW5150_ROOT PW5150_BUS_ADDRESS PW5150_LIBRARY_PATH DISPLAY WAYLAND_DISPLAY\n"
-         << "failed() { echo \"the walk-through failed at: $1\"; exit 1; }\n";
+         << "failed() { echo \"the walk-through failed at: $1\"; exit 1; }\n"
+         // Under the sanitizers, what Qt's platform plugins and the libraries
+         // under them keep until exit is theirs, not the stack's.
+         << "printf 'leak:libfontconfig.so\\nleak:libqoffscreen.so\\nleak:libqxcb.so\\nleak:libdbus-1.so\\n' "
+            ">\"$HOME/lsan.supp\"\n"
+         << "export LSAN_OPTIONS=\"suppressions=$HOME/lsan.supp\"\n";
   for (std::string command : commands) {
     // What the test cannot do: the build under test is there already, the
     // 32-bit build is another preset, installing and the installed system's
