@@ -12,12 +12,54 @@ usage: ./pw5150.sh COMMAND [options]
   test                 every test: 64-bit under the sanitizers, then 32-bit under qemu-user
   build [PRESET]       configure and build one preset: default, x86 or asan
   install [--prefix DIR]
-                       build, then install programs, engine driver, udev rule and the
-                       system folders (prefix /usr/local unless given; uses sudo)
+                       build, then install the stack: programs, drivers, modules and the
+                       files udev, systemd and D-Bus read (prefix /usr/local unless given;
+                       uses sudo)
   setup                install the Debian packages the project needs
 
 Each command installs missing Debian packages first (apt-get, as root or through sudo).
+./pw5150.sh COMMAND --help describes one command.
 USAGE
+}
+
+# The help of one command.
+command_usage() {
+  case "$1" in
+    setup) cat <<'TEXT'
+usage: ./pw5150.sh setup
+  Installs the Debian packages the project needs (apt-get, as root or through sudo);
+  nothing is installed when everything is there.
+TEXT
+    ;;
+    build) cat <<'TEXT'
+usage: ./pw5150.sh build [default|x86|asan]
+  Configures and builds one CMake preset (default: default) into build/PRESET:
+  default is 64-bit, x86 the 32-bit build, asan 64-bit under ASan and UBSan.
+TEXT
+    ;;
+    test) cat <<'TEXT'
+usage: ./pw5150.sh test
+  Builds and runs every test: the asan preset (64-bit under ASan and UBSan), then
+  the x86 preset (32-bit, under qemu-user). Exit code 0 when every test passed.
+TEXT
+    ;;
+    install) cat <<'TEXT'
+usage: ./pw5150.sh install [--prefix DIR]
+  Builds the default preset, then installs the stack (cmake --install) under DIR,
+  /usr/local unless given. With /usr or /usr/local the udev rule, the tmpfiles.d
+  entry, the service's unit and the bus policy go where udev, systemd and D-Bus
+  read them, the state folders are made and the group 'scanner' is added (through
+  sudo when not root); with another DIR everything stays under DIR.
+TEXT
+    ;;
+  esac
+}
+
+# A wrong command line: what is wrong, the command's help, exit code 2.
+fail_usage() {
+  echo "pw5150.sh: $2" >&2
+  command_usage "$1" >&2
+  exit 2
 }
 
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
@@ -78,7 +120,7 @@ as_root() {
 }
 
 install_stack() {
-  local prefix="/usr/local"
+  local prefix="/usr/local" tmpfiles
   while [ $# -gt 0 ]; do
     case "$1" in
       --prefix) [ $# -ge 2 ] || { echo "pw5150.sh: --prefix needs a folder" >&2; exit 2; }
@@ -88,12 +130,16 @@ install_stack() {
   done
   setup
   build default
-  as_root cmake --install build/default --prefix "$prefix"
+  # Debug information names the build folder; the installed files do not.
+  as_root cmake --install build/default --prefix "$prefix" --strip
+  case "$prefix" in
+    /usr|/usr/) tmpfiles=/usr/lib/tmpfiles.d/pw5150.conf ;;
+    /usr/local|/usr/local/) tmpfiles=/etc/tmpfiles.d/pw5150.conf ;;
+    *) echo "Installed under $prefix (no system files outside it: the udev rule, unit and bus policies are under $prefix/lib and $prefix/share)."
+       return 0 ;;
+  esac
   # The group the udev rule gives the scanner's device node to.
   getent group scanner >/dev/null || as_root groupadd --system scanner
-  # Where the build put the entry (its configuration decides /etc or /usr/lib).
-  local tmpfiles
-  tmpfiles="$(sed -n 's/^PW5150_TMPFILES_DIR:PATH=//p' build/default/CMakeCache.txt)/pw5150.conf"
   if command -v systemd-tmpfiles >/dev/null && [ -f "$tmpfiles" ]; then
     as_root systemd-tmpfiles --create "$tmpfiles"
   else
@@ -102,6 +148,8 @@ install_stack() {
   if command -v udevadm >/dev/null && [ -d /run/udev ]; then
     as_root udevadm control --reload-rules && as_root udevadm trigger --subsystem-match=usb || true
   fi
+  # Program copies of installed scanners run the service program just installed.
+  as_root "$prefix/bin/pw5150-devinstall" refresh
   echo "Installed under $prefix. Accounts in the group 'scanner' (and the user at the seat) may use the scanner."
   echo "Next: sudo pw5150-devinstall install --usb --serial <serial>, then pw5150-scan --device <serial>"
 }
@@ -111,17 +159,69 @@ run_tests() {
   ctest --preset "$preset" -j "$jobs"
 }
 
+# Runs the scan client with a private bus under the scan root, and ends the bus
+# however the run ends: done, failed, Ctrl-C or SIGTERM. The client runs in the
+# background so that a signal reaches this shell at once, not after the scan.
+scan_on_private_bus() {
+  local bus_pid scan_pid status=0 socket="$PW5150_ROOT/dbus/bus.socket"
+  # The scan that holds bus.lock has its bus on bus.socket: a second one side
+  # by side gets a bus of its own rather than taking that socket over.
+  exec 9>"$PW5150_ROOT/dbus/bus.lock"
+  flock -n 9 || socket="$PW5150_ROOT/dbus/bus-$$.socket"
+  bus_pid=$(dbus-daemon --config-file="$PW5150_ROOT/dbus/bus.conf" --address="unix:path=$socket" --fork --print-pid 9>&-)
+  export PW5150_BUS_ADDRESS="unix:path=$socket"
+  stop_scan() {
+    trap - INT TERM
+    # A background job of a script ignores SIGINT, so the client gets SIGTERM.
+    if [ -n "${scan_pid:-}" ]; then
+      kill -TERM "$scan_pid" 2>/dev/null || true
+      wait "$scan_pid" 2>/dev/null || true
+    fi
+    kill "$bus_pid" 2>/dev/null || true
+    exit "$1"
+  }
+  trap 'stop_scan 130' INT
+  trap 'stop_scan 143' TERM
+  "$@" </dev/stdin 9>&- &
+  scan_pid=$!
+  wait "$scan_pid" || status=$?
+  trap - INT TERM
+  kill "$bus_pid" 2>/dev/null || true
+  exit "$status"
+}
+
+# Whether the arguments ask for help.
+asks_help() {
+  local arg
+  for arg in "$@"; do
+    case "$arg" in -h|--help) return 0 ;; esac
+  done
+  return 1
+}
+
 cmd="${1:-}"
 [ $# -gt 0 ] && shift
+# The scan's build tree; tests of this script point it at the preset they run in.
+preset="${PW5150_SCAN_PRESET:-default}"
 case "$cmd" in
   setup)
+    if asks_help "$@"; then command_usage setup; exit 0; fi
+    [ $# -eq 0 ] || fail_usage setup "setup takes no arguments, not '$1'"
     setup
     ;;
   build)
+    if asks_help "$@"; then command_usage build; exit 0; fi
+    [ $# -le 1 ] || fail_usage build "build takes one preset, not '$*'"
+    case "${1:-default}" in
+      default|x86|asan) ;;
+      *) fail_usage build "unknown preset '$1' (default, x86 or asan)" ;;
+    esac
     setup
     build "${1:-default}"
     ;;
   test)
+    if asks_help "$@"; then command_usage test; exit 0; fi
+    [ $# -eq 0 ] || fail_usage test "test takes no arguments, not '$1'"
     setup
     build asan
     run_tests asan
@@ -132,7 +232,8 @@ case "$cmd" in
     # The program answers --help and wrong options itself; the build is brought
     # up to date first, quietly.
     setup
-    quiet_build default --target pw5150-scan
+    quiet_build "$preset" --target pw5150-scan
+    if asks_help "$@"; then exec "build/$preset/tools/scan/pw5150-scan" "$@"; fi
     # A scanner of its own keeps its registry, named objects and output beside
     # the build unless the caller chose a root; an installed scanner is found
     # where the system keeps it.
@@ -147,32 +248,24 @@ case "$cmd" in
       # service, which a private bus under the scan root starts unless the
       # caller named a bus.
       if [ -z "${PW5150_BUS_ADDRESS:-}" ]; then
-        quiet_build default --target pw5150-devinstall --target PW5150HS --target PW5150IP
-        export PW5150_LIBRARY_PATH="${PW5150_LIBRARY_PATH:-$here/build/default/engine/exports}"
-        build/default/tools/devinstall/pw5150-devinstall bus-config >/dev/null
-        # The scan that holds bus.lock has its bus on bus.socket: a second one
-        # side by side gets a bus of its own rather than taking that socket over.
-        socket="$PW5150_ROOT/dbus/bus.socket"
-        exec 9>"$PW5150_ROOT/dbus/bus.lock"
-        flock -n 9 || socket="$PW5150_ROOT/dbus/bus-$$.socket"
-        bus_pid=$(dbus-daemon --config-file="$PW5150_ROOT/dbus/bus.conf" --address="unix:path=$socket" --fork --print-pid 9>&-)
-        export PW5150_BUS_ADDRESS="unix:path=$socket"
-        status=0
-        build/default/tools/scan/pw5150-scan "$@" 9>&- || status=$?
-        kill "$bus_pid" 2>/dev/null || true
-        exit "$status"
+        quiet_build "$preset" --target pw5150-devinstall --target PW5150HS --target PW5150IP
+        export PW5150_LIBRARY_PATH="${PW5150_LIBRARY_PATH:-$here/build/$preset/engine/exports}"
+        "build/$preset/tools/devinstall/pw5150-devinstall" bus-config >/dev/null
+        scan_on_private_bus "build/$preset/tools/scan/pw5150-scan" "$@"
       fi
     fi
-    exec build/default/tools/scan/pw5150-scan "$@"
+    exec "build/$preset/tools/scan/pw5150-scan" "$@"
     ;;
   install)
+    if asks_help "$@"; then command_usage install; exit 0; fi
     install_stack "$@"
     ;;
   -h|--help|help)
     usage
     ;;
   "")
-    usage
+    echo "pw5150.sh: no command given" >&2
+    usage >&2
     exit 2
     ;;
   *)

@@ -29,6 +29,7 @@
 #include "platform/registry/key.h"
 #include "platform/win_error.h"
 #include "pw5150/nvm_data.h"
+#include "temporary_root.h"
 
 namespace {
 
@@ -39,24 +40,7 @@ constexpr std::uint16_t kA4Width = 2480;   // 1/300 inch
 constexpr std::uint32_t kA4Length = 3508;  // 1/300 inch
 
 // The registry the model reads lives in a private root for the whole run.
-class PrivateRoot {
- public:
-  PrivateRoot() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "pw5150-chain-bench-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-    root_ = pattern;
-    setenv("PW5150_ROOT", root_.c_str(), 1);
-  }
-  ~PrivateRoot() {
-    std::error_code ignored;
-    std::filesystem::remove_all(root_, ignored);
-  }
-  PrivateRoot(const PrivateRoot&) = delete;
-  PrivateRoot& operator=(const PrivateRoot&) = delete;
-
- private:
-  std::filesystem::path root_;
-};
+using PrivateRoot = TemporaryRoot;
 
 // INQUIRY values the plans read, as the PW5150 reports them.
 const std::array<std::uint8_t, kInquiryCacheSize>& Pw5150Inquiry() {

@@ -3,8 +3,6 @@
 
 #include <unistd.h>
 
-#include <cstdlib>
-#include <filesystem>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -18,6 +16,7 @@
 #include "platform/com/bstr_holder.h"
 #include "platform/dylib/library.h"
 #include "platform/dylib/search_path.h"
+#include "temporary_root.h"
 #include "vbuffer_registration.h"
 
 namespace pw::bench {
@@ -27,9 +26,6 @@ namespace pw::bench {
 // not measured).
 struct FakeLldBusRoot {
   explicit FakeLldBusRoot(std::int64_t block_size) {
-    root = (std::filesystem::temp_directory_path() / "pw5150-bench-XXXXXX").string();
-    if (mkdtemp(root.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-    setenv("PW5150_ROOT", root.c_str(), 1);
     if (!vbuffer::testing::RegisterBufferClasses(PW_VBUFFER_SERVER)) throw std::runtime_error("no buffer classes");
     dylib::SetSearchFolders({PW_FAKE_LLD_FOLDER});
     hal::SetActiveConsoleSessionForTesting(1);
@@ -41,11 +37,8 @@ struct FakeLldBusRoot {
     answer.fill = false;
     lld->endless_read = answer;
   }
-  ~FakeLldBusRoot() {
-    hal::SetActiveConsoleSessionForTesting(std::nullopt);
-    std::filesystem::remove_all(root);
-  }
-  std::string root;
+  ~FakeLldBusRoot() { hal::SetActiveConsoleSessionForTesting(std::nullopt); }
+  TemporaryRoot root;
   dylib::Library fake;
 };
 

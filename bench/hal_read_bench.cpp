@@ -15,6 +15,7 @@
 #include "platform/com/com_ptr.h"
 #include "platform/dylib/library.h"
 #include "platform/dylib/search_path.h"
+#include "temporary_root.h"
 #include "vbuffer/vbuffer_interfaces.h"
 #include "vbuffer_registration.h"
 
@@ -27,9 +28,7 @@ constexpr double kScannerBytesPerSecond = 40e6;
 
 void BM_ReadPerBlock(benchmark::State& state) {
   const std::int64_t block_size = state.range(0);
-  std::string root = (std::filesystem::temp_directory_path() / "pw5150-bench-XXXXXX").string();
-  if (mkdtemp(root.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-  setenv("PW5150_ROOT", root.c_str(), 1);
+  const bench::TemporaryRoot root;
   if (!vbuffer::testing::RegisterBufferClasses(PW_VBUFFER_SERVER)) throw std::runtime_error("no buffer classes");
   dylib::SetSearchFolders({PW_FAKE_LLD_FOLDER});
   hal::SetActiveConsoleSessionForTesting(1);
@@ -70,7 +69,6 @@ void BM_ReadPerBlock(benchmark::State& state) {
         benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
   }
   hal::SetActiveConsoleSessionForTesting(std::nullopt);
-  std::filesystem::remove_all(root);
 }
 
 BENCHMARK(BM_ReadPerBlock)->Arg(64 << 10)->Arg(1 << 20)->Unit(benchmark::kMicrosecond);

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/registry/registry.h"
+#include "temporary_root.h"
 
 namespace {
 
@@ -17,30 +18,21 @@ using namespace pw::registry;
 class Fixture {
  public:
   Fixture() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "pw5150-bench-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) {
-      perror("mkdtemp");
-      exit(1);
-    }
-    root_ = pattern;
-    setenv("PW5150_ROOT", root_.c_str(), 1);
+    const std::filesystem::path& root = root_.path();
     // Written as a person would, in one go: through the API each key would
     // cost a whole-file replace.
-    std::filesystem::create_directories(root_ / "registry");
-    std::ofstream out(root_ / "registry" / "machine.reg");
+    std::filesystem::create_directories(root / "registry");
+    std::ofstream out(root / "registry" / "machine.reg");
     out << "PW5150 registry hive 1\n";
     for (int i = 0; i < 2000; ++i) {
       out << "[SYSTEM\\CurrentControlSet\\Control\\Class\\{6bdd1fc6}\\" << i << "]\n"
           << "\"FriendlyName\"=\"Quillon Pagewell 5150\"\n\"STI_ESC\"=dword:00000000\n";
     }
   }
-  ~Fixture() {
-    std::error_code ignored;
-    if (!root_.empty()) std::filesystem::remove_all(root_, ignored);
-  }
+
 
  private:
-  std::filesystem::path root_;
+  pw::bench::TemporaryRoot root_;
 };
 
 Fixture& Hive() {

@@ -12,6 +12,7 @@
 #include "platform/stillimage/device_path.h"
 #include "platform/win_error.h"
 #include "simscanner/sim_server.h"
+#include "temporary_root.h"
 
 namespace pw::bench {
 
@@ -20,11 +21,6 @@ class SimulatedScannerRoot {
   // Points $PW5150_ROOT at a fresh temporary folder, starts the simulator and
   // writes its instance key; throws std::runtime_error when any step fails.
   SimulatedScannerRoot() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "pw5150-bench-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-    root_ = pattern;
-    setenv("PW5150_ROOT", root_.c_str(), 1);
-
     server_ = std::make_unique<simscanner::SimServer>();
     path_ = stillimage::BuildDevicePath({simscanner::kVendorId, simscanner::kProductId, server_->options().serial});
     registry::Key key;
@@ -35,11 +31,7 @@ class SimulatedScannerRoot {
       throw std::runtime_error("cannot install the simulated scanner");
     }
   }
-  ~SimulatedScannerRoot() {
-    server_.reset();
-    std::error_code ignored;
-    std::filesystem::remove_all(root_, ignored);
-  }
+  ~SimulatedScannerRoot() { server_.reset(); }
   SimulatedScannerRoot(const SimulatedScannerRoot&) = delete;
   SimulatedScannerRoot& operator=(const SimulatedScannerRoot&) = delete;
 
@@ -47,7 +39,7 @@ class SimulatedScannerRoot {
   const std::string& path() const { return path_; }
 
  private:
-  std::filesystem::path root_;
+  TemporaryRoot root_;  // first: made before the simulator starts, removed after it stopped
   std::unique_ptr<simscanner::SimServer> server_;
   std::string path_;
 };

@@ -3,28 +3,32 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <stdexcept>
 #include <string>
 
 namespace pw::bench {
 
+// Made and set on construction (a failure throws: a benchmark must never run
+// against the system's folders), removed with everything in it on destruction.
 class TemporaryRoot {
  public:
   TemporaryRoot() {
     std::string pattern = (std::filesystem::temp_directory_path() / "pw5150-bench-XXXXXX").string();
-    if (mkdtemp(pattern.data()) != nullptr) {
-      root_ = pattern;
-      setenv("PW5150_ROOT", root_.c_str(), 1);
-    }
+    if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("cannot make a temporary root");
+    root_ = pattern;
+    setenv("PW5150_ROOT", root_.c_str(), 1);
   }
   ~TemporaryRoot() {
     std::error_code ignored;
-    if (!root_.empty()) std::filesystem::remove_all(root_, ignored);
+    std::filesystem::remove_all(root_, ignored);
   }
   TemporaryRoot(const TemporaryRoot&) = delete;
   TemporaryRoot& operator=(const TemporaryRoot&) = delete;
 
+  const std::filesystem::path& path() const { return root_; }
+
  private:
-  std::string root_;
+  std::filesystem::path root_;
 };
 
 }  // namespace pw::bench

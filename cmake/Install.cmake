@@ -1,59 +1,112 @@
-# Install rules: programs on PATH, the drivers and the platform library in their own library folder, the udev rule, tmpfiles.d and the state folders.
+# Install rules: programs on PATH; the drivers, modules, stand-ins and the service program in their own library folder; the files udev, systemd, tmpfiles.d and D-Bus read; the state folders.
 #
 #   cmake --install build/default                 # prefix /usr/local
 #   DESTDIR=/tmp/stage cmake --install build/default --prefix /usr
 #
-# Our shared libraries (the platform layers, the engine, the low-level driver)
-# share <libdir>/pw5150: the programs find them by an $ORIGIN run path, so a
-# moved prefix still works, and the low-level driver finds the engine in its
-# own folder. The scan client finds both drivers there (see
-# tools/scan/engine_location.h). The state folders are the fixed system
-# folders of platform/core/root.cpp, whatever the prefix.
+# Our shared libraries share <libdir>/pw5150: the programs find them by an
+# $ORIGIN run path, so a moved prefix still works, and a module finds the others
+# in its own folder. The scan client and pw5150-devinstall find them there too
+# (tools/devinstall/beside_program.h). The HAL service program lives there as
+# well; its copies, which registration puts in the program folder under
+# /var/lib/pw5150, find the libraries by the configured folder.
+#
+# System files go where udev, systemd and D-Bus read them only with a system
+# prefix (/usr: the distribution's folders under /usr/lib and /usr/share;
+# /usr/local: the administrator's under /etc), or when the packager asks with
+# -DPW5150_SYSTEM_FILES=ON; with any other prefix everything stays under it.
 include(GNUInstallDirs)
 
+# Libraries that the other modules find in their own folder.
+macro(pw_install_libraries destination)
+  set_target_properties(${ARGN} PROPERTIES INSTALL_RPATH "$ORIGIN")
+  install(TARGETS ${ARGN} LIBRARY DESTINATION ${destination})
+endmacro()
+
 if(PW5150_32BIT)
-  # The 32-bit engine for the 32-bit drivers, beside the 64-bit one's folder,
-  # with the 32-bit platform library it needs.
-  set_target_properties(pw_platform_shared PW5150 PROPERTIES INSTALL_RPATH "$ORIGIN")
-  install(TARGETS pw_platform_shared PW5150 LIBRARY DESTINATION lib32/pw5150)
+  # The 32-bit engine, ISIS driver and button-scan module for 32-bit hosts,
+  # beside the 64-bit folder, with the 32-bit platform library they need.
+  pw_install_libraries(lib32/pw5150 pw_platform_shared PW5150 CORVANE QPPW5150)
   return()
 endif()
 
-set(pw_installed_programs pw5150-scan pw5150-devinstall pw5150-reg pw5150-simd)
-set(pw_installed_libraries pw_platform_shared PW5150 PW5150LD)
+set(pw_module_dir ${CMAKE_INSTALL_LIBDIR}/pw5150)
+set(pw_installed_programs pw5150-scan pw5150-devinstall pw5150-reg pw5150-simd pw5150-properties pw5150-buttonscan
+    pw5150-isis-scan)
+pw_install_libraries(${pw_module_dir}
+  pw_platform_shared PW5150 PW5150LD PW5150IP pw_vbuffer_server CORVANE QPPW5150 PW5150DS PW5150ZR pw_kelutils PIXDFLTN)
 file(RELATIVE_PATH pw_libraries_from_bindir ${CMAKE_INSTALL_FULL_BINDIR} ${CMAKE_INSTALL_FULL_LIBDIR}/pw5150)
 set_target_properties(${pw_installed_programs} PROPERTIES INSTALL_RPATH "$ORIGIN/${pw_libraries_from_bindir}")
-set_target_properties(${pw_installed_libraries} PROPERTIES INSTALL_RPATH "$ORIGIN")
-install(TARGETS ${pw_installed_libraries} LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}/pw5150)
 install(TARGETS ${pw_installed_programs} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+# The service program's copies live in the program folder, away from the
+# libraries: their run path names the maker's common-files folder, which a
+# system install links to the library folder (below).
+set_target_properties(PW5150HS PROPERTIES INSTALL_RPATH "$ORIGIN:/usr/lib/Lumora")
+install(TARGETS PW5150HS RUNTIME DESTINATION ${pw_module_dir})
 install(FILES README.md outside/simscanner/SIMULATOR.md DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/pw5150)
 
-# udev and systemd read /usr/lib for a distribution's files and /etc for the
-# administrator's; a /usr/local install is the administrator's.
-if(CMAKE_INSTALL_PREFIX STREQUAL "/usr")
-  set(pw_system_config_dir /usr/lib)
-else()
-  set(pw_system_config_dir /etc)
-endif()
-set(PW5150_UDEV_RULES_DIR ${pw_system_config_dir}/udev/rules.d CACHE PATH "Where the scanner's udev rule goes")
-set(PW5150_TMPFILES_DIR ${pw_system_config_dir}/tmpfiles.d CACHE PATH "Where the tmpfiles.d entry for the state folders goes")
-install(FILES tools/install/60-pw5150.rules DESTINATION ${PW5150_UDEV_RULES_DIR})
-install(FILES tools/install/pw5150.conf DESTINATION ${PW5150_TMPFILES_DIR})
+set(PW5150_SYSTEM_FILES AUTO CACHE STRING
+    "Install the udev rule, tmpfiles.d entry, unit and bus policies where the system reads them, and make the state folders: AUTO (for prefix /usr and /usr/local), ON or OFF")
+set_property(CACHE PW5150_SYSTEM_FILES PROPERTY STRINGS AUTO ON OFF)
 
-# The state folders as tmpfiles.d makes them at boot, made now as well (modes
-# with the sticky bit are beyond install(DIRECTORY), hence chmod).
+# Decided when installing, since `cmake --install --prefix` changes the prefix then.
+install(CODE "
+  set(pw_sources [[${PROJECT_SOURCE_DIR}]])
+  set(pw_static [[${PW5150_STATIC_FILES_DIR}]])
+  set(pw_choice [[${PW5150_SYSTEM_FILES}]])
+  set(pw_module_dir [[${pw_module_dir}]])
+")
 install(CODE [[
-  foreach(entry "var/lib/pw5150 755" "var/lib/pw5150/registry 755" "var/lib/pw5150/data 1777"
-                "var/log/pw5150 1777" "var/log/pw5150/engine 1777")
-    separate_arguments(entry)
-    list(GET entry 0 folder)
-    list(GET entry 1 mode)
-    set(path "$ENV{DESTDIR}/${folder}")
-    message(STATUS "Folder: ${path} (${mode})")
-    file(MAKE_DIRECTORY "${path}")
-    execute_process(COMMAND chmod ${mode} "${path}" RESULT_VARIABLE failed)
-    if(failed)
-      message(FATAL_ERROR "cannot set the mode of ${path}")
+  set(pw_system OFF)
+  if(pw_choice STREQUAL "ON" OR (pw_choice STREQUAL "AUTO" AND CMAKE_INSTALL_PREFIX MATCHES "^/usr(/local)?/?$"))
+    set(pw_system ON)
+  endif()
+  # A distribution's files under /usr, the administrator's under /etc; with a
+  # prefix of its own, the same folders below that prefix.
+  if(NOT pw_system)
+    set(pw_lib_config "${CMAKE_INSTALL_PREFIX}/lib")
+    set(pw_share_config "${CMAKE_INSTALL_PREFIX}/share")
+  elseif(CMAKE_INSTALL_PREFIX MATCHES "^/usr/?$")
+    set(pw_lib_config /usr/lib)
+    set(pw_share_config /usr/share)
+  else()
+    set(pw_lib_config /etc)
+    set(pw_share_config /etc)
+  endif()
+  file(INSTALL DESTINATION "${pw_lib_config}/udev/rules.d" TYPE FILE FILES "${pw_sources}/tools/install/60-pw5150.rules")
+  file(INSTALL DESTINATION "${pw_lib_config}/tmpfiles.d" TYPE FILE FILES "${pw_sources}/tools/install/pw5150.conf")
+  file(INSTALL DESTINATION "${pw_lib_config}/systemd/system" TYPE FILE
+       FILES "${pw_static}/systemd/system/pw5150hs@.service")
+  file(GLOB pw_policies "${pw_static}/dbus-1/system.d/*.conf")
+  file(INSTALL DESTINATION "${pw_share_config}/dbus-1/system.d" TYPE FILE FILES ${pw_policies})
+]])
+install(CODE [[
+  if(pw_system)
+    # The maker's common-files folder, where the drivers look for the modules
+    # they load by name, is the modules' folder.
+    set(pw_common "$ENV{DESTDIR}/usr/lib/Lumora")
+    set(pw_target "${CMAKE_INSTALL_PREFIX}/${pw_module_dir}")
+    if(NOT IS_SYMLINK "${pw_common}" AND EXISTS "${pw_common}")
+      message(FATAL_ERROR "${pw_common} exists and is not a link to ${pw_target}")
     endif()
-  endforeach()
+    file(MAKE_DIRECTORY "$ENV{DESTDIR}/usr/lib")
+    file(REMOVE "${pw_common}")
+    file(CREATE_LINK "${pw_target}" "${pw_common}" SYMBOLIC)
+    message(STATUS "Link: ${pw_common} -> ${pw_target}")
+
+    # The state folders as tmpfiles.d makes them at boot, made now as well
+    # (modes with the sticky bit are beyond install(DIRECTORY), hence chmod).
+    foreach(entry "var/lib/pw5150 755" "var/lib/pw5150/registry 755" "var/lib/pw5150/programfiles 755"
+                  "var/lib/pw5150/data 1777" "var/log/pw5150 1777" "var/log/pw5150/engine 1777")
+      separate_arguments(entry)
+      list(GET entry 0 folder)
+      list(GET entry 1 mode)
+      set(path "$ENV{DESTDIR}/${folder}")
+      message(STATUS "Folder: ${path} (${mode})")
+      file(MAKE_DIRECTORY "${path}")
+      execute_process(COMMAND chmod ${mode} "${path}" RESULT_VARIABLE failed)
+      if(failed)
+        message(FATAL_ERROR "cannot set the mode of ${path}")
+      endif()
+    endforeach()
+  endif()
 ]])

@@ -1,4 +1,4 @@
-// Making and registering a HAL service program copy, and writing a private bus configuration.
+// Making, refreshing and registering HAL service program copies, and writing a private bus configuration.
 #include "hal_copy.h"
 
 #include <sys/wait.h>
@@ -8,7 +8,11 @@
 #include <filesystem>
 #include <system_error>
 
+#include "beside_program.h"
+#include "command_parse.h"
+#include "platform/win_error.h"
 #include "private_bus.h"
+#include "support/util/search_path.h"
 
 namespace pw::devinstall {
 
@@ -16,11 +20,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The "Program Files" folder of the stack.
-fs::path ProgramFolder() {
-  const char* root = std::getenv("PW5150_ROOT");
-  return root && *root ? fs::path(root) / "programfiles" : fs::path("/opt/pw5150");
-}
+constexpr std::string_view kCopyPrefix = "PW5150HS_";
 
 bool FourDigits(const std::string& text) {
   return text.size() == 4 && text.find_first_not_of("0123456789") == std::string::npos;
@@ -38,58 +38,118 @@ int RunCopy(const fs::path& copy, const char* switch_name) {
   return WEXITSTATUS(status);
 }
 
+// Puts `program` at `copy` in one step, so that a running copy keeps its file
+// and a new start gets the new one: a hard link where the file system allows,
+// else a copy.
+std::error_code ReplaceCopy(const fs::path& program, const fs::path& copy) {
+  std::error_code error;
+  const fs::path fresh = copy.parent_path() / ("." + copy.filename().string() + ".new");
+  fs::remove(fresh, error);
+  fs::create_hard_link(program, fresh, error);
+  if (error) fs::copy_file(program, fresh, fs::copy_options::overwrite_existing, error);
+  if (!error) fs::rename(fresh, copy, error);
+  if (error) {
+    std::error_code ignored;
+    fs::remove(fresh, ignored);
+  }
+  return error;
+}
+
+std::string Describe(const fs::path& program, const fs::path& copy, const std::error_code& error) {
+  std::error_code ignored;
+  if (!fs::is_regular_file(program, ignored)) {
+    return "the service program " + program.string() + " is missing (install the stack, or name it with --program)";
+  }
+  return "cannot make " + copy.string() + ": " + error.message();
+}
+
 }  // namespace
+
+fs::path ProgramFolder() { return support::ProgramFilesFolder(); }
+
+fs::path DefaultServiceProgram() {
+  fs::path program = FindBesideProgram(PW_HAL_SERVICE_FROM_BINDIR, PW_HAL_SERVICE_IN_BUILD);
+  // Named even when missing, so that the failure says what is missing.
+  return program.empty() ? fs::path(PW_HAL_SERVICE_FROM_BINDIR).filename() : program;
+}
 
 int InstallHalCopy(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
   std::string instance;
-  std::string digit = "0";
-  std::string program = PW_HAL_SERVICE_PROGRAM;
+  std::size_t digit = 0;
+  fs::path program;
   // As a service the copy makes the device-online event and watches its
   // device; a plain local server does neither.
   bool local_server = false;
-  bool usage = false;
-  for (std::size_t i = 1; i < args.size() && !usage; ++i) {
-    if (args[i] == "--local-server") {
-      local_server = true;
-      continue;
-    }
-    if (i + 1 >= args.size()) {
-      usage = true;
-      break;
-    }
-    if (args[i] == "--instance") instance = args[++i];
-    else if (args[i] == "--digit") digit = args[++i];
-    else if (args[i] == "--program") program = args[++i];
-    else return err << "pw5150-devinstall: unknown option " << args[i] << "\n", 2;
-  }
-  if (usage || !FourDigits(instance) || digit.size() != 1 || digit[0] < '0' || digit[0] > '9') {
-    err << "pw5150-devinstall: hal needs --instance NNNN and takes --digit 0-9, --program PATH and --local-server\n";
+  cli::CommandLine line;
+  line.Option("--instance",
+              [&](const std::string& v) -> std::string {
+                instance = v;
+                return FourDigits(v) ? "" : "takes four digits, such as 0000, not '" + v + "'";
+              })
+      .Option("--digit", [&](const std::string& v) { return cli::ReadNumber(v, 0, 9, digit); })
+      .Option("--program", [&](const std::string& v) {
+        std::string text;
+        std::string problem = cli::ReadText(v, text);
+        program = fs::absolute(text);
+        return problem;
+      })
+      .Flag("--local-server", [&] { local_server = true; });
+  if (const auto done = ParseCommand(line, args, out, err)) return *done;
+  if (instance.empty()) {
+    err << "pw5150-devinstall: hal needs --instance NNNN\n\n" << kUsage;
     return 2;
   }
+  if (program.empty()) program = DefaultServiceProgram();
   std::error_code error;
   fs::create_directories(ProgramFolder(), error);
-  const fs::path copy = ProgramFolder() / ("PW5150HS_" + instance + "_" + digit);
-  fs::remove(copy, error);
-  // A hard link or a copy: the program reads its name through its own link.
-  fs::create_hard_link(program, copy, error);
-  if (error) fs::copy_file(program, copy, fs::copy_options::overwrite_existing, error);
+  const fs::path copy = ProgramFolder() / (std::string(kCopyPrefix) + instance + "_" + std::to_string(digit));
+  if (!error) error = ReplaceCopy(program, copy);
   if (error) {
-    err << "pw5150-devinstall: cannot make " << copy << ": " << error.message() << "\n";
+    err << "pw5150-devinstall: " << Describe(program, copy, error)
+        << NeedsRootHint(error == std::errc::permission_denied ? win::ERROR_ACCESS_DENIED : 0) << "\n";
     return 1;
   }
   const char* registration = local_server ? "-RegServer" : "-Service";
   const int result = RunCopy(copy, registration);
   if (result != 0) {
-    err << "pw5150-devinstall: " << copy << " " << registration << " ended with " << result << "\n";
+    err << "pw5150-devinstall: " << copy << " " << registration << " ended with " << result
+        << NeedsRootHint(result == win::ERROR_ACCESS_DENIED ? win::ERROR_ACCESS_DENIED : 0) << "\n";
     return 1;
   }
-  out << "registered " << copy.string() << (local_server ? "" : " as a service")
-      << "\n";
+  out << "registered " << copy.string() << (local_server ? "" : " as a service") << "\n";
   return 0;
 }
 
+int RefreshHalCopies(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+  fs::path program;
+  cli::CommandLine line;
+  line.Option("--program", [&](const std::string& v) {
+    std::string text;
+    std::string problem = cli::ReadText(v, text);
+    program = fs::absolute(text);
+    return problem;
+  });
+  if (const auto done = ParseCommand(line, args, out, err)) return *done;
+  if (program.empty()) program = DefaultServiceProgram();
+  std::error_code error;
+  int failed = 0;
+  // A folder that does not exist holds no copies to refresh.
+  for (fs::directory_iterator it(ProgramFolder(), error), end; !error && it != end; it.increment(error)) {
+    const std::string name = it->path().filename().string();
+    if (name.rfind(kCopyPrefix, 0) != 0 || !it->is_regular_file(error)) continue;
+    if (const std::error_code replaced = ReplaceCopy(program, it->path())) {
+      err << "pw5150-devinstall: " << Describe(program, it->path(), replaced) << "\n";
+      ++failed;
+      continue;
+    }
+    out << "refreshed " << it->path().string() << "\n";
+  }
+  return failed == 0 ? 0 : 1;
+}
+
 int WriteBusConfig(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
-  if (args.size() != 1) return err << "pw5150-devinstall: bus-config takes no options\n", 2;
+  cli::CommandLine line;
+  if (const auto done = ParseCommand(line, args, out, err)) return *done;
   const fs::path file = hal::service::WritePrivateBusConfig();
   if (file.empty()) {
     err << "pw5150-devinstall: bus-config needs PW5150_ROOT and a writable folder under it\n";

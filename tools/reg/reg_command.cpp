@@ -3,6 +3,7 @@
 
 #include <optional>
 
+#include "cli/command_line.h"
 #include "key_name.h"
 #include "platform/registry/registry.h"
 #include "platform/text.h"
@@ -16,7 +17,7 @@ const char* const kRegUsage =
     "       pw5150-reg get KEY [NAME]\n"
     "       pw5150-reg set KEY NAME TYPE DATA...\n"
     "       pw5150-reg delete KEY [NAME]\n"
-    "       (each with --view 32|64 where it matters)\n"
+    "       (each with --view 32|64 where it matters; -- before DATA that starts with '-')\n"
     "\n"
     "Lists, reads, sets and deletes keys and values of the driver stack's registry,\n"
     "kept under $PW5150_ROOT/registry when PW5150_ROOT is set, else under\n"
@@ -68,33 +69,6 @@ int Failed(std::ostream& err, std::uint32_t error, const std::string& what) {
 }
 
 std::string ValueLabel(const std::string& name) { return name.empty() ? "(default)" : name; }
-
-struct Command {
-  std::vector<std::string> words;  // the command and its arguments, options removed
-  std::uint32_t view = 0;          // KEY_WOW64_32KEY or KEY_WOW64_64KEY
-};
-
-std::optional<std::string> Split(const std::vector<std::string>& args, Command& command) {
-  // A 64-bit tool sees the 64-bit view by default; named here so that its
-  // answers do not hang on the build's width.
-  command.view = registry::KEY_WOW64_64KEY;
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    if (args[i] != "--view") {
-      command.words.push_back(args[i]);
-      continue;
-    }
-    if (i + 1 >= args.size()) return "--view needs 32 or 64";
-    const std::string& bits = args[++i];
-    if (bits == "32") {
-      command.view = registry::KEY_WOW64_32KEY;
-    } else if (bits == "64") {
-      command.view = registry::KEY_WOW64_64KEY;
-    } else {
-      return "--view takes 32 or 64, not '" + bits + "'";
-    }
-  }
-  return std::nullopt;
-}
 
 int List(const KeyName& name, std::uint32_t view, std::ostream& out, std::ostream& err) {
   registry::Key key;
@@ -182,12 +156,27 @@ int Delete(const KeyName& name, const std::vector<std::string>& words, std::uint
 }  // namespace
 
 int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
-  if (!args.empty() && (args[0] == "--help" || args[0] == "-h" || args[0] == "help")) {
+  if (!args.empty() && args[0] == "help") {
     out << kRegUsage;
     return 0;
   }
-  Command command;
-  if (auto problem = Split(args, command)) return Usage(err, *problem);
+  // A 64-bit tool sees the 64-bit view by default; named here so that its
+  // answers do not hang on the build's width.
+  std::uint32_t view = registry::KEY_WOW64_64KEY;
+  cli::CommandLine line;
+  line.AcceptOperands().Option("--view", [&view](const std::string& bits) -> std::string {
+    if (bits == "32") view = registry::KEY_WOW64_32KEY;
+    else if (bits == "64") view = registry::KEY_WOW64_64KEY;
+    else return "takes 32 or 64, not '" + bits + "'";
+    return {};
+  });
+  const cli::ParseResult parsed = line.Parse(args);
+  if (parsed.kind == cli::ParseResult::Kind::Error) return Usage(err, parsed.message);
+  if (const auto done = cli::Finish(parsed, "pw5150-reg", kRegUsage, out, err)) return *done;
+  struct {
+    std::vector<std::string> words;
+    std::uint32_t view;
+  } command{parsed.operands, view};
   const std::vector<std::string>& words = command.words;
   if (words.empty()) return Usage(err, "no command given");
   const std::string& verb = words[0];

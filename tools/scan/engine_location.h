@@ -1,17 +1,16 @@
-// Where the scan client finds its drivers: beside the installed program, else in the build tree it came from.
+// Where the scan client finds its drivers: beside the installed program, else in the build tree it runs from.
 #pragma once
 
 #include <filesystem>
 
 namespace pw::scan {
 
-// <program's folder>/PW5150_ENGINE_FROM_BINDIR (the installed layout, which
-// survives a moved prefix) when that file exists, else the engine this program
-// was built with.
+// Each: <program's folder>/../lib/pw5150/<file> when installed, else the file
+// in the build tree above the program; empty when neither exists.
 std::filesystem::path EngineLibraryPath();
-
-// The low-level driver the same way: <program's folder>/PW5150_LLD_FROM_BINDIR
-// when installed, else the one this program was built with.
 std::filesystem::path LldLibraryPath();
+// The in-process HAL and the buffer classes, for the scan through the HAL.
+std::filesystem::path InprocHalLibraryPath();
+std::filesystem::path BufferClassesLibraryPath();
 
 }  // namespace pw::scan

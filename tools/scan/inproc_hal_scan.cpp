@@ -9,12 +9,11 @@
 #include "hal/inproc/module_interfaces.h"
 #include "hal_copy.h"
 #include "hal_session.h"
+#include "inproc_servers.h"
 #include "local_server_activator.h"
 #include "setup_lock.h"
 #include "platform/com/activation.h"
 #include "platform/com/com_ptr.h"
-#include "platform/com/server_exports.h"
-#include "platform/dylib/library.h"
 #include "platform/registry/registry.h"
 #include "platform/stillimage/class_key.h"
 #include "platform/stillimage/device_enumerator.h"
@@ -108,9 +107,7 @@ BatchResult ScanBatchThroughInProcessHal(const std::filesystem::path& inproc_lib
   // The in-process HAL and the buffer classes, registered as set-up registers
   // them; the in-process HAL is created by its class as its clients create it.
   for (const std::filesystem::path& server : {inproc_library, buffer_library}) {
-    dylib::Library library = dylib::Library::Open(server);
-    auto registrar = library.Function<com::DllRegisterServerFunction>(com::kDllRegisterServerName);
-    if (registrar == nullptr || com::FAILED(registrar())) {
+    if (!devinstall::RegisterInprocServer(server).empty()) {
       result.failure = "cannot register " + server.string();
       return result;
     }

@@ -202,7 +202,7 @@ int Scan(const ScanOptions& options, StallWatchdog& watchdog) {
   });
   const ReadProgress on_read = [&watchdog](std::uint64_t) { watchdog.Feed(); };
   BatchResult result =
-      through_hal   ? ScanBatchThroughInProcessHal(PW5150_INPROC_LIBRARY, PW5150_VBUFFER_LIBRARY, target.path,
+      through_hal   ? ScanBatchThroughInProcessHal(InprocHalLibraryPath(), BufferClassesLibraryPath(), target.path,
                                                    options.settings, writer, on_read)
       : through_lld ? ScanBatchThroughLld(lld_file, target.path, options.settings, writer, on_read)
                     : ScanBatch(engine, options.settings, writer, on_read);

@@ -14,6 +14,7 @@
 #include "isishost/isis_host.h"
 #include "isishost/simulated_site.h"
 #include "page_png.h"
+#include "platform/dylib/module.h"
 #include "platform/dylib/search_path.h"
 #include "simscanner/device_options.h"
 #include "simscanner/sheet.h"
@@ -58,6 +59,17 @@ pw::cli::CommandLine Arguments(Options& o) {
         return error;
       });
   return line;
+}
+
+// A library in the installed library folder beside this program's folder, else
+// where the build tree put it: both relative to this program, so that no build
+// folder is written into an installed file.
+std::filesystem::path LibraryPath(const char* file_name, const char* in_build) {
+  const std::filesystem::path here = pw::dylib::ExecutablePath().parent_path();
+  const std::filesystem::path installed = (here / PW5150_LIBRARIES_FROM_BINDIR / file_name).lexically_normal();
+  std::error_code error;
+  if (std::filesystem::is_regular_file(installed, error)) return installed;
+  return (here / in_build).lexically_normal();
 }
 
 // A private root unless the caller chose one, so that the run never writes the
@@ -108,10 +120,10 @@ int Run(const Options& o) {
   server.LoadSheets(std::vector<pw::simscanner::SheetSpec>(o.sheets));
   InstallSimulatedDevice(device.serial, "0000", "PW5150");
   WriteDriverLabels("[English]\nHALFTONE0=None\nHALFTONE1=Dither 1\nHALFTONE2=Dither 2\nDIFFUSION1=Diffusion 1\n");
-  LinkEngineIntoSystemFolder(PW5150_ENGINE_LIBRARY);
-  pw::dylib::PrependSearchFolder(std::filesystem::path(PIXDFLTN_LIBRARY).parent_path());
+  LinkEngineIntoSystemFolder(LibraryPath(PW5150_ENGINE_FILE, PW5150_ENGINE_IN_BUILD));
+  pw::dylib::PrependSearchFolder(LibraryPath(PIXDFLTN_FILE, PIXDFLTN_IN_BUILD).parent_path());
 
-  IsisHost host(CORVANE_LIBRARY);
+  IsisHost host(LibraryPath(CORVANE_FILE, CORVANE_IN_BUILD));
   if (const std::int32_t r = host.Load(); r != 0) {
     std::fprintf(stderr, "the driver did not load: %d\n", ErrorCode(r));
     return 1;

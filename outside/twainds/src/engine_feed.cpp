@@ -10,8 +10,10 @@
 #include <mutex>
 #include <optional>
 #include <thread>
+#include <vector>
 
 #include "driver_session.h"
+#include "platform/dylib/module.h"
 #include "platform/dylib/search_path.h"
 #include "engine_binding.h"
 #include "platform/twain/twain.h"
@@ -45,14 +47,21 @@ constexpr ErrorCondition kErrorConditions[] = {
 constexpr const char* kEngineFileName = "libPW5150.so";
 
 // The engine of this width: the control's path, else the first search folder
-// that holds it, else the one built beside this source.
+// that holds it, else the one in this module's folder (installed), else the
+// one of the build tree this module lies in (a path relative to the module, so
+// that no build folder is written into an installed file).
 std::string EngineLibrary(const std::string& configured) {
   if (!configured.empty()) return configured;
-  for (const std::filesystem::path& folder : dylib::SearchFolders()) {
+  const std::filesystem::path here = dylib::CurrentModule().path.parent_path();
+  std::vector<std::filesystem::path> candidates;
+  for (const std::filesystem::path& folder : dylib::SearchFolders()) candidates.push_back(folder / kEngineFileName);
+  candidates.push_back(here / kEngineFileName);
+  candidates.push_back((here / PW5150_ENGINE_FROM_MODULE).lexically_normal());
+  for (const std::filesystem::path& candidate : candidates) {
     std::error_code error;
-    if (std::filesystem::is_regular_file(folder / kEngineFileName, error)) return (folder / kEngineFileName).string();
+    if (std::filesystem::is_regular_file(candidate, error)) return candidate.string();
   }
-  return PW5150_ENGINE_LIBRARY;
+  return candidates.back().string();
 }
 
 // The first scanner the engine finds attached, when no address was configured.

@@ -57,7 +57,8 @@ std::filesystem::path WindowsFolder() {
 
 std::filesystem::path ProgramFilesFolder() {
   const auto folder = UnderRoot("programfiles");
-  return folder.empty() ? std::filesystem::path("/opt") : folder;
+  // What registration writes at run time belongs under /var/lib, not /opt.
+  return folder.empty() ? std::filesystem::path("/var/lib/pw5150/programfiles") : folder;
 }
 
 std::filesystem::path SystemFolder() {

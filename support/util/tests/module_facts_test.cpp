@@ -89,7 +89,7 @@ TEST(UtilSearchPathTest, KnownFoldersLieUnderTheRootOrInTheirInstalledPlaces) {
   unsetenv("PW5150_ROOT");
   setenv("XDG_CONFIG_HOME", "/home/u/.cfg", 1);
   EXPECT_EQ(WindowsFolder(), "/etc/pw5150");
-  EXPECT_EQ(ProgramFilesFolder(), "/opt");
+  EXPECT_EQ(ProgramFilesFolder(), "/var/lib/pw5150/programfiles");
   EXPECT_EQ(UserAppDataFolder(), "/home/u/.cfg/pw5150");
   EXPECT_EQ(SystemFolder().parent_path(), "/usr");
   setenv("PW5150_ROOT", saved.c_str(), 1);

@@ -1,8 +1,11 @@
 // pw5150-devinstall's commands against the test's own registry.
 #include <gtest/gtest.h>
 
-#include <filesystem>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <filesystem>
 #include <sstream>
 
 #include "command_line.h"
@@ -135,15 +138,15 @@ TEST(DevinstallTest, BadCommandLinesChangeNothing) {
       {{"frobnicate"}, 2, "unknown command frobnicate"},
       {{"install", "--usb"}, 2, "needs its --serial"},
       {{"install", "--simulator", "--usb", "--serial", "A"}, 2, "choose --simulator or --usb"},
-      {{"install", "--vendor", "zz"}, 2, "--vendor needs 1 to 4 hexadecimal digits"},
-      {{"install", "--product", "12345"}, 2, "--product needs"},
-      {{"install", "--serial"}, 2, "option --serial needs a value"},
+      {{"install", "--vendor", "zz"}, 2, "--vendor: needs 1 to 4 hexadecimal digits"},
+      {{"install", "--product", "12345"}, 2, "--product: needs"},
+      {{"install", "--serial"}, 2, "--serial needs a value"},
       {{"install", "--serial", "A", "--serial", "B"}, 2, "given twice"},
-      {{"install", "extra"}, 2, "unknown option extra"},
+      {{"install", "extra"}, 2, "unexpected argument 'extra'"},
       {{"install", "--serial", "a#b"}, 1, "the serial must have"},
       {{"install", "--serial", "../../etc"}, 1, "the serial must have"},
       {{"install", "--instance", "12"}, 1, "four decimal digits"},
-      {{"list", "--all"}, 2, "list takes no options"},
+      {{"list", "--all"}, 2, "unknown option '--all'"},
       {{"remove"}, 2, "exactly one of"},
       {{"remove", "--serial", "A", "--instance", "0000"}, 2, "exactly one of"},
       {{"remove", "--instance", "../x"}, 1, "four decimal digits"},
@@ -157,7 +160,45 @@ TEST(DevinstallTest, BadCommandLinesChangeNothing) {
     }
   }
   EXPECT_EQ(Devinstall({"list"}).out, "no devices installed\n");
+  for (const char* command : {"install", "list", "remove", "hal", "refresh", "bus-config"}) {
+    const Outcome help = Devinstall({command, "--help"});
+    EXPECT_EQ(help.code, 0) << command;
+    EXPECT_NE(help.out.find("usage: pw5150-devinstall"), std::string::npos) << command;
+  }
   EXPECT_EQ(Devinstall({"--help"}).code, 0);
+}
+
+// An account that may not change the machine's registry hears that installing
+// needs root, not a bare error number.
+TEST(DevinstallTest, AnAccountWithoutTheRightIsToldThatInstallingNeedsRoot) {
+  ASSERT_EQ(Devinstall({"list"}).code, 0);  // the registry folder exists, as root made it
+  const std::filesystem::path registry = std::filesystem::path(std::getenv("PW5150_ROOT")) / "registry";
+  // Readable by every account, as the installed registry folder is.
+  ASSERT_EQ(::chmod(registry.parent_path().c_str(), 0755), 0);
+  int pipe_fds[2];
+  ASSERT_EQ(::pipe(pipe_fds), 0);
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::close(pipe_fds[0]);
+    // As root the child becomes an ordinary account; otherwise the folder is
+    // made read-only for the account the test runs as.
+    bool dropped = ::geteuid() == 0 ? ::setgid(65534) == 0 && ::setuid(65534) == 0
+                                    : ::chmod(registry.c_str(), 0555) == 0;
+    const Outcome result = dropped ? Devinstall({"install", "--simulator"}) : Outcome{99, "", "cannot drop rights"};
+    const std::string said = std::to_string(result.code) + "|" + result.err;
+    [[maybe_unused]] const auto written = ::write(pipe_fds[1], said.data(), said.size());
+    ::_exit(0);
+  }
+  ::close(pipe_fds[1]);
+  std::string said;
+  char buffer[512];
+  for (ssize_t got; (got = ::read(pipe_fds[0], buffer, sizeof buffer)) > 0;) said.append(buffer, static_cast<std::size_t>(got));
+  ::close(pipe_fds[0]);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  ::chmod(registry.c_str(), 0755);
+  EXPECT_EQ(said.substr(0, 2), "1|") << said;
+  EXPECT_NE(said.find("installing needs root"), std::string::npos) << said;
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "command_line.h"
+#include "hal_copy.h"
 #include "platform/registry/registry.h"
 #include "platform/win_error.h"
 
@@ -60,6 +61,27 @@ TEST_F(HalCopyTest, AMalformedCommandIsRefused) {
     EXPECT_EQ(Hal(args), 2) << args.size();
   }
   EXPECT_FALSE(HasLocalService());
+}
+
+// A copy is the service program as it is now: a missing program is named, and
+// an upgraded one reaches every copy through refresh, not only new copies.
+TEST_F(HalCopyTest, CopiesFollowTheServiceProgramAndAMissingOneIsNamed) {
+  const fs::path root = std::getenv("PW5150_ROOT");
+  std::string err;
+  ASSERT_EQ(Hal({"hal", "--local-server", "--instance", "0000", "--program", (root / "gone").string()}, &err), 1);
+  EXPECT_NE(err.find("the service program " + (root / "gone").string() + " is missing"), std::string::npos) << err;
+
+  ASSERT_EQ(Hal({"hal", "--local-server", "--instance", "0000"}, &err), 0) << err;
+  const fs::path copy = ProgramFolder() / "PW5150HS_0000_0";
+  ASSERT_TRUE(fs::equivalent(copy, DefaultServiceProgram()));
+
+  // The upgrade replaces the program file (a new file, as package managers do).
+  const fs::path upgraded = root / "PW5150HS.upgraded";
+  fs::copy_file(DefaultServiceProgram(), upgraded);
+  std::ostringstream out, errors;
+  ASSERT_EQ(devinstall::Run({"refresh", "--program", upgraded.string()}, out, errors), 0) << errors.str();
+  EXPECT_TRUE(fs::equivalent(copy, upgraded));
+  EXPECT_NE(out.str().find("refreshed " + copy.string()), std::string::npos) << out.str();
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 namespace {
 
 using ::testing::HasSubstr;
+using ::testing::StartsWith;
 using pw::scan::testing::ProgramRun;
 using pw::scan::testing::RunProgram;
 
@@ -40,38 +41,77 @@ class InstallTree : public ::testing::Test {
   static void SetUpTestSuite() {
     stage_ = new fs::path(Root() / "stage");
     const ProgramRun run = RunProgram(
-        "env", "DESTDIR='" + stage_->string() + "' '" PW5150_CMAKE "' --install '" PW5150_INSTALL_BUILD_DIR "' --prefix /opt/pw5150");
+        "env", "DESTDIR='" + stage_->string() + "' '" PW5150_CMAKE "' --install '" PW5150_INSTALL_BUILD_DIR
+               "' --prefix /usr --strip");
     ASSERT_EQ(run.exit_code, 0) << run.output;
   }
   static void TearDownTestSuite() { delete stage_; }
 
-  static fs::path Prefix() { return *stage_ / "opt/pw5150"; }
+  static fs::path Prefix() { return *stage_ / "usr"; }
   static fs::path* stage_;
 };
 
 fs::path* InstallTree::stage_ = nullptr;
 
-TEST_F(InstallTree, HoldsTheProgramsTheEngineAndTheSystemFilesWithTheirRights) {
-  for (const char* program : {"pw5150-scan", "pw5150-devinstall", "pw5150-reg", "pw5150-simd"}) {
+TEST_F(InstallTree, HoldsEverythingAUserRunsAndTheSystemFilesWithTheirRights) {
+  for (const char* program : {"pw5150-scan", "pw5150-devinstall", "pw5150-reg", "pw5150-simd", "pw5150-properties",
+                              "pw5150-buttonscan", "pw5150-isis-scan"}) {
     EXPECT_EQ(ModeOf(Prefix() / "bin" / program), 0755u) << program;
   }
-  for (const char* library : {"libPW5150.so", "libPW5150LD.so", "libpw5150platform.so"}) {
-    EXPECT_TRUE(fs::is_regular_file(Prefix() / PW5150_INSTALL_LIBDIR / "pw5150" / library)) << library;
+  const fs::path modules = Prefix() / PW5150_INSTALL_LIBDIR / "pw5150";
+  EXPECT_EQ(ModeOf(modules / "PW5150HS"), 0755u);
+  for (const char* library : {"libPW5150.so", "libPW5150LD.so", "libpw5150platform.so", "libPW5150IP.so",
+                              "libpw5150vbuffer.so", "libCORVANE.so", "libQPPW5150.so", "libPW5150DS.so",
+                              "libPW5150ZR.so", "libKELUtils.so"}) {
+    EXPECT_TRUE(fs::is_regular_file(modules / library)) << library;
   }
   EXPECT_TRUE(fs::is_regular_file(Prefix() / "share/doc/pw5150/README.md"));
+  // The drivers find the modules they load by name in the maker's common-files folder.
+  EXPECT_EQ(fs::read_symlink(*stage_ / "usr/lib/Lumora"), fs::path("/usr") / PW5150_INSTALL_LIBDIR / "pw5150");
 
-  const std::string rule = Read(*stage_ / "etc/udev/rules.d/60-pw5150.rules");
+  // A distribution's files, where udev, systemd, tmpfiles.d and D-Bus read them.
+  const std::string rule = Read(*stage_ / "usr/lib/udev/rules.d/60-pw5150.rules");
   EXPECT_THAT(rule, HasSubstr("ATTR{idVendor}==\"f0e5\", ATTR{idProduct}==\"5150\""));
   EXPECT_THAT(rule, HasSubstr("GROUP=\"scanner\", TAG+=\"uaccess\""));
-  const std::string tmpfiles = Read(*stage_ / "etc/tmpfiles.d/pw5150.conf");
+  const std::string tmpfiles = Read(*stage_ / "usr/lib/tmpfiles.d/pw5150.conf");
   EXPECT_THAT(tmpfiles, HasSubstr("d /run/pw5150 1777 root root -"));
   EXPECT_THAT(tmpfiles, HasSubstr("d /var/lib/pw5150/registry 0755 root root -"));
+  EXPECT_THAT(Read(*stage_ / "usr/lib/systemd/system/pw5150hs@.service"), HasSubstr("ReadWritePaths=/var/lib/pw5150"));
+  EXPECT_THAT(Read(*stage_ / "usr/share/dbus-1/system.d/com.lumora.KELHAL.C66AF9EA92B394E42BC90D414C75F743C.conf"),
+              HasSubstr("<allow own=\"com.lumora.KELHAL.C66AF9EA92B394E42BC90D414C75F743C\"/>"));
 
-  // Only root changes the machine's registry; every account keeps its data and logs.
+  // Only root changes the machine's registry and program folder; every account keeps its data and logs.
   EXPECT_EQ(ModeOf(*stage_ / "var/lib/pw5150/registry"), 0755u);
+  EXPECT_EQ(ModeOf(*stage_ / "var/lib/pw5150/programfiles"), 0755u);
   EXPECT_EQ(ModeOf(*stage_ / "var/lib/pw5150/data"), 01777u);
   EXPECT_EQ(ModeOf(*stage_ / "var/log/pw5150"), 01777u);
   EXPECT_EQ(ModeOf(*stage_ / "var/log/pw5150/engine"), 01777u);
+}
+
+TEST_F(InstallTree, NoInstalledFileNamesTheBuildTree) {
+  for (const fs::directory_entry& entry : fs::recursive_directory_iterator(*stage_)) {
+    if (!entry.is_regular_file() || entry.is_symlink()) continue;
+    EXPECT_EQ(Read(entry.path()).find(PW5150_INSTALL_BUILD_DIR), std::string::npos) << entry.path();
+  }
+}
+
+// A prefix of one's own, without DESTDIR: nothing is written outside it.
+TEST(InstallPrefix, AnOwnPrefixKeepsEverythingBelowIt) {
+  const fs::path prefix = Root() / "own-prefix";
+  const ProgramRun run = RunProgram(PW5150_CMAKE, "--install '" PW5150_INSTALL_BUILD_DIR "' --prefix '" + prefix.string() + "'");
+  ASSERT_EQ(run.exit_code, 0) << run.output;
+  std::istringstream lines(run.output);
+  int written = 0;
+  for (std::string line; std::getline(lines, line);) {
+    for (const char* said : {"-- Installing: ", "-- Up-to-date: ", "-- Folder: ", "-- Link: "}) {
+      if (line.rfind(said, 0) != 0) continue;
+      ++written;
+      EXPECT_THAT(line.substr(std::string(said).size()), StartsWith(prefix.string() + "/")) << line;
+    }
+  }
+  EXPECT_GT(written, 20);
+  EXPECT_TRUE(fs::is_regular_file(prefix / "lib/udev/rules.d/60-pw5150.rules"));
+  EXPECT_TRUE(fs::is_regular_file(prefix / "lib/systemd/system/pw5150hs@.service"));
 }
 
 TEST_F(InstallTree, InstalledProgramsRunFromTheTreeAndFindTheirEngineThere) {

@@ -103,14 +103,16 @@ TEST(RegCommandTest, MalformedInputIsRefusedWithAClearMessageAndChangesNothing) 
       {{"get", "HKXX\\Software"}, 2, "does not start with HKLM, HKCU or HKCR"},
       {{"set", kTwain, "V", "REG_WORD", "1"}, 2, "unknown value type 'REG_WORD'"},
       {{"set", kTwain, "V", "REG_DWORD", "4294967296"}, 2, "REG_DWORD takes a number"},
-      {{"set", kTwain, "V", "REG_DWORD", "-1"}, 2, "REG_DWORD takes a number"},
+      {{"set", kTwain, "V", "REG_DWORD", "--", "-1"}, 2, "REG_DWORD takes a number"},
+      {{"set", kTwain, "V", "REG_DWORD", "-1"}, 2, "unknown option '-1'"},
+      {{"list", kTwain, "--view"}, 2, "--view needs a value"},
       {{"set", kTwain, "V", "REG_DWORD", "1", "2"}, 2, "takes exactly one data argument"},
       {{"set", kTwain, "V", "REG_BINARY", "0g"}, 2, "pairs of hexadecimal digits"},
       {{"set", kTwain, "V", "REG_BINARY", "012"}, 2, "pairs of hexadecimal digits"},
       {{"set", kTwain, "V", "REG_MULTI_SZ", "a", ""}, 2, "cannot hold an empty string"},
       {{"set", kTwain, "V", "REG_SZ", "\xff"}, 2, "not valid UTF-8"},
       {{"set", kTwain, "V", "REG_SZ"}, 2, "set needs KEY NAME TYPE DATA"},
-      {{"get", kTwain, "--view", "16"}, 2, "--view takes 32 or 64"},
+      {{"get", kTwain, "--view", "16"}, 2, "--view: takes 32 or 64"},
       {{"set", "HKLM\\\\Software", "V", "REG_SZ", "x"}, 1, "is not a valid name"},
       {{"set", "HKLM\\" + std::string(256, 'k'), "V", "REG_SZ", "x"}, 1, "longer than 255 characters"},
       {{"delete", "HKLM"}, 2, "a predefined key cannot be deleted"},
@@ -122,9 +124,11 @@ TEST(RegCommandTest, MalformedInputIsRefusedWithAClearMessageAndChangesNothing) 
     EXPECT_EQ(result.out, "") << c.message;
   }
   EXPECT_EQ(Reg({"list", kTwain}).code, 1);  // nothing was made on the way
-  const Outcome help = Reg({"--help"});
-  EXPECT_EQ(help.code, 0);
-  EXPECT_THAT(help.out, HasSubstr("DEBUGLEVEL REG_DWORD 3"));
+  for (const std::vector<std::string>& asks : {std::vector<std::string>{"--help"}, {"set", kTwain, "-h"}}) {
+    const Outcome help = Reg(asks);
+    EXPECT_EQ(help.code, 0);
+    EXPECT_THAT(help.out, HasSubstr("DEBUGLEVEL REG_DWORD 3"));
+  }
 }
 
 }  // namespace

@@ -7,18 +7,26 @@
 //   pw5150-simd [--serial S] --send CMD
 //       sends one control command to the running daemon and prints its reply.
 #include <poll.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <signal.h>
 #include <sys/eventfd.h>
 #include <sys/signalfd.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <iostream>
 #include <cstring>
 #include <exception>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "cli/command_line.h"
 #include "control/control_socket.h"
+#include "platform/root.h"
 #include "platform/stillimage/device_path.h"
 #include "platform/unique_fd.h"
 #include "simscanner/control.h"
@@ -30,35 +38,45 @@ using namespace pw::simscanner;
 using pw::platform::UniqueFd;
 
 // More polls than any host makes while it waits for the lamp.
-constexpr unsigned long kMaxWarmupReads = 1000;
+constexpr std::int64_t kMaxWarmupReads = 1000;
 
-// Asked for (--help): on stdout with success; after a wrong command line: on stderr.
-int Usage(bool asked = false) {
-  std::fprintf(asked ? stdout : stderr,
-               "usage: pw5150-simd [--serial S] [--vendor ID] [--product ID] [--warmup N] [--exec CMD]...\n"
-               "       pw5150-simd [--serial S] --send CMD\n"
-               "  Serves one simulated PW5150 over a socket under $PW5150_ROOT/objects/simscanner\n"
-               "  (/run/pw5150/simscanner without PW5150_ROOT); --exec runs control commands at\n"
-               "  start, --send sends one to the running daemon (SIMULATOR.md lists them).\n");
-  return asked ? 0 : 2;
-}
+constexpr const char* kUsage =
+    "usage: pw5150-simd [--serial S] [--vendor ID] [--product ID] [--warmup N] [--exec CMD]...\n"
+    "       pw5150-simd [--serial S] --send CMD\n"
+    "  Serves one simulated PW5150 over a socket under $PW5150_ROOT/objects/simscanner\n"
+    "  (/run/pw5150/simscanner without PW5150_ROOT) until SIGINT, SIGTERM or the control\n"
+    "  command \"quit\"; --exec runs control commands at start, --send sends one to the\n"
+    "  running daemon of that serial (SIMULATOR.md lists them).\n"
+    "  --serial S     the USB serial number (default SIM0001)\n"
+    "  --vendor ID    USB vendor id, decimal or 0x hexadecimal\n"
+    "  --product ID   USB product id, decimal or 0x hexadecimal\n"
+    "  --warmup N     lamp polls before the lamp is ready (0 to 1000)\n";
 
-// A count of polls in decimal digits only (no sign: "-1" is not a count).
-bool ParseCount(const char* text, std::uint32_t& out) {
-  if (*text < '0' || *text > '9') return false;
+std::string ReadId(const std::string& text, std::uint16_t& out) {
   char* end = nullptr;
-  const unsigned long v = std::strtoul(text, &end, 10);
-  if (*end != '\0' || v > kMaxWarmupReads) return false;
-  out = static_cast<std::uint32_t>(v);
-  return true;
-}
-
-bool ParseId(const char* text, std::uint16_t& out) {
-  char* end = nullptr;
-  const unsigned long v = std::strtoul(text, &end, 0);
-  if (end == text || *end != '\0' || v > 0xFFFF) return false;
+  const unsigned long v = std::strtoul(text.c_str(), &end, 0);
+  if (text.empty() || text[0] == '-' || *end != '\0' || v > 0xFFFF) {
+    return "takes a USB id from 0 to 0xFFFF, not '" + text + "'";
+  }
   out = static_cast<std::uint16_t>(v);
-  return true;
+  return {};
+}
+
+// The simulator's folders are shared by every account, as /tmp is: each
+// account's daemons put their sockets and NVRAM there, and the sticky bit keeps
+// one account from removing another's. Empty, or what keeps this account out.
+std::string ShareFolder(const std::filesystem::path& folder) {
+  std::error_code error;
+  std::filesystem::create_directories(folder.parent_path(), error);
+  if (::mkdir(folder.c_str(), 01777) == 0) ::chmod(folder.c_str(), 01777);  // past the umask
+  struct stat info {};
+  if (::stat(folder.c_str(), &info) != 0) return "cannot make " + folder.string() + ": " + std::strerror(errno);
+  if (info.st_uid == ::geteuid() && (info.st_mode & 07777) != 01777) ::chmod(folder.c_str(), 01777);
+  if (::access(folder.c_str(), W_OK | X_OK) != 0) {
+    return folder.string() + " belongs to another account and is not shared (root can share it: chmod 1777 " +
+           folder.string() + ")";
+  }
+  return {};
 }
 
 int Serve(const DeviceOptions& options, const std::vector<std::string>& commands) {
@@ -95,19 +113,19 @@ int main(int argc, char** argv) {
   DeviceOptions options;
   std::vector<std::string> commands;
   std::optional<std::string> send;
-  for (int i = 1; i < argc; ++i) {
-    const std::string arg = argv[i];
-    if (arg == "--help" || arg == "-h") return Usage(true);
-    const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
-    if (value == nullptr) return Usage();
-    ++i;
-    if (arg == "--serial") options.serial = value;
-    else if (arg == "--vendor" && ParseId(value, options.vendor_id)) continue;
-    else if (arg == "--product" && ParseId(value, options.product_id)) continue;
-    else if (arg == "--warmup" && ParseCount(value, options.warmup_reads)) continue;
-    else if (arg == "--exec") commands.emplace_back(value);
-    else if (arg == "--send") send = value;
-    else return Usage();
+  pw::cli::CommandLine line;
+  line.Option("--serial", [&](const std::string& v) { return pw::cli::ReadText(v, options.serial); })
+      .Option("--vendor", [&](const std::string& v) { return ReadId(v, options.vendor_id); })
+      .Option("--product", [&](const std::string& v) { return ReadId(v, options.product_id); })
+      .Option("--warmup", [&](const std::string& v) { return pw::cli::ReadNumber(v, 0, kMaxWarmupReads, options.warmup_reads); })
+      .Option("--exec", [&](const std::string& v) { return pw::cli::ReadText(v, commands.emplace_back()); })
+      .Option("--send", [&](const std::string& v) { return pw::cli::ReadText(v, send.emplace()); });
+  if (const auto done = pw::cli::Finish(line.Parse(argc, argv), "pw5150-simd", kUsage, std::cout, std::cerr)) {
+    return *done;
+  }
+  if (send && !commands.empty()) {
+    std::fprintf(stderr, "pw5150-simd: --send talks to a running daemon; --exec belongs to starting one\n");
+    return 2;
   }
   // The serials an installed scanner may have: the device path and the
   // control socket's name are built from it.
@@ -119,10 +137,18 @@ int main(int argc, char** argv) {
   }
   try {
     if (send) {
-      if (send->empty()) return Usage();
-      const std::string reply = SendControlCommand(ControlSocketPath(options.serial), *send);
+      // A daemon started a moment ago may not listen yet: wait for it, briefly.
+      const std::filesystem::path control = ControlSocketPath(options.serial);
+      for (int tries = 0; tries < 20 && !std::filesystem::exists(control); ++tries) ::usleep(100'000);
+      const std::string reply = SendControlCommand(control, *send);
       std::printf("%s\n", reply.c_str());
       return reply.rfind("ok", 0) == 0 ? 0 : 1;
+    }
+    for (const pw::platform::Area area : {pw::platform::Area::Objects, pw::platform::Area::Data}) {
+      if (const std::string problem = ShareFolder(pw::platform::AreaFolder(area) / "simscanner"); !problem.empty()) {
+        std::fprintf(stderr, "pw5150-simd: %s\n", problem.c_str());
+        return 1;
+      }
     }
     return Serve(options, commands);
   } catch (const std::exception& e) {

@@ -23,7 +23,7 @@ std::filesystem::path WindowsFolder();
 std::filesystem::path SystemFolder();
 std::filesystem::path UserAppDataFolder();
 // The "Program Files" folder beside the common-files folder: $PW5150_ROOT/programfiles
-// when PW5150_ROOT is set, else /opt; one for both widths. Not created.
+// when PW5150_ROOT is set, else /var/lib/pw5150/programfiles; one for both widths. Not created.
 std::filesystem::path ProgramFilesFolder();
 
 // Determines the folder above, remembers it for PrependToPath and calls it.

@@ -1,0 +1,51 @@
+// Ctrl-C or SIGTERM on ./pw5150.sh scan ends the scan and the private bus the wrapper started for it.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "shell_run.h"
+
+namespace pw::walkthrough {
+namespace {
+
+using ::testing::HasSubstr;
+
+struct Case {
+  const char* how;     // shell text that signals the wrapper, whose pid is $wrapper
+  int wrapper_exit;
+};
+
+TEST(WrapperSignals, AnInterruptedScanLeavesNoBusRunning) {
+  const Case cases[] = {
+      {"kill -INT -- -$wrapper", 130},  // Ctrl-C: the terminal signals the whole group
+      {"kill -TERM $wrapper", 143},
+  };
+  const std::string root = std::getenv("PW5150_ROOT");
+  for (const Case& c : cases) {
+    const std::string script =
+        "export PW5150_ROOT=" + Quoted(root) + "/run-$RANDOM PW5150_SCAN_PRESET=" +
+        Quoted(std::filesystem::path(PW5150_BUILD_TREE).filename().string()) +
+        "\nunset PW5150_BUS_ADDRESS\n"
+        // Job control, as in a terminal: the wrapper gets its own process group
+        // and does not start with SIGINT ignored.
+        "set -m\n"
+        "./pw5150.sh scan --sheets 50 --output \"$PW5150_ROOT/pages\" >\"$PW5150_ROOT.log\" 2>&1 &\n"
+        "wrapper=$!\n"
+        // The scan is under way once its first page is written.
+        "for i in $(seq 600); do ls \"$PW5150_ROOT\"/pages/page-001* >/dev/null 2>&1 && break; sleep 0.1; done\n"
+        "bus=$(pgrep -f \"config-file=$PW5150_ROOT/dbus/bus.conf\")\n"
+        "[ -n \"$bus\" ] || { echo no bus; cat \"$PW5150_ROOT.log\"; exit 1; }\n" +
+        c.how +
+        "\nwait $wrapper; echo \"wrapper ended with $?\"\n"
+        "for i in $(seq 50); do kill -0 $bus 2>/dev/null || break; sleep 0.1; done\n"
+        "if kill -0 $bus 2>/dev/null; then echo 'the bus still runs'; kill $bus; else echo 'the bus is gone'; fi\n";
+    const ShellRun run = RunShell(script, PW5150_SOURCE_TREE, 180);
+    EXPECT_THAT(run.output, HasSubstr("wrapper ended with " + std::to_string(c.wrapper_exit))) << c.how << run.output;
+    EXPECT_THAT(run.output, HasSubstr("the bus is gone")) << c.how << run.output;
+  }
+}
+
+}  // namespace
+}  // namespace pw::walkthrough
