@@ -8,6 +8,8 @@
 #include <cstring>
 #include <vector>
 
+#include "support/util/search_path.h"
+
 namespace pw::configpanel {
 
 namespace {
@@ -52,10 +54,8 @@ void SetAdminPolicy(AdminPolicy policy) {
 std::uint32_t OsMajorVersion() { return Major(); }
 void SetOsMajorVersion(std::uint32_t major) { Major() = major; }
 
-std::filesystem::path ProgramFilesFolder() {
-  const char* root = std::getenv("PW5150_ROOT");
-  if (root != nullptr && *root != '\0') return std::filesystem::path(root) / "programfiles";
-  return "/opt";
-}
+// The stack's one "Program Files" folder, so that the panel edits the INI file
+// the drivers read.
+std::filesystem::path ProgramFilesFolder() { return support::ProgramFilesFolder(); }
 
 }  // namespace pw::configpanel

@@ -1,12 +1,14 @@
 // The driver-settings page: HWProps.ini and the admin policy to check states, presets, the WIA 1.0 question and Apply.
 #include <QComboBox>
 
+#include <cstdlib>
 #include <fstream>
 
 #include "panel_fixture.h"
 #include "platform/com/object.h"
 #include "platform/profile/private_profile.h"
 #include "scanner_module.h"
+#include "support/util/search_path.h"
 #include "system_facts.h"
 #include "ui_DriversConfig.h"
 
@@ -200,6 +202,23 @@ TEST_F(DriverPageTest, MissingPresetsFolderIsMadeAndAStaleProfileKeepsLastUsed) 
   auto page = Page();
   EXPECT_TRUE(std::filesystem::is_directory(PresetsFolder()));
   EXPECT_EQ(page->DriverForm()->m_cbxDriversProfile->currentText(), QStringLiteral("Last used settings"));
+}
+
+}  // namespace
+}  // namespace pw::configpanel::testing
+
+namespace pw::configpanel::testing {
+namespace {
+
+// The page edits the INI file the drivers read: both find it in the stack's one
+// Program Files folder, under the root in tests and in /var/lib on a system.
+TEST(ProgramFiles, ThePanelsFolderIsTheDriversFolder) {
+  EXPECT_EQ(ProgramFilesFolder(), support::ProgramFilesFolder());
+  const std::string root = std::getenv("PW5150_ROOT");
+  ::unsetenv("PW5150_ROOT");
+  const std::filesystem::path system = ProgramFilesFolder();
+  ::setenv("PW5150_ROOT", root.c_str(), 1);
+  EXPECT_EQ(system, std::filesystem::path("/var/lib/pw5150/programfiles"));
 }
 
 }  // namespace
