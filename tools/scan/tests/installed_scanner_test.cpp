@@ -72,7 +72,9 @@ TEST_F(InstalledSimulator, ScansTheNamedScannerThenTheOnlyOne) {
   // Its serial is not the built-in simulator's to take.
   const ProgramRun taken = Scan("--serial SIMD42");
   EXPECT_EQ(taken.exit_code, 1);
-  EXPECT_THAT(taken.output, HasSubstr("a running pw5150-simd serves the simulated scanner SIMD42: scan it with --device SIMD42"));
+  // The refusal names the program that holds the serial.
+  EXPECT_THAT(taken.output, HasSubstr("pw5150-simd (process "));
+  EXPECT_THAT(taken.output, HasSubstr("serves the simulated scanner SIMD42: scan it with --device SIMD42"));
 }
 
 TEST_F(InstalledSimulator, WhatCannotBeScannedIsNamed) {
