@@ -120,8 +120,15 @@ void MakeClone(const fs::path& clone, const fs::path& source, const fs::path& bu
   fs::create_directory_symlink(build, clone / "build" / "default");
 }
 
-std::vector<std::string> EndLeftovers(const fs::path& root) {
-  std::vector<std::string> ended;
+namespace {
+
+struct Running {
+  pid_t pid;
+  std::string program;
+};
+
+std::vector<Running> RunningUnder(const fs::path& root) {
+  std::vector<Running> found;
   const std::string marker = "PW5150_ROOT=" + root.string();
   std::error_code error;
   for (const fs::directory_entry& entry : fs::directory_iterator("/proc", error)) {
@@ -136,8 +143,26 @@ std::vector<std::string> EndLeftovers(const fs::path& root) {
     std::ifstream cmdline(entry.path() / "cmdline");
     std::string program;
     std::getline(cmdline, program, '\0');
-    ::kill(pid, SIGKILL);
-    ended.push_back(program);
+    // A process that has exited but is not yet reaped left nothing running.
+    if (!program.empty()) found.push_back({pid, program});
+  }
+  return found;
+}
+
+}  // namespace
+
+std::vector<std::string> EndLeftovers(const fs::path& root) {
+  // A program told to stop (xvfb-run's display server, a copy after its
+  // SIGTERM) is given a moment to go before it counts as left behind.
+  std::vector<Running> running = RunningUnder(root);
+  for (int i = 0; i < 50 && !running.empty(); ++i) {
+    ::usleep(100 * 1000);
+    running = RunningUnder(root);
+  }
+  std::vector<std::string> ended;
+  for (const Running& process : running) {
+    ::kill(process.pid, SIGKILL);
+    ended.push_back(process.program);
   }
   return ended;
 }
