@@ -86,20 +86,35 @@ TEST_F(HostileClientTest, ADescriptorFloodDuringABatchLeavesTheCopyServing) {
   ASSERT_NO_FATAL_FAILURE(StartService());
   ASSERT_NO_FATAL_FAILURE(LimitDescriptors(service_->pid(), platform::service::kServiceDescriptorLimit));
   Flood flood(kFloodClients);
-  // The batch's reads keep the service thread busy while the flood comes.
+  // The batch's reads keep the service thread busy while the flood comes. It
+  // runs in a process of its own: when the flood makes the bus refuse its
+  // unlock, the lock goes with that process's connection, as a real client's
+  // would, and the next batch finds the scanner free.
   ASSERT_NO_FATAL_FAILURE(SendToSimulator("load 4 length=600"));
-  std::thread flooding;
-  std::vector<scan::ScannedPage> pages;
-  ScanThroughService(pages, [&](std::uint64_t delivered) {
-    if (delivered > 0 && !flooding.joinable()) {
-      flooding = std::thread([&] { flood.Send(kCallsPerClient, kDescriptorsPerCall); });
-    }
+  int started[2];
+  ASSERT_EQ(::pipe(started), 0);
+  platform::UniqueFd started_read(started[0]);
+  platform::UniqueFd started_write(started[1]);
+  auto batch = ChildProcess::Fork([this, &started_write] {
+    std::vector<scan::ScannedPage> pages;
+    ScanThroughService(pages, [&](std::uint64_t delivered) {
+      if (delivered > 0 && started_write) {
+        const char byte = 1;
+        (void)!::write(started_write.get(), &byte, 1);
+        started_write.reset();
+      }
+    });
+    return 0;
   });
-  if (flooding.joinable()) flooding.join();
+  started_write.reset();
+  char byte = 0;
+  ASSERT_EQ(::read(started_read.get(), &byte, 1), 1) << "the batch delivered nothing";
+  flood.Send(kCallsPerClient, kDescriptorsPerCall);
+  EXPECT_EQ(batch.Wait(kDeadline), 0);
   EXPECT_EQ(CopyOnBus(), service_->pid()) << "the copy left the bus";
 
   ASSERT_NO_FATAL_FAILURE(SendToSimulator("load 2 length=600"));
-  pages.clear();
+  std::vector<scan::ScannedPage> pages;
   const scan::BatchResult result = ScanThroughService(pages);
   EXPECT_TRUE(result.ok) << result.failure;
   EXPECT_EQ(pages.size(), 4u);
