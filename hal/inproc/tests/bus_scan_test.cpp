@@ -29,6 +29,7 @@
 #include "simscanner/sim_server.h"
 #include "support/util/device_on.h"
 #include "testing/child_process.h"
+#include "testing/private_dbus_daemon.h"
 #include "testing/simulated_device.h"
 #include "vbuffer_registration.h"
 
@@ -67,15 +68,7 @@ class BusScan : public ::testing::Test {
     ASSERT_EQ(registration.Wait(std::chrono::seconds(30)), 0);
     const fs::path config = service::WritePrivateBusConfig();
     ASSERT_FALSE(config.empty());
-    daemon_ = pw::testing::ChildProcess::Fork([config] {
-      ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-      ::execlp("dbus-daemon", "dbus-daemon", "--nofork", "--nopidfile", ("--config-file=" + config.string()).c_str(),
-               static_cast<char*>(nullptr));
-      return 127;
-    });
-    const fs::path socket = root / "dbus" / "bus.socket";
-    for (int i = 0; i < 500 && !fs::exists(socket); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    ASSERT_TRUE(fs::exists(socket));
+    ASSERT_NO_THROW(daemon_.emplace(pw::testing::PrivateDbusDaemon::FromConfig(config)));
     bus::InstallLocalServerActivator();
   }
   void TearDown() override {
@@ -85,7 +78,7 @@ class BusScan : public ::testing::Test {
 
   std::unique_ptr<simscanner::SimServer> server_;
   platform::sync::NamedEvent online_;
-  std::optional<pw::testing::ChildProcess> daemon_;
+  std::optional<pw::testing::PrivateDbusDaemon> daemon_;
 };
 
 TEST_F(BusScan, TheScanClientsBatchReachesTheServiceOverTheBus) {
