@@ -64,6 +64,7 @@
 #include "scan_settings.h"
 #include "simscanner/device_options.h"
 #include "simscanner/sim_server.h"
+#include "temporary_root.h"
 #include "threads/scan_threads.h"
 
 namespace {
@@ -203,7 +204,7 @@ scan::EngineExports LinkedEngine() {
 // A private root, the forked scanner installed in its registry, the engine opened on it.
 class ScanBench {
  public:
-  ScanBench() : root_(MakeRoot()), scanner_(std::make_unique<ForkedScanner>()), engine_(LinkedEngine()) {
+  ScanBench() : scanner_(std::make_unique<ForkedScanner>()), engine_(LinkedEngine()) {
     const std::string path = stillimage::BuildDevicePath({simscanner::kVendorId, simscanner::kProductId, kSerial});
     registry::Key key;
     if (key.Create(registry::HKEY_LOCAL_MACHINE, stillimage::InstanceKeyPath("0000")) != win::ERROR_SUCCESS ||
@@ -222,8 +223,6 @@ class ScanBench {
   ~ScanBench() {
     session_.reset();
     scanner_.reset();
-    std::error_code ignored;
-    std::filesystem::remove_all(root_, ignored);
   }
 
   bool Load(std::uint32_t sheets) { return scanner_->Load(sheets); }
@@ -282,19 +281,13 @@ class ScanBench {
   }
 
  private:
-  static std::filesystem::path MakeRoot() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "pw5150-bench-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-    setenv("PW5150_ROOT", pattern.c_str(), 1);
-    return pattern;
-  }
   std::uint64_t Fail(std::string& failed, const char* call) {
     failed = std::string(call) + " failed: " + scan::DescribeStatus(scan::ReadEngineStatus(engine_));
     EndScanJob();
     return 0;
   }
 
-  std::filesystem::path root_;
+  bench::TemporaryRoot root_;  // first: made before the scanner starts, removed after it stopped
   std::unique_ptr<ForkedScanner> scanner_;
   scan::EngineExports engine_;
   std::unique_ptr<scan::DriverSession> session_;

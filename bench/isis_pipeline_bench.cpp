@@ -18,6 +18,7 @@
 #include "simscanner/sheet.h"
 #include "simscanner/sim_server.h"
 #include "state/status_codes.h"
+#include "temporary_root.h"
 
 namespace {
 
@@ -124,12 +125,7 @@ BENCHMARK(BM_MemcpyPage)->Unit(benchmark::kMillisecond);
 // scanner. The scanner cannot deliver faster than USB 2.0 high speed's payload, about 53 MB/s:
 // x_scanner_rate >= 1 means the ISIS path keeps up with it (engine_scan_bench measures the engine alone).
 void BM_PixMainBatch(benchmark::State& state) {
-  std::string root = (std::filesystem::temp_directory_path() / "pw5150-isisbench-XXXXXX").string();
-  if (::mkdtemp(root.data()) == nullptr) {
-    state.SkipWithError("mkdtemp failed");
-    return;
-  }
-  ::setenv("PW5150_ROOT", root.c_str(), 1);
+  const pw::bench::TemporaryRoot root;
   {
     pw::simscanner::DeviceOptions device;
     device.serial = "ISISBNCH";
@@ -163,8 +159,6 @@ void BM_PixMainBatch(benchmark::State& state) {
     state.counters["x_scanner_rate"] =
         benchmark::Counter(static_cast<double>(bytes) / 53e6, benchmark::Counter::kIsRate);
   }
-  std::error_code ignored;
-  std::filesystem::remove_all(root, ignored);
 }
 BENCHMARK(BM_PixMainBatch)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 

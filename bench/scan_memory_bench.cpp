@@ -20,6 +20,8 @@
 #include <thread>
 #include <vector>
 
+#include "temporary_root.h"
+
 namespace {
 
 enum class Path { Lld, Hal, EngineJpeg };
@@ -110,12 +112,10 @@ void ScanPeakMemory(benchmark::State& state) {
   const auto dpi = static_cast<std::uint32_t>(state.range(1));
   // One letter page in 24-bit colour at this resolution.
   const double page_bytes = 8.5 * dpi * 11.0 * dpi * 3;
-  const std::filesystem::path root = std::filesystem::temp_directory_path() /
-                                     ("pw5150-memory-bench-" + std::to_string(::getpid()));
   long peak_kb = 0;
   for (auto _ : state) {
-    std::filesystem::remove_all(root);
-    std::filesystem::create_directories(root);
+    const pw::bench::TemporaryRoot temporary_root;  // first: removed after the bus stopped
+    const std::filesystem::path& root = temporary_root.path();
     std::optional<Bus> bus;
     std::vector<std::string> env = {"PW5150_ROOT=" + root.string(), std::string("PW5150_LIBRARY_PATH=") + PW5150_ENGINE_FOLDER,
                                     "PW5150_BUS_ADDRESS="};
@@ -136,7 +136,6 @@ void ScanPeakMemory(benchmark::State& state) {
     }
     peak_kb = std::max(peak_kb, run.peak_kb);
   }
-  std::filesystem::remove_all(root);
   state.SetLabel(std::string(PathName(path)) + " " + std::to_string(dpi) + " dpi");
   state.counters["peak_MB"] = static_cast<double>(peak_kb) / 1024.0;
   state.counters["page_MB"] = page_bytes / (1024.0 * 1024.0);

@@ -15,6 +15,7 @@
 #include "simscanner/device_options.h"
 #include "simscanner/page_image.h"
 #include "simscanner/sim_server.h"
+#include "testing/simulated_device.h"
 #include "twain_wrap.h"
 
 namespace pw::qppw5150 {
@@ -45,12 +46,7 @@ class ButtonScanBatch : public ::testing::Test {
     simscanner::DeviceOptions options;
     options.serial = kSerial;
     server_ = std::make_unique<simscanner::SimServer>(options);
-    const std::string path = stillimage::BuildDevicePath({simscanner::kVendorId, simscanner::kProductId, kSerial});
-    registry::Key device;
-    ASSERT_EQ(device.Create(registry::HKEY_LOCAL_MACHINE, stillimage::InstanceKeyPath("0000")), win::ERROR_SUCCESS);
-    ASSERT_EQ(device.SetString(stillimage::kSymbolicNameValue, path), win::ERROR_SUCCESS);
-    ASSERT_EQ(device.SetString(stillimage::kBackendValue, stillimage::BackendName(stillimage::Backend::Simulator)),
-              win::ERROR_SUCCESS);
+    ASSERT_TRUE(pw::testing::InstallSimulatedDevice(kSerial));
     ASSERT_TRUE(source_.loaded());
     source_.control().UseEngineBackend(PW5150_ENGINE_LIBRARY,
                                        scan::UsbDeviceAddress(simscanner::kVendorId, simscanner::kProductId, kSerial));

@@ -14,6 +14,7 @@
 #include "simscanner/device_options.h"
 #include "simscanner/sim_server.h"
 #include "support/util/device_on.h"
+#include "testing/simulated_device.h"
 
 namespace pw::lld::testing {
 namespace {
@@ -22,12 +23,9 @@ TEST(EngineBindingEndToEnd, OpensReadsAndUnloads) {
   simscanner::DeviceOptions options;
   options.serial = "LLDENG01";
   simscanner::SimServer server(options);
-  const std::string path8 = stillimage::BuildDevicePath({simscanner::kVendorId, simscanner::kProductId, options.serial});
-  registry::Key key;
-  ASSERT_EQ(key.Create(registry::HKEY_LOCAL_MACHINE, stillimage::InstanceKeyPath("0000")), win::ERROR_SUCCESS);
-  ASSERT_EQ(key.SetString(stillimage::kSymbolicNameValue, path8), win::ERROR_SUCCESS);
-  ASSERT_EQ(key.SetString(stillimage::kBackendValue, "simulator"), win::ERROR_SUCCESS);
-  const std::u16string path = *platform::Utf8ToUtf16(path8);
+  const std::optional<std::string> path8 = pw::testing::InstallSimulatedDevice(options.serial);
+  ASSERT_TRUE(path8);
+  const std::u16string path = *platform::Utf8ToUtf16(*path8);
   platform::sync::EventOptions online;
   online.initially_set = true;
   const auto event = platform::sync::NamedEvent::Create(*support::DeviceOnEventName(path), online);

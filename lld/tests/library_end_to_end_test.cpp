@@ -16,17 +16,15 @@
 #include "platform/win_error.h"
 #include "simscanner/device_options.h"
 #include "simscanner/sim_server.h"
+#include "testing/simulated_device.h"
 
 namespace pw::lld::testing {
 namespace {
 
 std::string InstallSimulated(const std::string& instance, const std::string& serial) {
-  registry::Key key;
-  EXPECT_EQ(key.Create(registry::HKEY_LOCAL_MACHINE, stillimage::InstanceKeyPath(instance)), win::ERROR_SUCCESS);
-  const std::string path = stillimage::BuildDevicePath({simscanner::kVendorId, simscanner::kProductId, serial});
-  EXPECT_EQ(key.SetString(stillimage::kSymbolicNameValue, path), win::ERROR_SUCCESS);
-  EXPECT_EQ(key.SetString(stillimage::kBackendValue, "simulator"), win::ERROR_SUCCESS);
-  return path;
+  const std::optional<std::string> path = pw::testing::InstallSimulatedDevice(serial, {.instance = instance});
+  EXPECT_TRUE(path);
+  return path.value_or(std::string());
 }
 
 std::u16string Result(std::uint32_t code, const char* text) {

@@ -11,6 +11,7 @@
 #include "platform/text.h"
 #include "platform/win_error.h"
 #include "support/util/device_on.h"
+#include "testing/simulated_device.h"
 #include "lld_feeder_settings.h"
 
 namespace pw::lld::testing {
@@ -45,13 +46,9 @@ void ScannerFixture::StartScanner(const std::string& serial, std::uint32_t warmu
   options.serial = serial;
   options.warmup_reads = warmup_reads;
   server_ = std::make_unique<simscanner::SimServer>(options);
-  registry::Key key;
-  ASSERT_EQ(key.Create(registry::HKEY_LOCAL_MACHINE, stillimage::InstanceKeyPath("0000")), win::ERROR_SUCCESS);
-  const std::string path = stillimage::BuildDevicePath({simscanner::kVendorId, simscanner::kProductId, serial});
-  ASSERT_EQ(key.SetString(stillimage::kSymbolicNameValue, path), win::ERROR_SUCCESS);
-  ASSERT_EQ(key.SetString(stillimage::kBackendValue, "simulator"), win::ERROR_SUCCESS);
-  ASSERT_EQ(key.SetString("HAL_MODEL", "PW5150"), win::ERROR_SUCCESS);
-  path_ = *platform::Utf8ToUtf16(path);
+  const std::optional<std::string> path = pw::testing::InstallSimulatedDevice(serial, {.hal_model = true});
+  ASSERT_TRUE(path);
+  path_ = *platform::Utf8ToUtf16(*path);
   platform::sync::EventOptions event;
   event.initially_set = true;
   event.rights = platform::sync::SignalRights::OwnerOnly;

@@ -13,6 +13,7 @@
 #include "scan_session.h"
 #include "scanned_page.h"
 #include "testing/child_process.h"
+#include "testing/private_dbus_daemon.h"
 
 namespace pw::testing {
 
@@ -49,7 +50,7 @@ class RunningServiceTest : public ::testing::Test {
   std::string device_path_;
   std::string copy_;
   std::optional<ChildProcess> simulator_;
-  std::optional<ChildProcess> bus_;
+  std::optional<pw::testing::PrivateDbusDaemon> bus_;
   std::optional<ChildProcess> service_;
   platform::sync::NamedEvent online_;
 };

@@ -37,6 +37,16 @@ PrivateDbusDaemon::PrivateDbusDaemon(const fs::path& folder) {
          "    <allow own=\"*\"/>\n"
          "  </policy>\n"
          "</busconfig>\n";
+  Start(config, socket);
+}
+
+PrivateDbusDaemon PrivateDbusDaemon::FromConfig(const fs::path& config) {
+  return PrivateDbusDaemon(config, config.parent_path() / "bus.socket");
+}
+
+PrivateDbusDaemon::PrivateDbusDaemon(const fs::path& config, const fs::path& socket) { Start(config, socket); }
+
+void PrivateDbusDaemon::Start(const fs::path& config, const fs::path& socket) {
   daemon_ = ChildProcess::Fork([config] {
     ::prctl(PR_SET_PDEATHSIG, SIGKILL);  // the bus goes with the test, however it ends
     ::execlp("dbus-daemon", "dbus-daemon", "--nofork", "--nopidfile", ("--config-file=" + config.string()).c_str(),

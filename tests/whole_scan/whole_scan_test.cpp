@@ -21,6 +21,7 @@
 #include "simscanner/device_options.h"
 #include "simscanner/page_image.h"
 #include "simscanner/sim_server.h"
+#include "testing/simulated_device.h"
 
 namespace pw::scan {
 namespace {
@@ -62,13 +63,7 @@ class WholeScan : public ::testing::Test {
 
   // The class key the device layer finds the simulator by, and the engine's debug log on, unbuffered.
   void Install() {
-    const std::string path =
-        stillimage::BuildDevicePath({simscanner::kVendorId, simscanner::kProductId, kSerial});
-    registry::Key device;
-    ASSERT_EQ(device.Create(registry::HKEY_LOCAL_MACHINE, stillimage::InstanceKeyPath("0000")), win::ERROR_SUCCESS);
-    ASSERT_EQ(device.SetString(stillimage::kSymbolicNameValue, path), win::ERROR_SUCCESS);
-    ASSERT_EQ(device.SetString(stillimage::kBackendValue, stillimage::BackendName(stillimage::Backend::Simulator)),
-              win::ERROR_SUCCESS);
+    ASSERT_TRUE(pw::testing::InstallSimulatedDevice(kSerial));
     registry::Key log;
     ASSERT_EQ(log.Create(registry::HKEY_LOCAL_MACHINE, u"Software\\TavroData\\TWAIN"), win::ERROR_SUCCESS);
     const std::filesystem::path log_folder = platform::AreaFolder(platform::Area::Logs) / "engine";

@@ -29,6 +29,8 @@
 #include "simscanner/sim_server.h"
 #include "support/util/device_on.h"
 #include "testing/child_process.h"
+#include "testing/private_dbus_daemon.h"
+#include "testing/simulated_device.h"
 #include "vbuffer_registration.h"
 
 namespace pw::hal::testing {
@@ -45,13 +47,9 @@ class BusScan : public ::testing::Test {
     options.serial = "INPROCBUS";
     options.warmup_reads = 0;
     server_ = std::make_unique<simscanner::SimServer>(options);
-    registry::Key key;
-    ASSERT_EQ(key.Create(registry::HKEY_LOCAL_MACHINE, stillimage::InstanceKeyPath("0000")), 0u);
-    const std::string path =
-        stillimage::BuildDevicePath({simscanner::kVendorId, simscanner::kProductId, options.serial});
-    ASSERT_EQ(key.SetString(stillimage::kSymbolicNameValue, path), 0u);
-    ASSERT_EQ(key.SetString(stillimage::kBackendValue, "simulator"), 0u);
-    ASSERT_EQ(key.SetString("HAL_MODEL", "PW5150"), 0u);
+    const std::optional<std::string> installed = pw::testing::InstallSimulatedDevice(options.serial, {.hal_model = true});
+    ASSERT_TRUE(installed);
+    const std::string& path = *installed;
     // The device is present: what the service sets in service mode, set here for the bus-started copy.
     platform::sync::EventOptions event;
     event.initially_set = true;
@@ -70,15 +68,7 @@ class BusScan : public ::testing::Test {
     ASSERT_EQ(registration.Wait(std::chrono::seconds(30)), 0);
     const fs::path config = service::WritePrivateBusConfig();
     ASSERT_FALSE(config.empty());
-    daemon_ = pw::testing::ChildProcess::Fork([config] {
-      ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-      ::execlp("dbus-daemon", "dbus-daemon", "--nofork", "--nopidfile", ("--config-file=" + config.string()).c_str(),
-               static_cast<char*>(nullptr));
-      return 127;
-    });
-    const fs::path socket = root / "dbus" / "bus.socket";
-    for (int i = 0; i < 500 && !fs::exists(socket); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    ASSERT_TRUE(fs::exists(socket));
+    ASSERT_NO_THROW(daemon_.emplace(pw::testing::PrivateDbusDaemon::FromConfig(config)));
     bus::InstallLocalServerActivator();
   }
   void TearDown() override {
@@ -88,7 +78,7 @@ class BusScan : public ::testing::Test {
 
   std::unique_ptr<simscanner::SimServer> server_;
   platform::sync::NamedEvent online_;
-  std::optional<pw::testing::ChildProcess> daemon_;
+  std::optional<pw::testing::PrivateDbusDaemon> daemon_;
 };
 
 TEST_F(BusScan, TheScanClientsBatchReachesTheServiceOverTheBus) {

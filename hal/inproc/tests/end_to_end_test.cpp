@@ -31,6 +31,7 @@
 #include "simscanner/sim_server.h"
 #include "support/util/device_on.h"
 #include "testing/child_process.h"
+#include "testing/simulated_device.h"
 #include "vbuffer_registration.h"
 
 namespace pw::hal::testing {
@@ -46,14 +47,9 @@ class EndToEnd : public ::testing::Test {
     options.serial = "INPROC01";
     options.warmup_reads = 0;
     server_ = std::make_unique<simscanner::SimServer>(options);
-    registry::Key key;
-    ASSERT_EQ(key.Create(registry::HKEY_LOCAL_MACHINE, stillimage::InstanceKeyPath("0000")), 0u);
-    const std::string path =
-        stillimage::BuildDevicePath({simscanner::kVendorId, simscanner::kProductId, options.serial});
-    ASSERT_EQ(key.SetString(stillimage::kSymbolicNameValue, path), 0u);
-    ASSERT_EQ(key.SetString(stillimage::kBackendValue, "simulator"), 0u);
-    ASSERT_EQ(key.SetString("HAL_MODEL", "PW5150"), 0u);
-    device_path_ = *platform::Utf8ToUtf16(path);
+    const std::optional<std::string> path = pw::testing::InstallSimulatedDevice(options.serial, {.hal_model = true});
+    ASSERT_TRUE(path);
+    device_path_ = *platform::Utf8ToUtf16(*path);
     platform::sync::EventOptions event;
     event.initially_set = true;
     event.rights = platform::sync::SignalRights::OwnerOnly;

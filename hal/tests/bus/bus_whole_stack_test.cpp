@@ -70,7 +70,7 @@ class BusWholeStackTest : public ::testing::Test {
 
   std::optional<pw::testing::ChildProcess> simulator_;
   std::string copy_;
-  std::optional<pw::testing::ChildProcess> daemon_;
+  std::optional<pw::testing::PrivateDbusDaemon> daemon_;
   com::ComPtr<IKELHAL> hal_;
   com::Bstr out_;
 };

@@ -21,6 +21,7 @@
 #include "platform/sync/message_queue.h"
 #include "private_bus.h"
 #include "service_module.h"
+#include "testing/private_dbus_daemon.h"
 
 namespace pw::hal::testing {
 
@@ -32,17 +33,7 @@ class InProcessService {
   explicit InProcessService(const std::u16string& symbolic_name) {
     const auto config = service::WritePrivateBusConfig();
     setenv("PW5150_BUS_ADDRESS", service::PrivateBusAddress().c_str(), 1);
-    const std::string option = "--config-file=" + config.string();
-    daemon_ = ::fork();
-    if (daemon_ == 0) {
-    ::prctl(PR_SET_PDEATHSIG, SIGKILL);  // the bus goes with the test, however it ends
-      ::execlp("dbus-daemon", "dbus-daemon", "--nofork", "--nopidfile", option.c_str(), static_cast<char*>(nullptr));
-      ::_exit(127);
-    }
-    const auto socket = config.parent_path() / "bus.socket";
-    for (int i = 0; i < 500 && !std::filesystem::exists(socket); ++i) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
+    daemon_.emplace(pw::testing::PrivateDbusDaemon::FromConfig(config));
     registry::Key key;
     key.Create(registry::HKEY_CLASSES_ROOT,
                u"CLSID\\" + com::FormatGuidU16(kScannerCoclasses[0]) + u"\\LocalServer32");
@@ -68,10 +59,6 @@ class InProcessService {
   ~InProcessService() {
     stop_ = true;
     thread_.join();
-    if (daemon_ > 0) {
-      ::kill(daemon_, SIGKILL);
-      ::waitpid(daemon_, nullptr, 0);
-    }
   }
   InProcessService(const InProcessService&) = delete;
   InProcessService& operator=(const InProcessService&) = delete;
@@ -79,7 +66,7 @@ class InProcessService {
   bool started() const { return started_; }
 
  private:
-  pid_t daemon_ = -1;
+  std::optional<pw::testing::PrivateDbusDaemon> daemon_;  // first: it goes after the service thread
   std::atomic<bool> stop_{false};
   bool started_ = false;
   std::thread thread_;

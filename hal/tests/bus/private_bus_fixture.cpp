@@ -27,7 +27,7 @@ namespace fs = std::filesystem;
 inline constexpr const char16_t* kDevicePath =
     u"\\\\?\\usb#vid_1234&pid_5150#SN0001#{6bdd1fc6-810f-11d0-bec7-08002be2092f}";
 
-void StartPrivateBus(const char* lld_folder, std::string& copy, std::optional<pw::testing::ChildProcess>& daemon,
+void StartPrivateBus(const char* lld_folder, std::string& copy, std::optional<pw::testing::PrivateDbusDaemon>& daemon,
                      const char* registration) {
   const std::string root = std::getenv("PW5150_ROOT");
   // The copy is a hard link of the built program (a copy where links cannot go).
@@ -45,15 +45,7 @@ void StartPrivateBus(const char* lld_folder, std::string& copy, std::optional<pw
 
   const fs::path config = service::WritePrivateBusConfig();
   ASSERT_FALSE(config.empty());
-  daemon = pw::testing::ChildProcess::Fork([config] {
-    ::prctl(PR_SET_PDEATHSIG, SIGKILL);  // the bus goes with the test, however it ends
-    ::execlp("dbus-daemon", "dbus-daemon", "--nofork", "--nopidfile", ("--config-file=" + config.string()).c_str(),
-             static_cast<char*>(nullptr));
-    return 127;
-  });
-  const fs::path socket = fs::path(root) / "dbus" / "bus.socket";
-  for (int i = 0; i < 500 && !fs::exists(socket); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  ASSERT_TRUE(fs::exists(socket));
+  ASSERT_NO_THROW(daemon.emplace(pw::testing::PrivateDbusDaemon::FromConfig(config)));
 }
 
 void PrivateBusTest::SetUp() {

@@ -9,12 +9,13 @@
 #include "hal/kelhal.h"
 #include "platform/com/com_ptr.h"
 #include "testing/child_process.h"
+#include "testing/private_dbus_daemon.h"
 
 namespace pw::hal::testing {
 
 // Registers program copy 0 (a link of the built service, its LLD from
 // `lld_folder`) with `registration`, and starts the private bus that activates it.
-void StartPrivateBus(const char* lld_folder, std::string& copy, std::optional<pw::testing::ChildProcess>& daemon,
+void StartPrivateBus(const char* lld_folder, std::string& copy, std::optional<pw::testing::PrivateDbusDaemon>& daemon,
                      const char* registration = "-RegServer");
 
 class PrivateBusTest : public ::testing::Test {
@@ -33,7 +34,7 @@ class PrivateBusTest : public ::testing::Test {
 
   std::string root_;
   std::string copy_;
-  std::optional<pw::testing::ChildProcess> daemon_;
+  std::optional<pw::testing::PrivateDbusDaemon> daemon_;
 };
 
 }  // namespace pw::hal::testing

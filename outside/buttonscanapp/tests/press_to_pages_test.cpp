@@ -21,6 +21,7 @@
 #include "simscanner/device_options.h"
 #include "simscanner/sim_server.h"
 #include "testing/child_process.h"
+#include "testing/simulated_device.h"
 
 namespace pw::buttonscanapp {
 namespace {
@@ -50,11 +51,9 @@ class PressToPagesTest : public ::testing::Test {
     simscanner::DeviceOptions options;
     options.serial = kSerial;
     server_ = std::make_unique<simscanner::SimServer>(options);
+    ASSERT_TRUE(pw::testing::InstallSimulatedDevice(kSerial));
     registry::Key device;
     ASSERT_EQ(device.Create(registry::HKEY_LOCAL_MACHINE, stillimage::InstanceKeyPath("0000")), 0u);
-    device.SetString(stillimage::kSymbolicNameValue,
-                     stillimage::BuildDevicePath({simscanner::kVendorId, simscanner::kProductId, kSerial}));
-    device.SetString(stillimage::kBackendValue, stillimage::BackendName(stillimage::Backend::Simulator));
     device.SetString(stillimage::kFriendlyNameValue, kName);
     // The data source of the test's own width; the other width's entry names nothing loadable.
     device.SetString(sizeof(void*) == 8 ? stillimage::kTwain64PathValue : stillimage::kTwainDsPathValue,

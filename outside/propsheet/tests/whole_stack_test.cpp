@@ -35,12 +35,14 @@
 #include "support/util/device_on.h"
 #include "support/util/search_path.h"
 #include "testing/child_process.h"
+#include "testing/private_dbus_daemon.h"
 #include "vbuffer_registration.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using pw::testing::ChildProcess;
+using pw::testing::PrivateDbusDaemon;
 
 constexpr const char* kSerial = "WHOLE5150";
 
@@ -77,17 +79,8 @@ class WholeStackTest : public ::testing::Test {
     ASSERT_TRUE(online_);
 
     ASSERT_EQ(Run(DEVINSTALL_PATH, {"bus-config"}), 0);
-    const fs::path config = root_ / "dbus" / "bus.conf";
-    daemon_ = ChildProcess::Fork([config] {
-      ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-      ::execlp("dbus-daemon", "dbus-daemon", "--nofork", "--nopidfile", ("--config-file=" + config.string()).c_str(),
-               static_cast<char*>(nullptr));
-      return 127;
-    });
-    const fs::path socket = root_ / "dbus" / "bus.socket";
-    for (int i = 0; i < 500 && !fs::exists(socket); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    ASSERT_TRUE(fs::exists(socket));
-    setenv("PW5150_BUS_ADDRESS", ("unix:path=" + socket.string()).c_str(), 1);
+    ASSERT_NO_THROW(daemon_.emplace(PrivateDbusDaemon::FromConfig(root_ / "dbus" / "bus.conf")));
+    setenv("PW5150_BUS_ADDRESS", daemon_->address().c_str(), 1);
   }
 
   void TearDown() override { daemon_.reset(); }
@@ -127,7 +120,7 @@ class WholeStackTest : public ::testing::Test {
   fs::path root_;
   std::unique_ptr<pw::simscanner::SimServer> scanner_;
   pw::platform::sync::NamedEvent online_;
-  std::optional<ChildProcess> daemon_;
+  std::optional<PrivateDbusDaemon> daemon_;
 };
 
 TEST_F(WholeStackTest, BothPagesShowTheScannerAndASetTimeoutIsReadBack) {

@@ -15,12 +15,14 @@
 #include <vector>
 
 #include "testing/child_process.h"
+#include "testing/private_dbus_daemon.h"
 
 namespace {
 
 using ::testing::HasSubstr;
 using ::testing::Not;
 using pw::testing::ChildProcess;
+using pw::testing::PrivateDbusDaemon;
 
 std::filesystem::path Root() { return std::getenv("PW5150_ROOT"); }
 
@@ -44,14 +46,8 @@ class HalScan : public ::testing::Test {
       return 127;
     });
     ASSERT_EQ(config.Wait(std::chrono::seconds(30)), 0);
-    const std::filesystem::path socket = Root() / "dbus" / "bus.socket";
-    bus_.emplace(ChildProcess::Spawn("dbus-daemon",
-                                     {"--config-file=" + (Root() / "dbus" / "bus.conf").string(), "--nofork"}));
-    for (int i = 0; i < 100 && !std::filesystem::exists(socket); ++i) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    ASSERT_TRUE(std::filesystem::exists(socket));
-    ASSERT_EQ(::setenv("PW5150_BUS_ADDRESS", ("unix:path=" + socket.string()).c_str(), 1), 0);
+    ASSERT_NO_THROW(bus_.emplace(PrivateDbusDaemon::FromConfig(Root() / "dbus" / "bus.conf")));
+    ASSERT_EQ(::setenv("PW5150_BUS_ADDRESS", bus_->address().c_str(), 1), 0);
   }
 
   // Starts the scan with its output going to `log`.
@@ -69,7 +65,7 @@ class HalScan : public ::testing::Test {
     });
   }
 
-  std::optional<ChildProcess> bus_;
+  std::optional<PrivateDbusDaemon> bus_;
 };
 
 TEST_F(HalScan, AFailureNamesTheSheetAndSideInPlainWords) {
