@@ -152,10 +152,11 @@ std::vector<Running> RunningUnder(const fs::path& root) {
 }  // namespace
 
 std::vector<std::string> EndLeftovers(const fs::path& root) {
-  // A program told to stop (xvfb-run's display server, a copy after its
-  // SIGTERM) is given a moment to go before it counts as left behind.
+  // A program told to stop (xvfb-run's display server, a service copy whose bus
+  // went, a plain copy 5 s after its last client) is given up to 15 s to go
+  // before it counts as left behind.
   std::vector<Running> running = RunningUnder(root);
-  for (int i = 0; i < 50 && !running.empty(); ++i) {
+  for (int i = 0; i < 150 && !running.empty(); ++i) {
     ::usleep(100 * 1000);
     running = RunningUnder(root);
   }
