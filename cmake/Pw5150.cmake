@@ -13,13 +13,14 @@ function(pw_add_test name)
     PROPERTIES TIMEOUT 300)
 endfunction()
 
-# pw_add_bench(<name> SOURCES <files...> [LIBS <targets...>])
-# Benchmarks run by hand; CTest only checks that each runs one short pass.
+# pw_add_bench(<name> SOURCES <files...> [LIBS <targets...>] [SMOKE_ARGS <args...>])
+# Benchmarks run by hand; CTest only checks that each runs one short pass
+# (SMOKE_ARGS narrows that pass, e.g. to one case of a costly benchmark).
 function(pw_add_bench name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;SMOKE_ARGS" ${ARGN})
   find_package(benchmark REQUIRED)
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} benchmark::benchmark benchmark::benchmark_main)
-  add_test(NAME ${name}.smoke COMMAND ${name} --benchmark_min_time=0.001)
+  add_test(NAME ${name}.smoke COMMAND ${name} --benchmark_min_time=0.001 ${ARG_SMOKE_ARGS})
   set_tests_properties(${name}.smoke PROPERTIES LABELS bench TIMEOUT 300)
 endfunction()
