@@ -30,7 +30,7 @@ constexpr std::array kKnownErrors{
     // the caller, which can ask the device layer.
     KnownError{2023, "the connection to the scanner failed"},
     KnownError{2027, "multifeed at the end of the page: more than one sheet was fed at once"},
-    KnownError{2033, "the sheet went in skewed"},
+    KnownError{2033, "the item has been fed through at too great of an angle"},
     KnownError{3101, "multifeed: more than one sheet was fed at once"},
 };
 

@@ -38,6 +38,11 @@ SheetSpec ShortSheetMultifeedAtEnd() {
   sheet.multifeed_at = 147;  // line 49: in the block that ends the page
   return sheet;
 }
+SheetSpec ShortSheetSkewAtEnd() {
+  SheetSpec sheet = ShortSheet();
+  sheet.skew_at = 147;  // line 49: in the block that ends the page, as a whole JPEG side is
+  return sheet;
+}
 SheetSpec MultifeedAt(std::uint32_t at) {
   SheetSpec sheet;
   sheet.multifeed_at = at;
@@ -147,6 +152,10 @@ TEST_F(SimJobTest, ReadErrorsAndTheirContinueBits) {
        "I x" + S(2033) + " E L!" + S(2033), 0, {{0, 8}}},
       {"skew forwarded: virtual page end, failure at release", SkewAt(30), {}, 0, forward_skew,
        "I x* E L!253", 0, {{0, 8}}},
+      {"skew in the block that ends the page, continue off: the sheet fails", ShortSheetSkewAtEnd(), {}, 0, 0,
+       "I6 x" + S(2033) + " E L!" + S(2033), 0, {{0, 48}}},
+      {"skew in the block that ends the page, forwarded", ShortSheetSkewAtEnd(), {}, 0, forward_skew,
+       "I6 x* E L!253", 0, {{0, 48}}},
       {"start of page", SheetSpec{}, ImageReadSense(0, 0x800A), 0, 0, "x* E L", 0, {{0, 0}}},
       {"several page ends", Marked({3 * kLine, 5 * kLine}), {}, 0, 0, "I* E I* E L", 0,
        {{0, 3}, {3, 2}}},

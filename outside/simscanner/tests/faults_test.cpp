@@ -62,6 +62,25 @@ TEST_F(FaultsTest, AMultifeedAtThePageEndIsReportedWithIt) {
   EXPECT_EQ(Information(sense), 300 * kLine);
 }
 
+// No sense pairs a skew with a page end: the read that meets the skew reports
+// it with its bytes, and the page end follows on the next read.
+TEST_F(FaultsTest, ASkewInTheReadThatEndsThePageIsReportedBeforeThePageEnd) {
+  SheetSpec sheet = SheetOfLength(300);
+  sheet.skew_at = 290;
+  StartSheet(sheet);
+  const CommandResult hit = client().Command(ReadBlock(0x00, 0x0A0D, 400 * kLine), 400 * kLine);
+  ASSERT_EQ(hit.status, 2);
+  const Bytes sense = client().Sense();
+  EXPECT_EQ(Asc(sense), 0x801C);
+  EXPECT_EQ(Information(sense), 300 * kLine);
+  EXPECT_NE(hit.data[299 * kLine + 500], 0);
+  const Bytes end = Fails(ReadBlock(0x00, 0x0A0D, 400 * kLine), 400 * kLine);
+  EXPECT_EQ(Asc(end), 0x8004);
+  EXPECT_EQ(Information(end), 0u);
+  Ok(SimpleBlock(0x17));
+  EXPECT_EQ(Ok(ReadBlock(0xAD, 4, 2), 2), (Bytes{0x00, 0x23}));
+}
+
 TEST_F(FaultsTest, AJamStopsTheSheetUntilItIsCleared) {
   SheetSpec sheet;
   sheet.jam_at = 200;

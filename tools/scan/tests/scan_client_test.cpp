@@ -139,6 +139,9 @@ TEST(ScanClientFailures, AJpegScanStopsOnTheSheetsFault) {
   const Case cases[] = {
       {"jam@2", "sheet 2 (front): paper jam (status 103, error 2013)", 2},
       {"multifeed@1", "sheet 1 (front): multifeed: more than one sheet was fed at once", 0},
+      // The whole compressed side comes in one read, which also carries its page end.
+      {"skew@2", "sheet 2 (front): the item has been fed through at too great of an angle (status 253, error 2033)",
+       2},
   };
   for (const Case& c : cases) {
     const std::filesystem::path out = Root() / (std::string("jpeg-") + c.fault);

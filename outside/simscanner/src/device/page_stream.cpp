@@ -137,6 +137,14 @@ PageStream::Chunk PageStream::Read(std::uint8_t* out, std::uint32_t size) {
     chunk.jam = true;
     return chunk;
   }
+  if (page_end_held_) {
+    // The page ended with the read that reported the skew.
+    page_end_held_ = false;
+    ended_ = true;
+    std::memset(out, 0, size);
+    chunk.condition = conditions::kEndOfPage;
+    return chunk;
+  }
   std::uint64_t limit = total_;
   if (!side_ends_.empty()) {
     // A JPEG side's page ends where its data ends; the next read starts the next side.
@@ -174,6 +182,15 @@ PageStream::Chunk PageStream::Read(std::uint8_t* out, std::uint32_t size) {
     return chunk;
   }
   if (valid < size) {
+    if (!multifeed_here && skew_at_ && !skew_reported_ && *skew_at_ < position_) {
+      // No sense pairs a skew with a page end (a whole JPEG side is one such
+      // read): the skew goes with the read that carries it, the page end with
+      // the next read.
+      skew_reported_ = true;
+      page_end_held_ = true;
+      chunk.condition = conditions::kSkew;
+      return chunk;
+    }
     ended_ = true;
     chunk.condition = multifeed_here ? conditions::kEndOfPageMultifeed : conditions::kEndOfPage;
     chunk.multifeed = multifeed_here;

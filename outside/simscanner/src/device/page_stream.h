@@ -3,7 +3,8 @@
 // Duplex data interleaves one line of each side (front line, rear line, ...), the
 // layout announced by INQUIRY bytes 142..143. A YCC window sends each side's lines
 // in encoded pairs, cut into halves of the window's line size for the interleave. A sheet shorter than the window ends
-// with a page end whose information field is the count of valid bytes in that read.
+// with a page end whose information field is the count of valid bytes in that read; when
+// that read also meets a skew, it reports the skew and the page end comes with the next read.
 #pragma once
 
 #include <cstdint>
@@ -60,6 +61,7 @@ class PageStream {
   std::optional<std::uint64_t> jam_at_, multifeed_at_, skew_at_;
   bool multifeed_reported_ = false;
   bool skew_reported_ = false;
+  bool page_end_held_ = false;  // a skew took the page end's read; the next read ends the page
   bool ended_ = false;
   bool jammed_ = false;
   std::deque<std::uint32_t> status_words_;
