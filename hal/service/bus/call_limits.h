@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "call_pacer.h"
 #include "platform/com/hresult.h"
 
 namespace pw::hal::service {
@@ -24,6 +25,11 @@ struct CallLimits {
   std::size_t opened_per_client = 4;
   std::size_t opened_per_account = 8;
   std::size_t opened_total = 64;
+  // What one connection may pass through the bus in text and bytes, sent and
+  // answered: its burst takes a client's whole set-up (the supported, current
+  // and new settings together come to about 95,000 units) at once, its rate
+  // four of the longest texts a second, many times what any client sends.
+  CallPacer::Rate pacing;
 };
 
 // Attachments a call keeps while it waits: a Read its raster and metadata
