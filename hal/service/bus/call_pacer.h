@@ -20,7 +20,7 @@ class CallPacer {
  public:
   using Clock = std::chrono::steady_clock;
   struct Rate {
-    std::uint64_t units_per_second = 256 * 1024;
+    std::uint64_t units_per_second = 64 * 1024;
     std::uint64_t burst_units = 256 * 1024;
   };
   explicit CallPacer(Rate rate);
