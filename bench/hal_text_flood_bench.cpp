@@ -57,10 +57,10 @@ void BM_BatchUnderTextFlood(benchmark::State& state) {
     com::LONG status = 0;
     scanner->LockScanner(::getpid(), &status, 1000);
     const bench::HalReadBuffers buffers(kBlockSize, 1);
+    // Unloaded batches before the flood and after it, so that a change of the
+    // machine's own load meanwhile weighs on both sides of the ratio.
     std::vector<double> unloaded;
     for (int i = 0; i < 5; ++i) unloaded.push_back(BatchSeconds(*scanner, buffers));
-    std::sort(unloaded.begin(), unloaded.end());
-    const double baseline = unloaded[unloaded.size() / 2];
 
     std::atomic<bool> stop = false;
     std::atomic<std::uint64_t> texts = 0;
@@ -96,6 +96,9 @@ void BM_BatchUnderTextFlood(benchmark::State& state) {
     }
     stop = true;
     for (auto& sender : senders) sender.join();
+    for (int i = 0; i < 5; ++i) unloaded.push_back(BatchSeconds(*scanner, buffers));
+    std::sort(unloaded.begin(), unloaded.end());
+    const double baseline = unloaded[unloaded.size() / 2];
     // Goal: under 2.
     state.counters["ratio_to_unloaded"] = batches > 0 ? loaded / static_cast<double>(batches) / baseline : 0;
     state.counters["unloaded_ms"] = baseline * 1000;
