@@ -1,4 +1,4 @@
-// One client's batches over the bus while four others send the longest settings texts the service takes: the batch time as a ratio to the unloaded one.
+// One client's batches over the bus while four others send the longest settings texts the service takes (and longer): the batch time as a ratio to the unloaded one.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -27,11 +27,15 @@ constexpr int kReadsPerBatch = 20;
 constexpr int kTextClients = 4;
 constexpr const char16_t* kDevice = u"\\\\?\\usb#vid_1234&pid_5150#T#{6bdd1fc6-810f-11d0-bec7-08002be2092f}";
 
-// The longest settings document the service accepts.
-std::u16string LongestSettings() {
+// What a hostile client sends as code 8, each as long as the service accepts
+// and one unit longer: a document that reads, one that does not, and one the
+// service refuses for its length.
+std::vector<std::u16string> FloodTexts() {
   const std::u16string open = u"<Settings>";
   const std::u16string close = u"</Settings>";
-  return open + std::u16string(hal::service::kMaxTextUnits - open.size() - close.size(), u' ') + close;
+  const std::size_t longest = hal::service::kMaxTextUnits;
+  const std::u16string blanks(longest - open.size() - close.size(), u' ');
+  return {open + blanks + close, open + blanks + u"<Settings", open + blanks + close + u" "};
 }
 
 double BatchSeconds(hal::IKELHAL& hal, const bench::HalReadBuffers& buffers) {
@@ -53,10 +57,10 @@ void BM_BatchUnderTextFlood(benchmark::State& state) {
     com::LONG status = 0;
     scanner->LockScanner(::getpid(), &status, 1000);
     const bench::HalReadBuffers buffers(kBlockSize, 1);
+    // Unloaded batches before the flood and after it, so that a change of the
+    // machine's own load meanwhile weighs on both sides of the ratio.
     std::vector<double> unloaded;
     for (int i = 0; i < 5; ++i) unloaded.push_back(BatchSeconds(*scanner, buffers));
-    std::sort(unloaded.begin(), unloaded.end());
-    const double baseline = unloaded[unloaded.size() / 2];
 
     std::atomic<bool> stop = false;
     std::atomic<std::uint64_t> texts = 0;
@@ -66,12 +70,14 @@ void BM_BatchUnderTextFlood(benchmark::State& state) {
         com::CoInitialize(nullptr);
         {
           auto hog = bench::ConnectedInstance();
-          const com::Bstr text{std::u16string_view(LongestSettings())};
-          while (!stop) {
+          std::vector<com::Bstr> texts_to_send;
+          for (const auto& text : FloodTexts()) texts_to_send.emplace_back(std::u16string_view(text));
+          for (std::size_t n = 0; !stop; ++n) {
             com::VARIANT none{};
             com::VARIANT none_out{};
             com::Bstr out;
-            hog->Control(hal::KELHAL_CC_SET_CURRENT, text.Get(), out.Put(), &none, &none_out);
+            hog->Control(hal::KELHAL_CC_SET_CURRENT, texts_to_send[n % texts_to_send.size()].Get(), out.Put(), &none,
+                         &none_out);
             ++texts;
           }
         }
@@ -90,6 +96,9 @@ void BM_BatchUnderTextFlood(benchmark::State& state) {
     }
     stop = true;
     for (auto& sender : senders) sender.join();
+    for (int i = 0; i < 5; ++i) unloaded.push_back(BatchSeconds(*scanner, buffers));
+    std::sort(unloaded.begin(), unloaded.end());
+    const double baseline = unloaded[unloaded.size() / 2];
     // Goal: under 2.
     state.counters["ratio_to_unloaded"] = batches > 0 ? loaded / static_cast<double>(batches) / baseline : 0;
     state.counters["unloaded_ms"] = baseline * 1000;

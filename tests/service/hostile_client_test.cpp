@@ -193,6 +193,11 @@ TEST_F(HostileClientTest, ATextLongerThanAnyDocumentIsRefused) {
   padded.insert(close, std::u16string(hal::service::kMaxTextUnits, u' '));
   EXPECT_EQ(client.Control(path, KELHAL_CC_SET_CURRENT, padded), com::E_INVALIDARG);
   EXPECT_EQ(client.Control(path, KELHAL_CC_SET_CURRENT, current), com::S_OK);
+  // The largest document a client sends: the whole supported settings, echoed
+  // back as the new ones (the LLD takes every item it carries).
+  std::u16string supported;
+  ASSERT_EQ(client.Control(path, KELHAL_CC_GET_SUPPORTED, {}, {}, nullptr, nullptr, &supported), com::S_OK);
+  EXPECT_EQ(client.Control(path, KELHAL_CC_SET_CURRENT, supported), com::S_OK) << supported.size() << " units";
 }
 
 // The bus face decides a code word on its command byte, as the dispatcher does:

@@ -6,6 +6,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 
@@ -58,6 +59,38 @@ void BusLoop::Post(std::function<void()> work) {
   [[maybe_unused]] const auto written = ::write(wake_.get(), &one, sizeof(one));
 }
 
+void BusLoop::PostAt(std::chrono::steady_clock::time_point when, std::function<void()> work) {
+  {
+    std::lock_guard lock(queue_lock_);
+    timed_.emplace(when, std::move(work));
+  }
+  const std::uint64_t one = 1;
+  [[maybe_unused]] const auto written = ::write(wake_.get(), &one, sizeof(one));
+}
+
+void BusLoop::RunDue() {
+  for (;;) {
+    std::function<void()> work;
+    {
+      std::lock_guard lock(queue_lock_);
+      if (timed_.empty() || timed_.begin()->first > std::chrono::steady_clock::now()) return;
+      work = std::move(timed_.begin()->second);
+      timed_.erase(timed_.begin());
+    }
+    work();
+  }
+}
+
+int BusLoop::NextDueInMs(int limit_ms) {
+  std::lock_guard lock(queue_lock_);
+  if (timed_.empty()) return limit_ms;
+  const auto left = timed_.begin()->first - std::chrono::steady_clock::now();
+  // Rounded up: waking before the time would only poll again.
+  const auto ms = std::max<std::int64_t>(0, std::chrono::ceil<std::chrono::milliseconds>(left).count());
+  if (limit_ms >= 0 && ms >= limit_ms) return limit_ms;
+  return static_cast<int>(std::min<std::int64_t>(ms, 60'000));
+}
+
 void BusLoop::RunQueued() {
   for (;;) {
     std::function<void()> work;
@@ -75,6 +108,7 @@ void BusLoop::Run() {
   for (;;) {
     while (connection_->processPendingRequest()) RunQueued();
     RunQueued();
+    RunDue();
     {
       std::lock_guard lock(queue_lock_);
       if (stopping_) return;
@@ -88,6 +122,7 @@ void BusLoop::Run() {
           static_cast<std::uint64_t>(now.tv_sec) * 1000000u + static_cast<std::uint64_t>(now.tv_nsec) / 1000u;
       timeout_ms = data.timeout_usec <= now_usec ? 0 : static_cast<int>((data.timeout_usec - now_usec + 999) / 1000);
     }
+    timeout_ms = NextDueInMs(timeout_ms);
     pollfd fds[2] = {{data.fd, data.events, 0}, {wake_.get(), POLLIN, 0}};
     ::poll(fds, 2, timeout_ms);
     if (fds[0].revents & (POLLHUP | POLLERR)) throw sdbus::Error("org.freedesktop.DBus.Error.Disconnected", "bus gone");

@@ -3,8 +3,10 @@
 
 #include <sdbus-c++/sdbus-c++.h>
 
+#include <chrono>
 #include <deque>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -25,6 +27,9 @@ class BusLoop {
   sdbus::IConnection& Connection() { return *connection_; }
   // Runs `work` on the bus thread after the current dispatch (also from the bus thread itself).
   void Post(std::function<void()> work);
+  // Runs `work` on the bus thread once `when` has come; work due at the same
+  // time runs in the order it was handed over.
+  void PostAt(std::chrono::steady_clock::time_point when, std::function<void()> work);
   // `lost` runs on the bus thread when the connection breaks; the thread then ends.
   void Start(std::function<void()> lost);
   // Ends the thread; work still queued is dropped.
@@ -33,11 +38,15 @@ class BusLoop {
  private:
   void Run();
   void RunQueued();
+  void RunDue();
+  // Milliseconds until the first timed work is due (-1: none), at most `limit_ms` (-1: no limit).
+  int NextDueInMs(int limit_ms);
 
   std::unique_ptr<sdbus::IConnection> connection_;
   platform::UniqueFd wake_;
   std::mutex queue_lock_;
   std::deque<std::function<void()>> queue_;
+  std::multimap<std::chrono::steady_clock::time_point, std::function<void()>> timed_;
   bool stopping_ = false;
   std::function<void()> lost_;
   std::thread thread_;

@@ -59,11 +59,13 @@ ParsedCall ParseCall(sdbus::MethodCall& call, const std::string& member) {
     const std::size_t text = std::max({TextSize(arguments.text_in), TextSize(std::get<3>(arguments.in)),
                                        TextSize(std::get<3>(arguments.out))});
     if (text > kMaxTextUnits) parsed.refusal = com::E_INVALIDARG;
-    parsed.cost = CostOf(TextSize(arguments.text_in) + VariantSize(arguments.in) + VariantSize(arguments.out));
+    parsed.units = TextSize(arguments.text_in) + VariantSize(arguments.in) + VariantSize(arguments.out);
+    parsed.cost = CostOf(parsed.units);
     parsed.arguments = std::move(arguments);
   } else if (member == "Read") {
     ReadArguments arguments;
     call >> arguments.raster >> arguments.meta >> arguments.boundary >> arguments.buffers;
+    parsed.units = TextSize(arguments.raster) + TextSize(arguments.meta);
     if (std::max(TextSize(arguments.raster), TextSize(arguments.meta)) > kMaxTextUnits) {
       parsed.refusal = com::E_INVALIDARG;
       arguments.buffers.clear();

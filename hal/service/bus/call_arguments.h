@@ -42,6 +42,8 @@ struct ParsedCall {
   CallArguments arguments;
   // In the call queue's units: one, and one more for each kCostUnit of text or bytes.
   std::uint64_t cost = 1;
+  // Units of text and bytes the call carries, for its connection's pace.
+  std::uint64_t units = 0;
   // Set when the call is refused before it is queued.
   com::HRESULT refusal = com::S_OK;
 };

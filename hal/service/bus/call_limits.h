@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "call_pacer.h"
 #include "platform/com/hresult.h"
 
 namespace pw::hal::service {
@@ -24,6 +25,13 @@ struct CallLimits {
   std::size_t opened_per_client = 4;
   std::size_t opened_per_account = 8;
   std::size_t opened_total = 64;
+  // What one connection may pass through the bus in text and bytes, sent and
+  // answered: its burst takes a client's whole set-up at once (the panel's
+  // three readings of the supported settings and its current and new settings
+  // come to about 220,000 units), its rate one of the longest texts a second.
+  // The LLD takes about 25 ms of the service thread for the largest settings
+  // document; at this rate four such clients hold it a tenth of the time.
+  CallPacer::Rate pacing;
 };
 
 // Attachments a call keeps while it waits: a Read its raster and metadata
@@ -31,10 +39,10 @@ struct CallLimits {
 inline constexpr std::size_t kMaxKeptAttachments = 2;
 
 // The longest XML text a call may carry, in UTF-16 units. The largest document
-// a client sends is the current settings of code 8 (about 13,000 characters;
-// the supported settings, the largest of all at about 66,000, only come out).
-// This leaves five times that; a longer text would only tie up the bus thread,
-// which reads a text unit by unit, and the service thread after it.
+// a client sends is the whole supported settings echoed back as code 8's new
+// settings (about 61,000 units; the current settings, the usual input, about
+// 13,000). A longer text would only tie up the bus thread and the service
+// thread after it.
 inline constexpr std::size_t kMaxTextUnits = 64 * 1024;
 
 // A call costs the service thread one turn plus one for each this many units

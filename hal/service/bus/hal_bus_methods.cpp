@@ -107,7 +107,10 @@ void HalBusServer::ServeControl(Instance& instance, const Call& call) {
   }
   WireVariant out_wire;
   if (com::FAILED(bus::ToWire(buf_out.Pointer(), out_wire))) bus::ToWire(nullptr, out_wire);
-  Reply(call, static_cast<std::int32_t>(hr), bus::ToWire(out.Get()), out_wire, returned);
+  const WireBstr text_out = bus::ToWire(out.Get());
+  // A long answer goes through the bus like a long call, and counts toward the client's pace alike.
+  call->answer_units = std::get<1>(text_out).size() + std::get<1>(std::get<3>(out_wire)).size() + std::get<4>(out_wire).size() / 2;
+  Reply(call, static_cast<std::int32_t>(hr), text_out, out_wire, returned);
 }
 
 void HalBusServer::ServeRead(Instance& instance, const Call& call) {

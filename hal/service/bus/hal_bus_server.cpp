@@ -17,7 +17,8 @@ constexpr const char* kMethodCreate = "CreateInstance";
 HalBusServer::HalBusServer(CKELHALServiceModuleT& module, platform::sync::ThreadMessageQueue service_queue,
                            CallLimits limits)
     : module_(module), service_queue_(std::move(service_queue)), limits_(limits),
-      calls_(std::make_shared<CallQueue>(CallQueue::Bounds{limits.queued_per_client, limits.queued_total})) {}
+      calls_(std::make_shared<CallQueue>(CallQueue::Bounds{limits.queued_per_client, limits.queued_total})),
+      pacer_(limits.pacing) {}
 
 HalBusServer::~HalBusServer() { Stop(); }
 
@@ -78,6 +79,7 @@ void HalBusServer::Reply(const Call& call, const Values&... values) {
     } catch (const sdbus::Error&) {
       // The caller has gone; its objects go with its name.
     }
+    if (!call->client.empty()) pacer_.Charge(call->client, call->answer_units, CallPacer::Clock::now());
     Answered(call->path);
   });
 }
@@ -130,7 +132,7 @@ void HalBusServer::OnCreateInstance(sdbus::MethodCall call) {
   std::string iid_text;
   call >> iid_text;
   const auto iid = com::ParseGuid(iid_text);
-  auto shared = std::make_shared<PendingCall>(PendingCall{call.createReply(), {}, kMethodCreate, {}});
+  auto shared = std::make_shared<PendingCall>(PendingCall{call.createReply(), {}, kMethodCreate, {}, {}, 0});
   if (!iid || (*iid != IKELHAL::kIid && *iid != com::IDispatch::kIid && *iid != com::IUnknown::kIid)) {
     ReplyFailure(shared, com::E_NOINTERFACE);
     return;
@@ -194,7 +196,7 @@ void HalBusServer::OnScannerCall(sdbus::MethodCall call) {
   const std::string member = call.getMemberName();
   const std::string sender = call.getSender();
   const auto found = objects_.find(path);
-  auto shared = std::make_shared<PendingCall>(PendingCall{call.createReply(), path, member, {}});
+  auto shared = std::make_shared<PendingCall>(PendingCall{call.createReply(), path, member, {}, sender, 0});
   ++unanswered_[path];
   if (found == objects_.end() || found->second.owner != sender) {
     // Only the creator may use an object.
@@ -212,16 +214,48 @@ void HalBusServer::OnScannerCall(sdbus::MethodCall call) {
     Answered(path);
     return;
   }
-  if (com::FAILED(parsed.refusal)) {
-    ReplyFailure(shared, parsed.refusal);
+  // A refused call keeps nothing of what it carried while it waits for its turn.
+  if (com::SUCCEEDED(parsed.refusal)) shared->arguments = std::move(parsed.arguments);
+  Paced(shared, parsed.units, [this, shared, refusal = parsed.refusal, cost = parsed.cost] {
+    Admitted(shared, refusal, cost);
+  });
+}
+
+void HalBusServer::Paced(const Call& call, std::uint64_t units, std::function<void()> go) {
+  const auto held = held_of_client_.find(call->client);
+  const std::size_t held_of_client = held == held_of_client_.end() ? 0 : held->second;
+  if (held_of_client >= limits_.queued_per_client || held_count_ >= limits_.queued_total) {
+    ReplyFailure(call, kBusyRefusal);
     return;
   }
-  shared->arguments = std::move(parsed.arguments);
-  if (!Enqueue(sender, parsed.cost, [this, shared] { Serve(shared); })) {
-    ReplyFailure(shared, kBusyRefusal);
+  const auto now = CallPacer::Clock::now();
+  const auto when = pacer_.Admit(call->client, units, now);
+  // Behind a call of its own that is held back, a call waits too, whatever its pace.
+  if (held_of_client == 0 && when <= now) {
+    go();
     return;
   }
-  if (member == "Release") RemoveObject(path);
+  ++held_of_client_[call->client];
+  ++held_count_;
+  loop_->PostAt(when, [this, client = call->client, go = std::move(go)] {
+    if (const auto found = held_of_client_.find(client); found != held_of_client_.end() && --found->second == 0) {
+      held_of_client_.erase(found);
+    }
+    --held_count_;
+    go();
+  });
+}
+
+void HalBusServer::Admitted(const Call& call, com::HRESULT refusal, std::uint64_t cost) {
+  if (com::FAILED(refusal)) {
+    ReplyFailure(call, refusal);
+    return;
+  }
+  if (!Enqueue(call->client, cost, [this, call] { Serve(call); })) {
+    ReplyFailure(call, kBusyRefusal);
+    return;
+  }
+  if (call->member == "Release") RemoveObject(call->path);
 }
 
 void HalBusServer::RemoveObject(const std::string& path) {
@@ -241,6 +275,7 @@ void HalBusServer::ReleaseObjectsOf(const std::string& owner) {
   for (const auto& [path, entry] : objects_) {
     if (entry.owner == owner) paths.push_back(path);
   }
+  pacer_.Forget(owner);
   // The service's own work: queued whatever the client left waiting.
   for (const auto& path : paths) {
     RemoveObject(path);

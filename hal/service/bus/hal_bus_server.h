@@ -12,6 +12,7 @@
 #include "bus_loop.h"
 #include "call_arguments.h"
 #include "call_limits.h"
+#include "call_pacer.h"
 #include "call_queue.h"
 #include "platform/com/guid.h"
 #include "platform/sync/message_queue.h"
@@ -23,7 +24,8 @@ namespace pw::hal::service {
 // and queues the work for the service thread; the answer goes back through the
 // bus thread. Each instance belongs to the unique name that created it and goes
 // when that name leaves the bus. What one client may hold at once is bounded
-// (CallLimits), and the queue serves clients by fair share.
+// (CallLimits), each connection passes text and bytes at a bounded pace
+// (CallPacer), and the queue serves clients by fair share.
 class HalBusServer {
  public:
   HalBusServer(CKELHALServiceModuleT& module, platform::sync::ThreadMessageQueue service_queue,
@@ -64,6 +66,10 @@ class HalBusServer {
     std::string path;
     std::string member;
     CallArguments arguments;
+    // The caller's unique name (empty for the class object) and the units of
+    // text and bytes its answer carries, which count toward its pace.
+    std::string client;
+    std::uint64_t answer_units = 0;
   };
   using Call = std::shared_ptr<PendingCall>;
   struct BusObject {
@@ -78,6 +84,12 @@ class HalBusServer {
   // Queues `serve` for the service thread in `client`'s turn; false when the
   // client or the service has as many calls waiting as it may.
   bool Enqueue(const std::string& client, std::uint64_t cost, std::function<void()> serve);
+  // Runs `go` now when `call`'s client is within its pace and has no call held
+  // back, else once its turn comes; refuses the call when the client or the
+  // service holds back as many as may wait.
+  void Paced(const Call& call, std::uint64_t units, std::function<void()> go);
+  // A call whose turn has come: refused as it was read, or queued for the service thread.
+  void Admitted(const Call& call, com::HRESULT refusal, std::uint64_t cost);
   bool AdmitObject(const std::string& owner, std::uint32_t account);
   void ReleaseAdmission(const std::string& owner, std::uint32_t account);
   void AddScannerObject(const std::string& path, const std::string& owner, std::uint32_t account);
@@ -119,6 +131,10 @@ class HalBusServer {
   std::map<std::string, int> unanswered_;
   std::map<std::string, std::unique_ptr<sdbus::IObject>> retired_;
   std::uint64_t next_path_ = 1;
+  CallPacer pacer_;
+  // Calls held back for their client's pace, by client and in all.
+  std::map<std::string, std::size_t> held_of_client_;
+  std::size_t held_count_ = 0;
   // Service thread's.
   std::map<std::string, Instance> instances_;
   std::map<std::string, std::uint64_t> spaces_;

@@ -28,9 +28,9 @@ namespace pw::hal::testing {
 class InProcessService {
  public:
   // Starts a private dbus-daemon under $PW5150_ROOT and serves copy 0's coclass
-  // for `symbolic_name` on a thread of this process. The class gets its
+  // for `symbolic_name` on a thread of this process, within `limits`. The class gets its
   // LocalServer32 key, so local-server activation reaches it.
-  explicit InProcessService(const std::u16string& symbolic_name) {
+  explicit InProcessService(const std::u16string& symbolic_name, service::CallLimits limits = {}) {
     const auto config = service::WritePrivateBusConfig();
     setenv("PW5150_BUS_ADDRESS", service::PrivateBusAddress().c_str(), 1);
     daemon_.emplace(pw::testing::PrivateDbusDaemon::FromConfig(config));
@@ -40,12 +40,12 @@ class InProcessService {
     key.SetString(u"", u"/in-process");
     std::promise<bool> started;
     auto ready = started.get_future();
-    thread_ = std::thread([this, symbolic_name, &started] {
+    thread_ = std::thread([this, symbolic_name, limits, &started] {
       com::CoInitialize(nullptr);
       service::InstanceConfiguration configuration;
       configuration.symbolic_name = symbolic_name;
       service::CKELHALServiceModuleT module(configuration);
-      service::HalBusServer server(module, platform::sync::ThreadMessageQueue::Current());
+      service::HalBusServer server(module, platform::sync::ThreadMessageQueue::Current(), limits);
       started.set_value(server.Start(kScannerCoclasses[0], {}));
       while (!stop_) {
         platform::sync::MsgWaitForMultipleObjects({}, false, 50);

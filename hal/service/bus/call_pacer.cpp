@@ -1,0 +1,31 @@
+// Per-connection pacing of the units calls carry, as a rate with a burst tolerance.
+#include "call_pacer.h"
+
+#include <algorithm>
+
+namespace pw::hal::service {
+
+CallPacer::CallPacer(Rate rate) : rate_(rate), burst_(TimeOf(rate.burst_units)) {}
+
+CallPacer::Clock::duration CallPacer::TimeOf(std::uint64_t units) const {
+  const auto per_second = std::max<std::uint64_t>(rate_.units_per_second, 1);
+  // Whole seconds apart first, so that a large count cannot overflow the nanoseconds.
+  const auto seconds = std::chrono::seconds(units / per_second);
+  const auto rest = std::chrono::nanoseconds((units % per_second) * 1'000'000'000ull / per_second);
+  return std::chrono::duration_cast<Clock::duration>(seconds + rest);
+}
+
+CallPacer::Clock::time_point CallPacer::Admit(const std::string& client, std::uint64_t units, Clock::time_point now) {
+  Charge(client, units, now);
+  // What is owed beyond the burst is waited for.
+  return std::max(now, debt_until_[client] - burst_);
+}
+
+void CallPacer::Charge(const std::string& client, std::uint64_t units, Clock::time_point now) {
+  if (units == 0 && !debt_until_.contains(client)) return;
+  auto& until = debt_until_[client];
+  // Idle time pays off the debt but earns no credit beyond the burst.
+  until = std::max(until, now) + TimeOf(units);
+}
+
+}  // namespace pw::hal::service
