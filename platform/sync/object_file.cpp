@@ -1,7 +1,9 @@
-// Create-or-open of a named object: staleness, initial state and rights under the folder lock.
+// Create-or-open of a named object: staleness, initial state and rights, decided without a folder lock.
 #include "object_file.h"
 
+#include <atomic>
 #include <cerrno>
+#include <random>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/mman.h>
@@ -67,20 +69,10 @@ UniqueFd OpenExisting(int folder, const std::string& file, bool need_write, bool
   return UniqueFd(::openat(folder, file.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
 }
 
-// Nobody holds the object when its file takes an exclusive lock: its last holder
-// ended without removing it.
-bool IsStale(int fd) {
-  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) return false;
-  ::flock(fd, LOCK_UN);
-  return true;
-}
-
 ObjectState* Map(int fd, bool writable) {
   return static_cast<ObjectState*>(MapGuarded(fd, sizeof(ObjectState), writable));
 }
 
-// Never destroys a SyncObject: the caller holds the folder lock that its
-// destruction would take.
 std::shared_ptr<SyncObject> Adopt(NamedObjectFiles files, ObjectKind kind, Access access, std::uint32_t& error) {
   if (!LockFileBounded(files.object.get(), LOCK_SH, error)) return nullptr;
   ObjectState record{};
@@ -111,53 +103,45 @@ bool ApplyMode(int fd, mode_t mode) {
   return info.st_uid != ::geteuid() || ::fchmod(fd, mode) == 0;
 }
 
-// Writes the state of a new object into `file`, or into a new file when `file`
-// is invalid. The object file appears complete, since every opener takes the
-// folder lock that the caller holds.
-// `rebuilt`: `file` is a live object's damaged record, written anew from what
-// this creator knows of it; the object itself (its holders, its token) stays.
-std::shared_ptr<SyncObject> Initialise(int folder, const std::string& stem, UniqueFd file,
-                                       const NamedObjectRequest& request, std::uint32_t& error, bool rebuilt = false) {
-  const mode_t mode = ObjectFileMode(request);
+// The token file of a lock-token object, made when missing. A new object's
+// creator makes it once the object file has the name: made before, it could be
+// taken away by the remover of an object of the name that went meanwhile.
+bool EnsureToken(int folder, const std::string& stem, const NamedObjectRequest& request, std::uint32_t& error) {
+  if ((request.create->flags & kFlagLockToken) == 0) return true;
+  const mode_t token_mode = TokenFileMode(request);
+  UniqueFd token(::openat(folder, TokenFileName(stem).c_str(), O_RDONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC,
+                          token_mode));
+  if (!token.valid() || !ApplyMode(token.get(), token_mode)) {
+    error = WinErrorFromErrno(errno);
+    return false;
+  }
+  return true;
+}
+
+// Writes the state of a new object into `file`.
+bool WriteInitialState(int file, const NamedObjectRequest& request, std::uint32_t& error) {
   ObjectState initial = *request.create;
   initial.check = RecordCheck(initial);
-  if ((initial.flags & kFlagLockToken) != 0) {
-    const mode_t token_mode = TokenFileMode(request);
-    UniqueFd token(::openat(folder, TokenFileName(stem).c_str(), O_RDONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC,
-                            token_mode));
-    if (!token.valid() || !ApplyMode(token.get(), token_mode)) {
-      error = WinErrorFromErrno(errno);
-      return nullptr;
-    }
-  }
-  const bool fresh = !file.valid();
-  if (fresh) {
-    file = UniqueFd(::openat(folder, ObjectFileName(stem).c_str(),
-                             O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode));
-    if (!file.valid()) {
-      error = WinErrorFromErrno(errno);
-      return nullptr;
-    }
-  }
-  const auto discard = [&] {
-    if (fresh) ::unlinkat(folder, ObjectFileName(stem).c_str(), 0);
-  };
-  if (!ApplyMode(file.get(), mode) || ::ftruncate(file.get(), sizeof(initial)) != 0 ||
-      !WriteAll(file.get(), &initial, sizeof(initial))) {
+  if (!ApplyMode(file, ObjectFileMode(request)) || ::ftruncate(file, sizeof(initial)) != 0 ||
+      !WriteAll(file, &initial, sizeof(initial))) {
     error = WinErrorFromErrno(errno);
-    discard();
-    return nullptr;
+    return false;
   }
+  return true;
+}
+
+// The handle of an object whose record this creator wrote. `rebuilt`: the
+// record was a live object's damaged one, written anew from what this creator
+// knows of it; the object itself (its holders, its token) stays.
+std::shared_ptr<SyncObject> AdoptCreated(int folder, const std::string& stem, UniqueFd file,
+                                         const NamedObjectRequest& request, std::uint32_t& error, bool rebuilt) {
   NamedObjectFiles files;
   files.folder = UniqueFd(::fcntl(folder, F_DUPFD_CLOEXEC, 0));
   files.object = std::move(file);
   files.stem = stem;
   files.writable = true;
   auto object = Adopt(std::move(files), request.kind, Access::All, error);
-  if (object == nullptr) {
-    discard();
-    return nullptr;
-  }
+  if (object == nullptr) return nullptr;
   if (rebuilt) {
     error = win::ERROR_ALREADY_EXISTS;
     return object;
@@ -170,6 +154,140 @@ std::shared_ptr<SyncObject> Initialise(int folder, const std::string& stem, Uniq
   return object;
 }
 
+// Writes an object's state anew into the file that has its name (a damaged
+// record, or another account's leftover taken over).
+std::shared_ptr<SyncObject> Reinitialise(int folder, const std::string& stem, UniqueFd file,
+                                         const NamedObjectRequest& request, std::uint32_t& error, bool rebuilt) {
+  if (!EnsureToken(folder, stem, request, error) || !WriteInitialState(file.get(), request, error)) return nullptr;
+  return AdoptCreated(folder, stem, std::move(file), request, error, rebuilt);
+}
+
+// A file name no object has (stems never start with a dot), for a record in the making.
+std::string TemporaryName() {
+  static std::atomic<std::uint32_t> serial{0};
+  std::random_device random;
+  return "." + std::to_string(::getpid()) + "." + std::to_string(serial.fetch_add(1)) + "." +
+         std::to_string(random()) + ".new";
+}
+
+// Makes a new object under `stem`. Its record is written whole and held under a
+// name of its own, then given the object's name in one step that fails when
+// the name is taken: of two creators, the one that placed first made the
+// object and the other (`retry`) opens it. No opener ever sees a record half
+// written, and no other account's lock decides anything.
+std::shared_ptr<SyncObject> Place(int folder, const std::string& stem, const NamedObjectRequest& request,
+                                  std::uint32_t& error, bool& retry) {
+  std::string temporary;
+  UniqueFd file;
+  for (int attempt = 0; attempt < 8 && !file.valid(); ++attempt) {
+    temporary = TemporaryName();
+    file = UniqueFd(::openat(folder, temporary.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                             ObjectFileMode(request)));
+    if (!file.valid() && errno != EEXIST) break;
+  }
+  if (!file.valid()) {
+    error = WinErrorFromErrno(errno);
+    return nullptr;
+  }
+  // Held before it has the name, so that nobody finds the new object stale.
+  bool written = WriteInitialState(file.get(), request, error);
+  if (written && ::flock(file.get(), LOCK_SH | LOCK_NB) != 0) {
+    error = WinErrorFromErrno(errno);
+    written = false;
+  }
+  const int placed = written ? ::linkat(folder, temporary.c_str(), folder, ObjectFileName(stem).c_str(), 0) : -1;
+  const int place_errno = errno;
+  ::unlinkat(folder, temporary.c_str(), 0);
+  if (!written) return nullptr;
+  if (placed != 0) {
+    if (place_errno == EEXIST) {
+      retry = true;
+    } else {
+      error = WinErrorFromErrno(place_errno);
+    }
+    return nullptr;
+  }
+  if (!EnsureToken(folder, stem, request, error)) {
+    RemoveObjectFiles(folder, stem);
+    return nullptr;
+  }
+  auto object = AdoptCreated(folder, stem, std::move(file), request, error, false);
+  if (object == nullptr) RemoveObjectFiles(folder, stem);
+  return object;
+}
+
+// One look at the name: opens, creates or takes over the object, or asks for
+// another look (`retry`) when a create or removal by another process came
+// between two of its steps.
+std::shared_ptr<SyncObject> OpenOrCreate(int folder, const std::string& stem, const NamedObjectRequest& request,
+                                         std::uint32_t& error, bool& retry) {
+  const std::string file_name = ObjectFileName(stem);
+  const bool creating = request.create.has_value();
+  const bool need_write = creating || (static_cast<std::uint32_t>(request.access) &
+                                       static_cast<std::uint32_t>(Access::ModifyState)) != 0;
+  bool writable = false;
+  UniqueFd file = OpenExisting(folder, file_name, need_write, writable);
+  if (!file.valid()) {
+    if (errno != ENOENT) {
+      error = WinErrorFromErrno(errno);
+      return nullptr;
+    }
+    if (!creating) {
+      error = win::ERROR_FILE_NOT_FOUND;
+      return nullptr;
+    }
+    return Place(folder, stem, request, error, retry);
+  }
+
+  if (::flock(file.get(), LOCK_EX | LOCK_NB) == 0) {
+    // Nobody holds it: its last holder died, and the object is gone whatever
+    // the file still says. Our lock keeps anyone else from taking it meanwhile.
+    if (!NamesFile(folder, file_name, file.get()) || RemoveObjectFiles(folder, stem)) {
+      retry = true;
+      return nullptr;
+    }
+    // Another account's leftover in the shared folder, which we may not
+    // remove: take it over when its file already gives every account what
+    // the new object gives, else the name stays blocked for us.
+    if (!creating) {
+      error = win::ERROR_FILE_NOT_FOUND;
+      return nullptr;
+    }
+    if (!writable || request.rights != SignalRights::Everyone) {
+      error = win::ERROR_ACCESS_DENIED;
+      return nullptr;
+    }
+    return Reinitialise(folder, stem, std::move(file), request, error, false);
+  }
+
+  // Live, or being removed or taken over by another process: once we share
+  // its lock, nobody removes it under us; a file that lost its name meanwhile
+  // is no object any more.
+  if (!LockFileBounded(file.get(), LOCK_SH, error)) return nullptr;
+  if (!NamesFile(folder, file_name, file.get())) {
+    retry = true;
+    return nullptr;
+  }
+  // A live object whose record another account rewrote or cut: its creator
+  // knows what it is and writes it anew, so the object serves again at once.
+  if (ObjectState record{}; creating && writable && !IsSound(file.get(), record)) {
+    return Reinitialise(folder, stem, std::move(file), request, error, true);
+  }
+  NamedObjectFiles files;
+  files.folder = UniqueFd(::fcntl(folder, F_DUPFD_CLOEXEC, 0));
+  files.object = std::move(file);
+  files.stem = stem;
+  files.writable = writable;
+  auto object = Adopt(std::move(files), request.kind, creating ? Access::All : request.access, error);
+  if (object == nullptr) return nullptr;
+  error = creating ? win::ERROR_ALREADY_EXISTS : win::ERROR_SUCCESS;
+  return object;
+}
+
+// Creates and removals by other processes that each undo this one's look at
+// the name; far more than a busy system ever makes in a row.
+constexpr int kLooksAtTheName = 1000;
+
 }  // namespace
 
 std::shared_ptr<SyncObject> OpenNamedObject(std::string_view utf8_name, const NamedObjectRequest& request,
@@ -181,61 +299,13 @@ std::shared_ptr<SyncObject> OpenNamedObject(std::string_view utf8_name, const Na
   }
   UniqueFd folder = OpenNamespaceFolder(name->global, error);
   if (!folder.valid()) return nullptr;
-  UniqueFd lock = LockFolder(folder.get(), error);
-  if (!lock.valid()) return nullptr;
-
-  const std::string file_name = ObjectFileName(name->stem);
-  const bool creating = request.create.has_value();
-  const bool need_write = creating || (static_cast<std::uint32_t>(request.access) &
-                                       static_cast<std::uint32_t>(Access::ModifyState)) != 0;
-  bool writable = false;
-  UniqueFd file = OpenExisting(folder.get(), file_name, need_write, writable);
-  if (!file.valid() && errno != ENOENT) {
-    error = WinErrorFromErrno(errno);
-    return nullptr;
+  for (int look = 0; look < kLooksAtTheName; ++look) {
+    bool retry = false;
+    auto object = OpenOrCreate(folder.get(), name->stem, request, error, retry);
+    if (!retry) return object;
   }
-  if (file.valid() && IsStale(file.get())) {
-    // Its last holder died: the object is gone, whatever the file still says.
-    if (::unlinkat(folder.get(), file_name.c_str(), 0) == 0) {
-      ::unlinkat(folder.get(), TokenFileName(name->stem).c_str(), 0);
-      file.reset();
-    } else {
-      // Another account's leftover in the shared folder, which we may not
-      // remove: take it over when its file already gives every account what
-      // the new object gives, else the name stays blocked for us.
-      if (!creating) {
-        error = win::ERROR_FILE_NOT_FOUND;
-        return nullptr;
-      }
-      if (!writable || request.rights != SignalRights::Everyone) {
-        error = win::ERROR_ACCESS_DENIED;
-        return nullptr;
-      }
-      return Initialise(folder.get(), name->stem, std::move(file), request, error);
-    }
-  }
-  if (!file.valid()) {
-    if (!creating) {
-      error = win::ERROR_FILE_NOT_FOUND;
-      return nullptr;
-    }
-    return Initialise(folder.get(), name->stem, UniqueFd(), request, error);
-  }
-
-  // A live object whose record another account rewrote or cut: its creator
-  // knows what it is and writes it anew, so the object serves again at once.
-  if (ObjectState record{}; creating && writable && !IsSound(file.get(), record)) {
-    return Initialise(folder.get(), name->stem, std::move(file), request, error, true);
-  }
-  NamedObjectFiles files;
-  files.folder = std::move(folder);
-  files.object = std::move(file);
-  files.stem = name->stem;
-  files.writable = writable;
-  auto object = Adopt(std::move(files), request.kind, creating ? Access::All : request.access, error);
-  if (object == nullptr) return nullptr;
-  error = creating ? win::ERROR_ALREADY_EXISTS : win::ERROR_SUCCESS;
-  return object;
+  error = win::ERROR_SEM_TIMEOUT;
+  return nullptr;
 }
 
 std::shared_ptr<SyncObject> MakeObject(std::string_view utf8_name, const NamedObjectRequest& request,

@@ -1,4 +1,4 @@
-// Namespace folders under $PW5150_ROOT/objects and their lock.
+// Namespace folders under $PW5150_ROOT/objects and the files of an object in them.
 #include "object_folder.h"
 
 #include <algorithm>
@@ -85,18 +85,15 @@ UniqueFd OpenNamespaceFolder(bool global, std::uint32_t& error) {
   return OpenSubfolder(base.get(), user.c_str(), 0700, true, error);
 }
 
-UniqueFd LockFolder(int folder_fd, std::uint32_t& error) {
-  UniqueFd lock(::openat(folder_fd, ".lock", O_RDONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666));
-  if (!lock.valid()) {
-    error = WinErrorFromErrno(errno);
-    return {};
-  }
-  struct stat info {};
-  if (::fstat(lock.get(), &info) == 0 && info.st_uid == ::geteuid() && (info.st_mode & 0777) != 0666) {
-    ::fchmod(lock.get(), 0666);  // every account takes this lock
-  }
-  if (!LockFileBounded(lock.get(), LOCK_EX, error)) return {};
-  return lock;
+bool NamesFile(int folder, const std::string& name, int fd) {
+  struct stat open {}, listed {};
+  return ::fstat(fd, &open) == 0 && ::fstatat(folder, name.c_str(), &listed, AT_SYMLINK_NOFOLLOW) == 0 &&
+         open.st_dev == listed.st_dev && open.st_ino == listed.st_ino;
+}
+
+bool RemoveObjectFiles(int folder, const std::string& stem) {
+  ::unlinkat(folder, TokenFileName(stem).c_str(), 0);
+  return ::unlinkat(folder, ObjectFileName(stem).c_str(), 0) == 0 || errno == ENOENT;
 }
 
 bool LockFileBounded(int fd, int operation, std::uint32_t& error) {

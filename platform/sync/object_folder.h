@@ -1,4 +1,4 @@
-// The folders of the two object namespaces, object names and the folder lock.
+// The folders of the two object namespaces, object names and the files of an object in them.
 #pragma once
 
 #include <cstdint>
@@ -24,13 +24,8 @@ std::optional<ObjectName> ParseObjectName(std::string_view utf8_name);
 // and "user-<uid>" (only its user may enter). Invalid on failure, with `error`.
 UniqueFd OpenNamespaceFolder(bool global, std::uint32_t& error);
 
-// Holds the namespace's folder lock while the result lives; creation, opening and
-// removal of objects in that folder run under it. Invalid on failure, with `error`
-// (ERROR_SEM_TIMEOUT when another holder kept it beyond kFileLockLimitMs).
-UniqueFd LockFolder(int folder_fd, std::uint32_t& error);
-
-// Every account may take the folder lock and the object files' locks, so no
-// wait for one of them lasts longer than this.
+// Every account that may open an object may take its file's lock, so no wait
+// for one lasts longer than this.
 inline constexpr std::uint32_t kFileLockLimitMs = 5000;
 
 // flock(fd, operation) retried until kFileLockLimitMs has passed; false with
@@ -39,5 +34,15 @@ bool LockFileBounded(int fd, int operation, std::uint32_t& error);
 
 inline std::string ObjectFileName(const std::string& stem) { return stem + ".obj"; }
 inline std::string TokenFileName(const std::string& stem) { return stem + ".tok"; }
+
+// Objects come and go without a lock over the folder: a file found by name may
+// have been removed, and another put in its place, before its lock was taken.
+// Whether `name` in `folder` is still the file open at `fd`.
+bool NamesFile(int folder, const std::string& name, int fd);
+
+// Removes an object whose file lock the caller holds exclusively: the token
+// first, so that a token found after the object file is gone is a new object's.
+// False when the object file stays (another account's, in the shared folder).
+bool RemoveObjectFiles(int folder, const std::string& stem);
 
 }  // namespace pw::platform::sync

@@ -61,12 +61,15 @@ SyncObject::~SyncObject() {
 }
 
 void SyncObject::RemoveIfLast() {
-  std::uint32_t error = 0;
-  UniqueFd lock = LockFolder(files_.folder.get(), error);
-  if (!lock.valid()) return;  // a later create or open finds the object stale
-  if (::flock(files_.object.get(), LOCK_EX | LOCK_NB) == 0) {
-    ::unlinkat(files_.folder.get(), ObjectFileName(files_.stem).c_str(), 0);
-    ::unlinkat(files_.folder.get(), TokenFileName(files_.stem).c_str(), 0);
+  // The last holder takes the file's lock exclusively. Turning our shared lock
+  // into it may let go of it first, so another may have found the object
+  // stale and put a new one in its place meanwhile: only a file that still
+  // has the name is removed. A holder that cannot remove it leaves it to the
+  // next create or open, which finds it stale.
+  const std::string file_name = ObjectFileName(files_.stem);
+  if (::flock(files_.object.get(), LOCK_EX | LOCK_NB) == 0 &&
+      NamesFile(files_.folder.get(), file_name, files_.object.get())) {
+    RemoveObjectFiles(files_.folder.get(), files_.stem);
   }
   files_.object.reset();
 }
@@ -90,7 +93,9 @@ bool SyncObject::TryTakeToken(std::uint32_t& error) {
   UniqueFd token(::openat(files_.folder.get(), TokenFileName(files_.stem).c_str(),
                           O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
   if (!token.valid()) {
-    error = WinErrorFromErrno(errno);
+    // A new object's token follows its object file by a moment: not there yet,
+    // the object is not free yet.
+    if (errno != ENOENT) error = WinErrorFromErrno(errno);
     return false;
   }
   // Each take opens the file anew: flock excludes other open files, also in this process.

@@ -4,25 +4,21 @@
 #include <memory>
 #include <mutex>
 #include <exception>
-#include <unistd.h>
 
-#include "life_cycle/shared_counter.h"
+#include "life_cycle/attach_folder.h"
 #include "platform/root.h"
 
 namespace pw::engine {
 
 namespace {
 
-constexpr const char* kAttachCountFile = "PW5150.Shared";
+// Named after the shared data section that holds the count.
+constexpr const char* kAttachFolder = "PW5150.Shared";
 
 struct AttachState {
   std::mutex mutex;
-  std::unique_ptr<SharedCounter> counter;  // while this process counts itself
+  std::unique_ptr<AttachFolder> folder;  // while this process counts itself
   bool attached = false;
-  bool counted = false;  // this process's one is in the shared count
-  // A forked child inherits the attachment without being counted; only the
-  // process that attached gives its count back.
-  pid_t attached_pid = 0;
 };
 
 // Never destroyed: the library's detach routine runs after the exit handlers
@@ -37,16 +33,16 @@ AttachState& State() {
   return holder.state;
 }
 
-std::unique_ptr<SharedCounter> OpenCounter() {
+std::unique_ptr<AttachFolder> OpenFolder() {
   std::filesystem::path folder;
   try {
     folder = platform::EnsureAreaFolder(platform::Area::Objects);
   } catch (const std::exception&) {
     return nullptr;  // no objects area: the count is not kept
   }
-  auto counter = std::make_unique<SharedCounter>(folder / kAttachCountFile);
-  if (!counter->valid()) return nullptr;
-  return counter;
+  auto attach_folder = std::make_unique<AttachFolder>(folder / kAttachFolder);
+  if (!attach_folder->valid()) return nullptr;
+  return attach_folder;
 }
 
 }  // namespace
@@ -56,9 +52,8 @@ void AttachProcess() {
   std::lock_guard lock(state.mutex);
   if (state.attached) return;
   state.attached = true;
-  state.attached_pid = ::getpid();
-  state.counter = OpenCounter();
-  state.counted = state.counter && state.counter->Add(1).has_value();
+  state.folder = OpenFolder();
+  if (state.folder) state.folder->Enter();
 }
 
 void DetachProcess() {
@@ -66,18 +61,19 @@ void DetachProcess() {
   std::lock_guard lock(state.mutex);
   if (!state.attached) return;
   state.attached = false;
-  if (state.counted && state.attached_pid == ::getpid()) state.counter->Add(-1);
-  state.counted = false;
-  state.counter.reset();
+  // A forked child inherits the attachment without being counted for it; only
+  // the process that attached removes its entry.
+  if (state.folder) state.folder->Leave();
+  state.folder.reset();
 }
 
 std::int32_t AttachCount() {
   AttachState& state = State();
   std::lock_guard lock(state.mutex);
-  if (state.counter) return state.counter->Load();
-  // Not attached (or no shared count): read what the others keep.
-  std::unique_ptr<SharedCounter> counter = OpenCounter();
-  return counter ? counter->Load() : 0;
+  if (state.folder) return state.folder->CountLive();
+  // Not attached (or no shared count): count what the others keep.
+  std::unique_ptr<AttachFolder> folder = OpenFolder();
+  return folder ? folder->CountLive() : 0;
 }
 
 }  // namespace pw::engine

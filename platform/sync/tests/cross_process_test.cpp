@@ -7,6 +7,7 @@
 #include <sys/mman.h>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 #include "platform/sync/last_error.h"
 #include "platform/sync/named_event.h"
@@ -183,6 +184,76 @@ TEST(CrossProcessTest, AnObjectDisappearsWithItsCreator) {
   NamedEvent fresh = NamedEvent::Create("Global\\KEL_VID_1234_PID_5678#SERIAL_ON", EventOptions{});
   EXPECT_EQ(LastError(), win::ERROR_SUCCESS);
   EXPECT_EQ(fresh.Wait(0), WAIT_TIMEOUT);
+}
+
+// Creates, opens and last closes of one name in several processes at once,
+// decided without a folder lock: every handle alive at a time is of one
+// object, so the count is never exceeded, and nothing fails in between.
+struct Churn {
+  std::atomic<int> inside{0};
+  std::atomic<int> overlaps{0};
+  std::atomic<int> takes{0};
+  std::atomic<std::uint32_t> failure{0};  // the first unexpected error
+};
+
+int ChurnCreating(const char* name, std::int32_t count, Churn* churn) {
+  for (int i = 0; i < 300; ++i) {
+    NamedSemaphore semaphore = NamedSemaphore::Create(name, SemaphoreOptions{count, count});
+    const std::uint32_t error = LastError();
+    if (!semaphore.IsValid() || (error != win::ERROR_SUCCESS && error != win::ERROR_ALREADY_EXISTS)) {
+      churn->failure.store(error);
+      return 2;
+    }
+    const std::uint32_t waited = semaphore.Wait(0);
+    if (waited == WAIT_TIMEOUT) continue;
+    if (waited != WAIT_OBJECT_0) {
+      churn->failure.store(LastError());
+      return 3;
+    }
+    if (churn->inside.fetch_add(1) >= count) churn->overlaps.fetch_add(1);
+    churn->takes.fetch_add(1);
+    churn->inside.fetch_sub(1);
+    if (!semaphore.Release()) return 4;
+  }
+  return 0;
+}
+
+int ChurnOpening(const char* name, Churn* churn) {
+  for (int i = 0; i < 300; ++i) {
+    NamedSemaphore semaphore = NamedSemaphore::Open(name);
+    if (!semaphore.IsValid() && LastError() != win::ERROR_FILE_NOT_FOUND) {
+      churn->failure.store(LastError());
+      return 5;
+    }
+  }
+  return 0;
+}
+
+TEST(CrossProcessTest, ConcurrentCreatesAndLastClosesKeepOneObjectPerName) {
+  struct Case {
+    const char* what;
+    const char* name;
+    std::int32_t count;
+  } cases[] = {
+      {"count-1 semaphore (a lock token)", "Global\\churn-lock", 1},
+      {"counting semaphore (a shared record)", "Global\\churn-count", 2},
+  };
+  for (const Case& churn_case : cases) {
+    SCOPED_TRACE(churn_case.what);
+    SharedMemory<Churn> churn;
+    std::vector<ChildProcess> children;
+    for (int i = 0; i < 4; ++i) {
+      children.push_back(ChildProcess::Fork([&] { return ChurnCreating(churn_case.name, churn_case.count, churn.operator->()); }));
+    }
+    children.push_back(ChildProcess::Fork([&] { return ChurnOpening(churn_case.name, churn.operator->()); }));
+    for (ChildProcess& child : children) EXPECT_EQ(child.Wait(kExitLimit), 0);
+    EXPECT_EQ(churn->failure.load(), 0u);
+    EXPECT_EQ(churn->overlaps.load(), 0);
+    EXPECT_GT(churn->takes.load(), 0);
+    // The last close removed the object.
+    EXPECT_FALSE(NamedSemaphore::Open(churn_case.name).IsValid());
+    EXPECT_EQ(LastError(), win::ERROR_FILE_NOT_FOUND);
+  }
 }
 
 }  // namespace

@@ -105,26 +105,69 @@ void LeaveObjectFile(const char* name, const std::filesystem::path& file) {
   ASSERT_EQ(::write(fd.get(), record.data(), record.size()), static_cast<ssize_t>(record.size()));
 }
 
-TEST(HostileObjectFiles, HeldLocksStallNobodyForLong) {
+TEST(HostileObjectFiles, AHeldObjectFileStallsNobodyForLong) {
   LeaveObjectFile("Global\\HostileHeld", GlobalFolder() / "HostileHeld.obj");
-  struct Case {
-    const char* what;
-    std::filesystem::path file;
-  } cases[] = {
-      {"folder lock", GlobalFolder() / ".lock"},
-      {"object file", GlobalFolder() / "HostileHeld.obj"},
-  };
-  for (const Case& held_case : cases) {
-    SCOPED_TRACE(held_case.what);
-    ASSERT_TRUE(std::filesystem::exists(held_case.file));
-    HeldLock held(held_case.file);
-    ASSERT_TRUE(held.held());
-    const auto start = steady_clock::now();
-    NamedEvent opened = NamedEvent::Open("Global\\HostileHeld");
-    EXPECT_FALSE(opened.IsValid());
-    EXPECT_EQ(LastError(), win::ERROR_SEM_TIMEOUT);
-    EXPECT_LT(steady_clock::now() - start, milliseconds(30000));
+  HeldLock held(GlobalFolder() / "HostileHeld.obj");
+  ASSERT_TRUE(held.held());
+  const auto start = steady_clock::now();
+  NamedEvent opened = NamedEvent::Open("Global\\HostileHeld");
+  EXPECT_FALSE(opened.IsValid());
+  EXPECT_EQ(LastError(), win::ERROR_SEM_TIMEOUT);
+  EXPECT_LT(steady_clock::now() - start, milliseconds(30000));
+}
+
+// Every account once took one lock over the shared folder to make, open or
+// remove any object in it: another account holding it failed every create and
+// open of the stack (ERROR_SEM_TIMEOUT after 5 s) for as long as it held it.
+TEST(HostileObjectFiles, NoLockOfAnotherAccountStallsCreatesOpensOrRemovals) {
+  NamedEvent folder_maker = NamedEvent::Create("Global\\HostileFirst", EventOptions{});
+  ASSERT_TRUE(folder_maker.IsValid());
+  const bool root = ::geteuid() == 0;
+  if (root) {
+    namespace fs = std::filesystem;
+    const auto open_to_all = fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                             fs::perms::others_read | fs::perms::others_exec;
+    fs::permissions(AreaFolder(Area::Objects).parent_path(), open_to_all);
+    fs::permissions(AreaFolder(Area::Objects), open_to_all);
   }
+  int ready[2];
+  ASSERT_EQ(::pipe(ready), 0);
+  UniqueFd ready_read(ready[0]), ready_write(ready[1]);
+  // Holds every lock in the shared folder that it can make or open, the old folder lock among them.
+  pw::testing::ChildProcess other = pw::testing::ChildProcess::Fork([&]() -> int {
+    if (root && (::setresgid(65534, 65534, 65534) != 0 || ::setresuid(65534, 65534, 65534) != 0)) return 10;
+    std::vector<UniqueFd> held;
+    held.emplace_back(::open((GlobalFolder() / ".lock").c_str(), O_RDONLY | O_CREAT | O_CLOEXEC, 0666));
+    for (const auto& entry : std::filesystem::directory_iterator(GlobalFolder())) {
+      held.emplace_back(::open(entry.path().c_str(), O_RDONLY | O_CLOEXEC));
+    }
+    for (const UniqueFd& fd : held) {
+      if (fd.valid()) ::flock(fd.get(), LOCK_EX | LOCK_NB);
+    }
+    if (::write(ready_write.get(), "x", 1) != 1) return 11;
+    for (;;) ::pause();
+  });
+  char c = 0;
+  ASSERT_EQ(::read(ready_read.get(), &c, 1), 1);
+
+  {
+    NamedEvent made = NamedEvent::Create("Global\\HostileNew", EventOptions{ResetMode::Manual, false});
+    ASSERT_TRUE(made.IsValid()) << LastError();
+    EXPECT_EQ(LastError(), win::ERROR_SUCCESS);
+    NamedSemaphore lock = NamedSemaphore::Create("Global\\HostileNewLock", SemaphoreOptions{1, 1});
+    ASSERT_TRUE(lock.IsValid()) << LastError();
+    NamedEvent opened = NamedEvent::Open("Global\\HostileNew");
+    ASSERT_TRUE(opened.IsValid()) << LastError();
+    EXPECT_TRUE(opened.Set());
+    EXPECT_EQ(made.Wait(0), win::WAIT_OBJECT_0);
+    EXPECT_EQ(lock.Wait(0), win::WAIT_OBJECT_0);
+    EXPECT_TRUE(lock.Release(1));
+  }
+  // Their last handles removed them.
+  EXPECT_FALSE(std::filesystem::exists(GlobalFolder() / "HostileNew.obj"));
+  EXPECT_FALSE(std::filesystem::exists(GlobalFolder() / "HostileNewLock.obj"));
+  EXPECT_FALSE(NamedEvent::Open("Global\\HostileNew").IsValid());
+  EXPECT_EQ(LastError(), win::ERROR_FILE_NOT_FOUND);
 }
 
 }  // namespace
