@@ -1,10 +1,6 @@
 // One letter sheet in the feeder, scanned on every path a user has: the page's width in
 // pixels and the window's left edge the engine is given must not depend on the path.
 #include <gtest/gtest.h>
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -16,13 +12,12 @@
 #include <vector>
 
 #include "program_run.h"
-#include "testing/child_process.h"
+#include "scan_bus.h"
 #include "testing/private_dbus_daemon.h"
 
 namespace {
 
 using pw::scan::testing::RunProgram;
-using pw::testing::ChildProcess;
 using pw::testing::PrivateDbusDaemon;
 
 std::filesystem::path Root() { return std::getenv("PW5150_ROOT"); }
@@ -84,15 +79,8 @@ class PageWidth : public ::testing::Test {
   }
 
   void StartBus() {
-    ASSERT_EQ(::setenv("PW5150_LIBRARY_PATH", PW5150_ENGINE_FOLDER, 1), 0);
-    ChildProcess config = ChildProcess::Fork([] {
-      const int null = ::open("/dev/null", O_WRONLY);
-      ::dup2(null, STDOUT_FILENO);
-      ::execl(PW5150_DEVINSTALL_PROGRAM, PW5150_DEVINSTALL_PROGRAM, "bus-config", nullptr);
-      return 127;
-    });
-    ASSERT_EQ(config.Wait(std::chrono::seconds(30)), 0);
-    ASSERT_NO_THROW(bus_.emplace(PrivateDbusDaemon::FromConfig(Root() / "dbus" / "bus.conf")));
+    ASSERT_NO_THROW(bus_ = pw::scan::testing::StartScanBus(Root()));
+    ASSERT_TRUE(bus_.has_value());
   }
 
   Scanned Scan(Path path, bool color, int dpi) {
