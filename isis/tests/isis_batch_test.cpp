@@ -108,6 +108,21 @@ TEST_F(IsisBatch, EveryKindSimplexAndDuplex) {
   }
 }
 
+// Letter chosen by the host is centred between the feeder's guides (8.55 inches),
+// where the low-level driver places it too: 7/300 inch in.
+TEST_F(IsisBatch, LetterIsCentredBetweenTheFeedersGuides) {
+  char letter[] = "Letter - 8.5 x 11 in";
+  ASSERT_EQ(host_->Send(kMsgSetText, 1294, reinterpret_cast<std::intptr_t>(letter)), 0);
+  server_->LoadSheets(Sheets(1));
+  BatchOptions options;
+  options.length = 400;
+  const BatchResult result = ScanBatch(*host_, options);
+  ASSERT_EQ(result.error, 0) << result.failed;
+  ASSERT_EQ(result.pages.size(), 1u);
+  EXPECT_EQ(result.pages[0].pixels, 2544u);  // the zone's letter width at 300 dpi
+  EXPECT_NE(ReadFile(trace_).find("param->Left : 7 "), std::string::npos) << ReadFile(trace_);
+}
+
 // The host asks for one byte, one line or odd amounts at a time: the pages stay the same bytes.
 TEST_F(IsisBatch, RequestSizesDoNotChangeThePage) {
   for (std::uint32_t request : {65535u, 640u, 997u, 1u}) {

@@ -90,6 +90,7 @@ class WholeScan : public ::testing::Test {
     format.pixels = parameter.PixelNum;
     format.x_res = parameter.XRes;
     format.y_res = parameter.YRes;
+    format.left_pixels = std::uint32_t{parameter.Left} * parameter.XRes / 300;
     const PageSink sink = [&](ScannedPage&& page) -> std::string {
       PageCheck check{page.sheet, page.side, page.width, page.height, 0, {}};
       const bool known = page.sheet >= 1 && page.sheet <= tags.size();

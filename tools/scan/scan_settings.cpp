@@ -10,7 +10,14 @@ namespace {
 // Letter, in the 1/300 inch the record counts lengths in.
 constexpr std::uint32_t kLetterWidth = 2550;
 constexpr std::uint32_t kLetterLength = 3300;
-// The scanner takes colour and grey lines in multiples of 4 pixels.
+// Letter and the feeder's guides in 1/1000 inch: the low-level driver centres
+// a feeder page between the guides in these units, and so do we, so that a page
+// lies where it does on every path.
+constexpr std::uint32_t kLetterWidthMils = 8500;
+constexpr std::uint32_t kFeederWidthMils = 8550;
+// The scanner takes colour and grey lines in multiples of 4 pixels; a line is
+// widened to the next multiple, as the low-level driver widens it, so that the
+// whole width of the paper is scanned.
 constexpr std::uint32_t kPixelMultiple = 4;
 
 // ScanMode, ScanMethod and the nominal exposure of the record.
@@ -28,13 +35,22 @@ constexpr std::uint16_t kNominal = 100;
 pw5150::ScanParameter MakeScanParameter(const ScanSettings& settings) {
   pw5150::ScanParameter p;
   std::memset(&p, 0, sizeof p);
-  const std::uint32_t width = settings.window.width != 0 ? settings.window.width : kLetterWidth;
   const std::uint32_t length = settings.window.length != 0 ? settings.window.length : kLetterLength;
-  p.Left = static_cast<std::uint16_t>(settings.window.left);
+  const std::uint32_t dpi = settings.dpi;
+  std::uint32_t pixels = dpi * (settings.window.width != 0 ? settings.window.width : kLetterWidth) / 300;
+  std::uint32_t left = settings.window.left;
+  if (settings.window.width == 0 && settings.window.left == 0 && settings.source != ScanSource::Flatbed) {
+    // Letter in the feeder: centred between the guides, its left edge taken to
+    // whole pixels before it goes back to 1/300 inch.
+    pixels = dpi * kLetterWidthMils / 1000;
+    left = (kFeederWidthMils - kLetterWidthMils) / 2 * dpi / 1000 * 300 / dpi;
+  }
+  pixels = (pixels + kPixelMultiple - 1) / kPixelMultiple * kPixelMultiple;
+  p.Left = static_cast<std::uint16_t>(left);
   p.Top = static_cast<std::uint16_t>(settings.window.top);
-  p.Width = static_cast<std::uint16_t>(width);
+  p.Width = static_cast<std::uint16_t>(pixels * 300 / dpi);
   p.Length = static_cast<std::uint16_t>(length);
-  p.PixelNum = static_cast<std::uint16_t>(settings.dpi * width / 300 / kPixelMultiple * kPixelMultiple);
+  p.PixelNum = static_cast<std::uint16_t>(pixels);
   const std::uint32_t lines = settings.dpi * length / 300;
   p.LineNum = static_cast<std::uint16_t>(lines & 0xFFFF);
   p.HiWordLineNum = static_cast<std::uint16_t>(lines >> 16);

@@ -37,7 +37,7 @@ constexpr const char* kGoldenEx =
     "0080ed07"                  // ScannerCapability 0x07ED8000
     "ff8b41fa"                  // DriverFunctionSupport 0xFA418BFF
     "00000000"
-    "140ab40d140a6810"          // flatbed 2580 x 3508, feeder 2580 x 4200
+    "140ab40d050a6810"          // flatbed 2580 x 3508, feeder 2565 x 4200
     "5802" "5802580258025802"   // optical, grey and colour resolutions 600
     "a000" "c400" "0000"        // ImageType (colour), ScanMethod, reserved
     "4392" "0501"               // channels, bits, halftones, diffusion
@@ -53,7 +53,7 @@ constexpr const char* kGoldenShort =
     "312e3000"          // FirmwareVersion "1.0"
     "5802" "5802" "5802"
     "89" "01" "a0" "c4"
-    "140ab40d140a6810"
+    "140ab40d050a6810"
     "00" "05" "01" "01"
     "00000000"
     "000000000000";

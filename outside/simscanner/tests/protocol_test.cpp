@@ -81,7 +81,8 @@ TEST_F(ProtocolTest, InquiryAnswersEveryLengthWithThePw5150Values) {
   };
   for (const auto& v : values) EXPECT_EQ(full[v.byte], v.value) << "byte " << v.byte;
   EXPECT_EQ(Be16(full, 89), 600);
-  EXPECT_EQ(Be16(full, 85), 2580);
+  EXPECT_EQ(Be16(full, 81), 2580);  // the glass
+  EXPECT_EQ(Be16(full, 85), 2565);  // the feeder's guides, 8.55 inches
 
   EXPECT_EQ(Asc(Fails(InquiryBlock(96, 1), 96)), 0x2500);  // one logical unit only
 }

@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "scan_bus.h"
 #include "testing/child_process.h"
 #include "testing/private_dbus_daemon.h"
 
@@ -33,20 +34,12 @@ std::string Text(const std::filesystem::path& file) {
   return text.str();
 }
 
-// The bus the scan wrapper starts: its configuration from pw5150-devinstall,
-// so that the bus starts the service copy on the first call.
+// The bus the scan wrapper starts.
 class HalScan : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_EQ(::setenv("PW5150_LIBRARY_PATH", PW5150_ENGINE_FOLDER, 1), 0);
-    ChildProcess config = ChildProcess::Fork([] {
-      const int null = ::open("/dev/null", O_WRONLY);
-      ::dup2(null, STDOUT_FILENO);
-      ::execl(PW5150_DEVINSTALL_PROGRAM, PW5150_DEVINSTALL_PROGRAM, "bus-config", nullptr);
-      return 127;
-    });
-    ASSERT_EQ(config.Wait(std::chrono::seconds(30)), 0);
-    ASSERT_NO_THROW(bus_.emplace(PrivateDbusDaemon::FromConfig(Root() / "dbus" / "bus.conf")));
+    ASSERT_NO_THROW(bus_ = pw::scan::testing::StartScanBus(Root()));
+    ASSERT_TRUE(bus_.has_value());
     ASSERT_EQ(::setenv("PW5150_BUS_ADDRESS", bus_->address().c_str(), 1), 0);
   }
 

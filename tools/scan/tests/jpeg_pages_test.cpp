@@ -37,7 +37,7 @@ TEST(ScanClientJpeg, PagesAreWrittenAsJpegFiles) {
     jpeg_create_decompress(&info);
     jpeg_mem_src(&info, jpeg.data(), static_cast<unsigned long>(jpeg.size()));
     ASSERT_EQ(jpeg_read_header(&info, TRUE), JPEG_HEADER_OK);
-    EXPECT_EQ(info.image_width, 2548u);  // letter at 300 dpi, in whole groups of 4 pixels
+    EXPECT_EQ(info.image_width, 2552u);  // letter at 300 dpi, widened to whole groups of 4 pixels
     EXPECT_EQ(info.image_height, 3300u);
     EXPECT_EQ(info.num_components, 3);
     // Viewers show the page at its true size: 300 dots per inch.

@@ -40,7 +40,7 @@ std::array<std::uint8_t, kInquirySize> BuildInquiry() {
   for (int k = 0; k < 5; ++k) q[65 + k] = static_cast<std::uint8_t>(k + 1);
   PutBe16(&q[81], kScanAreaWidth);
   PutBe16(&q[83], kFlatbedLength);
-  PutBe16(&q[85], kScanAreaWidth);
+  PutBe16(&q[85], kAdfMaxWidth);
   PutBe16(&q[87], kAdfMaxLength);
   PutBe16(&q[89], 600);  // optical resolution
   q[91] = 0x80;          // gamma tables of 256 8-bit entries
