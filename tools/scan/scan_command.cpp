@@ -164,11 +164,14 @@ int Scan(const ScanOptions& options, StallWatchdog& watchdog) {
   const EngineBinding binding(engine_file);
   const EngineExports& engine = binding.calls();
   DriverSession session(engine);
-  PrintDeviceList(engine);
   const std::string address =
       UsbDeviceAddress(target.address.vendor_id, target.address.product_id, target.address.serial);
   std::printf("\nSelecting %s through the engine.\n", address.c_str());
+  std::fflush(stdout);
+  // Opened first, the list comes from the engine's own: a scanner that another
+  // program is scanning with is waited for once, and then named as in use.
   OpenThroughEngine(session, address);
+  PrintDeviceList(engine);
   PrintScannerReport(engine);
   watchdog.Feed();
 
