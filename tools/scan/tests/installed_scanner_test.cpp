@@ -144,10 +144,11 @@ std::size_t WrongLines(const std::filesystem::path& file, std::uint32_t sheet, s
 // out the engine's access lock once and says the scanner is in use, instead of
 // calling it gone or its feeder empty; the first reads every sheet whole.
 TEST_F(InstalledSimulator, ASecondScanOfAScannerInUseSaysSoAndTheFirstCompletes) {
-  constexpr std::uint32_t kSheets = 6;
-  ASSERT_NO_FATAL_FAILURE(Serve("BUSY1", "load 6"));
+  constexpr std::uint32_t kSheets = 8;
+  ASSERT_NO_FATAL_FAILURE(Serve("BUSY1", "load " + std::to_string(kSheets)));
   ASSERT_NO_FATAL_FAILURE(Install("BUSY1"));
-  // Slow image reads keep the first scan going well past the others' wait.
+  // Slow image reads (some 3 s of delay a sheet) keep the first scan going
+  // well past the others' wait, however fast the machine.
   ASSERT_NO_FATAL_FAILURE(Send("BUSY1", "fault slow opcode=0x28 type=0 count=100000 ms=100"));
   const std::filesystem::path pages = Root() / "first";
   const std::filesystem::path first_log = Root() / "first.log";
@@ -178,7 +179,8 @@ TEST_F(InstalledSimulator, ASecondScanOfAScannerInUseSaysSoAndTheFirstCompletes)
       << "the first scan ended before the second ones did: they did not meet it scanning";
 
   ASSERT_EQ(first.Wait(std::chrono::seconds(300)), 0) << LogText(first_log);
-  EXPECT_THAT(LogText(first_log), HasSubstr("12 page(s) of 6 sheet(s)"));
+  EXPECT_THAT(LogText(first_log), HasSubstr(std::to_string(2 * kSheets) + " page(s) of " + std::to_string(kSheets) +
+                                            " sheet(s)"));
   for (std::uint32_t sheet = 1; sheet <= kSheets; ++sheet) {
     for (const auto side : {simscanner::Side::Front, simscanner::Side::Rear}) {
       char name[32];
