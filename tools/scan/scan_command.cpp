@@ -23,9 +23,6 @@
 #include "lld_session.h"
 #include "page_folder.h"
 #include "platform/root.h"
-#include "platform/sync/last_error.h"
-#include "platform/sync/named_event.h"
-#include "platform/win_error.h"
 #include "page_writer.h"
 #include "scan_progress.h"
 #include "scan_session.h"
@@ -39,8 +36,6 @@ namespace {
 
 // Longer than any step of a healthy scan takes, the lamp's warm-up included.
 constexpr std::chrono::seconds kStallLimit{60};
-// The engine's "no longer attached".
-constexpr std::uint32_t kErrorDetached = 2019;
 
 [[noreturn]] void GiveUp() {
   std::fprintf(stderr, "pw5150-scan: the scan made no progress for %lld seconds; giving up\n",
@@ -114,27 +109,6 @@ void RefuseSystemFoldersForSimulator(const ScanOptions& options) {
       "own (for example PW5150_ROOT=~/pw5150-sim pw5150-scan), or scan an installed scanner with --device SERIAL");
 }
 
-// Whether another program holds the folder of named objects that every
-// process of the stack takes in turn, for longer than the stack waits for it.
-bool SharedObjectsHeld() {
-  platform::sync::EventOptions options;
-  const platform::sync::NamedEvent probe = platform::sync::NamedEvent::Create("Global\\PW5150ScanProbe", options);
-  return !probe && platform::sync::LastError() == win::ERROR_SEM_TIMEOUT;
-}
-
-// The engine reads a scanner whose shared objects it cannot reach as detached;
-// when another program holds them, the scanner is in use instead.
-void OpenThroughEngine(DriverSession& session, const std::string& address) {
-  try {
-    session.OpenScanner(address);
-  } catch (const EngineCallError& failure) {
-    if (failure.status().error != kErrorDetached || !SharedObjectsHeld()) throw;
-    throw std::runtime_error("the scanner is in use by another program, which holds the shared objects under " +
-                             platform::AreaFolder(platform::Area::Objects).string() +
-                             ": wait for it to finish and scan again");
-  }
-}
-
 std::filesystem::path NewRunFolder() {
   try {
     return MakeRunFolder();
@@ -164,11 +138,14 @@ int Scan(const ScanOptions& options, StallWatchdog& watchdog) {
   const EngineBinding binding(engine_file);
   const EngineExports& engine = binding.calls();
   DriverSession session(engine);
-  PrintDeviceList(engine);
   const std::string address =
       UsbDeviceAddress(target.address.vendor_id, target.address.product_id, target.address.serial);
   std::printf("\nSelecting %s through the engine.\n", address.c_str());
-  OpenThroughEngine(session, address);
+  std::fflush(stdout);
+  // Opened first, the list comes from the engine's own: a scanner that another
+  // program is scanning with is waited for once, and then named as in use.
+  session.OpenScanner(address);
+  PrintDeviceList(engine);
   PrintScannerReport(engine);
   watchdog.Feed();
 

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <string_view>
 #include <vector>
 
 #include "debug_log/debug_log.h"
@@ -33,6 +34,16 @@ EngineDeviceState& State() {
 void SetStatus(std::uint32_t status, std::uint32_t error) {
   LogMessage(1, "Device list status %u, error %u", status, error);
   if (State().hooks.set_status) State().hooks.set_status(status, error);
+}
+
+// No device of the list answers the address: a scanner that another process
+// kept busy through the refresh is in use, not gone.
+void SetNotFound(const EngineDeviceState& state, std::string_view address) {
+  if (state.list && state.list->NamesBusyDevice(address)) {
+    SetStatus(kStatusBusy, kErrorBusy);
+  } else {
+    SetStatus(kStatusNoScanner, kErrorNoScanner);
+  }
 }
 
 bool LoadScannerData() {
@@ -101,7 +112,7 @@ bool FindScanner() {
   EngineDeviceState& state = State();
   state.current = state.list ? state.list->FindDevice(state.selected_address) : DevicePair{};
   const bool found = state.current.transport && state.current.model;
-  if (!found) SetStatus(kStatusNoScanner, kErrorNoScanner);
+  if (!found) SetNotFound(state, state.selected_address);
   LogMessage(1, "<=FindScanner ret=%d", found ? 1 : 0);
   return found;
 }
@@ -125,7 +136,7 @@ bool SelectDeviceByAddress(const char* address) {
   }
   const DevicePair found = state.list->FindDevice(text);
   if (!found.transport || !found.model) {
-    SetStatus(kStatusNoScanner, kErrorNoScanner);
+    SetNotFound(state, text);
     return false;
   }
   if (found.transport == state.current.transport && found.model == state.current.model) return true;

@@ -22,6 +22,8 @@ inline constexpr std::uint32_t kStatusNoScanner = 129;
 inline constexpr std::uint32_t kErrorNoScanner = 2019;
 inline constexpr std::uint32_t kStatusParameter = 151;
 inline constexpr std::uint32_t kErrorParameter = 2005;
+inline constexpr std::uint32_t kStatusBusy = 150;
+inline constexpr std::uint32_t kErrorBusy = 2000;
 inline constexpr std::uint32_t kStatusNotConnected = 155;
 inline constexpr std::uint32_t kErrorNotConnected = 2004;
 
@@ -49,7 +51,8 @@ bool RefreshEngineDeviceList();
 void DestroyEngineDeviceList();
 
 // Picks the current device by the selected address (empty: the first device);
-// 129/2019 when there is none.
+// 129/2019 when there is none, 150/2000 when the device it names is attached
+// but another process kept it through the whole refresh.
 bool FindScanner();
 
 // The address SelectDevice kept (empty at load; survives TerminateDriver).

@@ -23,10 +23,11 @@ std::span<const DeviceDescriptor> SupportedModels();
 const DeviceDescriptor* FindSupportedModel(const DeviceRecord& record);
 bool IsSupportedDevice(const DeviceRecord& record);
 
-// One transport: how its devices are found, and how one of them is opened
-// (null when it cannot be).
+// One transport: how its devices are found (and which it found but could not
+// probe, because another process was using them), and how one of them is
+// opened (null when it cannot be).
 struct TransportRegistration {
-  std::vector<DeviceRecord> (*enumerate)();
+  std::vector<DeviceRecord> (*enumerate)(std::vector<DeviceRecord>* busy);
   std::unique_ptr<IoObject> (*create)(const DeviceRecord& record);
 };
 

@@ -24,6 +24,7 @@ ScannerList::~ScannerList() { ClearList(); }
 void ScannerList::ClearList() {
   for (auto& node : nodes_) node.reset();
   nodes_.clear();
+  busy_.clear();
 }
 
 bool ScannerList::AddDevice(std::unique_ptr<IoObject> transport, std::unique_ptr<CScanner> model,
@@ -46,7 +47,7 @@ void ScannerList::RefreshList() {
   for (const TransportRegistration& transport : Transports()) {
     std::vector<DeviceRecord> records;
     try {
-      records = transport.enumerate();
+      records = transport.enumerate(&busy_);
     } catch (const std::bad_alloc&) {
       LogMessage(1, "ScannerList::RefreshList: out of memory while enumerating");
       continue;
@@ -86,6 +87,20 @@ DevicePair ScannerList::FindDevice(std::string_view address) const {
     if (MatchDevice(wanted, nodes_[i]->record)) return pair(i);
   }
   return {};
+}
+
+bool ScannerList::NamesBusyDevice(std::string_view address) const {
+  if (busy_.empty()) return false;
+  DeviceDescriptor wanted;
+  try {
+    if (!address.empty()) wanted = ParseDeviceAddress(address);
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  for (const DeviceRecord& record : busy_) {
+    if (FindSupportedModel(record) != nullptr && (address.empty() || MatchDevice(wanted, record))) return true;
+  }
+  return false;
 }
 
 std::vector<pw5150::DeviceListEntry> ScannerList::ExportList() const {

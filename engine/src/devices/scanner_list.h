@@ -37,6 +37,10 @@ class ScannerList {
   // The device an address names: the first one for an empty address, the first
   // matching one otherwise; both null when none.
   DevicePair FindDevice(std::string_view address) const;
+  // Whether the address (empty: any device) names a device that the last
+  // refresh found attached but could not open, because another process kept
+  // its access lock.
+  bool NamesBusyDevice(std::string_view address) const;
   // One entry per node in list order (the record's first 1024 bytes and its
   // address); throws std::bad_alloc.
   std::vector<pw5150::DeviceListEntry> ExportList() const;
@@ -53,6 +57,7 @@ class ScannerList {
     ~Node();
   };
   std::vector<std::unique_ptr<Node>> nodes_;
+  std::vector<DeviceRecord> busy_;
 };
 
 }  // namespace pw::engine

@@ -63,6 +63,24 @@ void FillIdentity(stillimage::DeviceFile& file, DeviceRecord& record, std::strin
   CopyField(record.serial, sizeof record.serial, answered ? NvmSerial(nvm) : usb_serial);
 }
 
+// What the path tells of a device that could not be probed: enough for an
+// address to name it, so that selecting it says it is in use, not gone.
+void NoteBusyDevice(const stillimage::DeviceInterface& device, std::string_view lock_name,
+                    std::vector<DeviceRecord>& busy) {
+  DeviceRecord record{};
+  CopyField(record.device_path, sizeof record.device_path, device.path);
+  CopyField(record.lock_name, sizeof record.lock_name, lock_name);
+  record.kind = kTransportKindUsb;
+  record.vendor_id = device.address.vendor_id;
+  record.product_id = device.address.product_id;
+  CopyField(record.serial, sizeof record.serial, device.address.serial);
+  try {
+    busy.push_back(record);
+  } catch (const std::bad_alloc&) {
+    // Left out: selecting it then reads as not attached.
+  }
+}
+
 }  // namespace
 
 void SetModelRecogniser(ModelRecogniser recogniser) { g_recogniser.store(recogniser); }
@@ -72,7 +90,7 @@ bool IsRecognisedModel(const DeviceRecord& record) {
   return recogniser == nullptr || recogniser(record);
 }
 
-std::vector<DeviceRecord> CUsbIO::GetDeviceList() {
+std::vector<DeviceRecord> CUsbIO::GetDeviceList(std::vector<DeviceRecord>* busy) {
   LogMessage(1, "=>CUsbIO::GetDeviceList");
   std::vector<DeviceRecord> records;
   const stillimage::Enumeration found = stillimage::EnumerateDeviceInterfaces(stillimage::Which::Present);
@@ -83,7 +101,10 @@ std::vector<DeviceRecord> CUsbIO::GetDeviceList() {
     platform::sync::NamedEvent event = CreateAccessEvent(lock_name);
     if (!event.IsValid()) continue;
     // A device another process is using keeps its lock; it is not probed.
-    if (event.Wait(kAccessLockTimeoutMs) != win::WAIT_OBJECT_0) continue;
+    if (event.Wait(kAccessLockTimeoutMs) != win::WAIT_OBJECT_0) {
+      if (busy != nullptr) NoteBusyDevice(device, lock_name, *busy);
+      continue;
+    }
 
     std::unique_ptr<stillimage::DeviceFile> file;
     stillimage::DeviceDescriptor descriptor;

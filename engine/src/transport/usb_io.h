@@ -27,7 +27,9 @@ class CUsbIO : public IoObject {
   bool GetButtonStatus(std::uint8_t* report) override;
 
   // The attached scanners, one record each (the caller owns the vector).
-  static std::vector<DeviceRecord> GetDeviceList();
+  // `busy`, when given, receives the scanners that were not probed because
+  // another process kept their access lock, each named from its device path.
+  static std::vector<DeviceRecord> GetDeviceList(std::vector<DeviceRecord>* busy = nullptr);
   // The exchange on a device file the caller opened: no time-outs, no sense
   // handling (status 2 fails), no recovery.
   // `system_error`, when given, receives the device layer's error of a failed exchange.

@@ -6,6 +6,9 @@
 #include "devices/engine_devices.h"
 #include "devices/scanner_list.h"
 #include "model/scanner.h"
+#include "platform/stillimage/device_path.h"
+#include "platform/sync/named_event.h"
+#include "platform/win_error.h"
 #include "pw5150/life_cycle.h"
 #include "sim_devices_fixture.h"
 #include "transport/io_object.h"
@@ -18,6 +21,19 @@ using testing::SimDevicesTest;
 
 // InitializeScanner's device steps.
 bool InitializeDevices() { return RefreshEngineDeviceList() && FindScanner(); }
+
+// The scanner's access lock, taken through a handle of its own as another
+// process holds it while it scans.
+platform::sync::NamedEvent HoldAccessLock(const std::string& serial) {
+  platform::sync::EventOptions options;
+  options.reset = platform::sync::ResetMode::Auto;
+  options.initially_set = true;
+  options.lock_like = true;
+  const std::string path = platform::stillimage::BuildDevicePath({0xF0E5, 0x5150, serial});
+  platform::sync::NamedEvent event = platform::sync::NamedEvent::Create(IoObject::GetLockName(path), options);
+  if (event.Wait(0) != win::WAIT_OBJECT_0) event.Close();
+  return event;
+}
 
 TEST_F(SimDevicesTest, NoScannerAttached) {
   EXPECT_FALSE(FindScanner());  // no list yet
@@ -110,6 +126,32 @@ TEST_F(SimDevicesTest, SelectDeviceRefusesBadAddressesAndKeepsTheSelection) {
   }
   EXPECT_EQ(SelectDevice("usb:0xF0E5:0x5150"), 1);  // no serial: any PW5150
   EXPECT_EQ(CurrentSerial(), "SIM0001");
+}
+
+// A scanner that another program keeps through the whole refresh is not probed:
+// naming it answers "in use", not "not attached", and the one beside it still opens.
+TEST_F(SimDevicesTest, AScannerKeptBusyThroughTheRefreshIsInUseNotGone) {
+  Attach("SIM0001", "0000");
+  Attach("SIM0002", "0001");
+  const platform::sync::NamedEvent held = HoldAccessLock("SIM0002");
+  ASSERT_TRUE(held.IsValid());
+  EXPECT_EQ(SelectDevice("usb:0xF0E5:0x5150:SIM0002"), 1);
+  EXPECT_FALSE(InitializeDevices());
+  EXPECT_EQ(Recorded().status, 150u);
+  EXPECT_EQ(Recorded().error, 2000u);
+
+  EXPECT_EQ(SelectDevice("usb:0xF0E5:0x5150:SIM0001"), 1);
+  EXPECT_EQ(CurrentSerial(), "SIM0001");
+  struct Case {
+    const char* address;
+    std::uint32_t error;
+  };
+  for (const Case& c : {Case{"usb:0xF0E5:0x5150:SIM0002", 2000}, Case{"usb:0xF0E5:0x5150:SIM9999", 2019}}) {
+    Recorded() = {};
+    EXPECT_EQ(SelectDevice(c.address), 0) << c.address;
+    EXPECT_EQ(Recorded().error, c.error) << c.address;
+    EXPECT_EQ(CurrentSerial(), "SIM0001") << c.address;
+  }
 }
 
 TEST_F(SimDevicesTest, SelectingWithoutTheFrameLoaderFails) {

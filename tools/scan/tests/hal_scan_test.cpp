@@ -7,13 +7,12 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "program_run.h"
 #include "scan_bus.h"
 #include "testing/child_process.h"
 #include "testing/private_dbus_daemon.h"
@@ -22,17 +21,11 @@ namespace {
 
 using ::testing::HasSubstr;
 using ::testing::Not;
+using pw::scan::testing::LogText;
 using pw::testing::ChildProcess;
 using pw::testing::PrivateDbusDaemon;
 
 std::filesystem::path Root() { return std::getenv("PW5150_ROOT"); }
-
-std::string Text(const std::filesystem::path& file) {
-  std::ifstream in(file);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 // The bus the scan wrapper starts.
 class HalScan : public ::testing::Test {
@@ -45,17 +38,7 @@ class HalScan : public ::testing::Test {
 
   // Starts the scan with its output going to `log`.
   static ChildProcess StartScan(const std::vector<std::string>& args, const std::filesystem::path& log) {
-    return ChildProcess::Fork([args, log] {
-      const int out = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-      ::dup2(out, STDOUT_FILENO);
-      ::dup2(out, STDERR_FILENO);
-      std::vector<char*> argv{const_cast<char*>(PW5150_SCAN_PROGRAM)};
-      std::vector<std::string> copies = args;
-      for (std::string& arg : copies) argv.push_back(arg.data());
-      argv.push_back(nullptr);
-      ::execv(PW5150_SCAN_PROGRAM, argv.data());
-      return 127;
-    });
+    return pw::scan::testing::StartProgram(PW5150_SCAN_PROGRAM, args, log);
   }
 
   std::optional<PrivateDbusDaemon> bus_;
@@ -73,9 +56,9 @@ TEST_F(HalScan, AFailureNamesTheSheetAndSideInPlainWords) {
   for (const Case& c : cases) {
     const std::filesystem::path log = Root() / (std::string(c.fault) + ".log");
     ChildProcess scan = StartScan({"--sheets", "3", "--fault", c.fault, "--output", (Root() / c.fault).string()}, log);
-    EXPECT_EQ(scan.Wait(std::chrono::seconds(120)), 1) << Text(log);
-    EXPECT_THAT(Text(log), HasSubstr("through the in-process HAL")) << c.fault;
-    EXPECT_THAT(Text(log), HasSubstr(c.message)) << c.fault;
+    EXPECT_EQ(scan.Wait(std::chrono::seconds(120)), 1) << LogText(log);
+    EXPECT_THAT(LogText(log), HasSubstr("through the in-process HAL")) << c.fault;
+    EXPECT_THAT(LogText(log), HasSubstr(c.message)) << c.fault;
   }
 }
 
@@ -86,23 +69,23 @@ TEST_F(HalScan, TwoScannersScanSideBySide) {
                                  Root() / "one.log");
   ChildProcess second = StartScan({"--serial", "SIDE2", "--sheets", "2", "--output", (Root() / "two").string()},
                                   Root() / "two.log");
-  EXPECT_EQ(first.Wait(std::chrono::seconds(120)), 0) << Text(Root() / "one.log");
-  EXPECT_EQ(second.Wait(std::chrono::seconds(120)), 0) << Text(Root() / "two.log");
-  EXPECT_THAT(Text(Root() / "one.log"), HasSubstr("4 page(s) of 2 sheet(s)"));
-  EXPECT_THAT(Text(Root() / "two.log"), HasSubstr("4 page(s) of 2 sheet(s)"));
+  EXPECT_EQ(first.Wait(std::chrono::seconds(120)), 0) << LogText(Root() / "one.log");
+  EXPECT_EQ(second.Wait(std::chrono::seconds(120)), 0) << LogText(Root() / "two.log");
+  EXPECT_THAT(LogText(Root() / "one.log"), HasSubstr("4 page(s) of 2 sheet(s)"));
+  EXPECT_THAT(LogText(Root() / "two.log"), HasSubstr("4 page(s) of 2 sheet(s)"));
 }
 
 // A second scan of the serial a running scan serves is refused at once, naming
 // the program that holds it.
 TEST_F(HalScan, TheSameSerialIsRefusedNamingItsHolder) {
   ChildProcess first = StartScan({"--sheets", "20", "--output", (Root() / "one").string()}, Root() / "one.log");
-  for (int i = 0; i < 3000 && Text(Root() / "one.log").find("Simulated PW5150 running") == std::string::npos; ++i) {
+  for (int i = 0; i < 3000 && LogText(Root() / "one.log").find("Simulated PW5150 running") == std::string::npos; ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   const std::filesystem::path log = Root() / "two.log";
   ChildProcess second = StartScan({"--sheets", "1", "--output", (Root() / "two").string()}, log);
-  EXPECT_EQ(second.Wait(std::chrono::seconds(10)), 1) << Text(log);
-  EXPECT_THAT(Text(log), HasSubstr("pw5150-scan (process " + std::to_string(first.pid()) +
+  EXPECT_EQ(second.Wait(std::chrono::seconds(10)), 1) << LogText(log);
+  EXPECT_THAT(LogText(log), HasSubstr("pw5150-scan (process " + std::to_string(first.pid()) +
                                    ") serves the simulated scanner SIM0001"));
 }
 
@@ -111,12 +94,12 @@ TEST_F(HalScan, TheSameSerialIsRefusedNamingItsHolder) {
 TEST_F(HalScan, ABusThatGoesMidBatchEndsTheScanWithTheSheetAndSide) {
   const std::filesystem::path log = Root() / "scan.log";
   ChildProcess scan = StartScan({"--sheets", "2", "--output", (Root() / "pages").string()}, log);
-  for (int i = 0; i < 3000 && Text(log).find("page-001-front.png") == std::string::npos; ++i) {
+  for (int i = 0; i < 3000 && LogText(log).find("page-001-front.png") == std::string::npos; ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   bus_->Kill();
-  EXPECT_EQ(scan.Wait(std::chrono::seconds(30)), 1) << Text(log);
-  EXPECT_THAT(Text(log), HasSubstr("the scan stopped: sheet 1 (rear): the scanner service stopped or the bus went "
+  EXPECT_EQ(scan.Wait(std::chrono::seconds(30)), 1) << LogText(log);
+  EXPECT_THAT(LogText(log), HasSubstr("the scan stopped: sheet 1 (rear): the scanner service stopped or the bus went "
                                    "away (0x80010108)"));
 }
 

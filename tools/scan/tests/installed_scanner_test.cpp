@@ -1,25 +1,31 @@
-// pw5150-scan against installed scanners: a simulated one served by a separate pw5150-simd, found by its serial or as the only one.
+// pw5150-scan against installed scanners: a simulated one served by a separate pw5150-simd, found by its serial or as the only one, and one that another scan is using.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "png_read.h"
 #include "program_run.h"
+#include "simscanner/page_image.h"
 #include "testing/child_process.h"
 
 namespace {
 
 using ::testing::HasSubstr;
+using ::testing::Not;
+using pw::scan::testing::LogText;
 using pw::scan::testing::ProgramRun;
 using pw::scan::testing::RunProgram;
 using pw::testing::BuildOutput;
 using pw::testing::ChildProcess;
+namespace simscanner = pw::simscanner;
 
 std::filesystem::path Root() { return std::getenv("PW5150_ROOT"); }
 
@@ -39,6 +45,11 @@ class InstalledSimulator : public ::testing::Test {
   void Install(const std::string& serial) {
     const ProgramRun run = RunProgram(BuildOutput("tools/devinstall/pw5150-devinstall"),
                                       "install --simulator --serial " + serial);
+    ASSERT_EQ(run.exit_code, 0) << run.output;
+  }
+  void Send(const std::string& serial, const std::string& command) {
+    const ProgramRun run = RunProgram(BuildOutput("outside/simscanner/pw5150-simd"),
+                                      "--serial " + serial + " --send '" + command + "'");
     ASSERT_EQ(run.exit_code, 0) << run.output;
   }
   void TearDown() override {
@@ -97,6 +108,86 @@ TEST_F(InstalledSimulator, WhatCannotBeScannedIsNamed) {
     const ProgramRun run = Scan(c.args);
     EXPECT_EQ(run.exit_code, c.code) << c.args << "\n" << run.output;
     EXPECT_THAT(run.output, HasSubstr(c.message)) << c.args;
+  }
+}
+
+// The lines of a grey 300 dpi page that differ from what the simulated sheet
+// holds there, with the feeder window's left edge where most bytes agree.
+std::size_t WrongLines(const std::filesystem::path& file, std::uint32_t sheet, simscanner::Side side) {
+  const auto png = pw::scan::testing::ReadPng(file);
+  if (!png || png->color_type != PNG_COLOR_TYPE_GRAY) return SIZE_MAX;
+  simscanner::LineFormat format;
+  format.pixels = png->width;
+  std::vector<std::uint8_t> expected(simscanner::LineBytes(format));
+  const auto differs = [&](std::uint32_t line) {
+    simscanner::RenderLine(format, sheet, side, line, expected.data());
+    return std::memcmp(png->pixels.data() + std::size_t{line} * png->width, expected.data(), expected.size()) != 0;
+  };
+  std::size_t best = SIZE_MAX;
+  std::uint32_t best_left = 0;
+  for (format.left_pixels = 0; format.left_pixels < 300; ++format.left_pixels) {
+    std::size_t wrong = 0;
+    for (std::uint32_t line = 50; line < png->height; line += 397) wrong += differs(line);
+    if (wrong < best) {
+      best = wrong;
+      best_left = format.left_pixels;
+    }
+  }
+  format.left_pixels = best_left;
+  std::size_t wrong = 0;
+  for (std::uint32_t line = 0; line < png->height; ++line) wrong += differs(line);
+  return wrong;
+}
+
+// A second scan of a scanner that a first one is scanning with, on either path
+// the scan client takes (the low-level driver, the engine's exports): each waits
+// out the engine's access lock once and says the scanner is in use, instead of
+// calling it gone or its feeder empty; the first reads every sheet whole.
+TEST_F(InstalledSimulator, ASecondScanOfAScannerInUseSaysSoAndTheFirstCompletes) {
+  constexpr std::uint32_t kSheets = 8;
+  ASSERT_NO_FATAL_FAILURE(Serve("BUSY1", "load " + std::to_string(kSheets)));
+  ASSERT_NO_FATAL_FAILURE(Install("BUSY1"));
+  // Slow image reads (some 3 s of delay a sheet) keep the first scan going
+  // well past the others' wait, however fast the machine.
+  ASSERT_NO_FATAL_FAILURE(Send("BUSY1", "fault slow opcode=0x28 type=0 count=100000 ms=100"));
+  const std::filesystem::path pages = Root() / "first";
+  const std::filesystem::path first_log = Root() / "first.log";
+  ChildProcess first = pw::scan::testing::StartProgram(
+      PW5150_SCAN_PROGRAM, {"--device", "BUSY1", "--mode", "gray", "--output", pages.string()},
+      first_log);
+  for (int i = 0; i < 1200 && LogText(first_log).find("page-001-front.png") == std::string::npos; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  ASSERT_THAT(LogText(first_log), HasSubstr("page-001-front.png"));
+
+  std::vector<std::pair<std::string, ChildProcess>> seconds;
+  for (const char* mode : {"gray", "jpeg"}) {
+    seconds.emplace_back(mode, pw::scan::testing::StartProgram(
+                                   PW5150_SCAN_PROGRAM,
+                                   {"--device", "BUSY1", "--mode", mode, "--output", (Root() / mode).string()},
+                                   Root() / (std::string(mode) + ".log")));
+  }
+  for (auto& [mode, second] : seconds) {
+    EXPECT_EQ(second.Wait(std::chrono::seconds(120)), 1) << mode;
+    const std::string output = LogText(Root() / (mode + ".log"));
+    EXPECT_THAT(output, HasSubstr("the scanner is in use by another program: wait for it to finish and scan again"))
+        << mode << "\n" << output;
+    EXPECT_THAT(output, Not(HasSubstr("feeder is empty"))) << mode;
+    EXPECT_FALSE(std::filesystem::exists(Root() / mode / "page-001-front.png")) << mode;
+  }
+  EXPECT_FALSE(first.Wait(std::chrono::milliseconds(0)).has_value())
+      << "the first scan ended before the second ones did: they did not meet it scanning";
+
+  ASSERT_EQ(first.Wait(std::chrono::seconds(300)), 0) << LogText(first_log);
+  EXPECT_THAT(LogText(first_log), HasSubstr(std::to_string(2 * kSheets) + " page(s) of " + std::to_string(kSheets) +
+                                            " sheet(s)"));
+  for (std::uint32_t sheet = 1; sheet <= kSheets; ++sheet) {
+    for (const auto side : {simscanner::Side::Front, simscanner::Side::Rear}) {
+      char name[32];
+      std::snprintf(name, sizeof name, "page-%03u-%s.png", static_cast<unsigned>(sheet),
+                    side == simscanner::Side::Front ? "front" : "rear");
+      EXPECT_EQ(WrongLines(pages / name, sheet, side), 0u) << name;
+    }
   }
 }
 

@@ -1,8 +1,6 @@
 // pw5150-scan end to end, run as a user runs it: the scanner found through the stack, the feeder scanned, the pages on disk.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#include <fcntl.h>
-#include <sys/file.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -161,20 +159,6 @@ TEST(ScanClientFailures, AnUnplugDuringAJpegScanIsNamedAsADisconnect) {
   EXPECT_THAT(run.output, HasSubstr("the scan stopped: sheet 2 (front): the scanner was disconnected (status 250, "
                                     "error 2023): connect it again"));
   EXPECT_EQ(PagesIn(out).size(), 2u);
-}
-
-// Another program sitting on the stack's shared objects makes the scanner busy, not gone.
-TEST(ScanClientFailures, SharedObjectsHeldByAnotherProgramReadAsInUse) {
-  const std::filesystem::path global = Root() / "objects" / "global";
-  std::filesystem::create_directories(global);
-  const int lock = ::open((global / ".lock").c_str(), O_RDONLY | O_CREAT | O_CLOEXEC, 0666);
-  ASSERT_GE(lock, 0);
-  ASSERT_EQ(::flock(lock, LOCK_EX), 0);
-  const ScanRun run = RunScan("--sheets 1");
-  ::close(lock);
-  EXPECT_EQ(run.exit_code, 1) << run.output;
-  EXPECT_THAT(run.output, HasSubstr("the scanner is in use by another program"));
-  EXPECT_THAT(run.output, Not(HasSubstr("no longer attached")));
 }
 
 TEST(ScanClientFailures, AnUnknownOptionShowsTheUsage) {
