@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <ostream>
 #include <jpeglib.h>
 #include <string>
 #include <vector>
@@ -28,6 +29,8 @@ struct JpegCase {
   std::uint32_t width;  // letter, widened to whole groups of 4 pixels
   std::uint32_t height;
 };
+
+void PrintTo(const JpegCase& c, std::ostream* os) { *os << c.dpi << " dpi"; }
 
 class ScanClientJpeg : public ::testing::TestWithParam<JpegCase> {};
 
