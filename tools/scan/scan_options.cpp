@@ -27,7 +27,9 @@ const char* const kScanUsage =
     "                     user sees: jam, multifeed, skew (mid-sheet) or unplug (mid-page)\n"
     "  --mode MODE        color (24-bit RGB, the default), gray (8-bit) or jpeg (colour pages\n"
     "                     as the scanner compresses them, written as .jpg)\n"
-    "  --resolution DPI   200, 300 (the default) or 600 dots per inch\n"
+    "  --resolution DPI   200, 300 (the default) or 600 dots per inch; jpeg scans at 300 or 600\n"
+    "                     only (the scanner compresses what it scans natively; a compressed\n"
+    "                     page cannot be scaled to 200)\n"
     "  --output FOLDER    where the pages go (made when missing; must hold no pages yet);\n"
     "                     default: a new folder $PW5150_ROOT/scans/scan-YYYYMMDD-HHMMSS\n";
 
@@ -109,6 +111,13 @@ std::optional<ScanOptions> ParseScanOptions(const std::vector<std::string>& args
   }
   if (options.fault != DemoFault::None && options.fault_sheet > options.sheets) {
     error = "--fault names sheet " + std::to_string(options.fault_sheet) + " of " + std::to_string(options.sheets);
+    return std::nullopt;
+  }
+  // The scanner scans 200 dpi as 300 across and the host scales it down; a
+  // compressed page cannot be scaled, so it would arrive as bytes no viewer opens.
+  if (options.settings.mode == ColorMode::Jpeg && options.settings.dpi != 300 && options.settings.dpi != 600) {
+    error = "--mode jpeg scans at 300 or 600 dpi, not " + std::to_string(options.settings.dpi) +
+            ": the scanner compresses only what it scans natively";
     return std::nullopt;
   }
   if (options.installed && !options.device.empty()) {

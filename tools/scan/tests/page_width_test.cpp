@@ -130,6 +130,7 @@ TEST_F(PageWidth, LetterHasOneWidthAndLeftEdgeOnEveryPath) {
     for (const Path path : {Path::Lld, Path::Hal, Path::Engine, Path::Isis}) {
       for (const bool color : {true, false}) {
         if (path == Path::Engine && !color) continue;  // the engine's own path scans compressed colour only
+        if (path == Path::Engine && c.dpi == 200) continue;  // and at 300 or 600 only: compressed pages are not scaled
         SCOPED_TRACE(std::string(Name(path)) + (color ? ", colour, " : ", grey, ") + std::to_string(c.dpi) + " dpi");
         const Scanned s = Scan(path, color, c.dpi);
         ASSERT_TRUE(s.width.has_value()) << s.output;

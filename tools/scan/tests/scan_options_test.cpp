@@ -55,6 +55,8 @@ INSTANTIATE_TEST_SUITE_P(
                       BadLine{"UnknownMode", {"--mode", "sepia"}, "--mode"},
                       BadLine{"UnsupportedResolution", {"--resolution", "250"}, "--resolution"},
                       BadLine{"NegativeResolution", {"--resolution", "-300"}, "--resolution"},
+                      BadLine{"JpegAt200", {"--mode", "jpeg", "--resolution", "200"}, "300 or 600 dpi, not 200"},
+                      BadLine{"JpegAt200NamedFirst", {"--resolution", "200", "--mode", "jpeg"}, "300 or 600 dpi, not 200"},
                       BadLine{"EmptyOutput", {"--output", ""}, "--output"},
                       BadLine{"OutputWithoutValue", {"--output"}, "--output"},
                       BadLine{"UnknownOption", {"--color"}, "--color"}),
