@@ -154,9 +154,13 @@ install_stack() {
   echo "Next: sudo pw5150-devinstall install --usb --serial <serial>, then pw5150-scan --device <serial>"
 }
 
+# Tests of the 64-bit build spend much of their time waiting on a bus, a
+# simulated scanner or a child process, so twice as many run as there are
+# cores; those of the 32-bit build run under an emulator and keep to one each.
 run_tests() {
-  local preset="$1"
-  ctest --preset "$preset" -j "$jobs"
+  local preset="$1" parallel="$jobs"
+  [ "$preset" = asan ] && parallel=$((jobs * 2))
+  ctest --preset "$preset" -j "$parallel"
 }
 
 # Runs the scan client with a private bus under the scan root, and ends the bus
