@@ -211,8 +211,8 @@ std::shared_ptr<SyncObject> Place(int folder, const std::string& stem, const Nam
   UniqueFd file;
   for (int attempt = 0; attempt < 8 && !file.valid(); ++attempt) {
     temporary = TemporaryName();
-    file = UniqueFd(::openat(folder, temporary.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                             ObjectFileMode(request)));
+    // Our own until held: another account that locked it first could fail the create.
+    file = UniqueFd(::openat(folder, temporary.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
     if (!file.valid() && errno != EEXIST) break;
   }
   if (!file.valid()) {
@@ -220,11 +220,9 @@ std::shared_ptr<SyncObject> Place(int folder, const std::string& stem, const Nam
     return nullptr;
   }
   // Held before it has the name, so that nobody finds the new object stale.
-  bool written = WriteInitialState(file.get(), request, error);
-  if (written && ::flock(file.get(), LOCK_SH | LOCK_NB) != 0) {
-    error = WinErrorFromErrno(errno);
-    written = false;
-  }
+  bool written = ::flock(file.get(), LOCK_SH | LOCK_NB) == 0;
+  if (!written) error = WinErrorFromErrno(errno);
+  written = written && WriteInitialState(file.get(), request, error);
   const int placed = written ? ::linkat(folder, temporary.c_str(), folder, ObjectFileName(stem).c_str(), 0) : -1;
   const int place_errno = errno;
   ::unlinkat(folder, temporary.c_str(), 0);
