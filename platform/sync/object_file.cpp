@@ -88,9 +88,9 @@ bool ShareLock(int folder, const std::string& file_name, NamedObjectFiles& files
       error = WinErrorFromErrno(errno);
       return false;
     }
-    const bool others = OthersMayOpen(fd);
+    const bool others = OthersMayOpen(folder, fd);
     files.shared = LockFileBounded(fd, LOCK_SH, error, others ? kRemoverLockMs : kFileLockLimitMs);
-    if (!files.shared && !others) return false;
+    if (!files.shared && (!others || error != win::ERROR_SEM_TIMEOUT)) return false;
   }
   if (!NamesFile(folder, file_name, fd)) {
     retry = true;

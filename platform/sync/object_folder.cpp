@@ -96,8 +96,9 @@ bool RemoveObjectFiles(int folder, const std::string& stem) {
   return ::unlinkat(folder, ObjectFileName(stem).c_str(), 0) == 0 || errno == ENOENT;
 }
 
-bool OthersMayOpen(int fd) {
-  struct stat info {};
+bool OthersMayOpen(int folder, int fd) {
+  struct stat place {}, info {};
+  if (::fstat(folder, &place) == 0 && place.st_uid == ::geteuid() && (place.st_mode & 0077) == 0) return false;
   return ::fstat(fd, &info) != 0 || info.st_uid != ::geteuid() || (info.st_mode & 0066) != 0;
 }
 

@@ -37,8 +37,8 @@ inline constexpr std::uint32_t kRemoverLockMs = 50;
 // set when it was not obtained.
 bool LockFileBounded(int fd, int operation, std::uint32_t& error, std::uint32_t limit_ms = kFileLockLimitMs);
 
-// Whether an account other than ours may open the file at `fd` (and so hold its lock).
-bool OthersMayOpen(int fd);
+// Whether an account other than ours may open the file at `fd` in `folder` (and so hold its lock).
+bool OthersMayOpen(int folder, int fd);
 
 inline std::string ObjectFileName(const std::string& stem) { return stem + ".obj"; }
 inline std::string TokenFileName(const std::string& stem) { return stem + ".tok"; }
