@@ -25,11 +25,11 @@ mode_t FileMode(SignalRights rights) { return rights == SignalRights::OwnerOnly 
 
 // A lock-token object made by root belongs to a root service, whose clients
 // reach the device through the service on the bus: no other account needs its
-// files, and one that could hold its token or rewrite its record could stop
-// every scan. Its record is readable, its token the owner's alone.
+// files, and one that could hold its token, rewrite its record or hold the
+// record's lock could stop every scan. Both files are the owner's alone.
 bool KeptFromOthers(const ObjectState& initial) { return (initial.flags & kFlagLockToken) != 0 && ::geteuid() == 0; }
 mode_t ObjectFileMode(const NamedObjectRequest& request) {
-  return KeptFromOthers(*request.create) ? 0644 : FileMode(request.rights);
+  return KeptFromOthers(*request.create) ? 0600 : FileMode(request.rights);
 }
 mode_t TokenFileMode(const NamedObjectRequest& request) {
   return KeptFromOthers(*request.create) ? 0600 : FileMode(request.rights);
@@ -73,8 +73,33 @@ ObjectState* Map(int fd, bool writable) {
   return static_cast<ObjectState*>(MapGuarded(fd, sizeof(ObjectState), writable));
 }
 
+// Takes the shared lock that shows the handle alive. A file only our account
+// may open is locked exclusively only by our own removers, for a moment; one
+// that other accounts may open may be held by one of them for as long as it
+// likes, so its holder is waited for only as long as a remover takes, and past
+// that counts as one more live holder: the handle shares the lock later
+// (`files.shared` false). False with `retry` when the file lost its name meanwhile.
+bool ShareLock(int folder, const std::string& file_name, NamedObjectFiles& files, std::uint32_t& error,
+               bool& retry) {
+  const int fd = files.object.get();
+  files.shared = ::flock(fd, LOCK_SH | LOCK_NB) == 0;
+  if (!files.shared) {
+    if (errno != EWOULDBLOCK) {
+      error = WinErrorFromErrno(errno);
+      return false;
+    }
+    const bool others = OthersMayOpen(folder, fd);
+    files.shared = LockFileBounded(fd, LOCK_SH, error, others ? kRemoverLockMs : kFileLockLimitMs);
+    if (!files.shared && (!others || error != win::ERROR_SEM_TIMEOUT)) return false;
+  }
+  if (!NamesFile(folder, file_name, fd)) {
+    retry = true;
+    return false;
+  }
+  return true;
+}
+
 std::shared_ptr<SyncObject> Adopt(NamedObjectFiles files, ObjectKind kind, Access access, std::uint32_t& error) {
-  if (!LockFileBounded(files.object.get(), LOCK_SH, error)) return nullptr;
   ObjectState record{};
   if (!IsSound(files.object.get(), record)) {
     error = win::ERROR_INVALID_DATA;
@@ -134,12 +159,16 @@ bool WriteInitialState(int file, const NamedObjectRequest& request, std::uint32_
 // record was a live object's damaged one, written anew from what this creator
 // knows of it; the object itself (its holders, its token) stays.
 std::shared_ptr<SyncObject> AdoptCreated(int folder, const std::string& stem, UniqueFd file,
-                                         const NamedObjectRequest& request, std::uint32_t& error, bool rebuilt) {
+                                         const NamedObjectRequest& request, std::uint32_t& error, bool rebuilt,
+                                         bool shared) {
   NamedObjectFiles files;
   files.folder = UniqueFd(::fcntl(folder, F_DUPFD_CLOEXEC, 0));
   files.object = std::move(file);
   files.stem = stem;
   files.writable = true;
+  // A leftover taken over is held exclusively until now: shared from here on, as
+  // every holder's, unless another account took it in the moment between.
+  files.shared = shared || ::flock(files.object.get(), LOCK_SH | LOCK_NB) == 0;
   auto object = Adopt(std::move(files), request.kind, Access::All, error);
   if (object == nullptr) return nullptr;
   if (rebuilt) {
@@ -157,9 +186,10 @@ std::shared_ptr<SyncObject> AdoptCreated(int folder, const std::string& stem, Un
 // Writes an object's state anew into the file that has its name (a damaged
 // record, or another account's leftover taken over).
 std::shared_ptr<SyncObject> Reinitialise(int folder, const std::string& stem, UniqueFd file,
-                                         const NamedObjectRequest& request, std::uint32_t& error, bool rebuilt) {
+                                         const NamedObjectRequest& request, std::uint32_t& error, bool rebuilt,
+                                         bool shared) {
   if (!EnsureToken(folder, stem, request, error) || !WriteInitialState(file.get(), request, error)) return nullptr;
-  return AdoptCreated(folder, stem, std::move(file), request, error, rebuilt);
+  return AdoptCreated(folder, stem, std::move(file), request, error, rebuilt, shared);
 }
 
 // A file name no object has (stems never start with a dot), for a record in the making.
@@ -181,8 +211,8 @@ std::shared_ptr<SyncObject> Place(int folder, const std::string& stem, const Nam
   UniqueFd file;
   for (int attempt = 0; attempt < 8 && !file.valid(); ++attempt) {
     temporary = TemporaryName();
-    file = UniqueFd(::openat(folder, temporary.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                             ObjectFileMode(request)));
+    // Our own until held: another account that locked it first could fail the create.
+    file = UniqueFd(::openat(folder, temporary.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
     if (!file.valid() && errno != EEXIST) break;
   }
   if (!file.valid()) {
@@ -190,11 +220,9 @@ std::shared_ptr<SyncObject> Place(int folder, const std::string& stem, const Nam
     return nullptr;
   }
   // Held before it has the name, so that nobody finds the new object stale.
-  bool written = WriteInitialState(file.get(), request, error);
-  if (written && ::flock(file.get(), LOCK_SH | LOCK_NB) != 0) {
-    error = WinErrorFromErrno(errno);
-    written = false;
-  }
+  bool written = ::flock(file.get(), LOCK_SH | LOCK_NB) == 0;
+  if (!written) error = WinErrorFromErrno(errno);
+  written = written && WriteInitialState(file.get(), request, error);
   const int placed = written ? ::linkat(folder, temporary.c_str(), folder, ObjectFileName(stem).c_str(), 0) : -1;
   const int place_errno = errno;
   ::unlinkat(folder, temporary.c_str(), 0);
@@ -211,7 +239,7 @@ std::shared_ptr<SyncObject> Place(int folder, const std::string& stem, const Nam
     RemoveObjectFiles(folder, stem);
     return nullptr;
   }
-  auto object = AdoptCreated(folder, stem, std::move(file), request, error, false);
+  auto object = AdoptCreated(folder, stem, std::move(file), request, error, false, true);
   if (object == nullptr) RemoveObjectFiles(folder, stem);
   return object;
 }
@@ -257,27 +285,23 @@ std::shared_ptr<SyncObject> OpenOrCreate(int folder, const std::string& stem, co
       error = win::ERROR_ACCESS_DENIED;
       return nullptr;
     }
-    return Reinitialise(folder, stem, std::move(file), request, error, false);
+    return Reinitialise(folder, stem, std::move(file), request, error, false, false);
   }
 
   // Live, or being removed or taken over by another process: once we share
   // its lock, nobody removes it under us; a file that lost its name meanwhile
   // is no object any more.
-  if (!LockFileBounded(file.get(), LOCK_SH, error)) return nullptr;
-  if (!NamesFile(folder, file_name, file.get())) {
-    retry = true;
-    return nullptr;
-  }
-  // A live object whose record another account rewrote or cut: its creator
-  // knows what it is and writes it anew, so the object serves again at once.
-  if (ObjectState record{}; creating && writable && !IsSound(file.get(), record)) {
-    return Reinitialise(folder, stem, std::move(file), request, error, true);
-  }
   NamedObjectFiles files;
   files.folder = UniqueFd(::fcntl(folder, F_DUPFD_CLOEXEC, 0));
   files.object = std::move(file);
   files.stem = stem;
   files.writable = writable;
+  if (!ShareLock(folder, file_name, files, error, retry)) return nullptr;
+  // A live object whose record another account rewrote or cut: its creator
+  // knows what it is and writes it anew, so the object serves again at once.
+  if (ObjectState record{}; creating && writable && !IsSound(files.object.get(), record)) {
+    return Reinitialise(folder, stem, std::move(files.object), request, error, true, files.shared);
+  }
   auto object = Adopt(std::move(files), request.kind, creating ? Access::All : request.access, error);
   if (object == nullptr) return nullptr;
   error = creating ? win::ERROR_ALREADY_EXISTS : win::ERROR_SUCCESS;

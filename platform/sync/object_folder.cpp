@@ -96,8 +96,14 @@ bool RemoveObjectFiles(int folder, const std::string& stem) {
   return ::unlinkat(folder, ObjectFileName(stem).c_str(), 0) == 0 || errno == ENOENT;
 }
 
-bool LockFileBounded(int fd, int operation, std::uint32_t& error) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kFileLockLimitMs);
+bool OthersMayOpen(int folder, int fd) {
+  struct stat place {}, info {};
+  if (::fstat(folder, &place) == 0 && place.st_uid == ::geteuid() && (place.st_mode & 0077) == 0) return false;
+  return ::fstat(fd, &info) != 0 || info.st_uid != ::geteuid() || (info.st_mode & 0066) != 0;
+}
+
+bool LockFileBounded(int fd, int operation, std::uint32_t& error, std::uint32_t limit_ms) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(limit_ms);
   std::chrono::milliseconds pause{1};
   while (::flock(fd, operation | LOCK_NB) != 0) {
     if (errno != EWOULDBLOCK && errno != EINTR) {

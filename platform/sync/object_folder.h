@@ -28,9 +28,17 @@ UniqueFd OpenNamespaceFolder(bool global, std::uint32_t& error);
 // for one lasts longer than this.
 inline constexpr std::uint32_t kFileLockLimitMs = 5000;
 
-// flock(fd, operation) retried until kFileLockLimitMs has passed; false with
-// `error` set when it was not obtained.
-bool LockFileBounded(int fd, int operation, std::uint32_t& error);
+// A remover or taker-over holds an object file's lock exclusively only for the
+// few calls it takes to unlink or rewrite it: past this, an exclusive holder of
+// a file other accounts may open is one of them keeping the object alive.
+inline constexpr std::uint32_t kRemoverLockMs = 50;
+
+// flock(fd, operation) retried until `limit_ms` has passed; false with `error`
+// set when it was not obtained.
+bool LockFileBounded(int fd, int operation, std::uint32_t& error, std::uint32_t limit_ms = kFileLockLimitMs);
+
+// Whether an account other than ours may open the file at `fd` in `folder` (and so hold its lock).
+bool OthersMayOpen(int folder, int fd);
 
 inline std::string ObjectFileName(const std::string& stem) { return stem + ".obj"; }
 inline std::string TokenFileName(const std::string& stem) { return stem + ".tok"; }

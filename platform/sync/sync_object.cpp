@@ -36,6 +36,7 @@ SyncObject::SyncObject(NamedObjectFiles files, ObjectState* mapped, Access acces
     : state_(mapped), kind_(mapped->kind), flags_(mapped->flags), maximum_(mapped->maximum),
       files_(std::move(files)), named_(true), access_(access) {
   writable_ = files_.writable;
+  shared_ = files_.shared;
 }
 
 SyncObject::SyncObject(NamedObjectFiles files, const ObjectState& record, Access access)
@@ -45,6 +46,7 @@ SyncObject::SyncObject(NamedObjectFiles files, const ObjectState& record, Access
   flags_ = record.flags;
   maximum_ = record.maximum;
   writable_ = files_.writable;
+  shared_ = files_.shared;
 }
 
 SyncObject::~SyncObject() {
@@ -72,6 +74,13 @@ void SyncObject::RemoveIfLast() {
     RemoveObjectFiles(files_.folder.get(), files_.stem);
   }
   files_.object.reset();
+}
+
+void SyncObject::ShareWhenFree() {
+  if (!named_ || shared_.load(std::memory_order_relaxed)) return;
+  // Converting a lock of one open file twice at once could drop it: one thread converts.
+  std::lock_guard<std::mutex> guard(share_mutex_);
+  if (!shared_ && ::flock(files_.object.get(), LOCK_SH | LOCK_NB) == 0) shared_ = true;
 }
 
 bool SyncObject::may(Access access) const {
@@ -119,6 +128,7 @@ bool SyncObject::GiveBackToken() {
 }
 
 SyncObject::TakeResult SyncObject::TryTake(std::uint32_t& error) {
+  ShareWhenFree();
   if (uses_lock_token()) {
     error = 0;
     if (TryTakeToken(error)) return TakeResult::Taken;
@@ -157,6 +167,7 @@ void SyncObject::UndoTake() {
 }
 
 bool SyncObject::SetEvent(std::uint32_t& error) {
+  ShareWhenFree();
   if (kind() != ObjectKind::Event || !may(Access::ModifyState)) {
     error = kind() != ObjectKind::Event ? win::ERROR_INVALID_HANDLE : win::ERROR_ACCESS_DENIED;
     return false;
@@ -181,6 +192,7 @@ bool SyncObject::SetEvent(std::uint32_t& error) {
 }
 
 bool SyncObject::ResetEvent(std::uint32_t& error) {
+  ShareWhenFree();
   if (kind() != ObjectKind::Event || !may(Access::ModifyState)) {
     error = kind() != ObjectKind::Event ? win::ERROR_INVALID_HANDLE : win::ERROR_ACCESS_DENIED;
     return false;
@@ -204,6 +216,7 @@ bool SyncObject::ResetEvent(std::uint32_t& error) {
 }
 
 bool SyncObject::ReleaseSemaphore(std::int32_t count, std::int32_t* previous, std::uint32_t& error) {
+  ShareWhenFree();
   if (kind() != ObjectKind::Semaphore) {
     error = win::ERROR_INVALID_HANDLE;
     return false;

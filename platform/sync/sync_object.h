@@ -1,6 +1,7 @@
 // The state behind an event or semaphore handle: heap memory or a shared object file.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -20,6 +21,10 @@ struct NamedObjectFiles {
   UniqueFd object;  // shared flock held while this handle lives
   std::string stem;
   bool writable = false;  // the object file is open (and mapped) for writing
+  // The shared flock is held. Not yet when another account held the file's lock
+  // exclusively at the open: the object was alive through it, and the handle
+  // takes its share as soon as it can.
+  bool shared = true;
 };
 
 class SyncObject {
@@ -65,6 +70,8 @@ class SyncObject {
   bool GiveBackToken();  // false when this handle holds none
   void Bump();
   void RemoveIfLast();
+  // Takes the shared lock an open could not take yet.
+  void ShareWhenFree();
 
   ObjectState* state_ = nullptr;
   // What the object is, read once: the shared record may be cut or rewritten
@@ -75,6 +82,8 @@ class SyncObject {
   std::unique_ptr<ObjectState> own_state_;  // unnamed objects and lock tokens
   NamedObjectFiles files_;
   bool named_ = false;
+  std::atomic<bool> shared_{true};
+  std::mutex share_mutex_;
   bool writable_ = true;
   Access access_ = Access::All;
   std::mutex tokens_mutex_;

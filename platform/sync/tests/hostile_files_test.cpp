@@ -2,11 +2,14 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <map>
+#include <optional>
 #include <string>
 #include <vector>
 #include <fcntl.h>
 #include <filesystem>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "platform/root.h"
@@ -110,10 +113,28 @@ TEST(HostileObjectFiles, AHeldObjectFileStallsNobodyForLong) {
   HeldLock held(GlobalFolder() / "HostileHeld.obj");
   ASSERT_TRUE(held.held());
   const auto start = steady_clock::now();
+  // The holder keeps the object alive, as a handle of its own would.
   NamedEvent opened = NamedEvent::Open("Global\\HostileHeld");
-  EXPECT_FALSE(opened.IsValid());
-  EXPECT_EQ(LastError(), win::ERROR_SEM_TIMEOUT);
+  EXPECT_TRUE(opened.IsValid()) << LastError();
   EXPECT_LT(steady_clock::now() - start, milliseconds(30000));
+}
+
+// A handle opened while another account held the file exclusively counts as a
+// holder once that account lets go: another handle's last close leaves the object.
+TEST(HostileObjectFiles, AHandleOpenedPastAHeldLockKeepsItsObjectOnceTheLockIsFree) {
+  LeaveObjectFile("Global\\HostilePast", GlobalFolder() / "HostilePast.obj");
+  std::optional<NamedEvent> opened;
+  {
+    HeldLock held(GlobalFolder() / "HostilePast.obj");
+    ASSERT_TRUE(held.held());
+    opened.emplace(NamedEvent::Open("Global\\HostilePast"));
+    ASSERT_TRUE(opened->IsValid()) << LastError();
+  }
+  EXPECT_TRUE(opened->Set());
+  NamedEvent::Open("Global\\HostilePast");  // opened and closed at once
+  NamedEvent again = NamedEvent::Open("Global\\HostilePast");
+  ASSERT_TRUE(again.IsValid()) << LastError();
+  EXPECT_EQ(again.Wait(0), win::WAIT_OBJECT_0);
 }
 
 // Every account once took one lock over the shared folder to make, open or
@@ -247,6 +268,100 @@ TEST(HostileObjectFiles, AnotherAccountCanNeitherHoldNorRewriteARootServicesLock
   EXPECT_EQ(other.Wait(milliseconds(10000)), 0);
   EXPECT_EQ(event.Wait(0), win::WAIT_OBJECT_0);
   EXPECT_EQ(device.Wait(0), win::WAIT_OBJECT_0);
+}
+
+}  // namespace
+}  // namespace pw::platform::sync
+
+namespace pw::platform::sync {
+namespace {
+
+// Another account that took the lock of every object file it could open made
+// each later open of a root service's objects wait 5 s and fail for as long as
+// it held them: the device's lock, the access event, the events clients wait on.
+TEST(HostileObjectFiles, AnotherAccountsLocksStallNoOpenOfARootServicesObjects) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to act as another account";
+  EventOptions access{ResetMode::Auto, true};
+  access.lock_like = true;
+  EventOptions online{ResetMode::Manual, false};
+  online.rights = SignalRights::OwnerOnly;
+  namespace fs = std::filesystem;
+  const auto open_to_all = fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                           fs::perms::others_read | fs::perms::others_exec;
+  fs::permissions(AreaFolder(Area::Objects).parent_path(), open_to_all);
+  (void)GlobalFolder();
+  fs::permissions(AreaFolder(Area::Objects), open_to_all);
+
+  for (const int hold : {LOCK_EX, LOCK_SH}) {
+    SCOPED_TRACE(hold == LOCK_EX ? "exclusive" : "shared");
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    UniqueFd ready_read(ready[0]), ready_write(ready[1]);
+    // Keeps every file in the shared folder that it can open, new ones too, and
+    // its lock: shared while the objects' holders share it, exclusive once they
+    // are gone, so that their last close leaves the file for the next open to find.
+    pw::testing::ChildProcess other = pw::testing::ChildProcess::Fork([&]() -> int {
+      if (::setresgid(65534, 65534, 65534) != 0 || ::setresuid(65534, 65534, 65534) != 0) return 10;
+      std::map<ino_t, UniqueFd> files;
+      for (bool first = true;; first = false) {
+        std::error_code ignored;
+        for (const auto& entry : fs::directory_iterator(GlobalFolder(), ignored)) {
+          struct stat info {};
+          if (::stat(entry.path().c_str(), &info) != 0 || files.contains(info.st_ino)) continue;
+          UniqueFd fd(::open(entry.path().c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+          if (fd.valid()) files.emplace(info.st_ino, std::move(fd));
+        }
+        for (auto& [inode, fd] : files) {
+          if (::flock(fd.get(), hold | LOCK_NB) != 0) ::flock(fd.get(), LOCK_SH | LOCK_NB);
+        }
+        if (first && ::write(ready_write.get(), "x", 1) != 1) return 11;
+        ::usleep(1000);
+      }
+    });
+    char c = 0;
+    ASSERT_EQ(::read(ready_read.get(), &c, 1), 1);
+
+    for (int round = 0; round < 3; ++round) {
+      SCOPED_TRACE(round);
+      {
+        NamedSemaphore device = NamedSemaphore::Create("Global\\PW5150LLD_SN01", SemaphoreOptions{1, 1});
+        ASSERT_TRUE(device.IsValid()) << LastError();
+        NamedSemaphore next_device = NamedSemaphore::Create("Global\\PW5150LLD_SN01", SemaphoreOptions{1, 1});
+        ASSERT_TRUE(next_device.IsValid()) << LastError();
+        NamedEvent event = NamedEvent::Create("Global\\PW5150_ACCESS", access);
+        ASSERT_TRUE(event.IsValid()) << LastError();
+        NamedEvent next_access = NamedEvent::Create("Global\\PW5150_ACCESS", access);
+        ASSERT_TRUE(next_access.IsValid()) << LastError();
+        NamedEvent ready_event = NamedEvent::Create("Global\\PW5150_ONLINE", online);
+        ASSERT_TRUE(ready_event.IsValid()) << LastError();
+        NamedEvent opened_online = NamedEvent::Open("Global\\PW5150_ONLINE");
+        ASSERT_TRUE(opened_online.IsValid()) << LastError();
+        NamedEvent plain = NamedEvent::Create("Global\\PW5150_PLAIN", EventOptions{ResetMode::Auto, false});
+        ASSERT_TRUE(plain.IsValid()) << LastError();
+        NamedEvent opened_plain = NamedEvent::Open("Global\\PW5150_PLAIN");
+        ASSERT_TRUE(opened_plain.IsValid()) << LastError();
+
+        // Still one device lock and one access event between the handles.
+        ASSERT_EQ(device.Wait(0), win::WAIT_OBJECT_0);
+        EXPECT_EQ(next_device.Wait(0), win::WAIT_TIMEOUT);
+        EXPECT_TRUE(device.Release(1));
+        EXPECT_EQ(next_device.Wait(0), win::WAIT_OBJECT_0);
+        EXPECT_TRUE(next_device.Release(1));
+        ASSERT_EQ(next_access.Wait(0), win::WAIT_OBJECT_0);
+        EXPECT_EQ(event.Wait(0), win::WAIT_TIMEOUT);
+        EXPECT_TRUE(next_access.Set());
+        EXPECT_EQ(event.Wait(0), win::WAIT_OBJECT_0);
+        EXPECT_TRUE(event.Set());
+        // The events still carry signals between their handles.
+        EXPECT_TRUE(ready_event.Set());
+        EXPECT_EQ(opened_online.Wait(0), win::WAIT_OBJECT_0);
+        EXPECT_TRUE(ready_event.Reset());
+        EXPECT_TRUE(opened_plain.Set());
+        EXPECT_EQ(plain.Wait(0), win::WAIT_OBJECT_0);
+      }
+      ::usleep(20000);  // lets the other account take the locks its holders left
+    }
+  }
 }
 
 }  // namespace

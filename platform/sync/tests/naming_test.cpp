@@ -125,7 +125,7 @@ TEST(NamingTest, FileModesFollowSignalRightsWhateverTheUmask) {
   EXPECT_EQ(mode(area / "global" / "owner.obj"), 0644u);
   // A root service's locks are its own: others reach its device over the bus.
   const bool root = ::geteuid() == 0;
-  EXPECT_EQ(mode(area / "global" / "lock.obj"), root ? 0644u : 0666u);
+  EXPECT_EQ(mode(area / "global" / "lock.obj"), root ? 0600u : 0666u);
   EXPECT_EQ(mode(area / "global" / "lock.tok"), root ? 0600u : 0666u);
   EXPECT_EQ(mode(area / ("user-" + std::to_string(::geteuid()))), 0700u);
 }
