@@ -38,6 +38,9 @@ bool LoadDocument(support::MSXML6StoreSTL& store, const com::Bstr& xml) {
   return !xml.IsNull() && store.ParseXML(xml.Get()) && store.SeekRootNode();
 }
 
+// The counter and hardware resets report only their lock and unlock; their own answer goes unreported.
+void IgnoreAnswer(com::HRESULT) {}
+
 }  // namespace
 
 void LHScannerQTModule::ShowError(const QString& text) {
@@ -259,18 +262,12 @@ bool LHScannerQTModule::RunLocked(com::LONG code, const std::u16string& xml, com
   return true;
 }
 
-void LHScannerQTModule::ReportRefusal(com::HRESULT answer) {
-  // The request was made under the lock, so a refusal is the scanner's: say so.
-  if (answer == 0) return;
-  ShowError(answer == kBusy ? tr("The scanner is in use by another application.")
-                            : tr("The scanner did not carry out the request."));
-}
-
 void LHScannerQTModule::ResetButton(const std::u16string& counter) {
   com::Variant zero = com::Variant::UI4(0);
   bool unlocked = false;
-  if (RunLocked(hal::KELHAL_CC_RESET_SCANNER_COUNTER, u"/KELScanner/" + counter, zero.Get(),
-                [this](com::HRESULT answer) { ReportRefusal(answer); }, unlocked) &&
+  // The refresh that follows shows whether the counter went back to 0.
+  if (RunLocked(hal::KELHAL_CC_RESET_SCANNER_COUNTER, u"/KELScanner/" + counter, zero.Get(), IgnoreAnswer,
+                unlocked) &&
       unlocked) {
     GetScannerInfo();
   }
@@ -311,8 +308,9 @@ void LHScannerQTModule::on_m_btnScnrCfgWake_clicked(bool) {
 
 void LHScannerQTModule::on_m_btnScnrCfgResetDevice_clicked(bool) {
   bool unlocked = false;
-  if (!RunLocked(hal::KELHAL_CC_RESET_HARDWARE, {}, nullptr, [this](com::HRESULT answer) { ReportRefusal(answer); },
-                 unlocked)) {
+  // The HAL answers even a hardware reset that worked with 12, so the answer tells nothing; the refresh shows the
+  // device as it came back.
+  if (!RunLocked(hal::KELHAL_CC_RESET_HARDWARE, {}, nullptr, IgnoreAnswer, unlocked)) {
     return;
   }
   if (unlocked) GetScannerInfo();

@@ -70,7 +70,6 @@ class __attribute__((visibility("default"))) LHScannerQTModule : public CLHScann
   // `onAnswer`; false when the lock was not had.
   bool RunLocked(pw::com::LONG code, const std::u16string& xml, pw::com::VARIANT* bufIn,
                  const std::function<void(pw::com::HRESULT)>& onAnswer, bool& unlocked);
-  void ReportRefusal(pw::com::HRESULT answer);
   void ShowError(const QString& text);
 
   std::unique_ptr<Ui::LHScannerQTModuleConfigPanel> deviceForm_;

@@ -135,7 +135,6 @@ TEST_F(DevicePageTest, DisabledPowerOffShowsZeroAndLocksTheControls) {
 TEST_F(DevicePageTest, ActionsAgainstHalAnswers) {
   const QString noConnection = QStringLiteral("No connection with device");
   const QString busy = QStringLiteral("The scanner is in use by another application.");
-  const QString notDone = QStringLiteral("The scanner did not carry out the request.");
   struct Case {
     const char* name;
     std::function<void(HalScript&)> script;
@@ -165,12 +164,21 @@ TEST_F(DevicePageTest, ActionsAgainstHalAnswers) {
        [](LHScannerQTModule& p) { p.on_m_btnScnrCfgWake_clicked(); }, {}, {busy}},
       {"device reset lock busy", [](HalScript& s) { s.lockHr = 170; },
        [](LHScannerQTModule& p) { p.on_m_btnScnrCfgResetDevice_clicked(); }, {}, {busy}, 0},
+      // The counter and hardware resets' own answers go unreported, whatever they are; the refresh still runs.
       {"roller reset refused", [](HalScript& s) { s.answers[19] = {com::E_FAIL, {}}; },
-       [](LHScannerQTModule& p) { p.on_m_btnScnrCfgRollerCtReset_clicked(); }, {19, 6, 4}, {notDone}},
+       [](LHScannerQTModule& p) { p.on_m_btnScnrCfgRollerCtReset_clicked(); }, {19, 6, 4}, {}},
+      {"pad reset answers 12", [](HalScript& s) { s.answers[19] = {12, {}}; },
+       [](LHScannerQTModule& p) { p.on_m_btnScnrCfgPadCtReset_clicked(); }, {19, 6, 4}, {}},
+      {"device reset", [](HalScript&) {}, [](LHScannerQTModule& p) { p.on_m_btnScnrCfgResetDevice_clicked(); },
+       {10, 6, 4}, {}},
+      {"device reset answers 12", [](HalScript& s) { s.answers[10] = {12, {}}; },
+       [](LHScannerQTModule& p) { p.on_m_btnScnrCfgResetDevice_clicked(); }, {10, 6, 4}, {}},
       {"device reset refused", [](HalScript& s) { s.answers[10] = {com::E_FAIL, {}}; },
-       [](LHScannerQTModule& p) { p.on_m_btnScnrCfgResetDevice_clicked(); }, {10, 6, 4}, {notDone}},
-      {"device reset busy", [](HalScript& s) { s.answers[10] = {170, {}}; },
-       [](LHScannerQTModule& p) { p.on_m_btnScnrCfgResetDevice_clicked(); }, {10, 6, 4}, {busy}},
+       [](LHScannerQTModule& p) { p.on_m_btnScnrCfgResetDevice_clicked(); }, {10, 6, 4}, {}},
+      {"device reset answers 170", [](HalScript& s) { s.answers[10] = {170, {}}; },
+       [](LHScannerQTModule& p) { p.on_m_btnScnrCfgResetDevice_clicked(); }, {10, 6, 4}, {}},
+      {"device reset lock fails", [](HalScript& s) { s.lockHr = com::E_FAIL; },
+       [](LHScannerQTModule& p) { p.on_m_btnScnrCfgResetDevice_clicked(); }, {}, {noConnection}, 0},
       {"unlock fails", [](HalScript& s) { s.unlockHr = com::E_FAIL; },
        [](LHScannerQTModule& p) { p.on_m_btnScnrCfgResetDevice_clicked(); }, {10}, {noConnection}},
       {"lamp on", [](HalScript&) {}, [](LHScannerQTModule& p) { p.on_m_btnScnrCfgWake_clicked(); }, {18}, {}},

@@ -20,10 +20,6 @@
         <translation>发生错误</translation>
     </message>
     <message>
-        <source>The scanner did not carry out the request.</source>
-        <translation>扫描仪未执行该请求。</translation>
-    </message>
-    <message>
         <source>Input the number of minutes you want the scanner to wait before it goes into sleep mode</source>
         <translation>输入扫描仪进入睡眠模式前等待的分钟数</translation>
     </message>

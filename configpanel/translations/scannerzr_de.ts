@@ -20,10 +20,6 @@
         <translation>Fehler aufgetreten</translation>
     </message>
     <message>
-        <source>The scanner did not carry out the request.</source>
-        <translation>Der Scanner hat die Anforderung nicht ausgeführt.</translation>
-    </message>
-    <message>
         <source>Input the number of minutes you want the scanner to wait before it goes into sleep mode</source>
         <translation>Geben Sie ein, wie viele Minuten der Scanner warten soll, bevor er in den Ruhemodus wechselt</translation>
     </message>

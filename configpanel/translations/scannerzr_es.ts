@@ -20,10 +20,6 @@
         <translation>Se ha producido un error</translation>
     </message>
     <message>
-        <source>The scanner did not carry out the request.</source>
-        <translation>El escáner no ejecutó la solicitud.</translation>
-    </message>
-    <message>
         <source>Input the number of minutes you want the scanner to wait before it goes into sleep mode</source>
         <translation>Introduzca el número de minutos que el escáner debe esperar antes de pasar al modo de suspensión</translation>
     </message>

@@ -20,10 +20,6 @@
         <translation>Une erreur s'est produite</translation>
     </message>
     <message>
-        <source>The scanner did not carry out the request.</source>
-        <translation>Le scanner n'a pas exécuté la demande.</translation>
-    </message>
-    <message>
         <source>Input the number of minutes you want the scanner to wait before it goes into sleep mode</source>
         <translation>Saisissez le nombre de minutes que le scanner doit attendre avant de passer en mode veille</translation>
     </message>

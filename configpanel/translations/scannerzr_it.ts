@@ -20,10 +20,6 @@
         <translation>Si è verificato un errore</translation>
     </message>
     <message>
-        <source>The scanner did not carry out the request.</source>
-        <translation>Lo scanner non ha eseguito la richiesta.</translation>
-    </message>
-    <message>
         <source>Input the number of minutes you want the scanner to wait before it goes into sleep mode</source>
         <translation>Immettere il numero di minuti che lo scanner deve attendere prima di entrare in modalità di sospensione</translation>
     </message>

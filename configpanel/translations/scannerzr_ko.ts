@@ -20,10 +20,6 @@
         <translation>오류 발생</translation>
     </message>
     <message>
-        <source>The scanner did not carry out the request.</source>
-        <translation>스캐너가 요청을 수행하지 않았습니다.</translation>
-    </message>
-    <message>
         <source>Input the number of minutes you want the scanner to wait before it goes into sleep mode</source>
         <translation>스캐너가 절전 모드로 전환되기 전에 대기할 시간(분)을 입력하십시오</translation>
     </message>

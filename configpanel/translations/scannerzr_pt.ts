@@ -20,10 +20,6 @@
         <translation>Ocorreu um erro</translation>
     </message>
     <message>
-        <source>The scanner did not carry out the request.</source>
-        <translation>O scanner não executou a solicitação.</translation>
-    </message>
-    <message>
         <source>Input the number of minutes you want the scanner to wait before it goes into sleep mode</source>
         <translation>Digite o número de minutos que o scanner deve aguardar antes de entrar no modo de suspensão</translation>
     </message>

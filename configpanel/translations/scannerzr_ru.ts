@@ -20,10 +20,6 @@
         <translation>Произошла ошибка</translation>
     </message>
     <message>
-        <source>The scanner did not carry out the request.</source>
-        <translation>Сканер не выполнил запрос.</translation>
-    </message>
-    <message>
         <source>Input the number of minutes you want the scanner to wait before it goes into sleep mode</source>
         <translation>Введите, сколько минут сканер должен ждать перед переходом в спящий режим</translation>
     </message>

@@ -20,10 +20,6 @@
         <translation>Hata oluştu</translation>
     </message>
     <message>
-        <source>The scanner did not carry out the request.</source>
-        <translation>Tarayıcı isteği yerine getirmedi.</translation>
-    </message>
-    <message>
         <source>Input the number of minutes you want the scanner to wait before it goes into sleep mode</source>
         <translation>Tarayıcının uyku moduna geçmeden önce kaç dakika beklemesini istediğinizi girin</translation>
     </message>

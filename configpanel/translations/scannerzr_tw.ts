@@ -20,10 +20,6 @@
         <translation>發生錯誤</translation>
     </message>
     <message>
-        <source>The scanner did not carry out the request.</source>
-        <translation>掃描器未執行此要求。</translation>
-    </message>
-    <message>
         <source>Input the number of minutes you want the scanner to wait before it goes into sleep mode</source>
         <translation>輸入掃描器進入睡眠模式前等待的分鐘數</translation>
     </message>
