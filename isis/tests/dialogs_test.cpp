@@ -99,11 +99,18 @@ TEST_F(Dialogs, MoreSettingsTellsTheHostItsTagsAndAlwaysGamma180) {
   EXPECT_EQ(host().tags().Number(1507), 1);
 }
 
-// Without a user to show it to, the dialog applies nothing and the host is told so.
+// Without a user to show it to, the dialog applies nothing and the host is told so,
+// with a text it reads from the driver's string table as for the driver's other codes.
 TEST_F(Dialogs, MoreSettingsWithoutAUserAnswersAFailure) {
   ASSERT_EQ(host().StartDriver(), 0);
   host().Send(kMsgSetNumber, 32759, 220);
-  EXPECT_EQ(host().Send(kMsgSetMore, 0), Error(-4903));
+  const std::int32_t answer = host().Send(kMsgSetMore, 0);
+  EXPECT_EQ(answer, Error(-4903));
+  const auto text = [this](std::int32_t answer) {
+    return host().DriverString(static_cast<std::uint32_t>(-(answer >> 16)));
+  };
+  EXPECT_EQ(text(answer), "Parameter Setting dialog cannot be shown");
+  EXPECT_EQ(text(Error(-4901)), "Scanner not warm up yet");
   EXPECT_EQ(host().tags().Number(1507), 0);
   EXPECT_EQ(host().tags().Number(32759), 220);
 }
