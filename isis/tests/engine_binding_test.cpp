@@ -4,6 +4,7 @@
 
 #include "isishost/batch_scan.h"
 
+#include <cstddef>
 #include <cstring>
 #include <numeric>
 
@@ -30,10 +31,29 @@ TEST_F(DriverTest, TheAlternativeInterfaceIsBoundAloneAndItsSizesComeTo300Dpi) {
   CvAbilityRecord& a = engine.cv_ability;
   std::memcpy(a.ModelName, "PW5150", 6);
   a.BaseRes = 600;
-  a.FlatbedMaxWidth = 5100;
-  a.ADFMaxWidth = 5100;
-  a.ADFMaxLength = 8400;
-  a.LongPageLength = 30000;
+  // Every size field, each with its own value at 600 dpi and what it is at 300
+  // (read and written by offset: the record is packed).
+  struct Size {
+    const char* name;
+    std::size_t offset, bytes;
+    std::uint32_t at600, at300;
+  };
+  const Size sizes[] = {
+      {"FlatbedMaxWidth", offsetof(CvAbilityRecord, FlatbedMaxWidth), 2, 5100, 2550},
+      {"FlatbedMaxLength", offsetof(CvAbilityRecord, FlatbedMaxLength), 2, 7016, 3508},
+      {"ADFMaxWidth", offsetof(CvAbilityRecord, ADFMaxWidth), 2, 4800, 2400},
+      {"ADFMaxLength", offsetof(CvAbilityRecord, ADFMaxLength), 2, 8400, 4200},
+      {"TransparencyMaxWidth", offsetof(CvAbilityRecord, TransparencyMaxWidth), 2, 3001, 1500},
+      {"TransparencyMaxLength", offsetof(CvAbilityRecord, TransparencyMaxLength), 2, 4003, 2001},
+      {"LongPageLength", offsetof(CvAbilityRecord, LongPageLength), 4, 300000, 150000},
+  };
+  // Little-endian: the low bytes of the value are the field's.
+  const auto field = [](const CvAbilityRecord& r, const Size& s) {
+    std::uint32_t value = 0;
+    std::memcpy(&value, reinterpret_cast<const std::uint8_t*>(&r) + s.offset, s.bytes);
+    return value;
+  };
+  for (const Size& s : sizes) std::memcpy(reinterpret_cast<std::uint8_t*>(&a) + s.offset, &s.at600, s.bytes);
   a.ImageType = 0x80;
   engine.cv_ability_extra = 77;
   ASSERT_EQ(host().Load(), 0);
@@ -42,8 +62,7 @@ TEST_F(DriverTest, TheAlternativeInterfaceIsBoundAloneAndItsSizesComeTo300Dpi) {
   EXPECT_EQ(state.Engine.Entries.InitializeDriver, nullptr);
   EXPECT_EQ(engine.cv_session, state.Engine.CvSessionId);
   EXPECT_EQ(state.CvAbility.BaseRes, 300);
-  EXPECT_EQ(state.CvAbility.FlatbedMaxWidth, 2550);
-  EXPECT_EQ(state.CvAbility.ADFMaxLength, 4200);
+  for (const Size& s : sizes) EXPECT_EQ(field(state.CvAbility, s), s.at300) << s.name;
   EXPECT_EQ(state.CvAbilityExtra, 77u);
   // The model check reads the alternative model name.
   ASSERT_EQ(host().StartDriver(), 0);
