@@ -4,8 +4,10 @@
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
+#include <iterator>
 #include <mutex>
 #include <thread>
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 #include <optional>
@@ -349,6 +351,57 @@ TEST(ResetScannerCounter, WritesItsGroupFromAFreshReadOnly) {
   EXPECT_EQ(device.ResetScannerCounter(u"/KELScanner/ADFJamCount", &zero, sizeof zero), 0x8000u);
   EXPECT_EQ(fake.script().Count("SetNVRAMValue"), 1);
   EXPECT_EQ(JamCount(device), 7u);
+}
+
+// Each of the seven counters the scanner information shows resets alone: its group
+// goes to the scanner with that counter at 0, and the device's record keeps the others
+// as the scanner counted them.
+TEST(ResetScannerCounter, EveryCounterResetsAlone) {
+  struct Counter {
+    const char16_t* element;
+    std::size_t offset;
+    const char* group;  // the NVRAM write: bytes/tag
+  };
+  const Counter counters[] = {
+      {u"PadScanCount", offsetof(pw5150::NVMData, PadScanCount), "16/8"},
+      {u"ADFSimplexCount", offsetof(pw5150::NVMData, ADFSingleModeScanCount), "16/8"},
+      {u"ADFDuplexCount", offsetof(pw5150::NVMData, ADFDuplexModeScanCount), "16/8"},
+      {u"FlatbedScanCount", offsetof(pw5150::NVMData, FlatbedScanCount), "16/8"},
+      {u"RollerScanCount", offsetof(pw5150::NVMData, RollerCount), "12/9"},
+      {u"ADFMultifeedCount", offsetof(pw5150::NVMData, MultifeedCount), "12/9"},
+      {u"ADFJamCount", offsetof(pw5150::NVMData, JamCount), "12/9"},
+  };
+  const auto read = [](const pw5150::NVMData& nvm, std::size_t offset) {
+    std::uint32_t value = 0;
+    std::memcpy(&value, reinterpret_cast<const std::uint8_t*>(&nvm) + offset, sizeof value);
+    return value;
+  };
+  // The scanner holds 101, 102, ... in the counters, in the order above.
+  pw5150::NVMData counted = TestNvm();
+  for (std::uint32_t i = 0; i < std::size(counters); ++i) {
+    const std::uint32_t value = 101 + i;
+    std::memcpy(reinterpret_cast<std::uint8_t*>(&counted) + counters[i].offset, &value, sizeof value);
+  }
+  FakeDevice fake("FAKE0010");
+  ASSERT_EQ(fake.OpenAndLock(), 0u);
+  CScannerLLD& device = fake.device();
+  const std::uint32_t zero = 0;
+  for (const Counter& reset : counters) {
+    SCOPED_TRACE(platform::Utf16ToUtf8(reset.element).value_or("?"));
+    fake.script().Push("ReadNVMData", fake::Step{1, std::nullopt, std::nullopt, NvmBytes(counted)});
+    const std::u16string path = u"/KELScanner/" + std::u16string(reset.element);
+    const std::uint32_t writes = static_cast<std::uint32_t>(fake.script().Count("SetNVRAMValue"));
+    const std::uint32_t result = device.ResetScannerCounter(path.c_str(), &zero, sizeof zero);
+    EXPECT_EQ(result, 0u);
+    if (result != 0u) continue;
+    ASSERT_EQ(fake.script().Count("SetNVRAMValue"), static_cast<int>(writes) + 1);
+    EXPECT_EQ(fake.script().CallsOf("SetNVRAMValue").back(), reset.group);
+    const pw5150::NVMData kept = device.Settings().GetNvData();
+    for (std::uint32_t i = 0; i < std::size(counters); ++i) {
+      EXPECT_EQ(read(kept, counters[i].offset), &counters[i] == &reset ? 0u : 101 + i)
+          << platform::Utf16ToUtf8(counters[i].element).value_or("?");
+    }
+  }
 }
 
 }  // namespace
