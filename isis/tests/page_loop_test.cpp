@@ -37,16 +37,6 @@ class PageLoop : public DriverTest {
     ASSERT_EQ(host().StartDriver(), 0);
     fake().calls[0] = '\0';
   }
-  // A grey page of one inch square at 300 dpi from the given source.
-  void Tags(std::int32_t scan_type, std::int32_t samples = 1) {
-    ASSERT_EQ(host().Send(kMsgSetNumber, 1300, scan_type), 0);
-    ASSERT_EQ(host().Send(kMsgSetNumber, 277, samples), 0);
-    ASSERT_EQ(host().Send(kMsgSetNumber, 258, 8), 0);
-    Rational dpi{300, 1};
-    ASSERT_EQ(host().Send(kMsgSetRational, 282, reinterpret_cast<std::intptr_t>(&dpi)), 0);
-    ASSERT_EQ(host().Send(kMsgSetNumber, 256, 320), 0);
-    ASSERT_EQ(host().Send(kMsgSetNumber, 257, 320), 0);
-  }
   std::string Calls() {
     std::string calls = fake().calls;
     fake().calls[0] = '\0';
@@ -80,7 +70,7 @@ class PageLoop : public DriverTest {
 // channel a grey page's tone table goes to (the model needs a colour filter: green).
 TEST_F(PageLoop, AFeederPageStartsAtTheEngineInOrder) {
   Start();
-  Tags(3);
+  InchPageTags(3);
   ASSERT_EQ(host().Send(kMsgStartPage), 0);
   EXPECT_EQ(Calls(),
             "StartScanJob;GetADFStatus;GetADFStatus;SwitchStrip;SetScanParameter;TuneScanLength;TuneScanLength;"
@@ -108,7 +98,7 @@ TEST_F(PageLoop, AFeederPageStartsAtTheEngineInOrder) {
 // Colour pages send the three channel tables; duplex is method 4 with two pages a job.
 TEST_F(PageLoop, AColourDuplexPageSendsEveryChannel) {
   Start();
-  Tags(4, 3);
+  InchPageTags(4, 3);
   ASSERT_EQ(host().Send(kMsgStartPage), 0);
   EXPECT_THAT(GammaChannels(), ElementsAre(1u, 2u, 3u));
   EXPECT_EQ(fake().parameter.ScanMethod, 4);
@@ -143,12 +133,12 @@ TEST_F(PageLoop, AnEmptyFeederRefusesFeederPagesAndFallsBackToTheFlatbed) {
   fake().paper = 0;
   for (std::int32_t type : {3, 4}) {
     SCOPED_TRACE(type);
-    Tags(type);
+    InchPageTags(type);
     EXPECT_EQ(host().Send(kMsgStartPage), Error(-4401));
     EXPECT_THAT(Calls(), HasSubstr("EndScanJob;"));
     EXPECT_EQ(State().Settings.PageCounter, 0);
   }
-  Tags(0);
+  InchPageTags(0);
   ASSERT_EQ(host().Send(kMsgStartPage), 0);
   EXPECT_EQ(fake().parameter.ScanMethod, 0);
   EXPECT_EQ(State().Settings.ScanSource, 2);
@@ -159,7 +149,7 @@ TEST_F(PageLoop, AnEmptyFeederRefusesFeederPagesAndFallsBackToTheFlatbed) {
 TEST_F(PageLoop, StackTestsSwitchToTheFlatbedOnceAndEndAfterAFlatbedPage) {
   Start("[English]\nPAPERSIZE=10\nAutoSwitch=1\n");
   fake().paper = 0;
-  Tags(3);
+  InchPageTags(3);
   EXPECT_EQ(Stack(), 2);
   EXPECT_EQ(host().tags().Number(1300), 2);
   EXPECT_EQ(State().ForcedFlatbed, 1);
@@ -175,7 +165,7 @@ TEST_F(PageLoop, StackTestsSwitchToTheFlatbedOnceAndEndAfterAFlatbedPage) {
 TEST_F(PageLoop, AFlatbedPageTracesTheFlatbedToneTable) {
   const auto trace = EnableTrace(2);
   Start("[English]\nPAPERSIZE=10\nLumGamma=1\n");
-  Tags(2);
+  InchPageTags(2);
   ASSERT_EQ(host().Send(kMsgStartPage), 0);
   EXPECT_EQ(Drain(), 320 * 320);
   const std::string text = ReadFile(trace);
@@ -187,7 +177,7 @@ TEST_F(PageLoop, AFlatbedPageTracesTheFlatbedToneTable) {
 // test then reports no further page although the feeder holds paper.
 TEST_F(PageLoop, ACancelEndsTheBatchWithPaperLeft) {
   Start();
-  Tags(3);
+  InchPageTags(3);
   ASSERT_EQ(host().GiveCancelPoll(), 0);
   ASSERT_EQ(host().Send(kMsgStartPage), 0);
   host().RequestCancel(true);
@@ -201,7 +191,7 @@ TEST_F(PageLoop, ACancelEndsTheBatchWithPaperLeft) {
 // A read that fails mid-page answers the engine's error and closes the page and the job.
 TEST_F(PageLoop, AFailingReadEndsThePageAndTheJob) {
   Start();
-  Tags(3);
+  InchPageTags(3);
   fake().reads_before_failure = 0;
   ASSERT_EQ(host().Send(kMsgStartPage), 0);
   Calls();
@@ -229,7 +219,7 @@ TEST_F(PageLoop, AWarmingEngineIsWaitedForOnceAtThePageStart) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    Tags(3);
+    InchPageTags(3);
     fake().set_parameter_failures = c.parameter_failures;
     fake().set_parameter_error = c.parameter_error;
     fake().start_scan_failures = c.start_failures;

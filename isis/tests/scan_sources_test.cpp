@@ -64,15 +64,6 @@ class ScanSourcesByModel : public DriverTest, public ::testing::WithParamInterfa
     ASSERT_EQ(host().Load(), 0);
     ASSERT_EQ(host().StartDriver(), 0);
   }
-  // A grey page of one inch square at 300 dpi.
-  void PageTags(std::int32_t scan_type) {
-    ASSERT_EQ(host().Send(kMsgSetNumber, 1300, scan_type), 0);
-    ASSERT_EQ(host().Send(kMsgSetNumber, 258, 8), 0);
-    Rational dpi{300, 1};
-    ASSERT_EQ(host().Send(kMsgSetRational, 282, reinterpret_cast<std::intptr_t>(&dpi)), 0);
-    ASSERT_EQ(host().Send(kMsgSetNumber, 256, 320), 0);
-    ASSERT_EQ(host().Send(kMsgSetNumber, 257, 320), 0);
-  }
 };
 
 TEST_P(ScanSourcesByModel, RegistersItsSourcesAndStartsAnEmptyFeedersPage) {
@@ -88,7 +79,7 @@ TEST_P(ScanSourcesByModel, RegistersItsSourcesAndStartsAnEmptyFeedersPage) {
   EXPECT_EQ(maximum.Width, row.max_width);
   EXPECT_EQ(maximum.Length, row.max_length);
 
-  PageTags(0);
+  InchPageTags(0);
   if (row.empty_feeder_scans_flatbed) {
     ASSERT_EQ(host().Send(kMsgStartPage), 0);
     EXPECT_EQ(State().Settings.ScanSource, 2);
@@ -102,7 +93,7 @@ using StackTestByModel = ScanSourcesByModel;
 
 TEST_P(StackTestByModel, OnlyAModelWithBothSwitchesAnEmptyFeederToTheFlatbed) {
   const SourcesRow& row = GetParam();
-  PageTags(3);
+  InchPageTags(3);
   std::int32_t answer = 0;
   ASSERT_EQ(host().Send(kMsgStack, 0, reinterpret_cast<std::intptr_t>(&answer)), 0);
   EXPECT_EQ(answer, *row.stack_switches ? 2 : 1);

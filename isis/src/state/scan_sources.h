@@ -9,7 +9,10 @@ namespace pw::isis {
 // 0xA0, feeder on 0x70, duplex on 0x04), so the driver offers the sources the
 // same way. A whole-nibble reading of the bits misses models that report
 // 0x40 beside 0x80 (this scanner: 0xC4) and would offer them neither the
-// feeder, duplex nor the feeder's page lengths.
+// feeder, duplex nor the feeder's page lengths. The page start and the stack
+// test read them the same way: only a feeder-only model refuses an empty
+// feeder's scan type 0 page, and only a model with both switches to the
+// flatbed.
 struct ScanSources {
   bool Flatbed = false;
   bool Feeder = false;

@@ -9,6 +9,7 @@
 
 #include "driver/pixmain.h"
 #include "host/own_strings.h"
+#include "isishost/messages.h"
 #include "isishost/simulated_site.h"
 #include "platform/dylib/search_path.h"
 #include "platform/registry/registry.h"
@@ -103,6 +104,16 @@ BatchResult DriverTest::ScanTwoPages(std::int32_t scan_type) {
   options.length = 320;
   options.max_pages = 2;
   return ScanBatch(*host_, options);
+}
+
+void DriverTest::InchPageTags(std::int32_t scan_type, std::int32_t samples) {
+  ASSERT_EQ(host_->Send(kMsgSetNumber, 1300, scan_type), 0);
+  ASSERT_EQ(host_->Send(kMsgSetNumber, 277, samples), 0);
+  ASSERT_EQ(host_->Send(kMsgSetNumber, 258, 8), 0);
+  Rational dpi{300, 1};
+  ASSERT_EQ(host_->Send(kMsgSetRational, 282, reinterpret_cast<std::intptr_t>(&dpi)), 0);
+  ASSERT_EQ(host_->Send(kMsgSetNumber, 256, 320), 0);
+  ASSERT_EQ(host_->Send(kMsgSetNumber, 257, 320), 0);
 }
 
 void DriverTest::UseHostStrings(IsisHost::StringSource strings) {

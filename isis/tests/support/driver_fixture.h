@@ -51,6 +51,8 @@ class DriverTest : public FreshRootTest {
   // Two grey pages of 320 x 320 pixels from the source of `scan_type` (a fake's
   // feeder never runs empty, so the batch stops at two).
   BatchResult ScanTwoPages(std::int32_t scan_type);
+  // The tags of a page one inch square at 300 dpi with 8 bits per sample from the source of `scan_type`.
+  void InchPageTags(std::int32_t scan_type, std::int32_t samples = 1);
   // A new host whose string fetch answers from `strings` instead of the driver's table.
   void UseHostStrings(IsisHost::StringSource strings);
   IsisHost& host() { return *host_; }
