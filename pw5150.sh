@@ -143,7 +143,7 @@ install_stack() {
   if command -v systemd-tmpfiles >/dev/null && [ -f "$tmpfiles" ]; then
     as_root systemd-tmpfiles --create "$tmpfiles"
   else
-    as_root install -d -m 1777 /run/pw5150 /run/pw5150/global
+    as_root install -d -m 1777 /run/pw5150 /run/pw5150/global /run/pw5150/simscanner
   fi
   if command -v udevadm >/dev/null && [ -d /run/udev ]; then
     as_root udevadm control --reload-rules && as_root udevadm trigger --subsystem-match=usb || true

@@ -1,9 +1,7 @@
 // Create-or-open of a named object: staleness, initial state and rights, decided without a folder lock.
 #include "object_file.h"
 
-#include <atomic>
 #include <cerrno>
-#include <random>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/mman.h>
@@ -128,19 +126,65 @@ bool ApplyMode(int fd, mode_t mode) {
   return info.st_uid != ::geteuid() || ::fchmod(fd, mode) == 0;
 }
 
-// The token file of a lock-token object, made when missing. A new object's
-// creator makes it once the object file has the name: made before, it could be
-// taken away by the remover of an object of the name that went meanwhile.
-bool EnsureToken(int folder, const std::string& stem, const NamedObjectRequest& request, std::uint32_t& error) {
+// A root service's objects are root's alone: its locks (kept from others) and
+// the events only it may signal. Nothing another account made under their
+// names is adopted by them or stands in their way.
+bool RootsAlone(const NamedObjectRequest& request) {
+  return request.create && ::geteuid() == 0 &&
+         ((request.create->flags & kFlagLockToken) != 0 || request.rights == SignalRights::OwnerOnly);
+}
+
+// Whether the entry `info` describes can be no file of the requested object:
+// no regular file (a link, a folder, a pipe), or another account's file where
+// the object is root's alone.
+bool StandsInTheWay(const struct stat& info, const NamedObjectRequest& request) {
+  return !S_ISREG(info.st_mode) || (RootsAlone(request) && info.st_uid != ::geteuid());
+}
+
+// Another account that keeps putting entries under a token's name wins no more than this many looks.
+constexpr int kTokenLooks = 8;
+
+// The token file of a lock-token object. A new object's creator (`fresh`) makes
+// it once the object file has the name (made before, it could be taken away by
+// the remover of an object of the name that went meanwhile), in one step that
+// fails when the name is taken, after removing whatever had it: a dead
+// object's token, or another account's that it may hold for ever. A rebuilt
+// or taken-over object keeps its token unless it stands in the way.
+bool EnsureToken(int folder, const std::string& stem, const NamedObjectRequest& request, std::uint32_t& error,
+                 bool fresh) {
   if ((request.create->flags & kFlagLockToken) == 0) return true;
   const mode_t token_mode = TokenFileMode(request);
-  UniqueFd token(::openat(folder, TokenFileName(stem).c_str(), O_RDONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC,
-                          token_mode));
-  if (!token.valid() || !ApplyMode(token.get(), token_mode)) {
-    error = WinErrorFromErrno(errno);
-    return false;
+  const std::string name = TokenFileName(stem);
+  for (int look = 0; look < kTokenLooks; ++look) {
+    UniqueFd token(::openat(folder, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    struct stat info {};
+    const bool found = token.valid() && ::fstat(token.get(), &info) == 0;
+    if (found && !fresh && !StandsInTheWay(info, request)) {
+      if (ApplyMode(token.get(), token_mode)) return true;
+      error = WinErrorFromErrno(errno);
+      return false;
+    }
+    if ((token.valid() || errno != ENOENT) && !ClearName(folder, name)) {
+      // Another account's leftover that we may not remove: shared, as any
+      // object of the name made by accounts other than root is.
+      if (found && S_ISREG(info.st_mode) && !RootsAlone(request)) return true;
+      error = WinErrorFromErrno(errno);
+      return false;
+    }
+    token = UniqueFd(::openat(folder, name.c_str(), O_RDONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC,
+                              token_mode));
+    if (token.valid()) {
+      if (ApplyMode(token.get(), token_mode)) return true;
+      error = WinErrorFromErrno(errno);
+      return false;
+    }
+    if (errno != EEXIST) {
+      error = WinErrorFromErrno(errno);
+      return false;
+    }
   }
-  return true;
+  error = win::ERROR_SEM_TIMEOUT;
+  return false;
 }
 
 // Writes the state of a new object into `file`.
@@ -188,16 +232,10 @@ std::shared_ptr<SyncObject> AdoptCreated(int folder, const std::string& stem, Un
 std::shared_ptr<SyncObject> Reinitialise(int folder, const std::string& stem, UniqueFd file,
                                          const NamedObjectRequest& request, std::uint32_t& error, bool rebuilt,
                                          bool shared) {
-  if (!EnsureToken(folder, stem, request, error) || !WriteInitialState(file.get(), request, error)) return nullptr;
+  if (!EnsureToken(folder, stem, request, error, false) || !WriteInitialState(file.get(), request, error)) {
+    return nullptr;
+  }
   return AdoptCreated(folder, stem, std::move(file), request, error, rebuilt, shared);
-}
-
-// A file name no object has (stems never start with a dot), for a record in the making.
-std::string TemporaryName() {
-  static std::atomic<std::uint32_t> serial{0};
-  std::random_device random;
-  return "." + std::to_string(::getpid()) + "." + std::to_string(serial.fetch_add(1)) + "." +
-         std::to_string(random()) + ".new";
 }
 
 // Makes a new object under `stem`. Its record is written whole and held under a
@@ -210,7 +248,7 @@ std::shared_ptr<SyncObject> Place(int folder, const std::string& stem, const Nam
   std::string temporary;
   UniqueFd file;
   for (int attempt = 0; attempt < 8 && !file.valid(); ++attempt) {
-    temporary = TemporaryName();
+    temporary = UnusedName(".new");
     // Our own until held: another account that locked it first could fail the create.
     file = UniqueFd(::openat(folder, temporary.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
     if (!file.valid() && errno != EEXIST) break;
@@ -235,7 +273,7 @@ std::shared_ptr<SyncObject> Place(int folder, const std::string& stem, const Nam
     }
     return nullptr;
   }
-  if (!EnsureToken(folder, stem, request, error)) {
+  if (!EnsureToken(folder, stem, request, error, true)) {
     RemoveObjectFiles(folder, stem);
     return nullptr;
   }
@@ -257,7 +295,16 @@ std::shared_ptr<SyncObject> OpenOrCreate(int folder, const std::string& stem, co
   UniqueFd file = OpenExisting(folder, file_name, need_write, writable);
   if (!file.valid()) {
     if (errno != ENOENT) {
-      error = WinErrorFromErrno(errno);
+      const int open_errno = errno;
+      // A link or a folder under the name, or where the object is root's
+      // alone, another account's file: its creator clears the name when it may.
+      struct stat entry {};
+      if (creating && ::fstatat(folder, file_name.c_str(), &entry, AT_SYMLINK_NOFOLLOW) == 0 &&
+          StandsInTheWay(entry, request) && ClearName(folder, file_name)) {
+        retry = true;
+        return nullptr;
+      }
+      error = WinErrorFromErrno(open_errno);
       return nullptr;
     }
     if (!creating) {
@@ -265,6 +312,18 @@ std::shared_ptr<SyncObject> OpenOrCreate(int folder, const std::string& stem, co
       return nullptr;
     }
     return Place(folder, stem, request, error, retry);
+  }
+
+  if (struct stat info {}; creating && ::fstat(file.get(), &info) == 0 && StandsInTheWay(info, request)) {
+    // A pipe, or another account's object (held or not) under the name of one
+    // that is root's alone: never adopted. Only the entry just opened goes;
+    // another creator may have put the object in its place meanwhile.
+    if (NamesFile(folder, file_name, file.get()) && !ClearName(folder, file_name)) {
+      error = WinErrorFromErrno(errno);
+      return nullptr;
+    }
+    retry = true;
+    return nullptr;
   }
 
   if (::flock(file.get(), LOCK_EX | LOCK_NB) == 0) {

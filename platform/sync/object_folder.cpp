@@ -2,10 +2,12 @@
 #include "object_folder.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <fcntl.h>
 #include <filesystem>
+#include <random>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <system_error>
@@ -94,6 +96,21 @@ bool NamesFile(int folder, const std::string& name, int fd) {
 bool RemoveObjectFiles(int folder, const std::string& stem) {
   ::unlinkat(folder, TokenFileName(stem).c_str(), 0);
   return ::unlinkat(folder, ObjectFileName(stem).c_str(), 0) == 0 || errno == ENOENT;
+}
+
+std::string UnusedName(std::string_view suffix) {
+  static std::atomic<std::uint32_t> serial{0};
+  std::random_device random;
+  return "." + std::to_string(::getpid()) + "." + std::to_string(serial.fetch_add(1)) + "." +
+         std::to_string(random()) + std::string(suffix);
+}
+
+bool ClearName(int folder, const std::string& name) {
+  if (::unlinkat(folder, name.c_str(), 0) == 0 || errno == ENOENT) return true;
+  if (errno != EISDIR) return false;
+  if (::unlinkat(folder, name.c_str(), AT_REMOVEDIR) == 0 || errno == ENOENT) return true;
+  if (errno != ENOTEMPTY && errno != EEXIST) return false;
+  return ::renameat(folder, name.c_str(), folder, UnusedName(".gone").c_str()) == 0 || errno == ENOENT;
 }
 
 bool OthersMayOpen(int folder, int fd) {

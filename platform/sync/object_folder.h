@@ -37,6 +37,15 @@ inline constexpr std::uint32_t kRemoverLockMs = 50;
 // set when it was not obtained.
 bool LockFileBounded(int fd, int operation, std::uint32_t& error, std::uint32_t limit_ms = kFileLockLimitMs);
 
+// A file name no object has (stems never start with a dot), ending in `suffix`.
+std::string UnusedName(std::string_view suffix);
+
+// Removes whatever entry has `name` in `folder` (root may, in the sticky
+// folder, whoever made it): a file, a link or an empty folder goes; a folder
+// with contents is moved aside under an unused name, so that nothing it holds
+// is followed or removed. False, with errno, when the name stays taken.
+bool ClearName(int folder, const std::string& name);
+
 // Whether an account other than ours may open the file at `fd` in `folder` (and so hold its lock).
 bool OthersMayOpen(int folder, int fd);
 

@@ -6,6 +6,7 @@
 #include "platform/unique_fd.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cinttypes>
 #include <cstdio>
 #include <fcntl.h>
@@ -141,14 +142,44 @@ void DebugLogWriter::FlushOnce() {
   ring_changed_.notify_all();
 }
 
+namespace {
+
+// Tries to make a file of our own at `file` a few times: another account may
+// keep planting entries under the name in a folder every account may write.
+constexpr int kOwnFileAttempts = 3;
+
+// The log or dump file at `file`, open for appending, when it is a regular file
+// of this account's own. Logs and dumps hold what was scanned: never through a
+// link, never into a file another account made first (it could read what is
+// appended), owner-only. Whatever else has the name is removed when this
+// account may (root may in a sticky folder) and a file of our own put in its place.
+platform::UniqueFd OpenOwnLogFile(const std::filesystem::path& file) {
+  constexpr int kFlags = O_WRONLY | O_APPEND | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK;
+  for (int attempt = 0; attempt < kOwnFileAttempts; ++attempt) {
+    platform::UniqueFd fd(::open(file.c_str(), kFlags));
+    if (!fd && errno == ENOENT) {
+      fd = platform::UniqueFd(::open(file.c_str(), kFlags | O_CREAT | O_EXCL, 0600));
+      if (!fd && errno == EEXIST) continue;  // made by another meanwhile: look again
+    }
+    struct stat info {};
+    const bool present = fd || errno == ELOOP || errno == ENXIO || errno == EISDIR || errno == EWOULDBLOCK ||
+                         errno == EACCES;
+    if (fd && ::fstat(fd.get(), &info) == 0 && S_ISREG(info.st_mode) && info.st_uid == ::geteuid()) {
+      if ((info.st_mode & 077) != 0) ::fchmod(fd.get(), 0600);
+      return fd;
+    }
+    if (!present) return {};
+    // A link, a folder, a pipe or another account's file under the name.
+    if (::unlink(file.c_str()) != 0 && (errno != EISDIR || ::rmdir(file.c_str()) != 0) && errno != ENOENT) return {};
+  }
+  return {};
+}
+
+}  // namespace
+
 void DebugLogWriter::AppendToFile(const std::filesystem::path& file, std::string_view bytes) {
-  // Logs and dumps hold what was scanned: owner-only, and never through a link.
-  const platform::UniqueFd fd(
-      ::open(file.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600));
+  const platform::UniqueFd fd = OpenOwnLogFile(file);
   if (!fd) return;
-  struct stat info {};
-  if (::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode)) return;
-  if (info.st_uid == ::geteuid() && (info.st_mode & 077) != 0) ::fchmod(fd.get(), 0600);
   std::size_t done = 0;
   while (done < bytes.size()) {
     const ssize_t n = ::write(fd.get(), bytes.data() + done, bytes.size() - done);

@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -58,5 +59,9 @@ class SimServer {
   class Impl;
   std::unique_ptr<Impl> impl_;
 };
+
+// Tests only: runs `hook` with the socket's path between its bind and its
+// listen, where another account could swap the socket for a link.
+void SetSocketBoundHookForTesting(std::function<void(const std::filesystem::path&)> hook);
 
 }  // namespace pw::simscanner

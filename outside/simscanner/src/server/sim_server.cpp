@@ -6,8 +6,10 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <unistd.h>
 
 #include <cstring>
+#include <functional>
 #include <list>
 #include <mutex>
 #include <stdexcept>
@@ -33,7 +35,31 @@ UniqueFd ConnectTo(const std::filesystem::path& path) {
   return fd;
 }
 
+std::function<void(const std::filesystem::path&)>& BoundHook() {
+  static std::function<void(const std::filesystem::path&)> hook;
+  return hook;
+}
+
+// Root binds and removes sockets only in a folder no other account can pull
+// from under it: its own, or one whose sticky bit keeps others' hands off root's entries.
+void CheckSocketFolder(const std::filesystem::path& folder) {
+  if (::geteuid() != 0) return;  // an account's own rights already bound what it can reach
+  struct stat info {};
+  if (::lstat(folder.c_str(), &info) != 0) {
+    throw std::runtime_error("cannot use the socket folder " + folder.string() + ": " + std::strerror(errno));
+  }
+  if (!S_ISDIR(info.st_mode) || (info.st_uid != 0 && (info.st_mode & S_ISVTX) == 0)) {
+    throw std::runtime_error("refusing the socket folder " + folder.string() +
+                             ": it is neither root's own nor sticky (root can make it so: chmod 1777 " +
+                             folder.string() + ")");
+  }
+}
+
 }  // namespace
+
+void SetSocketBoundHookForTesting(std::function<void(const std::filesystem::path&)> hook) {
+  BoundHook() = std::move(hook);
+}
 
 class SimServer::Impl {
  public:
@@ -42,6 +68,7 @@ class SimServer::Impl {
     if (path_.empty()) throw std::runtime_error("the serial number cannot name a socket");
     std::error_code ec;
     std::filesystem::create_directories(path_.parent_path(), ec);
+    CheckSocketFolder(path_.parent_path());
     sockaddr_un addr{};
     if (path_.native().size() >= sizeof addr.sun_path) throw std::runtime_error("socket path too long: " + path_.string());
     if (ConnectTo(path_).valid()) throw std::runtime_error("a simulated scanner already serves " + path_.string());
@@ -50,12 +77,17 @@ class SimServer::Impl {
     listener_ = UniqueFd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
     addr.sun_family = AF_UNIX;
     std::strncpy(addr.sun_path, path_.c_str(), sizeof addr.sun_path - 1);
-    if (!listener_.valid() || ::bind(listener_.get(), reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
-        ::listen(listener_.get(), 16) != 0) {
+    // Every account that may use a scanner may open the device, as with a USB
+    // device node. The mode is the socket's from its bind: a mode set by path
+    // afterwards would follow whatever the folder's owner put in its place.
+    const mode_t old_mask = ::umask(0111);
+    const bool bound =
+        listener_.valid() && ::bind(listener_.get(), reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
+    ::umask(old_mask);
+    if (bound && BoundHook()) BoundHook()(path_);
+    if (!bound || ::listen(listener_.get(), 16) != 0) {
       throw std::runtime_error("cannot listen on " + path_.string() + ": " + std::strerror(errno));
     }
-    // Every account that may use a scanner may open the device, as with a USB device node.
-    ::chmod(path_.c_str(), 0666);
     stop_ = UniqueFd(::eventfd(0, EFD_CLOEXEC));
     if (!stop_.valid()) throw std::runtime_error("eventfd failed");
     acceptor_ = std::thread([this] { AcceptLoop(); });

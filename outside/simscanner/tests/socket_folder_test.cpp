@@ -1,0 +1,93 @@
+// The device socket's folder and mode as another account could meet them: root's server is never its tool.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <stdexcept>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "platform/root.h"
+#include "simscanner/sim_server.h"
+
+namespace pw::simscanner {
+namespace {
+
+namespace fs = std::filesystem;
+
+fs::path SocketFolder() { return platform::AreaFolder(platform::Area::Objects) / "simscanner"; }
+
+unsigned ModeOf(const fs::path& path) {
+  struct stat info {};
+  EXPECT_EQ(::lstat(path.c_str(), &info), 0) << path;
+  return info.st_mode & 07777;
+}
+
+DeviceOptions Serial(const char* serial) {
+  DeviceOptions options;
+  options.serial = serial;
+  return options;
+}
+
+class DeviceSocket : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    fs::remove_all(SocketFolder());
+    fs::create_directories(SocketFolder());
+  }
+  void TearDown() override { SetSocketBoundHookForTesting({}); }
+};
+
+TEST_F(DeviceSocket, EveryAccountMayOpenTheDeviceSocket) {
+  SimServer server(Serial("SOCKMODE"));
+  EXPECT_EQ(ModeOf(server.socket_path()), 0666u);
+}
+
+// The folder's owner swapped the fresh socket for a link to a root-owned file
+// between its bind and its mode: root's server once made that file 0666.
+TEST_F(DeviceSocket, ASocketSwappedForALinkChangesNoFilesMode) {
+  const fs::path secret = platform::AreaFolder(platform::Area::Objects) / "secret";
+  std::ofstream(secret) << "root's";
+  fs::permissions(secret, fs::perms::owner_read | fs::perms::owner_write);
+  SetSocketBoundHookForTesting([&](const fs::path& socket) {
+    fs::remove(socket);
+    fs::create_symlink(secret, socket);
+  });
+  try {
+    SimServer server(Serial("SOCKSWAP"));
+  } catch (const std::runtime_error&) {
+    // Serving through a link is not asked of it; only the file's mode counts.
+  }
+  EXPECT_EQ(ModeOf(secret), 0600u);
+}
+
+// Another account made the folder first: root serves in it only when it is sticky.
+TEST_F(DeviceSocket, RootRefusesAnotherAccountsOpenFolder) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to act as another account";
+  struct Case {
+    unsigned mode;
+    bool serves;
+  } cases[] = {{0755, false}, {0777, false}, {01777, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.mode);
+    fs::remove_all(SocketFolder());
+    fs::create_directories(SocketFolder());
+    ASSERT_EQ(::chown(SocketFolder().c_str(), 65534, 65534), 0);
+    ASSERT_EQ(::chmod(SocketFolder().c_str(), c.mode), 0);
+    if (c.serves) {
+      EXPECT_NO_THROW(SimServer(Serial("SOCKFOLDER")));
+    } else {
+      EXPECT_THROW(SimServer(Serial("SOCKFOLDER")), std::runtime_error);
+    }
+  }
+  // A link in the folder's place leads root nowhere either.
+  fs::remove_all(SocketFolder());
+  const fs::path elsewhere = platform::AreaFolder(platform::Area::Objects) / "elsewhere";
+  fs::create_directories(elsewhere);
+  fs::create_directory_symlink(elsewhere, SocketFolder());
+  EXPECT_THROW(SimServer(Serial("SOCKFOLDER")), std::runtime_error);
+  EXPECT_TRUE(fs::is_empty(elsewhere));
+}
+
+}  // namespace
+}  // namespace pw::simscanner
