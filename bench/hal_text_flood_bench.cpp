@@ -1,5 +1,7 @@
-// One client's batches over the bus while four others send the longest settings texts the service takes (and longer): the batch time as a ratio to the unloaded one.
+// One client's batches over the bus while others send the longest settings texts the service takes: four clients as fast as they are answered, or another account's sixteen at twice their pace; the batch time as a ratio to the unloaded one.
 #include <benchmark/benchmark.h>
+
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -9,11 +11,13 @@
 #include <vector>
 
 #include "call_limits.h"
+#include "flood_connection.h"
 #include "hal/control_codes.h"
 #include "hal/kelhal.h"
 #include "hal_bus_bench_support.h"
 #include "in_process_service.h"
 #include "local_server_activator.h"
+#include "other_account.h"
 #include "platform/com/activation.h"
 #include "platform/com/bstr_holder.h"
 
@@ -109,5 +113,76 @@ void BM_BatchUnderTextFlood(benchmark::State& state) {
 }
 
 BENCHMARK(BM_BatchUnderTextFlood)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+
+constexpr int kFloodConnections = 16;
+
+// Another account's connections, each sending the longest text the service
+// takes twice as often as its pace lets through, none waiting for an answer;
+// until killed. Writes a byte to `started` once every connection has sent.
+int FloodAsOtherAccount(int started) {
+  std::vector<std::unique_ptr<hal::testing::FloodConnection>> connections;
+  for (int c = 0; c < kFloodConnections; ++c) {
+    connections.push_back(std::make_unique<hal::testing::FloodConnection>());
+    if (!connections.back()->Create()) return 1;
+  }
+  const std::u16string longest(hal::service::kMaxTextUnits, u'x');
+  const auto period = std::chrono::nanoseconds(std::chrono::seconds(1)) * hal::service::kMaxTextUnits /
+                      hal::service::CallLimits{}.pacing.units_per_second / 2;
+  bool told = false;
+  for (auto next = Clock::now();; next += period) {
+    for (auto& connection : connections) connection->Send(longest);
+    if (!told) {
+      const char byte = 1;
+      told = ::write(started, &byte, 1) == 1;
+    }
+    std::this_thread::sleep_until(next + period);
+  }
+}
+
+void BM_BatchUnderAccountFlood(benchmark::State& state) {
+  bench::FakeLldBusRoot setup(kBlockSize);
+  hal::testing::OpenPrivateBusToEveryAccount();
+  {
+    hal::testing::InProcessService service(kDevice);
+    hal::bus::InstallLocalServerActivator();
+    auto scanner = bench::ConnectedInstance();
+    com::LONG status = 0;
+    scanner->LockScanner(::getpid(), &status, 1000);
+    const bench::HalReadBuffers buffers(kBlockSize, 1);
+    std::vector<double> unloaded;
+    for (int i = 0; i < 5; ++i) unloaded.push_back(BatchSeconds(*scanner, buffers));
+
+    int started[2];
+    if (::pipe(started) != 0) throw std::runtime_error("no pipe");
+    auto flooder = hal::testing::AsOtherAccount([&] {
+      ::close(started[0]);
+      return FloodAsOtherAccount(started[1]);
+    });
+    ::close(started[1]);
+    char byte = 0;
+    const bool flooding = ::read(started[0], &byte, 1) == 1;
+    ::close(started[0]);
+    if (!flooding) throw std::runtime_error("the flood did not start");
+    double loaded = 0;
+    std::int64_t batches = 0;
+    for (auto _ : state) {
+      const double seconds = BatchSeconds(*scanner, buffers);
+      state.SetIterationTime(seconds);
+      loaded += seconds;
+      ++batches;
+    }
+    flooder.Kill();
+    for (int i = 0; i < 5; ++i) unloaded.push_back(BatchSeconds(*scanner, buffers));
+    std::sort(unloaded.begin(), unloaded.end());
+    const double baseline = unloaded[unloaded.size() / 2];
+    // Goal: every batch completes (a refused Read throws), under 2.
+    state.counters["ratio_to_unloaded"] = batches > 0 ? loaded / static_cast<double>(batches) / baseline : 0;
+    state.counters["unloaded_ms"] = baseline * 1000;
+    scanner->UnlockScanner(&status);
+  }
+  com::SetLocalServerActivator({});
+}
+
+BENCHMARK(BM_BatchUnderAccountFlood)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 
 }  // namespace
