@@ -126,15 +126,22 @@ int FloodAsOtherAccount(int started) {
     if (!connections.back()->Create()) return 1;
   }
   const std::u16string longest(hal::service::kMaxTextUnits, u'x');
-  const auto period = std::chrono::nanoseconds(std::chrono::seconds(1)) * hal::service::kMaxTextUnits /
-                      hal::service::CallLimits{}.pacing.units_per_second / 2;
-  bool told = false;
+  const hal::service::CallLimits limits;
+  // As a flood that has gone on for a while: each connection's burst spent and
+  // every place it may take filled (with some over, for calls let go while it
+  // sends); the answer to its question shows that all it sent before was taken in.
+  const std::size_t filling = limits.pacing.burst_units / longest.size() + limits.queued_per_client + 4;
+  for (auto& connection : connections) {
+    for (std::size_t i = 0; i < filling; ++i) connection->Send(longest);
+    const std::int32_t answer = connection->Ask();
+    if (answer != static_cast<std::int32_t>(hal::service::kBusyRefusal) && answer != com::S_OK) return 2;
+  }
+  const char byte = 1;
+  if (::write(started, &byte, 1) != 1) return 3;
+  const auto period = std::chrono::nanoseconds(std::chrono::seconds(1)) * longest.size() /
+                      limits.pacing.units_per_second / 2;
   for (auto next = Clock::now();; next += period) {
     for (auto& connection : connections) connection->Send(longest);
-    if (!told) {
-      const char byte = 1;
-      told = ::write(started, &byte, 1) == 1;
-    }
     std::this_thread::sleep_until(next + period);
   }
 }
@@ -162,7 +169,7 @@ void BM_BatchUnderAccountFlood(benchmark::State& state) {
     char byte = 0;
     const bool flooding = ::read(started[0], &byte, 1) == 1;
     ::close(started[0]);
-    if (!flooding) throw std::runtime_error("the flood did not start");
+    if (!flooding) throw std::runtime_error("the flood did not start: " + std::to_string(flooder.Wait(std::chrono::seconds(10)).value_or(-1)));
     double loaded = 0;
     std::int64_t batches = 0;
     for (auto _ : state) {
