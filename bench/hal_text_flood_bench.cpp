@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <functional>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -52,8 +54,13 @@ double BatchSeconds(hal::IKELHAL& hal, const bench::HalReadBuffers& buffers) {
   return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
-void BM_BatchUnderTextFlood(benchmark::State& state) {
+// Times the batches of a connected client of a service in this process while
+// `load` runs, against unloaded batches before and after it, so that a change
+// of the machine's own load meanwhile weighs on both sides of the ratio.
+// `load` starts what loads the service and returns what stops it.
+void TimeBatchesUnder(benchmark::State& state, const std::function<std::function<void()>()>& load) {
   bench::FakeLldBusRoot setup(kBlockSize);
+  hal::testing::OpenPrivateBusToEveryAccount();
   {
     hal::testing::InProcessService service(kDevice);
     hal::bus::InstallLocalServerActivator();
@@ -61,14 +68,34 @@ void BM_BatchUnderTextFlood(benchmark::State& state) {
     com::LONG status = 0;
     scanner->LockScanner(::getpid(), &status, 1000);
     const bench::HalReadBuffers buffers(kBlockSize, 1);
-    // Unloaded batches before the flood and after it, so that a change of the
-    // machine's own load meanwhile weighs on both sides of the ratio.
     std::vector<double> unloaded;
     for (int i = 0; i < 5; ++i) unloaded.push_back(BatchSeconds(*scanner, buffers));
+    const auto stop = load();
+    double loaded = 0;
+    std::int64_t batches = 0;
+    for (auto _ : state) {
+      const double seconds = BatchSeconds(*scanner, buffers);
+      state.SetIterationTime(seconds);
+      loaded += seconds;
+      ++batches;
+    }
+    stop();
+    for (int i = 0; i < 5; ++i) unloaded.push_back(BatchSeconds(*scanner, buffers));
+    std::sort(unloaded.begin(), unloaded.end());
+    const double baseline = unloaded[unloaded.size() / 2];
+    // Goal: every batch completes (a refused Read throws), under 2.
+    state.counters["ratio_to_unloaded"] = batches > 0 ? loaded / static_cast<double>(batches) / baseline : 0;
+    state.counters["unloaded_ms"] = baseline * 1000;
+    scanner->UnlockScanner(&status);
+  }
+  com::SetLocalServerActivator({});
+}
 
-    std::atomic<bool> stop = false;
-    std::atomic<std::uint64_t> texts = 0;
-    std::vector<std::thread> senders;
+void BM_BatchUnderTextFlood(benchmark::State& state) {
+  std::atomic<bool> stop = false;
+  std::atomic<std::uint64_t> texts = 0;
+  std::vector<std::thread> senders;
+  TimeBatchesUnder(state, [&] {
     for (int i = 0; i < kTextClients; ++i) {
       senders.emplace_back([&] {
         com::CoInitialize(nullptr);
@@ -90,26 +117,12 @@ void BM_BatchUnderTextFlood(benchmark::State& state) {
     }
     // The senders are at work before the batches are timed.
     while (texts < kTextClients) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    double loaded = 0;
-    std::int64_t batches = 0;
-    for (auto _ : state) {
-      const double seconds = BatchSeconds(*scanner, buffers);
-      state.SetIterationTime(seconds);
-      loaded += seconds;
-      ++batches;
-    }
-    stop = true;
-    for (auto& sender : senders) sender.join();
-    for (int i = 0; i < 5; ++i) unloaded.push_back(BatchSeconds(*scanner, buffers));
-    std::sort(unloaded.begin(), unloaded.end());
-    const double baseline = unloaded[unloaded.size() / 2];
-    // Goal: under 2.
-    state.counters["ratio_to_unloaded"] = batches > 0 ? loaded / static_cast<double>(batches) / baseline : 0;
-    state.counters["unloaded_ms"] = baseline * 1000;
-    state.counters["texts_sent"] = static_cast<double>(texts.load());
-    scanner->UnlockScanner(&status);
-  }
-  com::SetLocalServerActivator({});
+    return std::function<void()>([&] {
+      stop = true;
+      for (auto& sender : senders) sender.join();
+    });
+  });
+  state.counters["texts_sent"] = static_cast<double>(texts.load());
 }
 
 BENCHMARK(BM_BatchUnderTextFlood)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
@@ -147,47 +160,24 @@ int FloodAsOtherAccount(int started) {
 }
 
 void BM_BatchUnderAccountFlood(benchmark::State& state) {
-  bench::FakeLldBusRoot setup(kBlockSize);
-  hal::testing::OpenPrivateBusToEveryAccount();
-  {
-    hal::testing::InProcessService service(kDevice);
-    hal::bus::InstallLocalServerActivator();
-    auto scanner = bench::ConnectedInstance();
-    com::LONG status = 0;
-    scanner->LockScanner(::getpid(), &status, 1000);
-    const bench::HalReadBuffers buffers(kBlockSize, 1);
-    std::vector<double> unloaded;
-    for (int i = 0; i < 5; ++i) unloaded.push_back(BatchSeconds(*scanner, buffers));
-
+  std::optional<pw::testing::ChildProcess> flooder;
+  TimeBatchesUnder(state, [&] {
     int started[2];
     if (::pipe(started) != 0) throw std::runtime_error("no pipe");
-    auto flooder = hal::testing::AsOtherAccount([&] {
+    flooder.emplace(hal::testing::AsOtherAccount([&] {
       ::close(started[0]);
       return FloodAsOtherAccount(started[1]);
-    });
+    }));
     ::close(started[1]);
     char byte = 0;
     const bool flooding = ::read(started[0], &byte, 1) == 1;
     ::close(started[0]);
-    if (!flooding) throw std::runtime_error("the flood did not start: " + std::to_string(flooder.Wait(std::chrono::seconds(10)).value_or(-1)));
-    double loaded = 0;
-    std::int64_t batches = 0;
-    for (auto _ : state) {
-      const double seconds = BatchSeconds(*scanner, buffers);
-      state.SetIterationTime(seconds);
-      loaded += seconds;
-      ++batches;
+    if (!flooding) {
+      throw std::runtime_error("the flood did not start: " +
+                               std::to_string(flooder->Wait(std::chrono::seconds(10)).value_or(-1)));
     }
-    flooder.Kill();
-    for (int i = 0; i < 5; ++i) unloaded.push_back(BatchSeconds(*scanner, buffers));
-    std::sort(unloaded.begin(), unloaded.end());
-    const double baseline = unloaded[unloaded.size() / 2];
-    // Goal: every batch completes (a refused Read throws), under 2.
-    state.counters["ratio_to_unloaded"] = batches > 0 ? loaded / static_cast<double>(batches) / baseline : 0;
-    state.counters["unloaded_ms"] = baseline * 1000;
-    scanner->UnlockScanner(&status);
-  }
-  com::SetLocalServerActivator({});
+    return std::function<void()>([&] { flooder->Kill(); });
+  });
 }
 
 BENCHMARK(BM_BatchUnderAccountFlood)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
