@@ -19,19 +19,25 @@
 
 namespace pw::hal::testing {
 
+// CreateInstance of copy 0's class on `connection`: its result, and the object's path in `path`.
+inline std::int32_t CreateScannerObject(sdbus::IConnection& connection, sdbus::ObjectPath& path) {
+  auto factory = sdbus::createProxy(connection, bus::BusNameOf(kScannerCoclasses[0]), bus::kClassObjectPath);
+  std::int32_t hr = 0;
+  factory->callMethod("CreateInstance")
+      .onInterface(bus::kClassInterface)
+      .withArguments(com::FormatGuid(IKELHAL::kIid))
+      .storeResultsTo(hr, path);
+  return hr;
+}
+
 class FloodConnection {
  public:
   FloodConnection() : connection_(sdbus::createSessionBusConnectionWithAddress(service::PrivateBusAddress())) {}
 
   // Makes the connection's object; false when refused.
   bool Create() {
-    auto factory = sdbus::createProxy(*connection_, bus::BusNameOf(kScannerCoclasses[0]), bus::kClassObjectPath);
-    std::int32_t hr = 0;
     sdbus::ObjectPath path;
-    factory->callMethod("CreateInstance")
-        .onInterface(bus::kClassInterface)
-        .withArguments(com::FormatGuid(IKELHAL::kIid))
-        .storeResultsTo(hr, path);
+    const std::int32_t hr = CreateScannerObject(*connection_, path);
     proxy_ = sdbus::createProxy(*connection_, bus::BusNameOf(kScannerCoclasses[0]), path);
     return hr == com::S_OK;
   }
