@@ -1,19 +1,25 @@
-// One client's batches over the bus while four others send the longest settings texts the service takes (and longer): the batch time as a ratio to the unloaded one.
+// One client's batches over the bus while others send the longest settings texts the service takes: four clients as fast as they are answered, or another account's sixteen at twice their pace; the batch time as a ratio to the unloaded one.
 #include <benchmark/benchmark.h>
+
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <functional>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "call_limits.h"
+#include "flood_connection.h"
 #include "hal/control_codes.h"
 #include "hal/kelhal.h"
 #include "hal_bus_bench_support.h"
 #include "in_process_service.h"
 #include "local_server_activator.h"
+#include "other_account.h"
 #include "platform/com/activation.h"
 #include "platform/com/bstr_holder.h"
 
@@ -48,8 +54,13 @@ double BatchSeconds(hal::IKELHAL& hal, const bench::HalReadBuffers& buffers) {
   return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
-void BM_BatchUnderTextFlood(benchmark::State& state) {
+// Times the batches of a connected client of a service in this process while
+// `load` runs, against unloaded batches before and after it, so that a change
+// of the machine's own load meanwhile weighs on both sides of the ratio.
+// `load` starts what loads the service and returns what stops it.
+void TimeBatchesUnder(benchmark::State& state, const std::function<std::function<void()>()>& load) {
   bench::FakeLldBusRoot setup(kBlockSize);
+  hal::testing::OpenPrivateBusToEveryAccount();
   {
     hal::testing::InProcessService service(kDevice);
     hal::bus::InstallLocalServerActivator();
@@ -57,14 +68,34 @@ void BM_BatchUnderTextFlood(benchmark::State& state) {
     com::LONG status = 0;
     scanner->LockScanner(::getpid(), &status, 1000);
     const bench::HalReadBuffers buffers(kBlockSize, 1);
-    // Unloaded batches before the flood and after it, so that a change of the
-    // machine's own load meanwhile weighs on both sides of the ratio.
     std::vector<double> unloaded;
     for (int i = 0; i < 5; ++i) unloaded.push_back(BatchSeconds(*scanner, buffers));
+    const auto stop = load();
+    double loaded = 0;
+    std::int64_t batches = 0;
+    for (auto _ : state) {
+      const double seconds = BatchSeconds(*scanner, buffers);
+      state.SetIterationTime(seconds);
+      loaded += seconds;
+      ++batches;
+    }
+    stop();
+    for (int i = 0; i < 5; ++i) unloaded.push_back(BatchSeconds(*scanner, buffers));
+    std::sort(unloaded.begin(), unloaded.end());
+    const double baseline = unloaded[unloaded.size() / 2];
+    // Goal: every batch completes (a refused Read throws), under 2.
+    state.counters["ratio_to_unloaded"] = batches > 0 ? loaded / static_cast<double>(batches) / baseline : 0;
+    state.counters["unloaded_ms"] = baseline * 1000;
+    scanner->UnlockScanner(&status);
+  }
+  com::SetLocalServerActivator({});
+}
 
-    std::atomic<bool> stop = false;
-    std::atomic<std::uint64_t> texts = 0;
-    std::vector<std::thread> senders;
+void BM_BatchUnderTextFlood(benchmark::State& state) {
+  std::atomic<bool> stop = false;
+  std::atomic<std::uint64_t> texts = 0;
+  std::vector<std::thread> senders;
+  TimeBatchesUnder(state, [&] {
     for (int i = 0; i < kTextClients; ++i) {
       senders.emplace_back([&] {
         com::CoInitialize(nullptr);
@@ -86,28 +117,69 @@ void BM_BatchUnderTextFlood(benchmark::State& state) {
     }
     // The senders are at work before the batches are timed.
     while (texts < kTextClients) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    double loaded = 0;
-    std::int64_t batches = 0;
-    for (auto _ : state) {
-      const double seconds = BatchSeconds(*scanner, buffers);
-      state.SetIterationTime(seconds);
-      loaded += seconds;
-      ++batches;
-    }
-    stop = true;
-    for (auto& sender : senders) sender.join();
-    for (int i = 0; i < 5; ++i) unloaded.push_back(BatchSeconds(*scanner, buffers));
-    std::sort(unloaded.begin(), unloaded.end());
-    const double baseline = unloaded[unloaded.size() / 2];
-    // Goal: under 2.
-    state.counters["ratio_to_unloaded"] = batches > 0 ? loaded / static_cast<double>(batches) / baseline : 0;
-    state.counters["unloaded_ms"] = baseline * 1000;
-    state.counters["texts_sent"] = static_cast<double>(texts.load());
-    scanner->UnlockScanner(&status);
-  }
-  com::SetLocalServerActivator({});
+    return std::function<void()>([&] {
+      stop = true;
+      for (auto& sender : senders) sender.join();
+    });
+  });
+  state.counters["texts_sent"] = static_cast<double>(texts.load());
 }
 
 BENCHMARK(BM_BatchUnderTextFlood)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+
+constexpr int kFloodConnections = 16;
+
+// Another account's connections, each sending the longest text the service
+// takes twice as often as its pace lets through, none waiting for an answer;
+// until killed. Writes a byte to `started` once every connection has sent.
+int FloodAsOtherAccount(int started) {
+  std::vector<std::unique_ptr<hal::testing::FloodConnection>> connections;
+  for (int c = 0; c < kFloodConnections; ++c) {
+    connections.push_back(std::make_unique<hal::testing::FloodConnection>());
+    if (!connections.back()->Create()) return 1;
+  }
+  const std::u16string longest(hal::service::kMaxTextUnits, u'x');
+  const hal::service::CallLimits limits;
+  // As a flood that has gone on for a while: each connection's burst spent and
+  // every place it may take filled (with some over, for calls let go while it
+  // sends); the answer to its question shows that all it sent before was taken in.
+  const std::size_t filling = limits.pacing.burst_units / longest.size() + limits.queued_per_client + 4;
+  for (auto& connection : connections) {
+    for (std::size_t i = 0; i < filling; ++i) connection->Send(longest);
+    const std::int32_t answer = connection->Ask();
+    if (answer != static_cast<std::int32_t>(hal::service::kBusyRefusal) && answer != com::S_OK) return 2;
+  }
+  const char byte = 1;
+  if (::write(started, &byte, 1) != 1) return 3;
+  const auto period = std::chrono::nanoseconds(std::chrono::seconds(1)) * longest.size() /
+                      limits.pacing.units_per_second / 2;
+  for (auto next = Clock::now();; next += period) {
+    for (auto& connection : connections) connection->Send(longest);
+    std::this_thread::sleep_until(next + period);
+  }
+}
+
+void BM_BatchUnderAccountFlood(benchmark::State& state) {
+  std::optional<pw::testing::ChildProcess> flooder;
+  TimeBatchesUnder(state, [&] {
+    int started[2];
+    if (::pipe(started) != 0) throw std::runtime_error("no pipe");
+    flooder.emplace(hal::testing::AsOtherAccount([&] {
+      ::close(started[0]);
+      return FloodAsOtherAccount(started[1]);
+    }));
+    ::close(started[1]);
+    char byte = 0;
+    const bool flooding = ::read(started[0], &byte, 1) == 1;
+    ::close(started[0]);
+    if (!flooding) {
+      throw std::runtime_error("the flood did not start: " +
+                               std::to_string(flooder->Wait(std::chrono::seconds(10)).value_or(-1)));
+    }
+    return std::function<void()>([&] { flooder->Kill(); });
+  });
+}
+
+BENCHMARK(BM_BatchUnderAccountFlood)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 
 }  // namespace

@@ -58,7 +58,8 @@ ParsedCall ParseCall(sdbus::MethodCall& call, const std::string& member) {
     }
     const std::size_t text = std::max({TextSize(arguments.text_in), TextSize(std::get<3>(arguments.in)),
                                        TextSize(std::get<3>(arguments.out))});
-    if (text > kMaxTextUnits) parsed.refusal = com::E_INVALIDARG;
+    const std::size_t bytes = std::max(std::get<4>(arguments.in).size(), std::get<4>(arguments.out).size());
+    if (text > kMaxTextUnits || bytes > kMaxCallBytes) parsed.refusal = com::E_INVALIDARG;
     parsed.units = TextSize(arguments.text_in) + VariantSize(arguments.in) + VariantSize(arguments.out);
     parsed.cost = CostOf(parsed.units);
     parsed.arguments = std::move(arguments);

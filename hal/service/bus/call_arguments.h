@@ -51,8 +51,8 @@ struct ParsedCall {
 // Reads the arguments of `member`. Attachments the call cannot use are closed
 // here (the message's own copies go with the message), so that a waiting call
 // holds no more descriptors than it needs; a text longer than any document of
-// the stack refuses the call. Throws sdbus::Error when the message does not
-// hold what the member takes.
+// the stack, or a byte array longer than any transfer, refuses the call.
+// Throws sdbus::Error when the message does not hold what the member takes.
 ParsedCall ParseCall(sdbus::MethodCall& call, const std::string& member);
 
 }  // namespace pw::hal::service

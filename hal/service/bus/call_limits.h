@@ -13,8 +13,13 @@ namespace pw::hal::service {
 // objects; these leave it many times that, and keep a flood from one
 // connection or one account from reaching what the others need.
 struct CallLimits {
-  // Calls waiting for the service thread.
+  // Calls waiting for the service thread, and (apart) calls held back for their
+  // connection's pace. An account's clients of the stack (a scan, the panel,
+  // the button module) make one call at a time on each of their few objects:
+  // two connections' full share is far beyond that, and it takes eight accounts
+  // flooding together to fill the places of all.
   std::size_t queued_per_client = 16;
+  std::size_t queued_per_account = 32;
   std::size_t queued_total = 256;
   // Scanner objects alive.
   std::size_t objects_per_client = 16;
@@ -25,6 +30,19 @@ struct CallLimits {
   std::size_t opened_per_client = 4;
   std::size_t opened_per_account = 8;
   std::size_t opened_total = 64;
+  // Buffers code 20 keeps open, each a descriptor of the service's: a client
+  // reads into a raster and a metadata buffer per side, so four are what a
+  // scan needs. The bounds in all leave the service's 4,096 descriptors room
+  // for its own, the open devices and the attachments of the calls that wait
+  // (two each), with a whole message's worth (dbus-daemon passes at most 16 a
+  // message on the system bus) always to spare.
+  std::size_t buffers_per_object = 16;
+  std::size_t buffers_per_account = 64;
+  std::size_t buffers_total = 512;
+  // Shared memory an account's objects hold through code 16: the largest one
+  // allocation code 16 takes, so that no object's request that passes alone
+  // is refused for want of the account's room.
+  std::uint64_t pinned_per_account = std::uint64_t{1} << 30;
   // What one connection may pass through the bus in text and bytes, sent and
   // answered: its burst takes a client's whole set-up at once (the panel's
   // three readings of the supported settings and its current and new settings
@@ -44,6 +62,12 @@ inline constexpr std::size_t kMaxKeptAttachments = 2;
 // 13,000). A longer text would only tie up the bus thread and the service
 // thread after it.
 inline constexpr std::size_t kMaxTextUnits = 64 * 1024;
+
+// The longest byte array a call may carry. Byte arrays travel only in codes 29
+// and 30; the largest transfer of either is code 30's output, which the
+// dispatcher bounds at this size, and an input gets the same room. A longer
+// array would only be held in the service's memory while its call waits.
+inline constexpr std::size_t kMaxCallBytes = std::size_t{1} << 20;
 
 // A call costs the service thread one turn plus one for each this many units
 // of text or bytes it carries: a client whose calls cost more is served less often.

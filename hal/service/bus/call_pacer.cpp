@@ -15,17 +15,21 @@ CallPacer::Clock::duration CallPacer::TimeOf(std::uint64_t units) const {
   return std::chrono::duration_cast<Clock::duration>(seconds + rest);
 }
 
+void CallPacer::AddTo(Clock::time_point& until, Clock::duration time, Clock::time_point now) {
+  // Idle time pays off the debt but earns no credit beyond the burst.
+  until = std::max(until, now) + time;
+}
+
 CallPacer::Clock::time_point CallPacer::Admit(const std::string& client, std::uint64_t units, Clock::time_point now) {
-  Charge(client, units, now);
+  auto& until = debt_until_[client];
+  AddTo(until, TimeOf(units), now);
   // What is owed beyond the burst is waited for.
-  return std::max(now, debt_until_[client] - burst_);
+  return std::max(now, until - burst_);
 }
 
 void CallPacer::Charge(const std::string& client, std::uint64_t units, Clock::time_point now) {
-  if (units == 0 && !debt_until_.contains(client)) return;
-  auto& until = debt_until_[client];
-  // Idle time pays off the debt but earns no credit beyond the burst.
-  until = std::max(until, now) + TimeOf(units);
+  // Every call is admitted first: an answer finds its client here unless it has left.
+  if (const auto found = debt_until_.find(client); found != debt_until_.end()) AddTo(found->second, TimeOf(units), now);
 }
 
 }  // namespace pw::hal::service

@@ -29,13 +29,18 @@ class CallPacer {
   // the call may go (`now` when the client is within its burst). The times of
   // one client's calls never go down, so its calls keep their order.
   Clock::time_point Admit(const std::string& client, std::uint64_t units, Clock::time_point now);
-  // Charges an answer's units: the client's later calls wait for them.
+  // Charges an answer's units: the client's later calls wait for them. A
+  // client the pacer does not know (it left while the answer was served) is
+  // not brought back.
   void Charge(const std::string& client, std::uint64_t units, Clock::time_point now);
   // The client left the bus.
   void Forget(const std::string& client) { debt_until_.erase(client); }
+  // Connections with an entry.
+  std::size_t Size() const { return debt_until_.size(); }
 
  private:
   Clock::duration TimeOf(std::uint64_t units) const;
+  static void AddTo(Clock::time_point& until, Clock::duration time, Clock::time_point now);
 
   Rate rate_;
   Clock::duration burst_;

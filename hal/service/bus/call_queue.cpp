@@ -14,6 +14,9 @@ bool CallQueue::Push(QueuedCall& call) {
   if (!own_work) {
     if (size_ >= bounds_.total) return false;
     if (found != clients_.end() && found->second.calls.size() >= bounds_.per_client) return false;
+    const auto account = of_account_.find(call.account);
+    if (account != of_account_.end() && account->second >= bounds_.per_account) return false;
+    ++of_account_[call.account];
   }
   if (found == clients_.end()) found = clients_.emplace(call.client, Client{{}, clock_}).first;
   found->second.calls.push_back(std::move(call));
@@ -31,6 +34,11 @@ std::optional<QueuedCall> CallQueue::Pop() {
   QueuedCall call = std::move(client.calls.front());
   client.calls.pop_front();
   --size_;
+  if (!call.client.empty()) {
+    if (const auto account = of_account_.find(call.account); account != of_account_.end() && --account->second == 0) {
+      of_account_.erase(account);
+    }
+  }
   clock_ = std::max(clock_, client.served);
   client.served += std::max<std::uint64_t>(call.cost, 1);
   // A client without waiting calls keeps no place: it starts again at the clock.
@@ -44,6 +52,7 @@ void CallQueue::Close() {
     std::lock_guard guard(lock_);
     closed_ = true;
     dropped.swap(clients_);
+    of_account_.clear();
     size_ = 0;
   }
   // Destroyed outside the lock: a call's answer may refer to anything.

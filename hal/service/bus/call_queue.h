@@ -1,4 +1,4 @@
-// The calls that wait for the service thread: bounded per client and in all, and served by fair share.
+// The calls that wait for the service thread: bounded per client, per account and in all, and served by fair share.
 #pragma once
 
 #include <cstddef>
@@ -18,6 +18,8 @@ struct QueuedCall {
   // Turns of the service thread the call is counted as (at least one).
   std::uint64_t cost = 1;
   std::function<void()> serve;
+  // The caller's account, as the bus knows it.
+  std::uint32_t account = 0;
 };
 
 // Calls of one client are served in the order they came; between clients the
@@ -28,12 +30,13 @@ class CallQueue {
   struct Bounds {
     std::size_t per_client = 16;
     std::size_t total = 256;
+    std::size_t per_account = 32;
   };
   explicit CallQueue(Bounds bounds) : bounds_(bounds) {}
   CallQueue(const CallQueue&) = delete;
   CallQueue& operator=(const CallQueue&) = delete;
 
-  // Any thread. False (the call untouched) when its client or the queue is full, or closed.
+  // Any thread. False (the call untouched) when its client, its account or the queue is full, or closed.
   bool Push(QueuedCall& call);
   // The next call to serve; nothing when empty or closed.
   std::optional<QueuedCall> Pop();
@@ -51,6 +54,7 @@ class CallQueue {
   std::mutex lock_;
   Bounds bounds_;
   std::map<std::string, Client> clients_;
+  std::map<std::uint32_t, std::size_t> of_account_;
   std::size_t size_ = 0;
   // What the last served client had had: a client that comes (back) starts
   // here, neither ahead of those waiting nor owed for its idle time.

@@ -1,4 +1,6 @@
 // The service thread's side of the scanner objects' methods: unmarshal, call the coclass, marshal the answer.
+#include <algorithm>
+
 #include "hal/control_codes.h"
 #include "hal/documents.h"
 #include "buffer_files.h"
@@ -66,11 +68,20 @@ void HalBusServer::ServeControl(Instance& instance, const Call& call) {
   const std::int32_t code = arguments.code;
   // The bus face decides as the dispatcher does: on the command alone.
   const std::int32_t command = bus::CommandOf(code);
-  if (command == KELHAL_CC_OPEN_SCANNER && !instance.opened && !MayOpen(instance)) {
+  const com::Bstr in = com::Bstr::TakeOwnership(bus::FromWire(arguments.text_in));
+  const bool refused = (command == KELHAL_CC_OPEN_SCANNER && !instance.opened && !MayOpen(instance)) ||
+                       (command == KELHAL_CC_ALLOCATEVBUFF && !MayKeepBuffer(instance)) ||
+                       (command == KELHAL_CC_ALLOCATE_RBLOCKS &&
+                        !MayPin(instance, static_cast<std::uint64_t>(
+                                              std::max<std::int64_t>(0, bus::DocumentNumber(in.Get(), kXPathMemSize)))));
+  if (refused) {
     ReplyFailure(call, kQuotaRefusal);
     return;
   }
-  const com::Bstr in = com::Bstr::TakeOwnership(bus::FromWire(arguments.text_in));
+  // An open counts against the bounds from now: while it waits for the device,
+  // the service serves other calls, other opens among them.
+  const bool admitted_open = command == KELHAL_CC_OPEN_SCANNER && !instance.opened;
+  if (admitted_open) instances_.at(call->path).opened = true;
   VariantArg buf_in(arguments.in);
   VariantArg buf_out(arguments.out);
   // Codes that record the client's process get the one the bus reports; a value
@@ -93,10 +104,13 @@ void HalBusServer::ServeControl(Instance& instance, const Call& call) {
     hr = instance.coclass->Control(code, in.Get(), arguments.with_text_out ? out.Put() : nullptr, buf_in.Pointer(),
                                    buf_out.Pointer());
   }
-  if ((command == KELHAL_CC_OPEN_SCANNER || command == KELHAL_CC_CLOSE_SCANNER) && com::SUCCEEDED(hr)) {
-    if (const auto found = instances_.find(call->path); found != instances_.end()) {
-      found->second.opened = command == KELHAL_CC_OPEN_SCANNER;
-    }
+  // The instance may have gone while the call ran.
+  if (const auto found = instances_.find(call->path); found != instances_.end()) {
+    // ERROR_BUSY is a failure that COM's test does not catch.
+    if (admitted_open && hr != com::S_OK) found->second.opened = false;
+    if (command == KELHAL_CC_CLOSE_SCANNER && com::SUCCEEDED(hr)) found->second.opened = false;
+    found->second.buffers = instance.coclass->KeptBuffers();
+    found->second.pinned = instance.coclass->PinnedBytes();
   }
   std::vector<WireBuffer> returned;
   // The allocator's buffer was made here; its memory file goes back with the answer.

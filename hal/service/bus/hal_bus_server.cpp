@@ -17,7 +17,8 @@ constexpr const char* kMethodCreate = "CreateInstance";
 HalBusServer::HalBusServer(CKELHALServiceModuleT& module, platform::sync::ThreadMessageQueue service_queue,
                            CallLimits limits)
     : module_(module), service_queue_(std::move(service_queue)), limits_(limits),
-      calls_(std::make_shared<CallQueue>(CallQueue::Bounds{limits.queued_per_client, limits.queued_total})),
+      calls_(std::make_shared<CallQueue>(
+          CallQueue::Bounds{limits.queued_per_client, limits.queued_total, limits.queued_per_account})),
       pacer_(limits.pacing) {}
 
 HalBusServer::~HalBusServer() { Stop(); }
@@ -52,6 +53,9 @@ void HalBusServer::Stop() {
   // (waiting calls, answers not sent) goes before the connection does.
   loop_->Stop();
   calls_->Close();
+  held_.clear();
+  held_of_account_.clear();
+  held_count_ = 0;
   objects_.clear();
   retired_.clear();
   bus_driver_.reset();
@@ -60,8 +64,9 @@ void HalBusServer::Stop() {
   instances_.clear();
 }
 
-bool HalBusServer::Enqueue(const std::string& client, std::uint64_t cost, std::function<void()> serve) {
-  QueuedCall call{client, cost, std::move(serve)};
+bool HalBusServer::Enqueue(const std::string& client, std::uint64_t cost, std::function<void()> serve,
+                           std::uint32_t account) {
+  QueuedCall call{client, cost, std::move(serve), account};
   if (!calls_->Push(call)) return false;
   // One turn of the service thread per queued call; the queue decides whose.
   service_queue_.Post([calls = calls_] {
@@ -166,7 +171,7 @@ void HalBusServer::OnCreateInstance(sdbus::MethodCall call) {
       AddScannerObject(path, owner, account);
       Reply(shared, static_cast<std::int32_t>(com::S_OK), sdbus::ObjectPath(path));
     });
-  });
+  }, account);
   if (!queued) {
     ReleaseAdmission(owner, account);
     ReplyFailure(shared, kBusyRefusal);
@@ -203,6 +208,7 @@ void HalBusServer::OnScannerCall(sdbus::MethodCall call) {
     ReplyFailure(shared, com::E_ACCESSDENIED);
     return;
   }
+  shared->account = found->second.account;
   ParsedCall parsed;
   try {
     parsed = ParseCall(call, member);
@@ -222,9 +228,12 @@ void HalBusServer::OnScannerCall(sdbus::MethodCall call) {
 }
 
 void HalBusServer::Paced(const Call& call, std::uint64_t units, std::function<void()> go) {
-  const auto held = held_of_client_.find(call->client);
-  const std::size_t held_of_client = held == held_of_client_.end() ? 0 : held->second;
-  if (held_of_client >= limits_.queued_per_client || held_count_ >= limits_.queued_total) {
+  const auto held = held_.find(call->client);
+  const std::size_t held_of_client = held == held_.end() ? 0 : held->second.size();
+  const auto of_account = held_of_account_.find(call->account);
+  const std::size_t held_of_account = of_account == held_of_account_.end() ? 0 : of_account->second;
+  if (held_of_client >= limits_.queued_per_client || held_of_account >= limits_.queued_per_account ||
+      held_count_ >= limits_.queued_total) {
     ReplyFailure(call, kBusyRefusal);
     return;
   }
@@ -235,15 +244,40 @@ void HalBusServer::Paced(const Call& call, std::uint64_t units, std::function<vo
     go();
     return;
   }
-  ++held_of_client_[call->client];
+  const std::uint64_t id = next_held_++;
+  held_[call->client].emplace(id, HeldCall{call, std::move(go)});
+  ++held_of_account_[call->account];
   ++held_count_;
-  loop_->PostAt(when, [this, client = call->client, go = std::move(go)] {
-    if (const auto found = held_of_client_.find(client); found != held_of_client_.end() && --found->second == 0) {
-      held_of_client_.erase(found);
-    }
-    --held_count_;
-    go();
+  loop_->PostAt(when, [this, client = call->client, id] {
+    if (auto taken = TakeHeld(client, id)) taken->go();
   });
+}
+
+std::optional<HalBusServer::HeldCall> HalBusServer::TakeHeld(const std::string& client, std::uint64_t id) {
+  const auto of_client = held_.find(client);
+  if (of_client == held_.end()) return std::nullopt;
+  const auto found = of_client->second.find(id);
+  if (found == of_client->second.end()) return std::nullopt;
+  HeldCall taken = std::move(found->second);
+  of_client->second.erase(found);
+  if (of_client->second.empty()) held_.erase(of_client);
+  if (const auto account = held_of_account_.find(taken.call->account);
+      account != held_of_account_.end() && --account->second == 0) {
+    held_of_account_.erase(account);
+  }
+  --held_count_;
+  return taken;
+}
+
+void HalBusServer::DropHeldOf(const std::string& client) {
+  const auto of_client = held_.find(client);
+  if (of_client == held_.end()) return;
+  std::vector<std::uint64_t> ids;
+  for (const auto& [id, held] : of_client->second) ids.push_back(id);
+  for (const auto id : ids) {
+    // No answer goes to a client that has left; the object it came to may go once none is owed.
+    if (auto taken = TakeHeld(client, id)) Answered(taken->call->path);
+  }
 }
 
 void HalBusServer::Admitted(const Call& call, com::HRESULT refusal, std::uint64_t cost) {
@@ -276,6 +310,7 @@ void HalBusServer::ReleaseObjectsOf(const std::string& owner) {
     if (entry.owner == owner) paths.push_back(path);
   }
   pacer_.Forget(owner);
+  DropHeldOf(owner);
   // The service's own work: queued whatever the client left waiting.
   for (const auto& path : paths) {
     RemoveObject(path);
@@ -286,6 +321,26 @@ void HalBusServer::ReleaseObjectsOf(const std::string& owner) {
 
 void HalBusServer::ReleaseInstance(const std::string& path) {
   if (instances_.erase(path) != 0 && instances_.empty()) idle_since_ = std::chrono::steady_clock::now();
+}
+
+bool HalBusServer::MayKeepBuffer(const Instance& instance) const {
+  std::size_t of_account = 0;
+  std::size_t total = 0;
+  for (const auto& [path, other] : instances_) {
+    total += other.buffers;
+    if (other.account == instance.account) of_account += other.buffers;
+  }
+  return instance.buffers < limits_.buffers_per_object && of_account < limits_.buffers_per_account &&
+         total < limits_.buffers_total;
+}
+
+bool HalBusServer::MayPin(const Instance& instance, std::uint64_t bytes) const {
+  std::uint64_t of_account = 0;
+  for (const auto& [path, other] : instances_) {
+    // The instance's own allocation is replaced by the new one.
+    if (other.account == instance.account && other.coclass != instance.coclass) of_account += other.pinned;
+  }
+  return bytes <= limits_.pinned_per_account && of_account <= limits_.pinned_per_account - bytes;
 }
 
 bool HalBusServer::MayOpen(const Instance& instance) const {

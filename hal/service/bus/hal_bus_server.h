@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "bus_loop.h"
@@ -55,8 +56,12 @@ class HalBusServer {
     std::uint32_t caller_pid = 0;
     std::string owner;
     std::uint32_t account = 0;
-    // Code 14 succeeded and no code 15 since: the object holds the device open.
+    // Code 14 admitted (it counts while it waits for the device) or succeeded,
+    // and no code 15 since: the object holds the device open.
     bool opened = false;
+    // Buffers code 20 keeps open for it, and bytes code 16 holds for it.
+    std::size_t buffers = 0;
+    std::uint64_t pinned = 0;
   };
   // A call being served: its answer (the message itself, with the descriptors
   // it carried, is gone once read), the object path it came to (empty for the
@@ -70,8 +75,14 @@ class HalBusServer {
     // text and bytes its answer carries, which count toward its pace.
     std::string client;
     std::uint64_t answer_units = 0;
+    std::uint32_t account = 0;
   };
   using Call = std::shared_ptr<PendingCall>;
+  // A call held back for its client's pace, and what runs it when its turn comes.
+  struct HeldCall {
+    Call call;
+    std::function<void()> go;
+  };
   struct BusObject {
     std::string owner;
     std::uint32_t account = 0;
@@ -82,12 +93,16 @@ class HalBusServer {
   void OnCreateInstance(sdbus::MethodCall call);
   void OnScannerCall(sdbus::MethodCall call);
   // Queues `serve` for the service thread in `client`'s turn; false when the
-  // client or the service has as many calls waiting as it may.
-  bool Enqueue(const std::string& client, std::uint64_t cost, std::function<void()> serve);
+  // client, its account or the service has as many calls waiting as it may.
+  bool Enqueue(const std::string& client, std::uint64_t cost, std::function<void()> serve, std::uint32_t account = 0);
   // Runs `go` now when `call`'s client is within its pace and has no call held
-  // back, else once its turn comes; refuses the call when the client or the
-  // service holds back as many as may wait.
+  // back, else once its turn comes; refuses the call when the client, its
+  // account or the service holds back as many as may wait.
   void Paced(const Call& call, std::uint64_t units, std::function<void()> go);
+  // The held call `id` of `client`, taken off the held ones; nothing when it was dropped.
+  std::optional<HeldCall> TakeHeld(const std::string& client, std::uint64_t id);
+  // The client left: its held calls go unanswered, and keep nothing.
+  void DropHeldOf(const std::string& client);
   // A call whose turn has come: refused as it was read, or queued for the service thread.
   void Admitted(const Call& call, com::HRESULT refusal, std::uint64_t cost);
   bool AdmitObject(const std::string& owner, std::uint32_t account);
@@ -111,6 +126,11 @@ class HalBusServer {
   // Whether `instance` may open the device without passing its client's, its
   // account's or the service's bound of open devices.
   bool MayOpen(const Instance& instance) const;
+  // Whether `instance` may keep one more buffer open within its own, its
+  // account's and the service's bound.
+  bool MayKeepBuffer(const Instance& instance) const;
+  // Whether `instance`'s allocation may become `bytes` within its account's bound.
+  bool MayPin(const Instance& instance, std::uint64_t bytes) const;
 
   CKELHALServiceModuleT& module_;
   platform::sync::ThreadMessageQueue service_queue_;
@@ -132,9 +152,11 @@ class HalBusServer {
   std::map<std::string, std::unique_ptr<sdbus::IObject>> retired_;
   std::uint64_t next_path_ = 1;
   CallPacer pacer_;
-  // Calls held back for their client's pace, by client and in all.
-  std::map<std::string, std::size_t> held_of_client_;
+  // Calls held back for their client's pace, by client (by arrival), by account and in all.
+  std::map<std::string, std::map<std::uint64_t, HeldCall>> held_;
+  std::map<std::uint32_t, std::size_t> held_of_account_;
   std::size_t held_count_ = 0;
+  std::uint64_t next_held_ = 1;
   // Service thread's.
   std::map<std::string, Instance> instances_;
   std::map<std::string, std::uint64_t> spaces_;

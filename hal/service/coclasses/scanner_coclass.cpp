@@ -12,6 +12,16 @@ void ScannerCoclass::SetClientBufferSpace(std::uint64_t space) {
   if (auto scanner = holder_.Scanner()) scanner->SetClientBufferSpace(space);
 }
 
+std::size_t ScannerCoclass::KeptBuffers() {
+  const auto scanner = holder_.Scanner();
+  return scanner ? scanner->KeptBufferCount() : 0;
+}
+
+std::uint64_t ScannerCoclass::PinnedBytes() {
+  const auto scanner = holder_.Scanner();
+  return scanner ? scanner->AllocatedBytes() : 0;
+}
+
 // A holder without scanner object (never made, or swept) touches nothing and
 // answers as a scanner without LLD does.
 HRESULT ScannerCoclass::LockScanner(LONG lPID, LONG* lpStatus, DWORD dwTimeout) {

@@ -25,6 +25,10 @@ class ScannerCoclass {
 
   // The client's buffer name space (the cross-process face gives each client its own).
   void SetClientBufferSpace(std::uint64_t space);
+  // What the scanner object holds for the client: buffers kept open by code 20,
+  // and bytes of code 16's allocator (none without a scanner object).
+  std::size_t KeptBuffers();
+  std::uint64_t PinnedBytes();
   CHALScannnerT& Holder() { return holder_; }
 
  private:

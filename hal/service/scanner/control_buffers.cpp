@@ -20,6 +20,7 @@ bool ParseRoot(support::MSXML6StoreSTL& store, BSTR text) {
 
 HRESULT CKELHALScannerBase::ControlAllocateBlocks(BSTR strXMLIn, BSTR* strXMLOut) {
   allocator_ = nullptr;
+  allocated_bytes_ = 0;
   HRESULT hr = allocator_.CreateInstance(vbuffer::kClsidRasterBlocks, nullptr, com::CLSCTX_ALL);
   if (com::FAILED(hr)) return hr;
   // The blocks' buffer is filed among the client's own, where its Read looks.
@@ -40,6 +41,7 @@ HRESULT CKELHALScannerBase::ControlAllocateBlocks(BSTR strXMLIn, BSTR* strXMLOut
   if (block_size <= 0 || mem_size > kMaxAllocateBytes || mem_size / block_size <= 0) return com::E_INVALIDARG;
   hr = allocator_->Allocate(block_size, static_cast<std::int32_t>(mem_size / block_size));
   if (com::FAILED(hr)) return hr;
+  allocated_bytes_ = static_cast<std::uint64_t>(mem_size / block_size * block_size);
   com::ComPtr<com::IUnknown> buffer;
   hr = allocator_->GetBuffer(buffer.Put());
   if (com::FAILED(hr)) return hr;

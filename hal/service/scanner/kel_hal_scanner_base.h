@@ -63,6 +63,10 @@ class CKELHALScannerBase : public support::LogBlock {
   void SetClientBufferSpace(std::uint64_t space) { client_space_ = space; }
 
   bool IsLocked() const { return locked_; }
+  // What the object holds for its client: buffers code 20 keeps open, and the
+  // bytes of the allocator code 16 made.
+  std::size_t KeptBufferCount() const { return vbuffers_.size(); }
+  std::uint64_t AllocatedBytes() const { return allocator_ != nullptr ? allocated_bytes_ : 0; }
   bool IsConnected() const { return connected_; }
   bool HasLld() const { return control_ != nullptr; }
   bool ButtonPollingEnabled() const { return button_polling_; }
@@ -120,6 +124,7 @@ class CKELHALScannerBase : public support::LogBlock {
   std::unique_ptr<support::MSXML6StoreSTL> meta_store_;
   std::unique_ptr<support::MSXML6StoreSTL> result_store_;
   com::ComPtr<vbuffer::IRasterBlocks> allocator_;
+  std::uint64_t allocated_bytes_ = 0;
   std::uint64_t client_space_ = 0;
   std::thread device_thread_;
   platform::sync::NamedEvent stop_event_;

@@ -1,6 +1,9 @@
 // A duplex read through the bus into the client's shared raster blocks, every byte checked; code 16's buffer comes back as a file.
 #include <unistd.h>
 
+#include <optional>
+
+#include "fresh_root.h"
 #include "hal/coclasses.h"
 #include "hal/control_codes.h"
 #include "hal/documents.h"
@@ -18,6 +21,7 @@ namespace {
 class BusReadTest : public ScannerTest {
  protected:
   void SetUp() override {
+    fresh_root_.emplace();
     ScannerTest::SetUp();
     ASSERT_TRUE(dylib::SetSearchFolders({PW_FAKE_LLD_FOLDER}));
     service_ = std::make_unique<InProcessService>(kDevicePath);
@@ -39,8 +43,11 @@ class BusReadTest : public ScannerTest {
     service_.reset();
     com::SetLocalServerActivator({});
     ScannerTest::TearDown();
+    fresh_root_.reset();
   }
 
+  // Each test's bus and registry its own.
+  std::optional<FreshRoot> fresh_root_;
   com::ComPtr<IKELHAL> hal_;
   std::unique_ptr<InProcessService> service_;
 };

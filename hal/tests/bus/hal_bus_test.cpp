@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "bus_name.h"
+#include "flood_connection.h"
 #include "hal/coclasses.h"
 #include "hal/documents.h"
 #include "hal/results.h"
@@ -205,14 +206,8 @@ class RawClient {
  public:
   RawClient() : connection_(sdbus::createSessionBusConnectionWithAddress(service::PrivateBusAddress())) {}
   std::string CreateInstance() {
-    auto factory = sdbus::createProxy(*connection_, bus::BusNameOf(kScannerCoclasses[0]), bus::kClassObjectPath);
-    std::int32_t hr = 0;
     sdbus::ObjectPath path;
-    factory->callMethod("CreateInstance")
-        .onInterface(bus::kClassInterface)
-        .withArguments(com::FormatGuid(IKELHAL::kIid))
-        .storeResultsTo(hr, path);
-    EXPECT_EQ(hr, com::S_OK);
+    EXPECT_EQ(CreateScannerObject(*connection_, path), com::S_OK);
     return path;
   }
   std::int32_t Lock(const std::string& path) {

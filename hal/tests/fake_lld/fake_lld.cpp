@@ -39,6 +39,12 @@ psync::NamedEvent& Released() {
   return event;
 }
 
+// What a wait that only lets time pass waits on.
+psync::NamedEvent& NeverSet() {
+  static psync::NamedEvent event = psync::NamedEvent::Create(std::u16string_view(), psync::EventOptions{});
+  return event;
+}
+
 // The real LLD waits for a held device with the pumping wait, so posted work runs meanwhile.
 bool TakeLock(void* device, std::uint32_t timeout) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout);
@@ -66,6 +72,7 @@ bool Default(const LldCall& call, pw::com::BSTR* text_out, void* bytes_out, std:
         error = 0x8005;
         return false;
       }
+      while (g_state.hold_opens) psync::WaitDispatchingMessages(NeverSet(), 5);
       void* handle = reinterpret_cast<void*>(static_cast<std::uintptr_t>(g_state.next_handle++));
       std::memcpy(bytes_out, &handle, sizeof(handle));
       *size_out = sizeof(handle);

@@ -1,6 +1,7 @@
 // A fake low-level driver for the HAL's tests: it records every call and plays scripted answers.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
@@ -57,6 +58,9 @@ class FakeLld {
   void* lock_holder = nullptr;
   std::uint32_t next_handle = 0x1000;
   bool record_calls = true;
+  // While set, an open waits as the real LLD's does for a device another handle
+  // is opening: with the pumping wait, so that posted work runs meanwhile.
+  std::atomic<bool> hold_opens{false};
 
   std::size_t CountOf(std::uint32_t code) const {
     std::size_t n = 0;

@@ -1,0 +1,336 @@
+// What one local account may hold in the service against what another's calls still find: call places, opens, buffers, memory.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <optional>
+#include <thread>
+#include <vector>
+
+#include "bus_name.h"
+#include "call_limits.h"
+#include "console_session.h"
+#include "fake_lld.h"
+#include "flood_connection.h"
+#include "fresh_root.h"
+#include "hal/control_codes.h"
+#include "hal/documents.h"
+#include "hal/results.h"
+#include "in_process_service.h"
+#include "other_account.h"
+#include "platform/com/hresult.h"
+#include "platform/com/variant.h"
+#include "platform/dylib/library.h"
+#include "platform/dylib/search_path.h"
+#include "platform/unique_fd.h"
+#include "raw_hal_client.h"
+#include "testing/child_process.h"
+#include "vbuffer_registration.h"
+
+namespace pw::hal::testing {
+namespace {
+
+using namespace std::chrono_literals;
+using pw::testing::ChildProcess;
+using pw::testing::RawHalClient;
+namespace fs = std::filesystem;
+
+constexpr const char16_t* kDevice = u"\\\\?\\usb#vid_1234&pid_5150#B#{6bdd1fc6-810f-11d0-bec7-08002be2092f}";
+
+// Waits (without judging the time) until `done` holds; false after a deadline far past any step.
+template <typename Condition>
+bool Eventually(Condition done, std::chrono::milliseconds deadline = 10s) {
+  const auto end = std::chrono::steady_clock::now() + deadline;
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > end) return false;
+    std::this_thread::sleep_for(10ms);
+  }
+  return true;
+}
+
+platform::UniqueFd SealedFile(std::size_t size) {
+  platform::UniqueFd fd(::memfd_create("pw-bounds", MFD_CLOEXEC | MFD_ALLOW_SEALING));
+  EXPECT_EQ(::ftruncate(fd.get(), static_cast<off_t>(size)), 0);
+  EXPECT_EQ(::fcntl(fd.get(), F_ADD_SEALS, F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_SEAL), 0);
+  return fd;
+}
+
+// Memory files this process holds open: the service's buffers and allocations, here in-process.
+std::size_t MemoryFilesOpen() {
+  std::size_t count = 0;
+  for (const auto& entry : fs::directory_iterator("/proc/self/fd")) {
+    std::error_code error;
+    if (fs::read_symlink(entry.path(), error).string().starts_with("/memfd:")) ++count;
+  }
+  return count;
+}
+
+// Code 20 for `name` with a fresh sealed file behind it.
+std::int32_t OpenBuffer(RawHalClient& client, const std::string& path, const std::u16string& name) {
+  const platform::UniqueFd file = SealedFile(4096);
+  std::vector<bus::WireBuffer> buffers{bus::WireBuffer{bus::UnitsOf(name), 4096, sdbus::UnixFd(file.get())}};
+  return client.Control(path, KELHAL_CC_ALLOCATEVBUFF, AllocateVBufferParameters(name, 4096), buffers);
+}
+
+std::int32_t Allocate(RawHalClient& client, const std::string& path, std::uint64_t bytes) {
+  const std::string text = "<Allocate><MemSize>" + std::to_string(bytes) + "</MemSize><BlockSize>65536</BlockSize></Allocate>";
+  return client.Control(path, KELHAL_CC_ALLOCATE_RBLOCKS, std::u16string(text.begin(), text.end()));
+}
+
+// A byte array of `size` bytes as a call carries it.
+bus::WireVariant ByteArray(std::size_t size) {
+  bus::WireVariant array = pw::testing::EmptyVariant();
+  std::get<1>(array) = com::VT_ARRAY | com::VT_UI1;
+  std::get<4>(array).assign(size, 0x5A);
+  return array;
+}
+
+// A service in this process over the fake LLD, on a private bus that another
+// account may reach; the test runs as root, the other account is a real one.
+class AccountBoundsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(::geteuid(), 0u) << "another account needs root to become it";
+    fresh_root_.emplace();
+    ASSERT_TRUE(vbuffer::testing::RegisterBufferClasses(PW_VBUFFER_SERVER));
+    dylib::SetSearchFolders({PW_FAKE_LLD_FOLDER});
+    SetActiveConsoleSessionForTesting(1);
+    fake_ = dylib::Library::Open(std::string(PW_FAKE_LLD_FOLDER) + "/libPW5150LD.so");
+    ASSERT_TRUE(fake_);
+    lld_ = fake_.Function<FakeLld* (*)()>(kPwFakeLldStateName)();
+    lld_->record_calls = false;
+    OpenPrivateBusToEveryAccount();
+  }
+  void TearDown() override {
+    service_.reset();
+    if (lld_ != nullptr) lld_->hold_opens = false;
+    SetActiveConsoleSessionForTesting(std::nullopt);
+    fresh_root_.reset();
+  }
+
+  void Start(service::CallLimits limits) {
+    service_.emplace(kDevice, limits);
+    ASSERT_TRUE(service_->started());
+  }
+
+  std::optional<FreshRoot> fresh_root_;
+  dylib::Library fake_;
+  FakeLld* lld_ = nullptr;
+  std::optional<InProcessService> service_;
+};
+
+// 16 connections of one account, each sending more calls than its pace lets
+// through (texts and byte arrays), took all 256 places and another account's
+// calls were refused; the places held by clients that had left stayed taken.
+TEST_F(AccountBoundsTest, OneAccountsFloodLeavesAnotherAccountRoomAndGoesWithItsClients) {
+  service::CallLimits limits;
+  // Every call that carries anything is held back at once, and stays held.
+  limits.pacing = {1, 1};
+  ASSERT_NO_FATAL_FAILURE(Start(limits));
+  constexpr int kConnections = 16;
+  constexpr int kCallsEach = 20;
+
+  int flooded[2];
+  ASSERT_EQ(::pipe(flooded), 0);
+  platform::UniqueFd flooded_read(flooded[0]);
+  platform::UniqueFd flooded_write(flooded[1]);
+  auto flooder = AsOtherAccount([&] {
+    flooded_read.reset();
+    std::vector<std::unique_ptr<FloodConnection>> connections;
+    for (int c = 0; c < kConnections; ++c) {
+      connections.push_back(std::make_unique<FloodConnection>());
+      if (!connections.back()->Create()) return 1;
+    }
+    const std::u16string text(200, u'x');
+    const auto array = ByteArray(400);
+    for (int c = 0; c < kConnections; ++c) {
+      for (int i = 0; i < kCallsEach; ++i) {
+        if (c % 2 == 0) {
+          connections[c]->Send(text);
+        } else {
+          connections[c]->Send({}, array);
+        }
+      }
+      // Answered only once the calls before it were held or refused: its places are full.
+      if (connections[c]->Ask() != static_cast<std::int32_t>(service::kBusyRefusal)) return 2;
+    }
+    const char byte = 1;
+    if (::write(flooded_write.get(), &byte, 1) != 1) return 3;
+    ::pause();
+    return 0;
+  });
+  flooded_write.reset();
+  char byte = 0;
+  ASSERT_EQ(::read(flooded_read.get(), &byte, 1), 1) << "the flood did not fill its places";
+
+  // Root's batch: every call finds room.
+  RawHalClient root;
+  const auto [created, path] = root.CreateInstance();
+  ASSERT_EQ(created, com::S_OK);
+  for (int i = 0; i < 20; ++i) ASSERT_EQ(root.Control(path, KELHAL_CC_RESERVED_2), com::S_OK) << "call " << i;
+
+  // Once the flooder has gone, its account's places are free again.
+  flooder.Kill();
+  auto after = AsOtherAccount([] {
+    RawHalClient client;
+    const auto [hr, own] = client.CreateInstance();
+    if (hr != com::S_OK) return 1;
+    const bool room = Eventually([&] { return client.Control(own, KELHAL_CC_RESERVED_2) == com::S_OK; });
+    return room ? 0 : 2;
+  });
+  EXPECT_EQ(after.Wait(30s), 0);
+}
+
+// A byte array beyond the largest transfer a control code makes is refused as
+// it arrives; one of that size goes through.
+TEST_F(AccountBoundsTest, AByteArrayBeyondTheLargestTransferIsRefused) {
+  service::CallLimits limits;
+  // No wait for the pace: the refusal comes when the call's turn does.
+  limits.pacing = {1u << 30, 1u << 30};
+  ASSERT_NO_FATAL_FAILURE(Start(limits));
+  RawHalClient client;
+  const auto [hr, path] = client.CreateInstance();
+  ASSERT_EQ(hr, com::S_OK);
+  const auto largest = ByteArray(service::kMaxCallBytes);
+  const auto longer = ByteArray(service::kMaxCallBytes + 1);
+  EXPECT_EQ(client.Control(path, KELHAL_CC_WRITE_TO_LCD, {}, {}, nullptr, &largest), com::S_OK);
+  EXPECT_EQ(client.Control(path, KELHAL_CC_WRITE_TO_LCD, {}, {}, nullptr, &longer), com::E_INVALIDARG);
+}
+
+// Opens that wait for the device let the service serve other calls meanwhile;
+// each was checked against the bound before any had opened, so all passed.
+TEST_F(AccountBoundsTest, OpensWaitingForTheDeviceCountAgainstTheBound) {
+  service::CallLimits limits;
+  limits.opened_per_account = 2;
+  ASSERT_NO_FATAL_FAILURE(Start(limits));
+  constexpr int kOpens = 4;
+  std::vector<std::unique_ptr<RawHalClient>> clients;
+  std::vector<std::string> paths;
+  for (int i = 0; i < kOpens; ++i) {
+    clients.push_back(std::make_unique<RawHalClient>());
+    const auto [hr, path] = clients.back()->CreateInstance();
+    ASSERT_EQ(hr, com::S_OK);
+    paths.push_back(path);
+  }
+  lld_->hold_opens = true;
+  std::vector<std::atomic<std::int32_t>> results(kOpens);
+  std::atomic<int> answered = 0;
+  std::vector<std::thread> opens;
+  for (int i = 0; i < kOpens; ++i) {
+    opens.emplace_back([&, i] {
+      results[i] = clients[i]->Control(paths[i], KELHAL_CC_OPEN_SCANNER);
+      ++answered;
+    });
+  }
+  const bool refused_while_waiting = Eventually([&] { return answered == kOpens - 2; }, 5s);
+  lld_->hold_opens = false;
+  for (auto& open : opens) open.join();
+  EXPECT_TRUE(refused_while_waiting);
+  int opened = 0;
+  for (const auto& result : results) {
+    if (result == com::S_OK) {
+      ++opened;
+    } else {
+      EXPECT_EQ(result, static_cast<std::int32_t>(service::kQuotaRefusal));
+    }
+  }
+  EXPECT_EQ(opened, 2);
+  // A refused open holds no place: once one is closed, one refused before opens, and the next is refused.
+  std::vector<int> open_ones;
+  std::vector<int> refused_ones;
+  for (int i = 0; i < kOpens; ++i) (results[i] == com::S_OK ? open_ones : refused_ones).push_back(i);
+  ASSERT_EQ(refused_ones.size(), 2u);
+  ASSERT_EQ(clients[open_ones[0]]->Control(paths[open_ones[0]], KELHAL_CC_CLOSE_SCANNER), com::S_OK);
+  EXPECT_EQ(clients[refused_ones[0]]->Control(paths[refused_ones[0]], KELHAL_CC_OPEN_SCANNER), com::S_OK);
+  EXPECT_EQ(clients[refused_ones[1]]->Control(paths[refused_ones[1]], KELHAL_CC_OPEN_SCANNER),
+            static_cast<std::int32_t>(service::kQuotaRefusal));
+}
+
+// Code 20 kept a descriptor for every name it was given, until the service had
+// none left for another account's open.
+TEST_F(AccountBoundsTest, BuffersKeptByCode20AreBoundedPerObjectPerAccountAndInAll) {
+  service::CallLimits limits;
+  limits.buffers_per_object = 2;
+  limits.buffers_per_account = 3;
+  limits.buffers_total = 4;
+  ASSERT_NO_FATAL_FAILURE(Start(limits));
+  const auto quota = static_cast<std::int32_t>(service::kQuotaRefusal);
+  RawHalClient root;
+  const auto [first_hr, first] = root.CreateInstance();
+  const auto [second_hr, second] = root.CreateInstance();
+  ASSERT_EQ(first_hr, com::S_OK);
+  ASSERT_EQ(second_hr, com::S_OK);
+  struct Case {
+    const std::string* path;
+    const char16_t* name;
+    std::int32_t expected;
+  };
+  const std::vector<Case> cases = {
+      {&first, u"A1", com::S_OK}, {&first, u"A2", com::S_OK}, {&first, u"A3", quota},  // the object's bound
+      {&second, u"B1", com::S_OK}, {&second, u"B2", quota},                            // the account's
+  };
+  for (const auto& c : cases) EXPECT_EQ(OpenBuffer(root, *c.path, c.name), c.expected) << std::string(c.name, c.name + 2);
+
+  auto other = AsOtherAccount([] {
+    RawHalClient client;
+    const auto [hr, own] = client.CreateInstance();
+    if (hr != com::S_OK) return 1;
+    if (OpenBuffer(client, own, u"C1") != com::S_OK) return 2;
+    // The service's bound in all.
+    return OpenBuffer(client, own, u"C2") == static_cast<std::int32_t>(service::kQuotaRefusal) ? 0 : 3;
+  });
+  ASSERT_EQ(other.Wait(30s), 0);
+
+  // A released buffer gives its place back, and a client that leaves gives back all of its.
+  ASSERT_EQ(root.Control(first, KELHAL_CC_RELEASEVBUFF, u"<Parameters><MMFName>A1</MMFName></Parameters>"), com::S_OK);
+  EXPECT_EQ(OpenBuffer(root, second, u"B2"), com::S_OK);
+  auto again = AsOtherAccount([] {
+    RawHalClient client;
+    const auto [hr, own] = client.CreateInstance();
+    return hr == com::S_OK && Eventually([&] { return OpenBuffer(client, own, u"D1") == com::S_OK; }) ? 0 : 1;
+  });
+  EXPECT_EQ(again.Wait(30s), 0);
+}
+
+// Code 16 let every object of an account pin up to 1 GiB of shared memory.
+TEST_F(AccountBoundsTest, MemoryCode16PinsIsBoundedPerAccountAndFreedWhenTheClientLeaves) {
+  service::CallLimits limits;
+  limits.pinned_per_account = 1 << 20;
+  ASSERT_NO_FATAL_FAILURE(Start(limits));
+  const auto quota = static_cast<std::int32_t>(service::kQuotaRefusal);
+  const std::size_t before = MemoryFilesOpen();
+  {
+    RawHalClient client;
+    const auto [first_hr, first] = client.CreateInstance();
+    const auto [second_hr, second] = client.CreateInstance();
+    ASSERT_EQ(first_hr, com::S_OK);
+    ASSERT_EQ(second_hr, com::S_OK);
+    EXPECT_EQ(Allocate(client, first, 768 << 10), com::S_OK);
+    EXPECT_EQ(Allocate(client, second, 512 << 10), quota);
+    // An object's new allocation takes the place of its own last one.
+    EXPECT_EQ(Allocate(client, first, 1 << 20), com::S_OK);
+    EXPECT_EQ(client.Control(first, KELHAL_CC_RELEASE_RBLOCKS), com::S_OK);
+    EXPECT_EQ(Allocate(client, second, 1 << 20), com::S_OK);
+    // Another account has room of its own.
+    auto other = AsOtherAccount([] {
+      RawHalClient mine;
+      const auto [hr, own] = mine.CreateInstance();
+      return hr == com::S_OK && Allocate(mine, own, 1 << 20) == com::S_OK ? 0 : 1;
+    });
+    EXPECT_EQ(other.Wait(30s), 0);
+    EXPECT_GT(MemoryFilesOpen(), before);
+  }
+  // The client has gone: its allocation goes with it, and its account has its room back.
+  EXPECT_TRUE(Eventually([&] { return MemoryFilesOpen() == before; })) << MemoryFilesOpen() << " vs " << before;
+  RawHalClient next;
+  const auto [hr, path] = next.CreateInstance();
+  ASSERT_EQ(hr, com::S_OK);
+  EXPECT_EQ(Allocate(next, path, 1 << 20), com::S_OK);
+}
+
+}  // namespace
+}  // namespace pw::hal::testing

@@ -1,0 +1,44 @@
+// Another local account on the private bus: a real one (nobody's uid), in a process of its own, for tests that run as root.
+#pragma once
+
+#include <sys/types.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+
+#include "bus_name.h"
+#include "testing/child_process.h"
+
+namespace pw::hal::testing {
+
+inline constexpr uid_t kOtherAccount = 65534;
+
+// Lets every account reach the private bus of $PW5150_ROOT, as the system bus
+// lets them: the folders on the way to its socket, and a policy beside the
+// stack's. Before the bus starts.
+inline void OpenPrivateBusToEveryAccount() {
+  namespace fs = std::filesystem;
+  for (fs::path folder = std::getenv("PW5150_ROOT"); folder != folder.root_path(); folder = folder.parent_path()) {
+    std::error_code ignored;
+    fs::permissions(folder, fs::perms::others_exec | fs::perms::group_exec, fs::perm_options::add, ignored);
+  }
+  fs::create_directories(bus::PolicyFolder());
+  std::ofstream(bus::PolicyFolder() / "every-account.conf")
+      << "<busconfig><policy context=\"default\"><allow user=\"*\"/></policy></busconfig>\n";
+}
+
+// Runs `body` in a process of the other account; its exit code is body's (100: the account could not be taken).
+inline pw::testing::ChildProcess AsOtherAccount(std::function<int()> body) {
+  return pw::testing::ChildProcess::Fork([body = std::move(body)] {
+    if (::setresgid(kOtherAccount, kOtherAccount, kOtherAccount) != 0 ||
+        ::setresuid(kOtherAccount, kOtherAccount, kOtherAccount) != 0) {
+      return 100;
+    }
+    return body();
+  });
+}
+
+}  // namespace pw::hal::testing
