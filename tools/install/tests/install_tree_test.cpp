@@ -92,10 +92,10 @@ TEST_F(InstallTree, HoldsEverythingAUserRunsAndTheSystemFilesWithTheirRights) {
   EXPECT_EQ(ModeOf(stage_ / "var/log/pw5150/engine"), 01777u);
 }
 
-// Each path in `text` that lies in the build tree. Under the sanitizers a source
-// the build generated does not count: their checks carry the path of each source
-// they guard, and a package is never built with them. A run path, a module folder
-// or any other file of the build tree still counts.
+// Each path in `text` that lies in the build tree. In the sanitizer build a source
+// the build generated does not count: the sanitizers' checks and that debug build's
+// assertions carry the path of the source they sit in, and a package is never
+// built so. A run path, a module folder or any other file of the build tree counts.
 std::vector<std::string> BuildTreePaths(const std::string& text) {
   const std::string tree = PW5150_INSTALL_BUILD_DIR;
   const auto in_path = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || std::strchr("/._-+@", c); };
