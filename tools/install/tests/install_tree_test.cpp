@@ -4,21 +4,17 @@
 
 #include <sys/stat.h>
 
-#include <cctype>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
-#include <vector>
 
 #include "program_run.h"
 
 namespace {
 
 using ::testing::HasSubstr;
-using ::testing::IsEmpty;
 using ::testing::StartsWith;
 using pw::scan::testing::ProgramRun;
 using pw::scan::testing::RunProgram;
@@ -92,34 +88,12 @@ TEST_F(InstallTree, HoldsEverythingAUserRunsAndTheSystemFilesWithTheirRights) {
   EXPECT_EQ(ModeOf(stage_ / "var/log/pw5150/engine"), 01777u);
 }
 
-// Each path in `text` that lies in the build tree. In the sanitizer build a source
-// the build generated does not count: the sanitizers' checks and that debug build's
-// assertions carry the path of the source they sit in, and a package is never
-// built so. A run path, a module folder or any other file of the build tree counts.
-std::vector<std::string> BuildTreePaths(const std::string& text) {
-  const std::string tree = PW5150_INSTALL_BUILD_DIR;
-  const auto in_path = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || std::strchr("/._-+@", c); };
-  std::vector<std::string> paths;
-  for (std::size_t at = text.find(tree); at != std::string::npos; at = text.find(tree, at + 1)) {
-    std::size_t end = at + tree.size();
-    while (end < text.size() && text[end] != '\0' && in_path(text[end])) ++end;
-    const fs::path path = text.substr(at, end - at);
-#if defined(__SANITIZE_ADDRESS__)
-    const std::string kind = path.extension().string();
-    const bool source = kind == ".cpp" || kind == ".c" || kind == ".h";
-    if (source && fs::is_regular_file(path)) continue;
-#endif
-    paths.push_back(path.string());
-  }
-  return paths;
-}
-
 TEST_F(InstallTree, NoInstalledFileNamesTheBuildTree) {
   int files = 0;
   for (const fs::directory_entry& entry : fs::recursive_directory_iterator(stage_)) {
     if (!entry.is_regular_file() || entry.is_symlink()) continue;
     ++files;
-    EXPECT_THAT(BuildTreePaths(Read(entry.path())), IsEmpty()) << entry.path();
+    EXPECT_EQ(Read(entry.path()).find(PW5150_INSTALL_BUILD_DIR), std::string::npos) << entry.path();
   }
   EXPECT_GT(files, 20);
 }
