@@ -1,10 +1,17 @@
 # Build helpers shared by every folder of the stack.
 
-# pw_add_test(<name> SOURCES <files...> [LIBS <targets...>])
+# pw_add_test(<name> [RUNS_PROGRAMS] SOURCES <files...> [LIBS <targets...>])
 # One GoogleTest program; each of its tests becomes a CTest test that runs in
 # its own process with its own temporary $PW5150_ROOT (see tests/support).
+# RUNS_PROGRAMS: its tests run whole programs of the stack (a scan, the service,
+# a bus), each busy on about two cores at once, so CTest counts two processors
+# for each and `ctest -j` on a small machine does not run them past their limit.
 function(pw_add_test name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "RUNS_PROGRAMS" "" "SOURCES;LIBS" ${ARGN})
+  set(cost "")
+  if(ARG_RUNS_PROGRAMS)
+    set(cost PROCESSORS 2)
+  endif()
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} pw_test_main GTest::gmock)
   # A test file is glue around the code it tests, which keeps its optimisation:
@@ -13,7 +20,7 @@ function(pw_add_test name)
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 120
-    PROPERTIES TIMEOUT 300)
+    PROPERTIES TIMEOUT 300 ${cost})
 endfunction()
 
 # pw_add_bench(<name> SOURCES <files...> [LIBS <targets...>] [SMOKE_ARGS <args...>])

@@ -235,7 +235,8 @@ TEST_F(ButtonScanBatch, ScannerFaultsBecomeStatuses) {
        QPHARDWARE_STATUS_LIDOPEN},
       {"skewed sheet",
        [](simscanner::SimServer& s) {
-         // Long enough that the skew does not arrive with the page end.
+         // The skew sensor trips a third of an inch in: the scanner reports it with
+         // the read that passes that point, well before the page's end.
          simscanner::SheetSpec sheet;
          sheet.length = 1500;
          sheet.skew_at = 100;

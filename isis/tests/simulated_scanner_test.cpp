@@ -54,7 +54,8 @@ TEST_F(SimulatedScanner, LoadsStartsAndEnds) {
   EXPECT_EQ(host.tags().Number(5928), 1);
   // Flatbed, feeder and duplex, as the engine reports them.
   EXPECT_THAT(host.tags().ListOf(1300), ElementsAre("0", "2", "3", "4"));
-  EXPECT_THAT(host.tags().Number(1283), ::testing::AnyOf(0x50007, 0xD0007));
+  // Both sources; the simulated scanner's feeder centres its paper (ADF alignment 0).
+  EXPECT_EQ(host.tags().Number(1283), 0xD0007);
   const auto width = host.tags().RangeOf(256);
   ASSERT_TRUE(width.has_value());
   EXPECT_GT((*width)[1], 0);

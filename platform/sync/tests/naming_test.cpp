@@ -28,7 +28,7 @@ std::vector<std::string> ObjectFiles() {
   const fs::path area = AreaFolder(Area::Objects);
   if (!fs::exists(area)) return files;
   for (const auto& entry : fs::recursive_directory_iterator(area)) {
-    if (entry.is_regular_file() && entry.path().filename() != ".lock") {
+    if (entry.is_regular_file()) {
       files.push_back(fs::relative(entry.path(), area).string());
     }
   }

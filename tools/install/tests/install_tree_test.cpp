@@ -38,20 +38,20 @@ mode_t ModeOf(const fs::path& path) {
 
 class InstallTree : public ::testing::Test {
  protected:
+  // Staged once for the suite. A failure there fails every test in SetUp: a
+  // fatal failure in SetUpTestSuite itself would only mark them skipped.
   static void SetUpTestSuite() {
-    stage_ = new fs::path(Root() / "stage");
-    const ProgramRun run = RunProgram(
-        "env", "DESTDIR='" + stage_->string() + "' '" PW5150_CMAKE "' --install '" PW5150_INSTALL_BUILD_DIR
-               "' --prefix /usr --strip");
-    ASSERT_EQ(run.exit_code, 0) << run.output;
+    stage_ = Root() / "stage";
+    staging_ = RunProgram("env", "DESTDIR='" + stage_.string() + "' '" PW5150_CMAKE "' --install '" PW5150_INSTALL_BUILD_DIR
+                                 "' --prefix /usr --strip");
   }
-  static void TearDownTestSuite() { delete stage_; }
 
-  static fs::path Prefix() { return *stage_ / "usr"; }
-  static fs::path* stage_;
+  void SetUp() override { ASSERT_EQ(staging_.exit_code, 0) << "staging the install failed:\n" << staging_.output; }
+
+  static fs::path Prefix() { return stage_ / "usr"; }
+  static inline fs::path stage_;
+  static inline ProgramRun staging_;
 };
-
-fs::path* InstallTree::stage_ = nullptr;
 
 TEST_F(InstallTree, HoldsEverythingAUserRunsAndTheSystemFilesWithTheirRights) {
   for (const char* program : {"pw5150-scan", "pw5150-devinstall", "pw5150-reg", "pw5150-simd", "pw5150-properties",
@@ -67,37 +67,35 @@ TEST_F(InstallTree, HoldsEverythingAUserRunsAndTheSystemFilesWithTheirRights) {
   }
   EXPECT_TRUE(fs::is_regular_file(Prefix() / "share/doc/pw5150/README.md"));
   // The drivers find the modules they load by name in the maker's common-files folder.
-  EXPECT_EQ(fs::read_symlink(*stage_ / "usr/lib/Lumora"), fs::path("/usr") / PW5150_INSTALL_LIBDIR / "pw5150");
+  EXPECT_EQ(fs::read_symlink(stage_ / "usr/lib/Lumora"), fs::path("/usr") / PW5150_INSTALL_LIBDIR / "pw5150");
 
   // A distribution's files, where udev, systemd, tmpfiles.d and D-Bus read them.
-  const std::string rule = Read(*stage_ / "usr/lib/udev/rules.d/60-pw5150.rules");
+  const std::string rule = Read(stage_ / "usr/lib/udev/rules.d/60-pw5150.rules");
   EXPECT_THAT(rule, HasSubstr("ATTR{idVendor}==\"f0e5\", ATTR{idProduct}==\"5150\""));
   EXPECT_THAT(rule, HasSubstr("GROUP=\"scanner\", TAG+=\"uaccess\""));
-  const std::string tmpfiles = Read(*stage_ / "usr/lib/tmpfiles.d/pw5150.conf");
+  const std::string tmpfiles = Read(stage_ / "usr/lib/tmpfiles.d/pw5150.conf");
   EXPECT_THAT(tmpfiles, HasSubstr("d /run/pw5150 1777 root root -"));
   EXPECT_THAT(tmpfiles, HasSubstr("d /var/lib/pw5150/registry 0755 root root -"));
-  EXPECT_THAT(Read(*stage_ / "usr/lib/systemd/system/pw5150hs@.service"), HasSubstr("ReadWritePaths=/var/lib/pw5150"));
-  EXPECT_THAT(Read(*stage_ / "usr/share/dbus-1/system.d/com.lumora.KELHAL.C66AF9EA92B394E42BC90D414C75F743C.conf"),
+  EXPECT_THAT(Read(stage_ / "usr/lib/systemd/system/pw5150hs@.service"), HasSubstr("ReadWritePaths=/var/lib/pw5150"));
+  EXPECT_THAT(Read(stage_ / "usr/share/dbus-1/system.d/com.lumora.KELHAL.C66AF9EA92B394E42BC90D414C75F743C.conf"),
               HasSubstr("<allow own=\"com.lumora.KELHAL.C66AF9EA92B394E42BC90D414C75F743C\"/>"));
 
   // Only root changes the machine's registry and program folder; every account keeps its data and logs.
-  EXPECT_EQ(ModeOf(*stage_ / "var/lib/pw5150/registry"), 0755u);
-  EXPECT_EQ(ModeOf(*stage_ / "var/lib/pw5150/programfiles"), 0755u);
-  EXPECT_EQ(ModeOf(*stage_ / "var/lib/pw5150/data"), 01777u);
-  EXPECT_EQ(ModeOf(*stage_ / "var/log/pw5150"), 01777u);
-  EXPECT_EQ(ModeOf(*stage_ / "var/log/pw5150/engine"), 01777u);
+  EXPECT_EQ(ModeOf(stage_ / "var/lib/pw5150/registry"), 0755u);
+  EXPECT_EQ(ModeOf(stage_ / "var/lib/pw5150/programfiles"), 0755u);
+  EXPECT_EQ(ModeOf(stage_ / "var/lib/pw5150/data"), 01777u);
+  EXPECT_EQ(ModeOf(stage_ / "var/log/pw5150"), 01777u);
+  EXPECT_EQ(ModeOf(stage_ / "var/log/pw5150/engine"), 01777u);
 }
 
 TEST_F(InstallTree, NoInstalledFileNamesTheBuildTree) {
-#if defined(__SANITIZE_ADDRESS__)
-  // The sanitizers' checks carry the path of each source they guard, generated
-  // ones in the build tree among them; a package is never built with them.
-  GTEST_SKIP() << "a sanitizer build names its sources in its checks";
-#endif
-  for (const fs::directory_entry& entry : fs::recursive_directory_iterator(*stage_)) {
+  int files = 0;
+  for (const fs::directory_entry& entry : fs::recursive_directory_iterator(stage_)) {
     if (!entry.is_regular_file() || entry.is_symlink()) continue;
+    ++files;
     EXPECT_EQ(Read(entry.path()).find(PW5150_INSTALL_BUILD_DIR), std::string::npos) << entry.path();
   }
+  EXPECT_GT(files, 20);
 }
 
 // A prefix of one's own, without DESTDIR: nothing is written outside it.

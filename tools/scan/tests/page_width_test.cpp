@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <ostream>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -49,14 +50,53 @@ std::optional<int> ReportedWidth(const std::string& output) {
 
 enum class Path { Lld, Hal, Engine, Isis };
 
-const char* Name(Path path) {
-  switch (path) {
-    case Path::Lld: return "low-level driver";
-    case Path::Hal: return "HAL service";
-    case Path::Engine: return "engine";
-    case Path::Isis: return "ISIS driver";
+// One scan of the table: a path, a kind of page and a resolution, and the width
+// in pixels that the page and the engine's window must have.
+struct WidthCase {
+  Path path;
+  bool color;
+  int dpi;
+  int pixels;
+};
+
+// The name CTest gives the case: letters, digits and '_' only.
+std::string ValueName(const WidthCase& c) {
+  const char* path = "";
+  switch (c.path) {
+    case Path::Lld: path = "LowLevelDriver"; break;
+    case Path::Hal: path = "HalService"; break;
+    case Path::Engine: path = "Engine"; break;
+    case Path::Isis: path = "IsisDriver"; break;
   }
-  return "";
+  return std::string(path) + (c.color ? "_Colour_" : "_Grey_") + std::to_string(c.dpi) + "dpi";
+}
+
+void PrintTo(const WidthCase& c, std::ostream* out) { *out << ValueName(c); }
+
+// Letter (8.5 inches) centred in the 8.55-inch feeder, its width widened to the
+// scanner's groups of 4 pixels so that none of the paper is lost. The ISIS driver
+// offers its zones in groups of at least 8 pixels, rounded down within the paper,
+// so its page is narrower by those few pixels.
+//
+// Every path a user has at every resolution, each a test of its own: a whole-program
+// scan is costly under the sanitizers, and one test of them all outlasts its limit.
+std::vector<WidthCase> EveryPath() {
+  struct Width {
+    int dpi;
+    int pixels;
+    int isis_pixels;
+  };
+  std::vector<WidthCase> cases;
+  for (const Width w : {Width{200, 1700, 1696}, Width{300, 2552, 2544}, Width{600, 5100, 5096}}) {
+    for (const Path path : {Path::Lld, Path::Hal, Path::Engine, Path::Isis}) {
+      for (const bool color : {true, false}) {
+        if (path == Path::Engine && !color) continue;  // the engine's own path scans compressed colour only
+        if (path == Path::Engine && w.dpi == 200) continue;  // and at 300 or 600 only: compressed pages are not scaled
+        cases.push_back({path, color, w.dpi, path == Path::Isis ? w.isis_pixels : w.pixels});
+      }
+    }
+  }
+  return cases;
 }
 
 struct Scanned {
@@ -66,7 +106,7 @@ struct Scanned {
   std::string output;
 };
 
-class PageWidth : public ::testing::Test {
+class PageWidth : public ::testing::TestWithParam<WidthCase> {
  protected:
   void SetUp() override {
     // The engine's log shows the window each path gives the engine.
@@ -76,15 +116,16 @@ class PageWidth : public ::testing::Test {
       ASSERT_EQ(RunProgram(PW5150_REG_PROGRAM, "set " + key + " " + value).exit_code, 0) << value;
     }
     std::filesystem::create_directories(EngineLog().parent_path());
-  }
-
-  void StartBus() {
-    ASSERT_NO_THROW(bus_ = pw::scan::testing::StartScanBus(Root()));
-    ASSERT_TRUE(bus_.has_value());
+    // The HAL service's path reaches the service over a private bus.
+    if (GetParam().path == Path::Hal) {
+      ASSERT_NO_THROW(bus_ = pw::scan::testing::StartScanBus(Root()));
+      ASSERT_TRUE(bus_.has_value());
+    }
   }
 
   Scanned Scan(Path path, bool color, int dpi) {
-    const std::string out = (Root() / ("pages-" + std::to_string(++runs_))).string();
+    // Apart from other cases' pages and log when the program runs them all in one root.
+    const std::string out = (Root() / ("pages-" + ValueName(GetParam()))).string();
     std::filesystem::remove(EngineLog());
     std::string command;
     if (path == Path::Isis) {
@@ -108,41 +149,23 @@ class PageWidth : public ::testing::Test {
   }
 
   std::optional<PrivateDbusDaemon> bus_;
-  int runs_ = 0;
 };
 
-// Letter (8.5 inches) centred in the 8.55-inch feeder: 25/1000 inch in, which is
-// 7/300 inch at every resolution, and the width widened to the scanner's groups of 4
-// pixels so that none of the paper is lost. The ISIS driver offers its zones in
-// groups of at least 8 pixels, rounded down within the paper, so its page is
-// narrower by those few pixels; where it places the page is its own host's paper
-// choice and is not compared here.
-TEST_F(PageWidth, LetterHasOneWidthAndLeftEdgeOnEveryPath) {
-  ASSERT_NO_FATAL_FAILURE(StartBus());
-  struct Case {
-    int dpi;
-    int pixels;
-    int isis_pixels;
-  };
-  const Case cases[] = {{200, 1700, 1696}, {300, 2552, 2544}, {600, 5100, 5096}};
+// The page's width and the window's left edge do not depend on the path. Letter's
+// left edge is 25/1000 inch in, which is 7/300 inch at every resolution; where the
+// ISIS driver places the page is its own host's paper choice and is not compared.
+TEST_P(PageWidth, LetterHasOneWidthAndLeftEdge) {
+  const WidthCase c = GetParam();
   constexpr int kLeft = 7;
-  for (const Case& c : cases) {
-    for (const Path path : {Path::Lld, Path::Hal, Path::Engine, Path::Isis}) {
-      for (const bool color : {true, false}) {
-        if (path == Path::Engine && !color) continue;  // the engine's own path scans compressed colour only
-        if (path == Path::Engine && c.dpi == 200) continue;  // and at 300 or 600 only: compressed pages are not scaled
-        SCOPED_TRACE(std::string(Name(path)) + (color ? ", colour, " : ", grey, ") + std::to_string(c.dpi) + " dpi");
-        const Scanned s = Scan(path, color, c.dpi);
-        ASSERT_TRUE(s.width.has_value()) << s.output;
-        const int pixels = path == Path::Isis ? c.isis_pixels : c.pixels;
-        EXPECT_EQ(*s.width, pixels);
-        EXPECT_EQ(s.pixels, pixels);
-        if (path != Path::Isis) {
-          EXPECT_EQ(s.left, kLeft);
-        }
-      }
-    }
+  const Scanned s = Scan(c.path, c.color, c.dpi);
+  ASSERT_TRUE(s.width.has_value()) << s.output;
+  EXPECT_EQ(*s.width, c.pixels);
+  EXPECT_EQ(s.pixels, c.pixels);
+  if (c.path != Path::Isis) {
+    EXPECT_EQ(s.left, kLeft);
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(EveryPath, PageWidth, ::testing::ValuesIn(EveryPath()));
 
 }  // namespace
