@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <memory>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -264,48 +265,65 @@ __attribute__((target("sse2"))) void DiffuseLanesSse2(const LineJob (&jobs)[kVec
     }
     __m128i dark[kVectors][8];
     const std::uint64_t round = std::min<std::uint64_t>(8, steps - s0);
-    for (std::uint64_t c = 0; c < round; ++c) {
-      const std::uint64_t s = s0 + c;
-      const __m128i step = _mm_set1_epi16(static_cast<std::int16_t>(s));
-      // Lane 0 of the first vector takes the line above from its row (the row ends at index pixel).
-      const std::uint64_t j0 = s < pixel ? s : pixel - 1;
-      const int row_left = up[j0];
-      const int row_above = up[std::min(j0 + 1, pixel)];
-      const int row_right = up[std::min(j0 + 2, pixel)];
-      __m128i next[kVectors];
-      for (std::size_t v = 0; v < kVectors; ++v) {
-        const __m128i j = _mm_sub_epi16(step, lag[v]);
-        const __m128i active = _mm_and_si128(_mm_cmpgt_epi16(j, minus_one), _mm_cmpgt_epi16(pixels, j));
-        const __m128i last = _mm_cmpeq_epi16(j, last_pixel);
-        // Each lane's upper errors are the lane before's; the first lane's come
-        // from the row (first vector) or from the vector before's last lane.
-        const __m128i above_left = v == 0 ? _mm_insert_epi16(_mm_slli_si128(e3[0], 2), row_left, 0)
-                                          : ShiftInLane(e3[v], e3[v - 1]);
-        const __m128i above = v == 0 ? _mm_insert_epi16(_mm_slli_si128(e2[0], 2), row_above, 0)
-                                     : ShiftInLane(e2[v], e2[v - 1]);
-        const __m128i above_right = v == 0 ? _mm_insert_epi16(_mm_slli_si128(e1[0], 2), row_right, 0)
-                                           : ShiftInLane(e1[v], e1[v - 1]);
-        // a + 5b + 3c; the last pixel of a line takes its upper-left error for all three: 9a.
-        const __m128i spread =
-            _mm_add_epi16(_mm_add_epi16(above_left, _mm_add_epi16(_mm_slli_epi16(above, 2), above)),
-                          _mm_add_epi16(_mm_slli_epi16(above_right, 1), above_right));
-        const __m128i ends = _mm_add_epi16(_mm_slli_epi16(above_left, 3), above_left);
-        const __m128i sum = _mm_add_epi16(_mm_sub_epi16(_mm_slli_epi16(e1[v], 3), e1[v]), Blend(last, ends, spread));
-        // Division by 16 truncating toward zero.
-        const __m128i t = _mm_srai_epi16(_mm_add_epi16(sum, _mm_and_si128(_mm_srai_epi16(sum, 15), fifteen)), 4);
-        const __m128i n = _mm_add_epi16(darkness[v][c], _mm_and_si128(t, carry[v][c]));
-        const __m128i is_dark = _mm_cmpgt_epi16(n, limit_dark);
-        const __m128i in_range = _mm_and_si128(_mm_cmpgt_epi16(n, minus_one), _mm_cmpgt_epi16(past_white, n));
-        const __m128i error = _mm_and_si128(_mm_sub_epi16(n, _mm_and_si128(is_dark, full)), in_range);
-        next[v] = Blend(active, error, e1[v]);
-        dark[v][c] = _mm_packs_epi16(_mm_and_si128(is_dark, active), zero);
+    // Inside the lines every lane has a pixel and none is its line's last: the
+    // steps there skip the masks that only the two ends need.
+    auto run_steps = [&](auto inside_lines) {
+      constexpr bool kInside = decltype(inside_lines)::value;
+      for (std::uint64_t c = 0; c < round; ++c) {
+        const std::uint64_t s = s0 + c;
+        const __m128i step = _mm_set1_epi16(static_cast<std::int16_t>(s));
+        // Lane 0 of the first vector takes the line above from its row (the row ends at index pixel).
+        const std::uint64_t j0 = s < pixel ? s : pixel - 1;
+        const int row_left = up[j0];
+        const int row_above = up[std::min(j0 + 1, pixel)];
+        const int row_right = up[std::min(j0 + 2, pixel)];
+        __m128i next[kVectors];
+        for (std::size_t v = 0; v < kVectors; ++v) {
+          // Each lane's upper errors are the lane before's; the first lane's come
+          // from the row (first vector) or from the vector before's last lane.
+          const __m128i above_left = v == 0 ? _mm_insert_epi16(_mm_slli_si128(e3[0], 2), row_left, 0)
+                                            : ShiftInLane(e3[v], e3[v - 1]);
+          const __m128i above = v == 0 ? _mm_insert_epi16(_mm_slli_si128(e2[0], 2), row_above, 0)
+                                       : ShiftInLane(e2[v], e2[v - 1]);
+          const __m128i above_right = v == 0 ? _mm_insert_epi16(_mm_slli_si128(e1[0], 2), row_right, 0)
+                                             : ShiftInLane(e1[v], e1[v - 1]);
+          // a + 5b + 3c; the last pixel of a line takes its upper-left error for all three: 9a.
+          __m128i upper = _mm_add_epi16(_mm_add_epi16(above_left, _mm_add_epi16(_mm_slli_epi16(above, 2), above)),
+                                        _mm_add_epi16(_mm_slli_epi16(above_right, 1), above_right));
+          __m128i active = minus_one;
+          if constexpr (!kInside) {
+            const __m128i j = _mm_sub_epi16(step, lag[v]);
+            active = _mm_and_si128(_mm_cmpgt_epi16(j, minus_one), _mm_cmpgt_epi16(pixels, j));
+            const __m128i last = _mm_cmpeq_epi16(j, last_pixel);
+            upper = Blend(last, _mm_add_epi16(_mm_slli_epi16(above_left, 3), above_left), upper);
+          }
+          const __m128i sum = _mm_add_epi16(_mm_sub_epi16(_mm_slli_epi16(e1[v], 3), e1[v]), upper);
+          // Division by 16 truncating toward zero.
+          const __m128i t = _mm_srai_epi16(_mm_add_epi16(sum, _mm_and_si128(_mm_srai_epi16(sum, 15), fifteen)), 4);
+          const __m128i n = _mm_add_epi16(darkness[v][c], _mm_and_si128(t, carry[v][c]));
+          const __m128i is_dark = _mm_cmpgt_epi16(n, limit_dark);
+          const __m128i in_range = _mm_and_si128(_mm_cmpgt_epi16(n, minus_one), _mm_cmpgt_epi16(past_white, n));
+          const __m128i error = _mm_and_si128(_mm_sub_epi16(n, _mm_and_si128(is_dark, full)), in_range);
+          if constexpr (kInside) {
+            next[v] = error;
+            dark[v][c] = _mm_packs_epi16(is_dark, zero);
+          } else {
+            next[v] = Blend(active, error, e1[v]);
+            dark[v][c] = _mm_packs_epi16(_mm_and_si128(is_dark, active), zero);
+          }
+        }
+        if (s >= kSkew) last_row[s - kSkew + 1] = static_cast<std::int16_t>(_mm_extract_epi16(next[kVectors - 1], 7));
+        for (std::size_t v = 0; v < kVectors; ++v) {
+          e3[v] = e2[v];
+          e2[v] = e1[v];
+          e1[v] = next[v];
+        }
       }
-      if (s >= kSkew) last_row[s - kSkew + 1] = static_cast<std::int16_t>(_mm_extract_epi16(next[kVectors - 1], 7));
-      for (std::size_t v = 0; v < kVectors; ++v) {
-        e3[v] = e2[v];
-        e2[v] = e1[v];
-        e1[v] = next[v];
-      }
+    };
+    if (inside) {
+      run_steps(std::true_type{});
+    } else {
+      run_steps(std::false_type{});
     }
     // The flags back to their lines: rows of steps become rows of lanes.
     for (std::size_t v = 0; v < kVectors; ++v) {
