@@ -267,8 +267,9 @@ __attribute__((target("sse2"))) void DiffuseLanesSse2(const LineJob (&jobs)[kVec
     const std::uint64_t round = std::min<std::uint64_t>(8, steps - s0);
     // Inside the lines every lane has a pixel and none is its line's last: the
     // steps there skip the masks that only the two ends need.
-    auto run_steps = [&](auto inside_lines) {
+    auto run_steps = [&](auto inside_lines) __attribute__((target("sse2"))) {
       constexpr bool kInside = decltype(inside_lines)::value;
+      __m128i above_left[kVectors], above[kVectors], above_right[kVectors];
       for (std::uint64_t c = 0; c < round; ++c) {
         const std::uint64_t s = s0 + c;
         const __m128i step = _mm_set1_epi16(static_cast<std::int16_t>(s));
@@ -281,21 +282,29 @@ __attribute__((target("sse2"))) void DiffuseLanesSse2(const LineJob (&jobs)[kVec
         for (std::size_t v = 0; v < kVectors; ++v) {
           // Each lane's upper errors are the lane before's; the first lane's come
           // from the row (first vector) or from the vector before's last lane.
-          const __m128i above_left = v == 0 ? _mm_insert_epi16(_mm_slli_si128(e3[0], 2), row_left, 0)
-                                            : ShiftInLane(e3[v], e3[v - 1]);
-          const __m128i above = v == 0 ? _mm_insert_epi16(_mm_slli_si128(e2[0], 2), row_above, 0)
-                                       : ShiftInLane(e2[v], e2[v - 1]);
-          const __m128i above_right = v == 0 ? _mm_insert_epi16(_mm_slli_si128(e1[0], 2), row_right, 0)
-                                             : ShiftInLane(e1[v], e1[v - 1]);
+          // Inside the lines a step's upper-left and upper errors are the step
+          // before's upper and upper-right ones: only the upper-right is new.
+          if (!kInside || c == 0) {
+            above_left[v] = v == 0 ? _mm_insert_epi16(_mm_slli_si128(e3[0], 2), row_left, 0)
+                                   : ShiftInLane(e3[v], e3[v - 1]);
+            above[v] = v == 0 ? _mm_insert_epi16(_mm_slli_si128(e2[0], 2), row_above, 0)
+                              : ShiftInLane(e2[v], e2[v - 1]);
+          } else {
+            above_left[v] = above[v];
+            above[v] = above_right[v];
+          }
+          above_right[v] = v == 0 ? _mm_insert_epi16(_mm_slli_si128(e1[0], 2), row_right, 0)
+                                  : ShiftInLane(e1[v], e1[v - 1]);
           // a + 5b + 3c; the last pixel of a line takes its upper-left error for all three: 9a.
-          __m128i upper = _mm_add_epi16(_mm_add_epi16(above_left, _mm_add_epi16(_mm_slli_epi16(above, 2), above)),
-                                        _mm_add_epi16(_mm_slli_epi16(above_right, 1), above_right));
+          __m128i upper =
+              _mm_add_epi16(_mm_add_epi16(above_left[v], _mm_add_epi16(_mm_slli_epi16(above[v], 2), above[v])),
+                            _mm_add_epi16(_mm_slli_epi16(above_right[v], 1), above_right[v]));
           __m128i active = minus_one;
           if constexpr (!kInside) {
             const __m128i j = _mm_sub_epi16(step, lag[v]);
             active = _mm_and_si128(_mm_cmpgt_epi16(j, minus_one), _mm_cmpgt_epi16(pixels, j));
             const __m128i last = _mm_cmpeq_epi16(j, last_pixel);
-            upper = Blend(last, _mm_add_epi16(_mm_slli_epi16(above_left, 3), above_left), upper);
+            upper = Blend(last, _mm_add_epi16(_mm_slli_epi16(above_left[v], 3), above_left[v]), upper);
           }
           const __m128i sum = _mm_add_epi16(_mm_sub_epi16(_mm_slli_epi16(e1[v], 3), e1[v]), upper);
           // Division by 16 truncating toward zero.
