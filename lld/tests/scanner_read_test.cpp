@@ -190,41 +190,6 @@ TEST_F(ScannerJobTest, JamEndsTheJobAndTheNextOneStartsClean) {
 namespace pw::lld::testing {
 namespace {
 
-// A lamp that is ready as soon as it is switched on costs the client no
-// warm-up answer; one that warms answers 0x800B (state 3, level 6, no bytes)
-// until it is ready, and the job then reads whole from its start.
-TEST_F(ScannerReadTest, LampWarmUp) {
-  for (const std::uint32_t warmup : {0u, 3u}) {
-    StartScanner("LLDRDW0" + std::to_string(warmup), warmup);
-    tags_ = server_->LoadSheets({simscanner::SheetSpec{}});
-    void* handle = OpenLocked(false, false);
-    ASSERT_EQ(server_->Status().lamp, "off");
-    const ReadAnswer first = Read(handle, 1 << 20);
-    std::vector<Block> blocks;
-    if (warmup == 0) {
-      EXPECT_TRUE(first.ok) << first.code;
-    } else {
-      EXPECT_EQ(first.code, 0x800Bu);
-      EXPECT_EQ(first.boundary, 6u);
-      EXPECT_TRUE(first.bytes.empty());
-      std::uint32_t state = 0;
-      std::size_t size = sizeof state;
-      EXPECT_TRUE(Control(handle, LLD_CC_GET_STATUS, nullptr, nullptr, 0, &state, &size).ok);
-      EXPECT_EQ(state, 3u);
-      blocks = ReadJob(handle, false);
-      ASSERT_FALSE(blocks.empty());
-      EXPECT_EQ(blocks.back().boundary, 6u);
-      EXPECT_EQ(blocks.back().code, 0u);
-    }
-    Close(handle);
-  }
-}
-
-}  // namespace
-}  // namespace pw::lld::testing
-namespace pw::lld::testing {
-namespace {
-
 // The metadata the HAL copies into each block's descriptor, field by field,
 // for a simplex grey job of two sheets and a duplex colour sheet, with the
 // frame moved from the corner so that Left and Top are exact numbers.

@@ -1,6 +1,7 @@
 // pw5150-isis-scan: an ISIS host application's batch from the simulated scanner through CORVANE, written as PNG pages.
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -42,7 +43,12 @@ pw::cli::CommandLine Arguments(Options& o) {
   pw::cli::CommandLine line;
   line.Flag("--duplex", [&o] { o.batch.scan_type = 4; })
       .Option("--sheets", [&o](const std::string& v) { return pw::cli::ReadNumber(v, 1, 500, o.sheets); })
-      .Option("--dpi", [&o](const std::string& v) { return pw::cli::ReadNumber(v, 50, 1200, o.batch.dpi); })
+      .Option("--dpi", [&o](const std::string& v) {
+        // Only the driver knows which resolutions it offers (ResolutionOffered
+        // says so for any number): here a number is all that is asked for.
+        if (pw::cli::ReadNumber(v, INT32_MIN, INT32_MAX, o.batch.dpi).empty()) return std::string();
+        return "takes a resolution in dots per inch, not '" + v + "'";
+      })
       .Option("--width", [&o](const std::string& v) { return pw::cli::ReadNumber(v, 1, 20000, o.batch.width); })
       .Option("--length", [&o](const std::string& v) { return pw::cli::ReadNumber(v, 1, 20000, o.batch.length); })
       .Option("--out", [&o](const std::string& v) {
@@ -137,17 +143,11 @@ int Run(const Options& o) {
     host.EndDriver();
     return 2;
   }
-  // Each page goes to its file as soon as it is scanned: the batch is never held whole.
-  std::uint32_t number = 0;
-  const BatchResult result = ScanBatch(host, o.batch, [&o, &number](BatchPage&& page) -> std::string {
-    char name[32];
-    std::snprintf(name, sizeof name, "page-%03u.png", ++number);
-    const std::uint32_t pixels = page.pixels;
-    const std::uint32_t lines = page.lines;
-    std::string why = WritePagePng(std::move(page), o.out / name);
-    if (why.empty()) std::printf("%s  %u x %u\n", (o.out / name).c_str(), pixels, lines);
-    return why;
+  // Each page is encoded as its data arrives: no page is ever held whole.
+  PngPages pages(o.out, [](const std::filesystem::path& file, std::uint32_t pixels, std::uint32_t lines) {
+    std::printf("%s  %u x %u\n", file.c_str(), pixels, lines);
   });
+  const BatchResult result = ScanBatch(host, o.batch, &pages);
   host.EndDriver();
   if (result.error != 0) {
     // The host's own refusals (a size outside the zone) and the page files answer -1, the driver an ISIS result.

@@ -62,8 +62,11 @@ if(RUN STREQUAL "arguments")
   expect_refused("--sheets" --sheets 0)
   expect_refused("--sheets" --sheets)
   expect_refused("--bogus" --bogus)
-  # The driver offers the scanner's optical resolution at most.
-  expect_refused("--dpi 1200: the driver offers 100 to 600 dpi" --dpi 1200 --out ${OUT})
+  # The driver's range is the one limit, stated alike on either side of it.
+  foreach(dpi 49 99 1200)
+    expect_refused("--dpi ${dpi}: the driver offers 100 to 600 dpi" --dpi ${dpi} --out ${OUT})
+  endforeach()
+  expect_refused("--dpi: takes a resolution in dots per inch, not 'high'" --dpi high)
 else()
   set(args --sheets 2 --width 320 --length 320 --out ${OUT})
   set(pages 001 002)

@@ -2,6 +2,7 @@
 #include "isishost/batch_scan.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <string>
 #include <utility>
 
@@ -68,7 +69,7 @@ std::uint32_t DpiOf(IsisHost& host, std::uint16_t tag) {
 
 }  // namespace
 
-BatchResult ScanBatch(IsisHost& host, const BatchOptions& o, const PageSink& sink) {
+BatchResult ScanBatch(IsisHost& host, const BatchOptions& o, PageStrips* strips) {
   BatchResult result;
   if (!SetTags(host, o, result)) return result;
   const std::uint32_t bits = o.kind == BatchKind::Colour ? 24 : o.kind == BatchKind::Grey ? 8 : 1;
@@ -84,9 +85,19 @@ BatchResult ScanBatch(IsisHost& host, const BatchOptions& o, const PageSink& sin
     page.bytes_per_line = (page.pixels * bits + 7) / 8;
     page.x_dpi = DpiOf(host, 282);
     page.y_dpi = DpiOf(host, 283);
-    // The page's own size at once: growing by doubling would hold up to twice it.
     const auto lines = static_cast<std::size_t>(std::max<std::int64_t>(host.tags().Number(257).value_or(0), 0));
-    page.data.reserve(lines * page.bytes_per_line);
+    if (strips != nullptr) {
+      page.lines = static_cast<std::uint32_t>(std::min<std::size_t>(lines, UINT32_MAX));
+      if (std::string why = strips->Begin(page); !why.empty()) {
+        Fail(result, -1, "page output: " + why);
+        break;
+      }
+    } else {
+      // The page's own size at once: growing by doubling would hold up to twice it.
+      page.data.reserve(lines * page.bytes_per_line);
+    }
+    std::uint64_t received = 0;
+    std::string refused;
     while (true) {
       const std::int32_t r = host.Send(kMsgData, static_cast<std::uint32_t>(buffer.size()),
                                        reinterpret_cast<std::intptr_t>(buffer.data()));
@@ -95,13 +106,21 @@ BatchResult ScanBatch(IsisHost& host, const BatchOptions& o, const PageSink& sin
         break;
       }
       if (r == 0) break;
-      page.data.insert(page.data.end(), buffer.begin(), buffer.begin() + r);
+      received += static_cast<std::uint64_t>(r);
+      if (strips == nullptr) {
+        page.data.insert(page.data.end(), buffer.begin(), buffer.begin() + r);
+      } else if (refused = strips->Add(buffer.data(), static_cast<std::size_t>(r)); !refused.empty()) {
+        break;
+      }
     }
-    if (page.bytes_per_line != 0) page.lines = static_cast<std::uint32_t>(page.data.size() / page.bytes_per_line);
+    if (page.bytes_per_line != 0) page.lines = static_cast<std::uint32_t>(received / page.bytes_per_line);
     ++result.page_count;
-    if (!sink) {
+    if (strips == nullptr) {
       result.pages.push_back(std::move(page));
-    } else if (std::string why = sink(std::move(page)); !why.empty() && result.error == 0) {
+    } else if (result.error != 0 || !refused.empty()) {
+      strips->Abandon();
+      if (result.error == 0) Fail(result, -1, "page output: " + refused);
+    } else if (std::string why = strips->End(); !why.empty()) {
       Fail(result, -1, "page output: " + why);
     }
     if (result.error != 0) break;

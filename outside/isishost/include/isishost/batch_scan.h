@@ -1,8 +1,8 @@
 // ScanBatch: what an ISIS application does to scan a batch through a driver: the page's tags, then page start, data, end of page and stack test until the feeder is empty.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -36,17 +36,30 @@ struct BatchPage {
 struct BatchResult {
   std::int32_t error = 0;  // the first failing ISIS result, 0 when the batch ended normally
   std::string failed;      // the message that failed, or why the page sink stopped the batch
-  std::vector<BatchPage> pages;  // without a page sink
-  std::uint32_t page_count = 0;  // pages scanned, kept or handed to the sink
+  std::vector<BatchPage> pages;  // without page strips
+  std::uint32_t page_count = 0;  // pages scanned, kept or handed on
 };
 
-// Takes each page when its data is complete (a page cut short by a failing data
-// message too); an empty answer goes on, any other stops the batch with it.
-using PageSink = std::function<std::string(BatchPage&& page)>;
+// Takes each page as its data arrives, so that no whole page need be held.
+// Each call answers empty to go on, anything else stops the batch with it.
+class PageStrips {
+ public:
+  virtual ~PageStrips() = default;
+  // The page's layout (its `data` is empty; `lines` is what the length tag
+  // announces) before its first byte.
+  virtual std::string Begin(const BatchPage& layout) = 0;
+  // The page's next bytes as one data message brought them: lines need not be whole.
+  virtual std::string Add(const std::uint8_t* bytes, std::size_t size) = 0;
+  // The page's data ended normally.
+  virtual std::string End() = 0;
+  // A failing data message cut the page short: nothing of it may stay.
+  virtual void Abandon() = 0;
+};
 
 // Sets the batch's tags through the driver (the driver must be started), then
-// scans until the stack test reports no further page. With a sink only the page
-// being scanned is held; without one every page is kept in the result.
-BatchResult ScanBatch(IsisHost& host, const BatchOptions& options, const PageSink& sink = {});
+// scans until the stack test reports no further page. Without `strips` every
+// page is kept in the result (a page cut short by a failing data message too);
+// with it each page's bytes go there as they come and none is kept.
+BatchResult ScanBatch(IsisHost& host, const BatchOptions& options, PageStrips* strips = nullptr);
 
 }  // namespace pw::isis
