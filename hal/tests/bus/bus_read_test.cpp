@@ -2,10 +2,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <fstream>
 #include <set>
 #include <sstream>
 #include <string>
+#include <thread>
 
 #include "hal/coclasses.h"
 #include "hal/control_codes.h"
@@ -121,7 +123,12 @@ TEST_F(BusReadTest, TheServiceKeepsAJobsBuffersMappedFromOneReadToTheNextUntilTh
   ExpectBlock(*buffers.blocks, 4096, 2, 2);
   ASSERT_EQ(hal_->Read(buffers.raster_name.Get(), buffers.meta_name.Get(), 6), com::S_OK);
   ExpectBlock(*buffers.blocks, 4096, 3, 6);
-  // The job ended: the service lets go of the client's memory.
+  // The job ended: the service lets go of the client's memory (its call ends
+  // just after the answer is on its way).
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (MappingsOf(info.st_ino).size() > 1 && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
   EXPECT_EQ(MappingsOf(info.st_ino).size(), 1u);
 }
 
