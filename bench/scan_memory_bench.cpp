@@ -1,26 +1,35 @@
-// Peak memory of a pw5150-scan run per path and resolution, as a ratio to one page's size.
+// Peak memory of a pw5150-scan run per path and resolution, each figure as a ratio to one page.
 //
-// Each run scans one sheet, both sides, colour, from the built-in simulated
-// scanner in a fresh root: through the low-level driver, through the HAL
-// service on a private bus, and as JPEG pages through the engine. The counters
-// are the client's peak resident memory (the service copy is a process of its
-// own) and that peak divided by one uncompressed page at that resolution.
+// Each run scans a batch of sheets (10 unless --sheets=N says otherwise: enough
+// for the pipes and buffers to reach their steady size), both sides, from the
+// built-in simulated scanner in a fresh root: through the low-level driver,
+// through the HAL service on a private bus, and as JPEG pages through the
+// engine. The counters are peak resident memory divided by one uncompressed
+// 24-bit colour page at that resolution: the client's, and on the HAL path
+// also the service copy's and the bus's (processes of their own). A case that
+// fails fails the program.
 // PW5150_SCAN_PROGRAM names another build of the client to compare with.
 #include <benchmark/benchmark.h>
+#include <dirent.h>
 #include <fcntl.h>
-#include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "temporary_root.h"
+#include "testing/private_dbus_daemon.h"
 
 namespace {
 
@@ -34,6 +43,9 @@ const char* PathName(Path path) {
   }
   return "?";
 }
+
+int g_sheets = 10;
+bool g_failed = false;
 
 std::string ScanProgram() {
   const char* chosen = std::getenv("PW5150_SCAN_PROGRAM");
@@ -69,83 +81,184 @@ Run RunProgram(const std::vector<std::string>& argv, const std::vector<std::stri
   return run;
 }
 
-// A private bus under `root`, configured as the scan wrapper configures it.
-class Bus {
+// The largest peak resident size of the service copies and of the bus that run
+// in one root, watched while they run (the bus starts and ends the copy itself).
+class RootProcessPeaks {
  public:
-  explicit Bus(const std::filesystem::path& root) {
-    const std::string root_env = "PW5150_ROOT=" + root.string();
-    if (RunProgram({PW5150_DEVINSTALL_PROGRAM, "bus-config"}, {root_env}).status != 0) return;
-    const std::filesystem::path socket = root / "dbus" / "bus.socket";
-    pid_ = ::fork();
-    if (pid_ == 0) {
-      // The bus starts the service copy with its own environment.
-      ::setenv("PW5150_ROOT", root.c_str(), 1);
-      ::setenv("PW5150_LIBRARY_PATH", PW5150_ENGINE_FOLDER, 1);
-      const int null = ::open("/dev/null", O_WRONLY);
-      ::dup2(null, STDERR_FILENO);
-      const std::string config = "--config-file=" + (root / "dbus" / "bus.conf").string();
-      ::execlp("dbus-daemon", "dbus-daemon", config.c_str(), "--nofork", nullptr);
-      ::_exit(127);
-    }
-    for (int i = 0; i < 200 && !std::filesystem::exists(socket); ++i) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    if (std::filesystem::exists(socket)) address_ = "unix:path=" + socket.string();
+  explicit RootProcessPeaks(const std::filesystem::path& root)
+      : marker_("PW5150_ROOT=" + root.string()), watcher_([this] {
+          while (!stop_) {
+            Sample();
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+          }
+        }) {}
+  ~RootProcessPeaks() { Stop(); }
+  RootProcessPeaks(const RootProcessPeaks&) = delete;
+  RootProcessPeaks& operator=(const RootProcessPeaks&) = delete;
+
+  // Ends the watch with a last look; the figures are final from then on.
+  void Stop() {
+    stop_ = true;
+    if (watcher_.joinable()) watcher_.join();
+    Sample();
   }
-  ~Bus() {
-    if (pid_ > 0) {
-      ::kill(pid_, SIGTERM);
-      ::waitpid(pid_, nullptr, 0);
-    }
-  }
-  Bus(const Bus&) = delete;
-  Bus& operator=(const Bus&) = delete;
-  const std::string& address() const { return address_; }
+  long service_kb() const { return service_kb_; }
+  long bus_kb() const { return bus_kb_; }
 
  private:
-  pid_t pid_ = -1;
-  std::string address_;
+  static std::string ReadWhole(const std::string& file) {
+    std::ifstream in(file, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  static long PeakKb(const std::string& folder) {
+    const std::string status = ReadWhole(folder + "/status");
+    const std::size_t at = status.find("VmHWM:");
+    return at == std::string::npos ? 0 : std::strtol(status.c_str() + at + 6, nullptr, 10);
+  }
+  bool InRoot(const std::string& folder) const {
+    const std::string environment = ReadWhole(folder + "/environ");
+    for (std::size_t at = 0; at < environment.size();) {
+      const std::size_t end = environment.find('\0', at);
+      if (environment.compare(at, (end == std::string::npos ? environment.size() : end) - at, marker_) == 0) {
+        return true;
+      }
+      if (end == std::string::npos) break;
+      at = end + 1;
+    }
+    return false;
+  }
+  void Sample() {
+    DIR* proc = ::opendir("/proc");
+    if (proc == nullptr) return;
+    while (const dirent* entry = ::readdir(proc)) {
+      if (entry->d_name[0] < '1' || entry->d_name[0] > '9') continue;
+      const std::string folder = std::string("/proc/") + entry->d_name;
+      std::string name = ReadWhole(folder + "/comm");
+      if (!name.empty() && name.back() == '\n') name.pop_back();
+      const bool service = name.rfind("PW5150HS", 0) == 0;
+      const bool bus = name == "dbus-daemon";
+      if ((!service && !bus) || !InRoot(folder)) continue;
+      long& peak = service ? service_kb_ : bus_kb_;
+      peak = std::max(peak, PeakKb(folder));
+    }
+    ::closedir(proc);
+  }
+
+  const std::string marker_;
+  std::atomic<bool> stop_{false};
+  long service_kb_ = 0;
+  long bus_kb_ = 0;
+  std::thread watcher_;  // last: it starts once the rest is ready
 };
+
+// A private bus under `root`, configured as the scan wrapper configures it.
+std::optional<pw::testing::PrivateDbusDaemon> StartBus(const std::filesystem::path& root, std::string& why) {
+  if (RunProgram({PW5150_DEVINSTALL_PROGRAM, "bus-config"}, {"PW5150_ROOT=" + root.string()}).status != 0) {
+    why = "pw5150-devinstall bus-config failed";
+    return std::nullopt;
+  }
+  // The bus starts the service copy with the environment it has now.
+  ::setenv("PW5150_LIBRARY_PATH", PW5150_ENGINE_FOLDER, 1);
+  try {
+    return pw::testing::PrivateDbusDaemon::FromConfig(root / "dbus" / "bus.conf");
+  } catch (const std::exception& error) {
+    why = std::string("no private bus: ") + error.what();
+    return std::nullopt;
+  }
+}
+
+void Fail(benchmark::State& state, const std::string& why) {
+  g_failed = true;
+  state.SkipWithError(why.c_str());
+}
 
 void ScanPeakMemory(benchmark::State& state) {
   const auto path = static_cast<Path>(state.range(0));
   const auto dpi = static_cast<std::uint32_t>(state.range(1));
   // One letter page in 24-bit colour at this resolution.
-  const double page_bytes = 8.5 * dpi * 11.0 * dpi * 3;
-  long peak_kb = 0;
+  const double page_kb = 8.5 * dpi * 11.0 * dpi * 3 / 1024.0;
+  long client_kb = 0;
+  long service_kb = 0;
+  long bus_kb = 0;
   for (auto _ : state) {
     const pw::bench::TemporaryRoot temporary_root;  // first: removed after the bus stopped
     const std::filesystem::path& root = temporary_root.path();
-    std::optional<Bus> bus;
-    std::vector<std::string> env = {"PW5150_ROOT=" + root.string(), std::string("PW5150_LIBRARY_PATH=") + PW5150_ENGINE_FOLDER,
-                                    "PW5150_BUS_ADDRESS="};
+    std::vector<std::string> env = {"PW5150_ROOT=" + root.string(),
+                                    std::string("PW5150_LIBRARY_PATH=") + PW5150_ENGINE_FOLDER, "PW5150_BUS_ADDRESS="};
+    std::optional<pw::testing::PrivateDbusDaemon> bus;
+    std::optional<RootProcessPeaks> peaks;
     if (path == Path::Hal) {
-      bus.emplace(root);
-      if (bus->address().empty()) {
-        state.SkipWithError("no private bus");
+      std::string why;
+      bus = StartBus(root, why);
+      if (!bus) {
+        Fail(state, why);
         break;
       }
       env.back() = "PW5150_BUS_ADDRESS=" + bus->address();
+      peaks.emplace(root);
     }
-    const Run run = RunProgram({ScanProgram(), "--sheets", "1", "--resolution", std::to_string(dpi), "--mode",
-                                path == Path::EngineJpeg ? "jpeg" : "color", "--output", (root / "pages").string()},
+    const Run run = RunProgram({ScanProgram(), "--sheets", std::to_string(g_sheets), "--resolution",
+                                std::to_string(dpi), "--mode", path == Path::EngineJpeg ? "jpeg" : "color",
+                                "--output", (root / "pages").string()},
                                env);
+    if (peaks) {
+      peaks->Stop();
+      service_kb = std::max(service_kb, peaks->service_kb());
+      bus_kb = std::max(bus_kb, peaks->bus_kb());
+    }
     if (run.status != 0) {
-      state.SkipWithError(("the scan ended with " + std::to_string(run.status)).c_str());
+      Fail(state, "the scan ended with " + std::to_string(run.status));
       break;
     }
-    peak_kb = std::max(peak_kb, run.peak_kb);
+    if (path == Path::Hal && service_kb == 0) {
+      Fail(state, "no service copy was seen");
+      break;
+    }
+    client_kb = std::max(client_kb, run.peak_kb);
   }
-  state.SetLabel(std::string(PathName(path)) + " " + std::to_string(dpi) + " dpi");
-  state.counters["peak_MB"] = static_cast<double>(peak_kb) / 1024.0;
-  state.counters["page_MB"] = page_bytes / (1024.0 * 1024.0);
-  state.counters["peak_per_page"] = static_cast<double>(peak_kb) * 1024.0 / page_bytes;
+  state.SetLabel(std::string(PathName(path)) + " " + std::to_string(dpi) + " dpi, " + std::to_string(g_sheets) +
+                 " sheets");
+  state.counters["page_MB"] = page_kb / 1024.0;
+  state.counters["client_per_page"] = static_cast<double>(client_kb) / page_kb;
+  if (path == Path::Hal) {
+    state.counters["service_per_page"] = static_cast<double>(service_kb) / page_kb;
+    state.counters["bus_per_page"] = static_cast<double>(bus_kb) / page_kb;
+  }
 }
+// JPEG pages start at 300 dpi: the scanner cannot compress a page the host must scale.
 BENCHMARK(ScanPeakMemory)
-    ->ArgsProduct({{static_cast<int>(Path::Lld), static_cast<int>(Path::Hal), static_cast<int>(Path::EngineJpeg)},
-                   {200, 300, 600}})
+    ->Args({static_cast<int>(Path::Lld), 200})
+    ->Args({static_cast<int>(Path::Hal), 200})
+    ->Args({static_cast<int>(Path::EngineJpeg), 300})
+    ->Args({static_cast<int>(Path::Lld), 300})
+    ->Args({static_cast<int>(Path::Hal), 300})
+    ->Args({static_cast<int>(Path::EngineJpeg), 600})
+    ->Args({static_cast<int>(Path::Lld), 600})
+    ->Args({static_cast<int>(Path::Hal), 600})
     ->Iterations(1)
     ->Unit(benchmark::kSecond)
     ->UseRealTime();
 
 }  // namespace
+
+int main(int argc, char** argv) {
+  // --sheets=N is ours; the rest is the benchmark library's.
+  std::vector<char*> rest;
+  for (int i = 0; i < argc; ++i) {
+    if (i > 0 && std::strncmp(argv[i], "--sheets=", 9) == 0) {
+      g_sheets = std::atoi(argv[i] + 9);
+      if (g_sheets < 1 || g_sheets > 50) {
+        std::fprintf(stderr, "scan_memory_bench: --sheets takes 1 to 50\n");
+        return 2;
+      }
+      continue;
+    }
+    rest.push_back(argv[i]);
+  }
+  int count = static_cast<int>(rest.size());
+  benchmark::Initialize(&count, rest.data());
+  if (benchmark::ReportUnrecognizedArguments(count, rest.data())) return 2;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return g_failed ? 1 : 0;
+}

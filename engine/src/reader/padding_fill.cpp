@@ -39,16 +39,18 @@ std::size_t MakeGroup(const std::array<std::uint8_t, 3>& v, std::uint8_t mode, s
 
 }  // namespace
 
-void FillBackgroundPadding(std::uint8_t* buffer, std::size_t size, const std::array<std::uint8_t, 3>& value,
-                           std::uint8_t scan_mode, std::uint8_t bit_per_pixel) {
-  if (buffer == nullptr) return;
+std::size_t FillBackgroundPadding(std::uint8_t* buffer, std::size_t size, const std::array<std::uint8_t, 3>& value,
+                                  std::uint8_t scan_mode, std::uint8_t bit_per_pixel) {
+  if (buffer == nullptr) return 0;
   std::uint8_t group[6] = {};
   const std::size_t length = MakeGroup(value, scan_mode, bit_per_pixel, group);
   if (length == 1) {
     std::memset(buffer, group[0], size);
-    return;
+    return size;
   }
-  for (std::size_t at = 0; at + length <= size; at += length) std::memcpy(buffer + at, group, length);
+  const std::size_t whole = size - size % length;
+  for (std::size_t at = 0; at < whole; at += length) std::memcpy(buffer + at, group, length);
+  return whole;
 }
 
 }  // namespace pw::engine

@@ -16,6 +16,8 @@ using pw::engine::LogMessage;
 
 namespace {
 
+constexpr std::uint8_t kUntouchedFill = 0xAA;
+
 pw5150::IOStatus2 PlainRequest(std::uint8_t* buffer, std::uint32_t count) {
   pw5150::IOStatus2 status{};
   status.dwSize = pw5150::kIOStatus2Size;
@@ -54,11 +56,12 @@ PW_EXPORT int PW_STDCALL ReadScanEx(pw5150::ScanBufferInfo* info) {
   }
   LogMessage(1, "ReadScanEx Count=%d,Ptr=%" PRIxPTR, static_cast<int>(info->dwCount),
              reinterpret_cast<std::uintptr_t>(info->pBuffer));
-  if (info->pBuffer != nullptr) std::memset(info->pBuffer, 0xAA, info->dwCount);
   const bool continuous = Job().ContinuousScan;
   pw5150::IOStatus2 status = PlainRequest(info->pBuffer, info->dwCount);
   if (!continuous) status.dwFlags = pw5150::kReadEffectiveFields;
-  const int result = pw::engine::ReadScanEx2Body(status);
+  // The 0xAA fill reaches only the bytes the read leaves alone: a buffer in
+  // shared memory is touched once, not filled and then overwritten.
+  const int result = pw::engine::ReadScanEx2Body(status, kUntouchedFill);
   info->dwEffectiveBytes = continuous ? info->dwCount : status.dwEffectiveSize;
   const pw::engine::ScanParameter& ap = Job().APScanParameter;
   const std::uint64_t line_bytes = static_cast<std::uint64_t>(ap.PixelNum) * ap.BitPerPixel / 8;

@@ -58,12 +58,17 @@ void AppendRawDumps(const ScanJobState& job, const Destinations& d, const pw5150
 
 class BufferFiller {
  public:
-  BufferFiller(ScanJobState& job, pw5150::IOStatus2& s) : job_(job), r_(job.reader), s_(s) {
+  BufferFiller(ScanJobState& job, pw5150::IOStatus2& s, std::optional<std::uint8_t> untouched_fill)
+      : job_(job), r_(job.reader), s_(s), untouched_fill_(untouched_fill) {
     d_ = ChooseDestinations(job, s);
   }
 
   int Run() {
     const ScanParameter& ap = job_.APScanParameter;
+    // No side lands in pBuffer: nothing below writes it.
+    if (untouched_fill_ && s_.pBuffer != d_.front && !(d_.read_rear && d_.rear == s_.pBuffer)) {
+      std::memset(s_.pBuffer, *untouched_fill_, s_.dwBufferSize);
+    }
     // An empty feeder means no page to read, except for the rear page of a
     // sheet already read: its bytes are in the rear pipe whatever the feeder holds.
     if (IsFeederMethod(ap.ScanMethod) && (r_.adf_status & 0x01) == 0 && !r_.rear_page) zero_padding_ = true;
@@ -179,12 +184,19 @@ class BufferFiller {
     const ScanParameter& ap = job_.APScanParameter;
     // The rear first: without a rear buffer both share pBuffer and the front wins.
     if (d_.read_rear && d_.rear != nullptr) {
-      FillBackgroundPadding(d_.rear + delivered_, size, RearPaddingValue(), ap.ScanMode, ap.BitPerPixel);
+      FillTail(d_.rear + delivered_, size,
+               FillBackgroundPadding(d_.rear + delivered_, size, RearPaddingValue(), ap.ScanMode, ap.BitPerPixel));
     }
     if (d_.front != nullptr) {
       const PaddingValue value = r_.rear_page ? RearPaddingValue() : FrontPaddingValue();
-      FillBackgroundPadding(d_.front + delivered_, size, value, ap.ScanMode, ap.BitPerPixel);
+      FillTail(d_.front + delivered_, size,
+               FillBackgroundPadding(d_.front + delivered_, size, value, ap.ScanMode, ap.BitPerPixel));
     }
+  }
+
+  // The bytes past the whole groups of a padding stay as they were, or take the caller's untouched value.
+  void FillTail(std::uint8_t* at, std::uint32_t size, std::size_t written) {
+    if (untouched_fill_ && written < size) std::memset(at + written, *untouched_fill_, size - written);
   }
 
   void Zero(std::uint32_t size) {
@@ -199,6 +211,7 @@ class BufferFiller {
   ScanJobState& job_;
   ReaderState& r_;
   pw5150::IOStatus2& s_;
+  std::optional<std::uint8_t> untouched_fill_;
   Destinations d_;
   std::uint32_t delivered_ = 0;
   std::uint32_t padding_ = 0;
@@ -208,7 +221,7 @@ class BufferFiller {
 
 }  // namespace
 
-int ReadScanEx2Body(pw5150::IOStatus2& s) {
+int ReadScanEx2Body(pw5150::IOStatus2& s, std::optional<std::uint8_t> untouched_fill) {
   LogMessage(1, "=> ReadScanEx2");
   LogMessage(1, "ReadScanEx2: IOStatus2.dwSize=%d", static_cast<int>(s.dwSize));
   LogMessage(1, "ReadScanEx2: IOStatus2.dwFlags=%x", s.dwFlags);
@@ -228,7 +241,7 @@ int ReadScanEx2Body(pw5150::IOStatus2& s) {
     SetStatusPair(kPairParameter);
     result = 0;
   } else {
-    result = BufferFiller(Job(), s).Run();
+    result = BufferFiller(Job(), s, untouched_fill).Run();
   }
   LogMessage(1, "ReadScanEx2 : pStatus->dwReturnsize = %d", static_cast<int>(s.dwReturnsize));
   LogMessage(1, "ReadScanEx2 : pStatus->dwEffectiveSize = %d", static_cast<int>(s.dwEffectiveSize));

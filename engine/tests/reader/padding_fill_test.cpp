@@ -49,6 +49,17 @@ TEST_F(ReaderTest, ReadScanExCountsWholeLinesAndLeavesUnwrittenBytes) {
   EXPECT_EQ(buffer, Join(Bytes(1, 14), {0xF1, 0xF2, 0xF3, 0xF1, 0xF2, 0xF3, 0xAA, 0xAA}));
 }
 
+TEST_F(ReaderTest, ReadScanExLeavesTheFillWhereNoSideIsWritten) {
+  // The rear alone is wanted but there is no rear to read: nothing lands in the buffer.
+  Layout(4, true, /*paired=*/true, /*rear_only=*/true);
+  ResetReaderForFrontPage(Job(), &front_, nullptr, kPaper);
+  Image(Bytes(1, 8));
+  std::vector<std::uint8_t> buffer(8, 0);
+  pw5150::ScanBufferInfo info{buffer.data(), 8, 0, 0};
+  ReadScanEx(&info);
+  EXPECT_EQ(buffer, std::vector<std::uint8_t>(8, 0xAA));
+}
+
 TEST_F(ReaderTest, ReadScanExWithoutWholeBytesPerLineCountsNoLines) {
   Job().APScanParameter.PixelNum = 0;
   StartFrontPage();

@@ -125,6 +125,13 @@ class CKELHALScannerBase : public support::LogBlock {
   std::unique_ptr<support::MSXML6StoreSTL> result_store_;
   com::ComPtr<vbuffer::IRasterBlocks> allocator_;
   std::uint64_t allocated_bytes_ = 0;
+  // The client's buffers of the job being read, held from one Read to the next:
+  // a buffer mapped afresh for each read faults in every one of its pages again.
+  struct JobBuffers {
+    com::ComPtr<vbuffer::IVBuffer> raster;
+    com::ComPtr<vbuffer::IVBuffer> meta;
+  };
+  JobBuffers job_buffers_;
   std::uint64_t client_space_ = 0;
   std::thread device_thread_;
   platform::sync::NamedEvent stop_event_;

@@ -1,7 +1,14 @@
 // A duplex read through the bus into the client's shared raster blocks, every byte checked; code 16's buffer comes back as a file.
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <fstream>
 #include <optional>
+#include <set>
+#include <sstream>
+#include <string>
+#include <thread>
 
 #include "fresh_root.h"
 #include "hal/coclasses.h"
@@ -85,6 +92,50 @@ TEST_F(BusReadTest, ADuplexPageLandsInTheClientsBlocksByteForByte) {
   std::memcpy(&text_offset, view, sizeof(text_offset));
   EXPECT_EQ(text_offset, 40u);
   buffers.meta->UnmapView(view);
+}
+
+// The start addresses at which this process maps the memory file of that inode.
+std::set<std::string> MappingsOf(ino_t inode) {
+  std::set<std::string> starts;
+  std::ifstream maps("/proc/self/maps");
+  for (std::string line; std::getline(maps, line);) {
+    std::istringstream fields(line);
+    std::string range, mode, offset, device;
+    unsigned long long node = 0;
+    fields >> range >> mode >> offset >> device >> node;
+    if (node == inode) starts.insert(range.substr(0, range.find('-')));
+  }
+  return starts;
+}
+
+TEST_F(BusReadTest, TheServiceKeepsAJobsBuffersMappedFromOneReadToTheNextUntilTheJobEnds) {
+  Lld().reads = {GoodRead(4096, 1, Meta().Document(), 1), GoodRead(4096, 2, Meta().Document(), 2),
+                 GoodRead(4096, 6, Meta().Document(), 3)};
+  ClientBuffers buffers = MakeClientBuffers(4096, 1);
+  com::ComPtr<vbuffer::IVBufferSpace> spaced;
+  ASSERT_TRUE(com::SUCCEEDED(spaced.QueryFrom(buffers.blocks.Get())));
+  int fd = -1;
+  ASSERT_EQ(spaced->GetFileDescriptor(&fd), com::S_OK);
+  struct stat info {};
+  ASSERT_EQ(::fstat(fd, &info), 0);
+  // The client's own mapping, and the service's once it has read into the buffer.
+  ASSERT_EQ(MappingsOf(info.st_ino).size(), 1u);
+  ASSERT_EQ(hal_->Read(buffers.raster_name.Get(), buffers.meta_name.Get(), 1), com::S_OK);
+  const std::set<std::string> during_job = MappingsOf(info.st_ino);
+  EXPECT_EQ(during_job.size(), 2u);
+  ASSERT_EQ(hal_->Read(buffers.raster_name.Get(), buffers.meta_name.Get(), 2), com::S_OK);
+  EXPECT_EQ(MappingsOf(info.st_ino), during_job) << "mapped afresh within one job";
+  ASSERT_EQ(buffers.blocks->FirstBlock(), com::S_OK);
+  ExpectBlock(*buffers.blocks, 4096, 2, 2);
+  ASSERT_EQ(hal_->Read(buffers.raster_name.Get(), buffers.meta_name.Get(), 6), com::S_OK);
+  ExpectBlock(*buffers.blocks, 4096, 3, 6);
+  // The job ended: the service lets go of the client's memory (its call ends
+  // just after the answer is on its way).
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (MappingsOf(info.st_ino).size() > 1 && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  EXPECT_EQ(MappingsOf(info.st_ino).size(), 1u);
 }
 
 TEST_F(BusReadTest, Code16sBufferComesBackAndTheClientOpensItByName) {
