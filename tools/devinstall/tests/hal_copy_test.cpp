@@ -8,6 +8,8 @@
 #include <filesystem>
 #include <sstream>
 
+#include "bus_files.h"
+#include "bus_name.h"
 #include "command_line.h"
 #include "hal_copy.h"
 #include "platform/registry/registry.h"
@@ -152,6 +154,24 @@ TEST(HalServiceProgram, HelpAndWrongArgumentsAreAnsweredWithTheUsage) {
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == c.code) << c.args << ": " << status << "\n" << said;
     EXPECT_NE(said.find("usage: PW5150HS_<instance>_<digit>"), std::string::npos) << c.args << ": " << said;
   }
+}
+
+// On the system, registration writes no file below /usr: the activation files
+// go under /var/lib/pw5150, and a snippet beside the policies in /etc names
+// their folder to the system bus, which reads none of its own there.
+TEST(HalBusFiles, TheSystemsFilesGoUnderEtcAndVarLibAndTheBusIsToldWhere) {
+  const std::string root = std::getenv("PW5150_ROOT");
+  ::unsetenv("PW5150_ROOT");
+  const fs::path activation = hal::bus::ActivationFolder();
+  const fs::path policies = hal::bus::PolicyFolder();
+  const fs::path snippet = hal::service::ServiceFolderConfigFile();
+  ::setenv("PW5150_ROOT", root.c_str(), 1);
+  EXPECT_EQ(activation, "/var/lib/pw5150/dbus/system-services");
+  EXPECT_EQ(policies, "/etc/dbus-1/system.d");
+  EXPECT_EQ(snippet, "/etc/dbus-1/system.d/pw5150-services.conf");
+  EXPECT_NE(hal::service::ServiceFolderConfigText(activation).find(
+                "<servicedir>/var/lib/pw5150/dbus/system-services</servicedir>"),
+            std::string::npos);
 }
 
 }  // namespace
