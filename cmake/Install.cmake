@@ -5,10 +5,12 @@
 #
 # Our shared libraries share <libdir>/pw5150: the programs find them by an
 # $ORIGIN run path, so a moved prefix still works, and a module finds the others
-# in its own folder. The scan client and pw5150-devinstall find them there too
-# (tools/devinstall/beside_program.h). The HAL service program lives there as
-# well; its copies, which registration puts in the program folder under
-# /var/lib/pw5150, find the libraries by the configured folder.
+# in its own folder; a module loaded by name is looked for there too, beside the
+# platform library (platform/dylib). The scan client and pw5150-devinstall find
+# them there as well (tools/devinstall/beside_program.h). The HAL service
+# program lives there too; its copies, which registration puts in the program
+# folder under /var/lib/pw5150, find the libraries by the module folder's
+# absolute path, written into the installed program once the prefix is known.
 #
 # System files go where udev, systemd and D-Bus read them only with a system
 # prefix (/usr: the distribution's folders under /usr/lib and /usr/share;
@@ -38,10 +40,18 @@ file(RELATIVE_PATH pw_libraries_from_bindir ${CMAKE_INSTALL_FULL_BINDIR} ${CMAKE
 set_target_properties(${pw_installed_programs} PROPERTIES INSTALL_RPATH "$ORIGIN/${pw_libraries_from_bindir}")
 install(TARGETS ${pw_installed_programs} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 # The service program's copies live in the program folder, away from the
-# libraries: their run path names the maker's common-files folder, which a
-# system install links to the library folder (below).
-set_target_properties(PW5150HS PROPERTIES INSTALL_RPATH "$ORIGIN:/usr/lib/Lumora")
+# libraries: their run path names the module folder under the prefix given at
+# install time (`cmake --install --prefix` may change it after configuring).
+# The run path is rewritten in place, so the configured one reserves room for
+# a long prefix.
+string(REPEAT "/" 1024 pw_rpath_room)
+set_target_properties(PW5150HS PROPERTIES INSTALL_RPATH "$ORIGIN:${pw_rpath_room}")
 install(TARGETS PW5150HS RUNTIME DESTINATION ${pw_module_dir})
+install(CODE "set(pw_module_dir [[${pw_module_dir}]])")
+install(CODE [[
+  file(RPATH_SET FILE "$ENV{DESTDIR}${CMAKE_INSTALL_PREFIX}/${pw_module_dir}/PW5150HS"
+       NEW_RPATH "$ORIGIN:${CMAKE_INSTALL_PREFIX}/${pw_module_dir}")
+]])
 install(FILES README.md outside/simscanner/SIMULATOR.md DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/pw5150)
 
 set(PW5150_SYSTEM_FILES AUTO CACHE STRING
@@ -53,7 +63,6 @@ install(CODE "
   set(pw_sources [[${PROJECT_SOURCE_DIR}]])
   set(pw_static [[${PW5150_STATIC_FILES_DIR}]])
   set(pw_choice [[${PW5150_SYSTEM_FILES}]])
-  set(pw_module_dir [[${pw_module_dir}]])
 ")
 install(CODE [[
   set(pw_system OFF)
@@ -81,18 +90,6 @@ install(CODE [[
 ]])
 install(CODE [[
   if(pw_system)
-    # The maker's common-files folder, where the drivers look for the modules
-    # they load by name, is the modules' folder.
-    set(pw_common "$ENV{DESTDIR}/usr/lib/Lumora")
-    set(pw_target "${CMAKE_INSTALL_PREFIX}/${pw_module_dir}")
-    if(NOT IS_SYMLINK "${pw_common}" AND EXISTS "${pw_common}")
-      message(FATAL_ERROR "${pw_common} exists and is not a link to ${pw_target}")
-    endif()
-    file(MAKE_DIRECTORY "$ENV{DESTDIR}/usr/lib")
-    file(REMOVE "${pw_common}")
-    file(CREATE_LINK "${pw_target}" "${pw_common}" SYMBOLIC)
-    message(STATUS "Link: ${pw_common} -> ${pw_target}")
-
     # The state folders as tmpfiles.d makes them at boot, made now as well
     # (modes with the sticky bit are beyond install(DIRECTORY), hence chmod).
     foreach(entry "var/lib/pw5150 755" "var/lib/pw5150/registry 755" "var/lib/pw5150/programfiles 755"

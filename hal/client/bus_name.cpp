@@ -31,12 +31,14 @@ bool SystemBusFolders() { return Root() == nullptr; }
 
 std::filesystem::path ActivationFolder() {
   if (const char* root = Root()) return std::filesystem::path(root) / "dbus" / "services";
-  return "/usr/share/dbus-1/system-services";
+  // Run-time registration stays out of /usr: the system bus learns of this
+  // folder from a snippet beside the policies (ServiceFolderConfig).
+  return "/var/lib/pw5150/dbus/system-services";
 }
 
 std::filesystem::path PolicyFolder() {
   if (const char* root = Root()) return std::filesystem::path(root) / "dbus" / "system.d";
-  return "/usr/share/dbus-1/system.d";
+  return "/etc/dbus-1/system.d";
 }
 
 }  // namespace pw::hal::bus

@@ -21,7 +21,8 @@ std::string BusNameOf(const com::CLSID& clsid);
 std::string BusAddress();
 
 // Where activation files and bus policies go: under $PW5150_ROOT/dbus when the
-// variable is set (a private bus), else the system bus's folders.
+// variable is set (a private bus), else /var/lib/pw5150/dbus/system-services
+// and the administrator's /etc/dbus-1/system.d, which the system bus reads.
 std::filesystem::path ActivationFolder();
 std::filesystem::path PolicyFolder();
 // Whether the files are for the system bus (activated copies then run as root).

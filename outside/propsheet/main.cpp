@@ -11,6 +11,7 @@
 
 #include "cli/command_line.h"
 #include "device_values.h"
+#include "display_check.h"
 #include "message_answers.h"
 #include "page_script.h"
 #include "local_server_activator.h"
@@ -93,6 +94,15 @@ int main(int argc, char** argv) {
   Options parsed;
   if (const auto done = Parse(argc, argv, parsed)) return *done;
   const Options* const options = &parsed;
+  // Qt aborts a program that has no display; a sheet only drawn into a file needs none.
+  if (options->screenshot.isEmpty()) {
+    if (const std::string missing = pw::propsheet::MissingDisplay(); !missing.empty()) {
+      std::fprintf(stderr, "pw5150-properties: %s\n", missing.c_str());
+      return 1;
+    }
+  } else {
+    pw::propsheet::DrawWithoutDisplayIfNeeded();
+  }
   QApplication app(argc, argv);
 
   // Unattended: what a box would tell the user is printed with the values.

@@ -68,14 +68,17 @@ Library Library::OpenFromSearchPath(std::string_view file_name) {
                  "refused to load \"" + std::string(file_name) + "\": not a bare file name");
     return library;
   }
-  for (const std::filesystem::path& folder : SearchFolders()) {
+  std::vector<std::filesystem::path> folders = SearchFolders();
+  // Installed programs need no variable to find the stack's own modules.
+  if (std::filesystem::path modules = StackModuleFolder(); !modules.empty()) folders.push_back(std::move(modules));
+  for (const std::filesystem::path& folder : folders) {
     const std::filesystem::path candidate = folder / name;
     std::error_code ec;
     if (std::filesystem::is_regular_file(candidate, ec)) return Open(candidate);
   }
   Library library;
   library.Fail(win::ERROR_MOD_NOT_FOUND,
-               "\"" + std::string(file_name) + "\" is in none of the library search folders");
+               "\"" + std::string(file_name) + "\" is in none of the library search folders nor the stack's module folder");
   return library;
 }
 

@@ -1,6 +1,8 @@
 // The library search folders, kept in the process environment so that every module shares them.
 #include "platform/dylib/search_path.h"
 
+#include <dlfcn.h>
+
 #include <cstdlib>
 #include <string>
 #include <string_view>
@@ -63,6 +65,15 @@ std::vector<std::filesystem::path> SearchFolders() {
     if (folder.is_absolute()) folders.push_back(std::move(folder));
   }
   return folders;
+}
+
+std::filesystem::path StackModuleFolder() {
+  // This file is compiled into the shared platform library: the loader names
+  // the file that holds this very function.
+  Dl_info info{};
+  if (dladdr(reinterpret_cast<const void*>(&StackModuleFolder), &info) == 0 || info.dli_fname == nullptr) return {};
+  const std::filesystem::path library(info.dli_fname);
+  return library.is_absolute() ? library.parent_path() : std::filesystem::path();
 }
 
 bool PrependSearchFolder(const std::filesystem::path& folder) {

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <sstream>
 #include <system_error>
+#include <vector>
 
 #include "platform/atomic_file.h"
 #include "systemctl.h"
@@ -36,7 +37,30 @@ std::string ReadText(const fs::path& path) {
   return text.str();
 }
 
+// Whether registration wrote the template at `path`: its text is exactly
+// what registration writes. The package's own template (which says it came
+// with the package) is never replaced or removed by registration.
+bool IsRegistrationTemplate(const fs::path& path) { return ReadText(path) == TemplateUnitText(); }
+
+// The template the service manager finds: the one in the unit folder, else,
+// on the system, one a package put where systemd reads units.
+fs::path InstalledTemplate() {
+  std::vector<fs::path> folders{UnitFolder()};
+  if (TestRoot().empty()) {
+    folders.insert(folders.end(), {"/run/systemd/system", "/usr/local/lib/systemd/system", "/usr/lib/systemd/system",
+                                   "/lib/systemd/system"});
+  }
+  std::error_code error;
+  for (const fs::path& folder : folders) {
+    if (fs::is_regular_file(folder / TemplateName(), error)) return folder / TemplateName();
+  }
+  return {};
+}
+
 bool WriteTemplate() {
+  if (const fs::path installed = InstalledTemplate(); !installed.empty() && !IsRegistrationTemplate(installed)) {
+    return true;
+  }
   const fs::path path = UnitFolder() / TemplateName();
   const std::string text = TemplateUnitText();
   std::error_code error;
@@ -48,9 +72,10 @@ bool WriteTemplate() {
 bool WriteWantsLink(std::string_view instance) {
   std::error_code error;
   const fs::path link = WantsLink(instance);
+  const fs::path target = InstalledTemplate();
   fs::create_directories(link.parent_path(), error);
   fs::remove(link, error);
-  fs::create_symlink(UnitFolder() / TemplateName(), link, error);
+  fs::create_symlink(target.empty() ? UnitFolder() / TemplateName() : target, link, error);
   return !error;
 }
 
@@ -131,8 +156,13 @@ UnitResult UninstallService(std::string_view instance, const std::function<void(
   // Removed here too: a unit disabled by the manager has no link left, and
   // one it could not disable must not come back at the next start-up.
   if (!RemovePath(WantsLink(instance)) || !RemovePath(DropInFolder(instance))) return UnitResult::DeleteFailed;
-  // The template goes with the last instance.
-  if (!AnyInstanceLeft() && !RemovePath(UnitFolder() / TemplateName())) return UnitResult::DeleteFailed;
+  // The template goes with the last instance when registration wrote it; one
+  // the package installed stays for the next registration.
+  const fs::path own_template = UnitFolder() / TemplateName();
+  if (!AnyInstanceLeft() && fs::exists(own_template, error) && IsRegistrationTemplate(own_template) &&
+      !RemovePath(own_template)) {
+    return UnitResult::DeleteFailed;
+  }
   if (managed && !RunSystemctl({"daemon-reload"})) return UnitResult::ManagerFailed;
   return UnitResult::Ok;
 }

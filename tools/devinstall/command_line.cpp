@@ -111,7 +111,14 @@ int Remove(const std::vector<std::string>& args, std::ostream& out, std::ostream
   }
   if (const auto done = ParseCommand(line, args, out, err)) return *done;
   if (given != 1) return Usage(err, "remove needs exactly one of --instance, --path or --serial");
-  const RemoveResult result = devinstall::Remove(request);
+  RemoveResult result = FindRemoval(request);
+  // What `hal` made for the scanner goes first: a copy left behind would be
+  // started at the next boot for a scanner that is gone.
+  if (result.error == 0 && RemoveHalCopies(result.removed.front(), out, err) != 0) {
+    err << "pw5150-devinstall: the scanner stays installed until its service copies can be removed\n";
+    return 1;
+  }
+  if (result.error == 0) result = devinstall::Remove(request);
   if (result.error != 0) {
     err << "pw5150-devinstall: cannot remove: " << result.message << " (error " << result.error << ")"
         << NeedsRootHint(result.error) << "\n";

@@ -193,7 +193,7 @@ InstallResult Install(const InstallRequest& request) {
   return result;
 }
 
-RemoveResult Remove(const RemoveRequest& request) {
+RemoveResult FindRemoval(const RemoveRequest& request) {
   RemoveResult result;
   const Enumeration installed = EnumerateDeviceInterfaces(Which::All);
   std::vector<std::string> matches;
@@ -223,14 +223,20 @@ RemoveResult Remove(const RemoveRequest& request) {
     result.message = "several installed devices match; name one by its instance";
     return result;
   }
+  result.removed = matches;
+  return result;
+}
+
+RemoveResult Remove(const RemoveRequest& request) {
+  RemoveResult result = FindRemoval(request);
+  if (result.error != win::ERROR_SUCCESS) return result;
   registry::Key parent;
   result.error = parent.Open(registry::HKEY_LOCAL_MACHINE, stillimage::kClassKeyPath, registry::KEY_ALL_ACCESS);
-  if (result.error == win::ERROR_SUCCESS) result.error = parent.DeleteTree(matches.front());
+  if (result.error == win::ERROR_SUCCESS) result.error = parent.DeleteTree(result.removed.front());
   if (result.error != win::ERROR_SUCCESS) {
     result.message = "the device's key cannot be deleted";
-    return result;
+    result.removed.clear();
   }
-  result.removed = matches;
   return result;
 }
 

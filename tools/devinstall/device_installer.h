@@ -54,6 +54,9 @@ struct RemoveResult {
   std::vector<std::string> removed;  // instances
 };
 
+// The one installed instance the request names (in `removed`), deleting
+// nothing; the same refusals as Remove.
+RemoveResult FindRemoval(const RemoveRequest& request);
 // Deletes the instance key with everything the stack wrote into it. A serial
 // that more than one installed device has is refused (name the instance).
 RemoveResult Remove(const RemoveRequest& request);

@@ -4,12 +4,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cstdlib>
 #include <filesystem>
 #include <system_error>
 
 #include "beside_program.h"
 #include "command_parse.h"
+#include "inproc_servers.h"
 #include "platform/win_error.h"
 #include "private_bus.h"
 #include "support/util/search_path.h"
@@ -48,10 +50,10 @@ std::error_code ReplaceCopy(const fs::path& program, const fs::path& copy) {
   fs::create_hard_link(program, fresh, error);
   if (error) fs::copy_file(program, fresh, fs::copy_options::overwrite_existing, error);
   if (!error) fs::rename(fresh, copy, error);
-  if (error) {
-    std::error_code ignored;
-    fs::remove(fresh, ignored);
-  }
+  // Also after a rename that succeeded: when the copy is already a link to the
+  // program, the new name and the old are one file and rename leaves both.
+  std::error_code ignored;
+  fs::remove(fresh, ignored);
   return error;
 }
 
@@ -100,6 +102,12 @@ int InstallHalCopy(const std::vector<std::string>& args, std::ostream& out, std:
     return 2;
   }
   if (program.empty()) program = DefaultServiceProgram();
+  // A copy reads its pages into buffers it creates by class: without them
+  // registered it cannot serve a single Read.
+  if (const std::string failed = RegisterInprocServer(BufferClassesLibrary()); !failed.empty()) {
+    err << "pw5150-devinstall: " << failed << "\n";
+    return 1;
+  }
   std::error_code error;
   fs::create_directories(ProgramFolder(), error);
   const fs::path copy = ProgramFolder() / (std::string(kCopyPrefix) + instance + "_" + std::to_string(digit));
@@ -118,6 +126,42 @@ int InstallHalCopy(const std::vector<std::string>& args, std::ostream& out, std:
   }
   out << "registered " << copy.string() << (local_server ? "" : " as a service") << "\n";
   return 0;
+}
+
+std::vector<fs::path> HalCopiesOf(const std::string& instance) {
+  std::vector<fs::path> copies;
+  const std::string prefix = std::string(kCopyPrefix) + instance + "_";
+  std::error_code error;
+  for (fs::directory_iterator it(ProgramFolder(), error), end; !error && it != end; it.increment(error)) {
+    const std::string name = it->path().filename().string();
+    if (name.size() == prefix.size() + 1 && name.starts_with(prefix) && std::isdigit(static_cast<unsigned char>(name.back()))) {
+      copies.push_back(it->path());
+    }
+  }
+  return copies;
+}
+
+int RemoveHalCopies(const std::string& instance, std::ostream& out, std::ostream& err) {
+  int failed = 0;
+  for (const fs::path& copy : HalCopiesOf(instance)) {
+    // The copy itself knows what its registration made (its unit, drop-in
+    // and link, its bus files and class keys) and undoes exactly that.
+    const int result = RunCopy(copy, "-UnregServer");
+    std::error_code error;
+    if (result == 0) fs::remove(copy, error);
+    if (result != 0 || error) {
+      err << "pw5150-devinstall: cannot remove " << copy.string() << ": "
+          << (result != 0 ? "-UnregServer ended with " + std::to_string(result) : error.message())
+          << NeedsRootHint(result == win::ERROR_ACCESS_DENIED || error == std::errc::permission_denied
+                               ? win::ERROR_ACCESS_DENIED
+                               : 0)
+          << "\n";
+      ++failed;
+      continue;
+    }
+    out << "removed " << copy.string() << "\n";
+  }
+  return failed;
 }
 
 int RefreshHalCopies(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {

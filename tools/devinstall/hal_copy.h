@@ -18,6 +18,13 @@ int InstallHalCopy(const std::vector<std::string>& args, std::ostream& out, std:
 // again from the service program, so that an upgraded stack reaches them.
 int RefreshHalCopies(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 
+// The program copies PW5150HS_<instance>_<digit> of one device instance.
+std::vector<std::filesystem::path> HalCopiesOf(const std::string& instance);
+// Unregisters each copy of the instance (-UnregServer: its service, bus files
+// and class keys) and deletes it; what failed goes to `err`. The number of
+// copies that could not be removed.
+int RemoveHalCopies(const std::string& instance, std::ostream& out, std::ostream& err);
+
 // The folder of the program copies (the "Program Files" folder).
 std::filesystem::path ProgramFolder();
 // The service program the copies are made from: the installed one beside this

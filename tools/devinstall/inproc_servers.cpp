@@ -1,11 +1,14 @@
 // Registering the in-process servers a HAL client creates by class: the in-process HAL and the buffer classes.
 #include "inproc_servers.h"
 
+#include <cstdio>
+
 #include "beside_program.h"
 #include "command_parse.h"
 #include "platform/com/hresult.h"
 #include "platform/com/server_exports.h"
 #include "platform/dylib/library.h"
+#include "platform/win_error.h"
 
 namespace pw::devinstall {
 
@@ -14,7 +17,14 @@ std::string RegisterInprocServer(const std::filesystem::path& server) {
   platform::dylib::Library library = platform::dylib::Library::Open(server);
   auto registrar = library.Function<com::DllRegisterServerFunction>(com::kDllRegisterServerName);
   if (registrar == nullptr) return "cannot load " + server.string();
-  if (com::FAILED(registrar())) return server.string() + " could not register its classes";
+  if (const com::HRESULT hr = registrar(); com::FAILED(hr)) {
+    // The class keys live in the machine's registry, which only root changes;
+    // the registrar answers a key it cannot write with SELFREG_E_CLASS.
+    char code[16];
+    std::snprintf(code, sizeof code, "0x%08X", static_cast<unsigned>(hr));
+    return server.string() + " could not register its classes (" + code + ")" +
+           NeedsRootHint(hr == com::E_ACCESSDENIED || hr == com::SELFREG_E_CLASS ? win::ERROR_ACCESS_DENIED : 0);
+  }
   return {};
 }
 

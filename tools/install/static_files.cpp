@@ -40,6 +40,10 @@ int main(int argc, char** argv) {
   }
   fs::remove_all(scratch);
   fs::create_directories(out / "systemd/system");
-  std::ofstream(out / "systemd/system/pw5150hs@.service") << pw::platform::service::TemplateUnitText();
+  // Marked as the package's, so that registration, which writes the same
+  // template where none is installed, never replaces or removes this one.
+  std::ofstream(out / "systemd/system/pw5150hs@.service")
+      << "# Installed with the package; registration of a program copy leaves it in place.\n"
+      << pw::platform::service::TemplateUnitText();
   return 0;
 }

@@ -22,6 +22,34 @@ bool Names(const std::string& token, const char* name) {
 
 }  // namespace
 
+const char* const kProgramUsage =
+    "usage: PW5150HS_<instance>_<digit> [-RegServer | -UnregServer | -RegServerPerUser | -UnregServerPerUser | -Service]\n"
+    "\n"
+    "The HAL service program of the PW5150 scanner. Each installed scanner gets its own\n"
+    "copy, named for its device instance and one of ten service identities (the digit);\n"
+    "pw5150-devinstall hal makes and registers it. A switch (- or /, any letter case)\n"
+    "registers or unregisters the copy and ends with the result as exit code:\n"
+    "  -RegServer            register as a plain local server, which the bus starts on demand\n"
+    "  -Service              register as a service with its systemd unit, started with the system\n"
+    "  -UnregServer          remove the registration, the unit and the bus files\n"
+    "  -RegServerPerUser, -UnregServerPerUser   the same in the calling account's classes\n"
+    "Without a switch the copy serves its scanner's HAL on the bus.\n";
+
+Request CheckArguments(const std::vector<std::string>& arguments, std::string& wrong) {
+  for (const auto& token : arguments) {
+    if (token == "--help" || token == "-h" || token == "-?" || token == "/?" || Names(token, "help")) return Request::Help;
+  }
+  for (const auto& token : arguments) {
+    bool known = Names(token, "Service") || Names(token, "Embedding") || Names(token, "Automation");
+    for (const auto& [name, which] : kRegistrationSwitches) known = known || Names(token, name);
+    if (!known) {
+      wrong = token;
+      return Request::Wrong;
+    }
+  }
+  return Request::Run;
+}
+
 bool HasSwitch(const std::vector<std::string>& arguments, const char* name) {
   for (const auto& token : arguments) {
     if (Names(token, name)) return true;

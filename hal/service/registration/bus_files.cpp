@@ -31,6 +31,31 @@ std::string ActivationFileText(const std::string& name, const std::string& exec,
   return text;
 }
 
+std::string ServiceFolderConfigText(const std::filesystem::path& folder) {
+  return "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-BUS Bus Configuration 1.0//EN\"\n"
+         " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
+         "<!-- Where the PW5150 HAL service copies' activation files are written when\n"
+         "     they are registered; removed with the last of them. -->\n"
+         "<busconfig>\n"
+         "  <servicedir>" + folder.string() + "</servicedir>\n"
+         "</busconfig>\n";
+}
+
+std::filesystem::path ServiceFolderConfigFile() { return bus::PolicyFolder() / "pw5150-services.conf"; }
+
+namespace {
+
+bool AnyActivationFileLeft() {
+  std::error_code error;
+  for (std::filesystem::directory_iterator it(bus::ActivationFolder(), error), end; !error && it != end;
+       it.increment(error)) {
+    if (it->path().extension() == ".service") return true;
+  }
+  return false;
+}
+
+}  // namespace
+
 com::HRESULT WriteBusFiles(const com::CLSID& clsid, const std::u16string& program_path,
                            const std::string& systemd_service) {
   const auto exec = platform::Utf16ToUtf8(program_path);
@@ -49,7 +74,11 @@ com::HRESULT WriteBusFiles(const com::CLSID& clsid, const std::u16string& progra
       "    <allow send_destination=\"" + name + "\"/>\n"
       "  </policy>\n"
       "</busconfig>\n";
-  return platform::WriteFileAtomically(ActivationFile(name), activation) &&
+  std::error_code missing;
+  const bool folder_known = !bus::SystemBusFolders() || std::filesystem::exists(ServiceFolderConfigFile(), missing) ||
+                            platform::WriteFileAtomically(ServiceFolderConfigFile(),
+                                                          ServiceFolderConfigText(bus::ActivationFolder()));
+  return folder_known && platform::WriteFileAtomically(ActivationFile(name), activation) &&
                  platform::WriteFileAtomically(PolicyFile(name), policy)
              ? com::S_OK
              : com::E_FAIL;
@@ -60,6 +89,7 @@ void RemoveBusFiles(const com::CLSID& clsid) {
   std::error_code error;
   std::filesystem::remove(ActivationFile(name), error);
   std::filesystem::remove(PolicyFile(name), error);
+  if (bus::SystemBusFolders() && !AnyActivationFileLeft()) std::filesystem::remove(ServiceFolderConfigFile(), error);
 }
 
 }  // namespace pw::hal::service

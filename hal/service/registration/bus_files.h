@@ -1,6 +1,7 @@
 // The D-Bus activation file and bus policy of a program copy's bus name.
 #pragma once
 
+#include <filesystem>
 #include <string>
 
 #include "platform/com/guid.h"
@@ -18,12 +19,20 @@ inline constexpr const char* kStartedByBusSwitch = "Embedding";
 std::string ActivationFileText(const std::string& name, const std::string& exec, const std::string& systemd_service,
                                bool system_bus);
 
+// A bus configuration snippet that adds `folder` to the folders the bus reads
+// activation files from (the system bus reads none of its own below /etc or
+// /var/lib); it goes beside the policies as ServiceFolderConfigFile().
+std::string ServiceFolderConfigText(const std::filesystem::path& folder);
+std::filesystem::path ServiceFolderConfigFile();
+
 // Writes the activation file (Exec = the program copy; SystemdService = the
 // copy's service unit when given and the files go to the system bus) and the
 // policy (only root may own the name; everyone may call it). E_FAIL when a
-// file cannot be written.
+// file cannot be written. For the system bus the snippet that names the
+// activation folder is written too when missing.
 com::HRESULT WriteBusFiles(const com::CLSID& clsid, const std::u16string& program_path,
                            const std::string& systemd_service = {});
+// Removes them, and the snippet once no activation file is left.
 void RemoveBusFiles(const com::CLSID& clsid);
 
 }  // namespace pw::hal::service

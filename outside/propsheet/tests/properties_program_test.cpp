@@ -100,6 +100,18 @@ TEST_F(PropertiesProgramTest, HelpAndBadArgumentsNeedNoDisplay) {
   EXPECT_EQ(Run({"--click", "apply"}), 2) << "a click needs --screenshot";
 }
 
+// Without a display the sheet is not shown but refused with a message (not
+// Qt's abort, 134); a sheet drawn into a file needs no display at all.
+TEST_F(PropertiesProgramTest, WithoutADisplayOnlyTheDrawnSheetRuns) {
+  unsetenv("QT_QPA_PLATFORM");
+  unsetenv("DISPLAY");
+  unsetenv("WAYLAND_DISPLAY");
+  EXPECT_EQ(Run({"--instance", "0", "--page", "1"}), 1);
+  const std::filesystem::path shot = root_ / "headless.png";
+  EXPECT_EQ(Run({"--instance", "0", "--screenshot", shot.string()}), 0);
+  EXPECT_FALSE(QImage(QString::fromStdString(shot.string())).isNull());
+}
+
 TEST_F(PropertiesProgramTest, UnknownScannerAndBadArgumentsFail) {
   EXPECT_EQ(Run({"--name", "No such scanner"}), 1);
   EXPECT_EQ(Run({"--instance", "7"}), 1);

@@ -100,6 +100,20 @@ TEST(Library, FindsBareNamesOnlyInTheSearchFolders) {
   }
 }
 
+// An installed program sets no search folders: the stack's own modules lie
+// beside the platform library, and a bare name is found there last.
+TEST(Library, FindsTheStacksModulesBesideThePlatformLibraryWithoutSearchFolders) {
+  ASSERT_TRUE(SetSearchFolders({}));
+  const std::filesystem::path modules = StackModuleFolder();
+  ASSERT_TRUE(std::filesystem::is_regular_file(modules / "libpw5150platform.so")) << modules;
+  Library found = Library::OpenFromSearchPath("libpw5150platform.so");
+  ASSERT_TRUE(found.IsLoaded()) << found.Error();
+  EXPECT_EQ(found.Path(), modules / "libpw5150platform.so");
+  const Library missing = Library::OpenFromSearchPath("libPW5150Nowhere.so");
+  EXPECT_EQ(missing.WinError(), win::ERROR_MOD_NOT_FOUND);
+  EXPECT_NE(missing.Error().find("module folder"), std::string::npos) << missing.Error();
+}
+
 TEST(SearchFolders, PrependAppendAndRefusals) {
   ASSERT_TRUE(SetSearchFolders({}));
   EXPECT_TRUE(SearchFolders().empty());

@@ -157,5 +157,20 @@ TEST(ServiceUnitTest, AnUnwritableUnitFolderFailsTheInstallAndLeavesNoHalfInstan
   EXPECT_TRUE(fs::is_regular_file(folder));
 }
 
+// A template the package installed is the package's: registration uses it and
+// neither rewrites nor removes it, even with the last instance.
+TEST(ServiceUnitTest, ThePackagesTemplateOutlivesEveryRegistration) {
+  const fs::path path = UnitFolder() / "pw5150hs@.service";
+  const std::string packaged = "# Installed with the package.\n" + TemplateUnitText();
+  fs::create_directories(path.parent_path());
+  std::ofstream(path) << packaged;
+  ASSERT_EQ(InstallService(Unit("0000_0")), UnitResult::Ok);
+  EXPECT_EQ(ReadText(path), packaged);
+  EXPECT_EQ(fs::read_symlink(UnitFolder() / "multi-user.target.wants" / "pw5150hs@0000_0.service"), path);
+  ASSERT_EQ(UninstallService("0000_0"), UnitResult::Ok);
+  EXPECT_EQ(ReadText(path), packaged);
+  EXPECT_FALSE(IsServiceInstalled("0000_0"));
+}
+
 }  // namespace
 }  // namespace pw::platform::service

@@ -45,6 +45,12 @@ std::filesystem::path CommonProgramFiles() {
 }  // namespace
 
 std::filesystem::path CommonFilesFolder() {
+  // Installed, the maker's folder is the stack's module folder itself, found
+  // from where the stack was loaded: nothing outside the install prefix has to
+  // point at it.
+  if (UnderRoot("common").empty()) {
+    if (const auto modules = dylib::StackModuleFolder(); !modules.empty()) return modules / "";
+  }
   // operator/ puts exactly one separator between them, whether or not the
   // folder already ends in one.
   return CommonProgramFiles() / kMakerFolder / "";

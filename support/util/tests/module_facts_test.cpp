@@ -92,6 +92,8 @@ TEST(UtilSearchPathTest, KnownFoldersLieUnderTheRootOrInTheirInstalledPlaces) {
   EXPECT_EQ(ProgramFilesFolder(), "/var/lib/pw5150/programfiles");
   EXPECT_EQ(UserAppDataFolder(), "/home/u/.cfg/pw5150");
   EXPECT_EQ(SystemFolder().parent_path(), "/usr");
+  // Installed, the maker's folder is the stack's own module folder, whatever the prefix.
+  EXPECT_EQ(CommonFilesFolder(), dylib::StackModuleFolder() / "");
   setenv("PW5150_ROOT", saved.c_str(), 1);
 }
 

@@ -175,30 +175,34 @@ TEST(DevinstallTest, AnAccountWithoutTheRightIsToldThatInstallingNeedsRoot) {
   const std::filesystem::path registry = std::filesystem::path(std::getenv("PW5150_ROOT")) / "registry";
   // Readable by every account, as the installed registry folder is.
   ASSERT_EQ(::chmod(registry.parent_path().c_str(), 0755), 0);
-  int pipe_fds[2];
-  ASSERT_EQ(::pipe(pipe_fds), 0);
-  const pid_t child = ::fork();
-  if (child == 0) {
+  for (const std::vector<std::string>& command : {std::vector<std::string>{"install", "--simulator"},
+                                                   std::vector<std::string>{"inproc"}}) {
+    SCOPED_TRACE(command.front());
+    int pipe_fds[2];
+    ASSERT_EQ(::pipe(pipe_fds), 0);
+    const pid_t child = ::fork();
+    if (child == 0) {
+      ::close(pipe_fds[0]);
+      // As root the child becomes an ordinary account; otherwise the folder is
+      // made read-only for the account the test runs as.
+      bool dropped = ::geteuid() == 0 ? ::setgid(65534) == 0 && ::setuid(65534) == 0
+                                      : ::chmod(registry.c_str(), 0555) == 0;
+      const Outcome result = dropped ? Devinstall(command) : Outcome{99, "", "cannot drop rights"};
+      const std::string said = std::to_string(result.code) + "|" + result.err;
+      [[maybe_unused]] const auto written = ::write(pipe_fds[1], said.data(), said.size());
+      ::_exit(0);
+    }
+    ::close(pipe_fds[1]);
+    std::string said;
+    char buffer[512];
+    for (ssize_t got; (got = ::read(pipe_fds[0], buffer, sizeof buffer)) > 0;) said.append(buffer, static_cast<std::size_t>(got));
     ::close(pipe_fds[0]);
-    // As root the child becomes an ordinary account; otherwise the folder is
-    // made read-only for the account the test runs as.
-    bool dropped = ::geteuid() == 0 ? ::setgid(65534) == 0 && ::setuid(65534) == 0
-                                    : ::chmod(registry.c_str(), 0555) == 0;
-    const Outcome result = dropped ? Devinstall({"install", "--simulator"}) : Outcome{99, "", "cannot drop rights"};
-    const std::string said = std::to_string(result.code) + "|" + result.err;
-    [[maybe_unused]] const auto written = ::write(pipe_fds[1], said.data(), said.size());
-    ::_exit(0);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ::chmod(registry.c_str(), 0755);
+    EXPECT_EQ(said.substr(0, 2), "1|") << said;
+    EXPECT_NE(said.find("installing needs root"), std::string::npos) << said;
   }
-  ::close(pipe_fds[1]);
-  std::string said;
-  char buffer[512];
-  for (ssize_t got; (got = ::read(pipe_fds[0], buffer, sizeof buffer)) > 0;) said.append(buffer, static_cast<std::size_t>(got));
-  ::close(pipe_fds[0]);
-  int status = 0;
-  ::waitpid(child, &status, 0);
-  ::chmod(registry.c_str(), 0755);
-  EXPECT_EQ(said.substr(0, 2), "1|") << said;
-  EXPECT_NE(said.find("installing needs root"), std::string::npos) << said;
 }
 
 }  // namespace

@@ -1,10 +1,15 @@
 // pw5150-devinstall hal: the device's HAL service copy, registered as a service or as a plain local server.
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <sstream>
 
+#include "bus_files.h"
+#include "bus_name.h"
 #include "command_line.h"
 #include "hal_copy.h"
 #include "platform/registry/registry.h"
@@ -82,6 +87,91 @@ TEST_F(HalCopyTest, CopiesFollowTheServiceProgramAndAMissingOneIsNamed) {
   ASSERT_EQ(devinstall::Run({"refresh", "--program", upgraded.string()}, out, errors), 0) << errors.str();
   EXPECT_TRUE(fs::equivalent(copy, upgraded));
   EXPECT_NE(out.str().find("refreshed " + copy.string()), std::string::npos) << out.str();
+}
+
+// What `hal` made for a scanner (the copy, its unit's drop-in and link, its
+// bus files) goes with `remove`; what it shares with other scanners stays
+// while they need it, and a copy can serve as soon as `hal` has run.
+TEST_F(HalCopyTest, RemoveUndoesWhatHalMadeForTheScanner) {
+  const fs::path root = std::getenv("PW5150_ROOT");
+  std::string err;
+  ASSERT_EQ(Hal({"install", "--simulator", "--serial", "SIM0002"}, &err), 0) << err;
+  ASSERT_EQ(Hal({"hal", "--instance", "0000"}, &err), 0) << err;
+  ASSERT_EQ(Hal({"hal", "--instance", "0001", "--digit", "1"}, &err), 0) << err;
+  // The buffer classes a copy's Read creates.
+  registry::Key buffers;
+  EXPECT_EQ(buffers.Open(registry::HKEY_CLASSES_ROOT, "CLSID\\{C289EC9A-8AE8-4068-8DF3-D45BE383F8FD}\\InprocServer32",
+                         registry::KEY_READ),
+            win::ERROR_SUCCESS);
+
+  const std::string name = "com.lumora.KELHAL.C66AF9EA92B394E42BC90D414C75F743C";
+  const fs::path units = root / "systemd" / "system";
+  const std::vector<fs::path> made = {ProgramFolder() / "PW5150HS_0000_0", DropIn(),
+                                      units / "multi-user.target.wants" / "pw5150hs@0000_0.service",
+                                      root / "dbus" / "services" / (name + ".service"),
+                                      root / "dbus" / "system.d" / (name + ".conf")};
+  for (const fs::path& file : made) EXPECT_TRUE(fs::exists(fs::symlink_status(file))) << file;
+
+  std::ostringstream out, errors;
+  ASSERT_EQ(devinstall::Run({"remove", "--serial", "SIM0001"}, out, errors), 0) << errors.str();
+  EXPECT_NE(out.str().find("removed " + (ProgramFolder() / "PW5150HS_0000_0").string()), std::string::npos) << out.str();
+  for (const fs::path& file : made) EXPECT_FALSE(fs::exists(fs::symlink_status(file))) << file;
+  EXPECT_FALSE(HasLocalService());
+  // The other scanner's copy and the template it runs under stay.
+  EXPECT_TRUE(fs::exists(ProgramFolder() / "PW5150HS_0001_1"));
+  EXPECT_TRUE(fs::exists(units / "pw5150hs@.service"));
+  EXPECT_TRUE(fs::exists(units / "pw5150hs@0001_1.service.d" / "instance.conf"));
+}
+
+TEST_F(HalCopyTest, RefreshingAnUnchangedCopyLeavesNothingBehind) {
+  std::string err;
+  ASSERT_EQ(Hal({"hal", "--local-server", "--instance", "0000"}, &err), 0) << err;
+  std::ostringstream out, errors;
+  ASSERT_EQ(devinstall::Run({"refresh"}, out, errors), 0) << errors.str();
+  EXPECT_NE(out.str().find("refreshed"), std::string::npos) << out.str();
+  for (const fs::directory_entry& entry : fs::directory_iterator(ProgramFolder())) {
+    EXPECT_NE(entry.path().filename().string().front(), '.') << entry.path();
+  }
+  EXPECT_TRUE(fs::equivalent(ProgramFolder() / "PW5150HS_0000_0", DefaultServiceProgram()));
+}
+
+// The service program answers --help, and a wrong argument with its usage,
+// without being a registered copy.
+TEST(HalServiceProgram, HelpAndWrongArgumentsAreAnsweredWithTheUsage) {
+  struct Case {
+    const char* args;
+    int code;
+  };
+  for (const Case& c : {Case{"--help", 0}, Case{"-h", 0}, Case{"/?", 0}, Case{"--frobnicate", 2}, Case{"stray", 2},
+                        Case{"-RegServerX", 2}}) {
+    const std::string command = "'" + DefaultServiceProgram().string() + "' " + c.args + " 2>&1";
+    FILE* pipe = ::popen(command.c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    std::string said;
+    char buffer[512];
+    for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) said.append(buffer, got);
+    const int status = ::pclose(pipe);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == c.code) << c.args << ": " << status << "\n" << said;
+    EXPECT_NE(said.find("usage: PW5150HS_<instance>_<digit>"), std::string::npos) << c.args << ": " << said;
+  }
+}
+
+// On the system, registration writes no file below /usr: the activation files
+// go under /var/lib/pw5150, and a snippet beside the policies in /etc names
+// their folder to the system bus, which reads none of its own there.
+TEST(HalBusFiles, TheSystemsFilesGoUnderEtcAndVarLibAndTheBusIsToldWhere) {
+  const std::string root = std::getenv("PW5150_ROOT");
+  ::unsetenv("PW5150_ROOT");
+  const fs::path activation = hal::bus::ActivationFolder();
+  const fs::path policies = hal::bus::PolicyFolder();
+  const fs::path snippet = hal::service::ServiceFolderConfigFile();
+  ::setenv("PW5150_ROOT", root.c_str(), 1);
+  EXPECT_EQ(activation, "/var/lib/pw5150/dbus/system-services");
+  EXPECT_EQ(policies, "/etc/dbus-1/system.d");
+  EXPECT_EQ(snippet, "/etc/dbus-1/system.d/pw5150-services.conf");
+  EXPECT_NE(hal::service::ServiceFolderConfigText(activation).find(
+                "<servicedir>/var/lib/pw5150/dbus/system-services</servicedir>"),
+            std::string::npos);
 }
 
 }  // namespace

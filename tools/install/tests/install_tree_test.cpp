@@ -66,8 +66,8 @@ TEST_F(InstallTree, HoldsEverythingAUserRunsAndTheSystemFilesWithTheirRights) {
     EXPECT_TRUE(fs::is_regular_file(modules / library)) << library;
   }
   EXPECT_TRUE(fs::is_regular_file(Prefix() / "share/doc/pw5150/README.md"));
-  // The drivers find the modules they load by name in the maker's common-files folder.
-  EXPECT_EQ(fs::read_symlink(stage_ / "usr/lib/Lumora"), fs::path("/usr") / PW5150_INSTALL_LIBDIR / "pw5150");
+  // The modules are found in their own folder: nothing outside the prefix points at it.
+  EXPECT_FALSE(fs::exists(fs::symlink_status(stage_ / "usr/lib/Lumora")));
 
   // A distribution's files, where udev, systemd, tmpfiles.d and D-Bus read them.
   const std::string rule = Read(stage_ / "usr/lib/udev/rules.d/60-pw5150.rules");
@@ -130,6 +130,56 @@ TEST_F(InstallTree, InstalledProgramsRunFromTheTreeAndFindTheirEngineThere) {
   EXPECT_THAT(scan.output, HasSubstr("Engine driver " + (drivers / "libPW5150.so").string()));
   EXPECT_THAT(scan.output, HasSubstr("Low-level driver " + (drivers / "libPW5150LD.so").string()));
   EXPECT_TRUE(fs::is_regular_file(out / "page-001-rear.png"));
+}
+
+// Installed programs find every module of the stack in the module folder of
+// their own prefix, with no variable set: the service program's copies, which
+// live in the program folder, and the property sheet, which loads the panel by
+// its file name.
+TEST(InstallPrefix, ServiceCopiesAndThePanelFindTheModulesOfTheirPrefix) {
+  const fs::path prefix = Root() / "moved-prefix";
+  const ProgramRun run = RunProgram(PW5150_CMAKE, "--install '" PW5150_INSTALL_BUILD_DIR "' --prefix '" + prefix.string() + "'");
+  ASSERT_EQ(run.exit_code, 0) << run.output;
+  ::unsetenv("PW5150_LIBRARY_PATH");
+
+  const fs::path copy = Root() / "programfiles" / "PW5150HS_0000_0";
+  fs::create_directories(copy.parent_path());
+  fs::copy_file(prefix / PW5150_INSTALL_LIBDIR / "pw5150" / "PW5150HS", copy);
+  const ProgramRun help = RunProgram(copy.string(), "--help");
+  EXPECT_EQ(help.exit_code, 0) << help.output;
+  EXPECT_THAT(help.output, HasSubstr("usage: PW5150HS"));
+
+  const ProgramRun installed = RunProgram((prefix / "bin/pw5150-devinstall").string(), "install --simulator");
+  ASSERT_EQ(installed.exit_code, 0) << installed.output;
+  const fs::path suppressions = Root() / "lsan.supp";
+  std::ofstream(suppressions) << "leak:libfontconfig.so\nleak:libqoffscreen.so\n";
+  const fs::path shot = Root() / "sheet.png";
+  const ProgramRun sheet = RunProgram(
+      "env", "QT_QPA_PLATFORM=offscreen XDG_DATA_HOME='" + (Root() / "xdg").string() + "' LSAN_OPTIONS=suppressions='" +
+                 suppressions.string() + "' '" + (prefix / "bin/pw5150-properties").string() +
+                 "' --instance 0 --screenshot '" + shot.string() + "'");
+  EXPECT_EQ(sheet.exit_code, 0) << sheet.output;
+  EXPECT_TRUE(fs::is_regular_file(shot)) << sheet.output;
+}
+
+// A system prefix writes below itself and in the folders the README lists for
+// the system (/etc, /var/lib/pw5150, /var/log/pw5150), nothing else.
+TEST(InstallPrefix, ALocalInstallWritesOnlyBelowItsPrefixAndTheListedSystemFolders) {
+  const fs::path stage = Root() / "local-stage";
+  const ProgramRun run = RunProgram(
+      "env", "DESTDIR='" + stage.string() + "' '" PW5150_CMAKE "' --install '" PW5150_INSTALL_BUILD_DIR "' --prefix /usr/local");
+  ASSERT_EQ(run.exit_code, 0) << run.output;
+  for (auto it = fs::recursive_directory_iterator(stage); it != fs::recursive_directory_iterator(); ++it) {
+    const std::string path = "/" + it->path().lexically_relative(stage).string();
+    bool listed = false;
+    for (const char* allowed : {"/usr/local", "/etc", "/var/lib/pw5150", "/var/log/pw5150"}) {
+      const std::string folder = allowed;
+      listed = listed || path == folder || path.starts_with(folder + "/") || folder.starts_with(path + "/");
+    }
+    EXPECT_TRUE(listed) << path;
+  }
+  EXPECT_TRUE(fs::is_regular_file(stage / "etc/systemd/system/pw5150hs@.service"));
+  EXPECT_TRUE(fs::is_directory(stage / "var/lib/pw5150/registry"));
 }
 
 }  // namespace

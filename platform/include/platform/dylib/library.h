@@ -26,7 +26,8 @@ class Library {
   // current folder or the loader's own search path.
   static Library Open(const std::filesystem::path& absolute_path);
   // Loads `file_name` (a bare name, no folder part) from the first search folder
-  // (search_path.h) that holds such a file; ERROR_MOD_NOT_FOUND when none does,
+  // (search_path.h) that holds such a file, else from the stack's module folder
+  // (StackModuleFolder); ERROR_MOD_NOT_FOUND when none does,
   // ERROR_BAD_PATHNAME for a name with a folder part.
   static Library OpenFromSearchPath(std::string_view file_name);
 

@@ -15,6 +15,12 @@ inline constexpr const char* kSearchPathVariable = "PW5150_LIBRARY_PATH";
 
 // The folders in search order.
 std::vector<std::filesystem::path> SearchFolders();
+// The folder the stack's shared platform library was loaded from. In an
+// installed stack that is the module folder holding every module of the
+// stack's width, whatever the prefix, so a bare name is looked for there after
+// the search folders (Library::OpenFromSearchPath). Empty when it cannot be had.
+std::filesystem::path StackModuleFolder();
+
 // Puts a folder first (PrependToPath) or last. False, with the list unchanged,
 // for a relative folder, one containing ':' or when the environment cannot be
 // set. A folder already in the list moves to the new place instead of doubling.

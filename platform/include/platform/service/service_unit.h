@@ -47,7 +47,8 @@ std::string InstanceUnitName(std::string_view instance);
 // Whether the instance's unit is installed (its drop-in exists).
 bool IsServiceInstalled(std::string_view instance);
 
-// Writes the template (when missing or different), the instance's drop-in and
+// Writes the template (when missing or different, unless the package installed
+// one where the service manager reads units), the instance's drop-in and
 // the wants link of multi-user.target, so the service starts with the system.
 // Nothing is written when a name or path is refused. An installed instance is
 // left as it is. On a running systemd (no $PW5150_ROOT) the manager reloads
@@ -55,7 +56,8 @@ bool IsServiceInstalled(std::string_view instance);
 UnitResult InstallService(const ServiceUnit& unit);
 
 // Stops and disables the instance (on a running systemd), removes its drop-in
-// and wants link, and the template once no instance remains. Ok when none is
+// and wants link, and the template once no instance remains if registration
+// wrote it (never the package's). Ok when none is
 // installed. A stop that fails goes to `report` and the files go all the same.
 UnitResult UninstallService(std::string_view instance, const std::function<void(UnitResult)>& report = {});
 

@@ -6,8 +6,9 @@
 namespace pw::support {
 
 // The maker's common-files folder: "Lumora" under the common program-files
-// folder, which is $PW5150_ROOT/common when PW5150_ROOT is set, else /usr/lib
-// (/usr/lib32 in the 32-bit build). Libraries are found through the library
+// folder $PW5150_ROOT/common when PW5150_ROOT is set, else the stack's module
+// folder (dylib::StackModuleFolder: <prefix>/lib/pw5150 installed, or
+// lib32/pw5150 for the 32-bit build), or /usr/lib/Lumora when that is unknown. Libraries are found through the library
 // search folders of the dylib layer, not through PATH, which the loader ignores:
 // this folder is put first in that list.
 std::filesystem::path CommonFilesFolder();
