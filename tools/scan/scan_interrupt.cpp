@@ -82,8 +82,7 @@ int ReportInterrupted(int signal) {
   RunLeftovers& leftovers = RunLeftovers::Process();
   const std::uint32_t pages = leftovers.EndRun();
   std::fflush(stdout);
-  std::fprintf(stderr, "\npw5150-scan: interrupted (%s): the scan was ended; %s\n",
-               signal == SIGINT ? "Ctrl-C" : "SIGTERM", leftovers.KeptPages(pages).c_str());
+  std::fprintf(stderr, "\npw5150-scan: interrupted: the scan was ended; %s\n", leftovers.KeptPages(pages).c_str());
   return 128 + signal;
 }
 

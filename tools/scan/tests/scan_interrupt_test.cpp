@@ -28,9 +28,8 @@ TEST(ScanInterrupt, ASignalMidScanKeepsOnlyWholePagesAndSaysWhere) {
   struct Case {
     int signal;
     int exit_code;
-    const char* named;
   };
-  for (const Case& c : {Case{SIGINT, 130, "Ctrl-C"}, Case{SIGTERM, 143, "SIGTERM"}}) {
+  for (const Case& c : {Case{SIGINT, 130}, Case{SIGTERM, 143}}) {
     const fs::path pages = Root() / ("pages-" + std::to_string(c.signal));
     const fs::path log = Root() / ("scan-" + std::to_string(c.signal) + ".log");
     pw::testing::ChildProcess scan =
@@ -53,8 +52,8 @@ TEST(ScanInterrupt, ASignalMidScanKeepsOnlyWholePagesAndSaysWhere) {
       ++whole;
     }
     const std::string output = LogText(log);
-    EXPECT_THAT(output, HasSubstr(std::string("interrupted (") + c.named + "): the scan was ended; " +
-                                  std::to_string(whole) + " whole page(s) kept in " + pages.string()))
+    EXPECT_THAT(output, HasSubstr("interrupted: the scan was ended; " + std::to_string(whole) +
+                                  " whole page(s) kept in " + pages.string()))
         << output;
     EXPECT_THAT(output, Not(HasSubstr("the scan stopped"))) << output;
   }
