@@ -132,7 +132,9 @@ TEST_F(ServiceCopyScan, AHeldScannerOrAServiceOutOfReachIsNamedAsSuch) {
   };
   const Case cases[] = {
       {"held", "", "the scanner is in use by another program"},
-      {"no service", "PW5150_BUS_ADDRESS=unix:path=" + (Root() / "no-bus").string(),
+      // libsystemd keeps the bus object of a connection that failed: under the
+      // sanitizers that small loss at exit is not this program's to report.
+      {"no service", "ASAN_OPTIONS=\"$ASAN_OPTIONS:detect_leaks=0\" PW5150_BUS_ADDRESS=unix:path=" + (Root() / "no-bus").string(),
        "the scanner service cannot be reached on the bus"},
   };
   for (const Case& c : cases) {
