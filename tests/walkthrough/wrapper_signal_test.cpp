@@ -1,9 +1,11 @@
-// Ctrl-C or SIGTERM on ./pw5150.sh scan ends the scan and the private bus the wrapper started for it.
+// Ctrl-C or SIGTERM on ./pw5150.sh scan ends the scan and the private bus the wrapper started for it, and keeps only whole pages.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
+#include <regex>
+#include <string>
 
 #include "shell_run.h"
 
@@ -11,13 +13,21 @@ namespace pw::walkthrough {
 namespace {
 
 using ::testing::HasSubstr;
+using ::testing::Not;
+
+// The first match of `pattern` in `text` (empty when none).
+std::smatch Match(const std::string& text, const char* pattern) {
+  std::smatch match;
+  std::regex_search(text, match, std::regex(pattern));
+  return match;
+}
 
 struct Case {
   const char* how;     // shell text that signals the wrapper, whose pid is $wrapper
   int wrapper_exit;
 };
 
-TEST(WrapperSignals, AnInterruptedScanLeavesNoBusRunning) {
+TEST(WrapperSignals, AnInterruptedScanLeavesNoBusRunningAndNoPartOfAPage) {
   const Case cases[] = {
       {"kill -INT -- -$wrapper", 130},  // Ctrl-C: the terminal signals the whole group
       {"kill -TERM $wrapper", 143},
@@ -40,10 +50,21 @@ TEST(WrapperSignals, AnInterruptedScanLeavesNoBusRunning) {
         c.how +
         "\nwait $wrapper; echo \"wrapper ended with $?\"\n"
         "for i in $(seq 50); do kill -0 $bus 2>/dev/null || break; sleep 0.1; done\n"
-        "if kill -0 $bus 2>/dev/null; then echo 'the bus still runs'; kill $bus; else echo 'the bus is gone'; fi\n";
+        "if kill -0 $bus 2>/dev/null; then echo 'the bus still runs'; kill $bus; else echo 'the bus is gone'; fi\n"
+        // What stays: whole pages alone, as many as the scan says it kept.
+        "for f in $(ls -A \"$PW5150_ROOT/pages\"); do case $f in page-*.png) ;; *) echo \"left behind: $f\" ;; esac; done\n"
+        "echo \"$(ls \"$PW5150_ROOT/pages\" | wc -l) pages on disk\"\n"
+        "cat \"$PW5150_ROOT.log\"\n";
     const ShellRun run = RunShell(script, PW5150_SOURCE_TREE, 180);
     EXPECT_THAT(run.output, HasSubstr("wrapper ended with " + std::to_string(c.wrapper_exit))) << c.how << run.output;
     EXPECT_THAT(run.output, HasSubstr("the bus is gone")) << c.how << run.output;
+    EXPECT_THAT(run.output, Not(HasSubstr("left behind"))) << c.how << run.output;
+    // The client's count of whole pages is the count on disk.
+    const std::smatch kept = Match(run.output, "interrupted: the scan was ended; ([0-9]+) whole page\\(s\\) kept in ");
+    const std::smatch on_disk = Match(run.output, "\n ?([0-9]+) pages on disk");
+    ASSERT_EQ(kept.size(), 2u) << c.how << run.output;
+    ASSERT_EQ(on_disk.size(), 2u) << c.how << run.output;
+    EXPECT_EQ(kept[1].str(), on_disk[1].str()) << c.how << run.output;
   }
 }
 

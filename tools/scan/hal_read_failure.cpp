@@ -3,6 +3,7 @@
 
 #include <cstdio>
 
+#include "hal_busy_retry.h"
 #include "image_metadata.h"
 #include "lld_failure.h"
 
@@ -28,6 +29,11 @@ HalReadVerdict JudgeFailedRead(com::HRESULT hr, const std::string& meta, const P
   // way, the record it wrote may still be there and tells nothing of this call.
   if (hr == com::RPC_E_DISCONNECTED) {
     result.failure = where + ": the scanner service stopped or the bus went away (" + Hex(hr) + ")";
+    return HalReadVerdict::Stop;
+  }
+  if (hr == kServerCallRetryLater) {
+    result.failure = where + ": the scanner service stayed busy with other programs' calls (" + Hex(hr) +
+                     "); try again later";
     return HalReadVerdict::Stop;
   }
   const std::string code_text = MetadataElement(meta, "ErrorCode");

@@ -15,8 +15,9 @@
 #include "hal/documents.h"
 #include "hal/meta_buffer_record.h"
 #include "hal/results.h"
-#include "image_metadata.h"
+#include "hal_busy_retry.h"
 #include "hal_read_failure.h"
+#include "image_metadata.h"
 #include "lld_feeder_settings.h"
 #include "page_position.h"
 #include "page_receiver.h"
@@ -54,11 +55,16 @@ class Session {
     com::VariantInit(&out);
     out_.Clear();
     const com::Bstr text_in{std::u16string_view(text)};
-    const com::HRESULT hr =
-        hal_.Control(static_cast<com::LONG>(code), text.empty() ? nullptr : text_in.Get(), out_.Put(), &in, &out);
-    com::VariantClear(&in);
-    com::VariantClear(&out);
-    return hr;
+    return RetryWhileBusy([&] {
+      com::VariantClear(&in);
+      com::VariantClear(&out);
+      out_.Clear();
+      const com::HRESULT hr =
+          hal_.Control(static_cast<com::LONG>(code), text.empty() ? nullptr : text_in.Get(), out_.Put(), &in, &out);
+      com::VariantClear(&in);
+      com::VariantClear(&out);
+      return hr;
+    });
   }
   const com::Bstr& Out() const { return out_; }
 
@@ -141,7 +147,17 @@ void ClearBlocks(vbuffer::IRasterBlocks& blocks) {
 }
 
 std::string InUseOr(com::HRESULT hr, const std::string& step) {
-  if (hr == hal::KELHAL_ERROR_BUSY) return "the scanner is in use by another application";
+  if (hr == hal::KELHAL_ERROR_BUSY) return "the scanner is in use by another program: wait for it to finish and scan again";
+  if (hr == kServerCallRetryLater) {
+    return step + " failed: the scanner service stayed busy with other programs' calls (" + Hex(hr) + "); try again later";
+  }
+  if (hr == com::RPC_E_DISCONNECTED) {
+    return step + " failed: the scanner service cannot be reached on the bus (" + Hex(hr) +
+           "): check that it runs and that the bus lets your account call it";
+  }
+  if (hr == com::REGDB_E_CLASSNOTREG) {
+    return step + " failed: the scanner's HAL service copy is not registered (" + Hex(hr) + ")";
+  }
   return step + " failed (" + Hex(hr) + ")";
 }
 
@@ -166,7 +182,8 @@ void ReadBatch(Session& session, hal::IKELHAL& hal, const Buffers& buffers, Stri
   for (;;) {
     ClearBlocks(*buffers.blocks);
     ClearRecord(*buffers.meta);
-    const com::HRESULT hr = hal.Read(buffers.raster_name.Get(), buffers.meta_name.Get(), hal::SESSION_BOUNDARY_IMAGE);
+    const com::HRESULT hr = RetryWhileBusy(
+        [&] { return hal.Read(buffers.raster_name.Get(), buffers.meta_name.Get(), hal::SESSION_BOUNDARY_IMAGE); });
     const std::string meta = LastResult(*buffers.meta);
     if (com::FAILED(hr)) {
       const HalReadVerdict verdict = JudgeFailedRead(hr, meta, position, !receiver.open(), result);
@@ -218,10 +235,11 @@ BatchResult ScanBatchThroughHal(hal::IKELHAL& hal, const com::CLSID& service, co
     return result;
   }
   com::LONG status = 0;
-  if (const com::HRESULT locked = hal.LockScanner(static_cast<com::LONG>(::getpid()), &status, kLockTimeout);
+  if (const com::HRESULT locked =
+          RetryWhileBusy([&] { return hal.LockScanner(static_cast<com::LONG>(::getpid()), &status, kLockTimeout); });
       locked != com::S_OK) {
     result.failure = InUseOr(locked, "locking the scanner");
-    hal.UnlockScanner(&status);
+    RetryWhileBusy([&] { return hal.UnlockScanner(&status); });
     session.Control(hal::KELHAL_CC_CLOSE_SCANNER);
     return result;
   }
@@ -240,7 +258,7 @@ BatchResult ScanBatchThroughHal(hal::IKELHAL& hal, const com::CLSID& service, co
   } else {
     ReadBatch(session, hal, *buffers, sink, progress, result);
   }
-  hal.UnlockScanner(&status);
+  RetryWhileBusy([&] { return hal.UnlockScanner(&status); });
   session.Control(hal::KELHAL_CC_CLOSE_SCANNER);
   return result;
 }

@@ -1,7 +1,11 @@
 // The README's scan through the in-process HAL, D-Bus and the device's HAL service copy.
 #include "inproc_hal_scan.h"
 
+#include <sys/statvfs.h>
+
 #include <array>
+#include <cstdint>
+#include <system_error>
 #include <optional>
 #include <sstream>
 
@@ -55,6 +59,22 @@ std::string CoclassDigitFor(const std::string& instance) {
   return std::to_string(first);
 }
 
+// Why the copy could not be made. A file system too full to hold the service
+// program is named as such: the copy's own error then reads "Input/output error".
+std::string CopyFailure(const std::string& why) {
+  const std::filesystem::path folder = devinstall::ProgramFolder();
+  std::error_code error;
+  const std::uintmax_t needed = std::filesystem::file_size(devinstall::DefaultServiceProgram(), error);
+  struct statvfs disk {};
+  if (!error && ::statvfs(folder.c_str(), &disk) == 0 &&
+      static_cast<std::uintmax_t>(disk.f_bavail) * disk.f_frsize < needed) {
+    return "cannot make the HAL service copy in " + folder.string() + ": the disk is full (" +
+           std::to_string(static_cast<std::uintmax_t>(disk.f_bavail) * disk.f_frsize / 1024) + " KiB free, " +
+           std::to_string(needed / 1024) + " KiB needed)";
+  }
+  return "cannot make the HAL service copy: " + why;
+}
+
 }  // namespace
 
 BatchResult ScanBatchThroughInProcessHal(const std::filesystem::path& inproc_library,
@@ -83,7 +103,7 @@ BatchResult ScanBatchThroughInProcessHal(const std::filesystem::path& inproc_lib
   std::ostringstream err;
   const std::string digit = CoclassDigitFor(instance);
   if (devinstall::InstallHalCopy({"hal", "--instance", instance, "--digit", digit, "--local-server"}, out, err) != 0) {
-    result.failure = "cannot make the HAL service copy: " + err.str();
+    result.failure = CopyFailure(err.str());
     return result;
   }
   registry::Key key;
@@ -112,15 +132,26 @@ BatchResult ScanBatchThroughInProcessHal(const std::filesystem::path& inproc_lib
       return result;
     }
   }
+  // The event lives while the scan does; the set-up is done once the in-process HAL exists.
+  return ScanBatchThroughServiceCopy(*service, settings, sink, progress, [&setup] { setup.reset(); });
+}
+
+BatchResult ScanBatchThroughServiceCopy(const com::CLSID& service, const ScanSettings& settings, StripSink& sink,
+                                        const ReadProgress& progress, const std::function<void()>& created) {
+  BatchResult result;
   hal::bus::InstallLocalServerActivator();
   com::ComPtr<hal::IKELHAL> hal;
   if (const com::HRESULT hr = hal.CreateInstance(hal::kClsidKelHalInProc, nullptr, com::CLSCTX_INPROC_SERVER);
       com::FAILED(hr)) {
-    result.failure = "cannot create the in-process HAL";
+    com::SetLocalServerActivator({});
+    result.failure = hr == com::REGDB_E_CLASSNOTREG
+                         ? "the in-process HAL (libPW5150IP.so) is not registered: register it with "
+                           "sudo pw5150-devinstall inproc"
+                         : "cannot create the in-process HAL";
     return result;
   }
-  setup.reset();
-  result = ScanBatchThroughHal(*hal, *service, settings, sink, progress);
+  if (created) created();
+  result = ScanBatchThroughHal(*hal, service, settings, sink, progress);
   hal = nullptr;
   com::SetLocalServerActivator({});
   return result;

@@ -11,6 +11,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "run_leftovers.h"
+
 namespace pw::scan {
 
 namespace {
@@ -69,6 +71,12 @@ PageFile::PageFile(std::filesystem::path path, const PageStart& start) : path_(s
   fd_ = CreateTemp(path_, temp_);
   if (fd_ < 0) {
     failure_ = "cannot write in " + path_.parent_path().string() + ": " + InWords(errno);
+    temp_.clear();
+    return;
+  }
+  // The run is being ended: no page starts any more.
+  if (!RunLeftovers::Process().AddPart(temp_)) {
+    failure_ = "the scan was interrupted";
     return;
   }
   jpeg_lines_ = start.jpeg_lines;
@@ -85,7 +93,10 @@ PageFile::PageFile(std::filesystem::path path, const PageStart& start) : path_(s
 
 PageFile::~PageFile() {
   if (fd_ >= 0) ::close(fd_);
-  if (!temp_.empty()) ::unlink(temp_.c_str());
+  if (!temp_.empty()) {
+    ::unlink(temp_.c_str());
+    RunLeftovers::Process().DropPart(temp_);
+  }
 }
 
 std::string PageFile::Failed(int error, const std::string& why) {
@@ -163,10 +174,11 @@ std::string PageFile::Publish() {
   const int closed = ::close(fd_);
   fd_ = -1;
   if (closed != 0) return failure_ = Failed(errno, "");
-  // link() refuses an existing name: an earlier page is never replaced.
-  if (::link(temp_.c_str(), path_.c_str()) != 0) {
-    return failure_ = "cannot create " + path_.string() + ": " + InWords(errno);
+  // Named, and its folder synced, so that a page reported as written survives a power loss.
+  if (const int error = RunLeftovers::Process().PublishPart(temp_, path_); error != 0) {
+    return failure_ = "cannot create " + path_.string() + ": " + InWords(error);
   }
+  temp_.clear();
   return {};
 }
 

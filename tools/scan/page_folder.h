@@ -3,6 +3,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "scanned_page.h"
 
@@ -13,12 +14,17 @@ std::string PageFileName(std::uint32_t sheet, PageSide side, const char* extensi
 
 // A new folder "scan-YYYYMMDD-HHMMSS" (with "-2", "-3" ... when taken) under
 // $PW5150_ROOT/scans, or ./scans when PW5150_ROOT is unset. Throws
-// std::filesystem::filesystem_error when it cannot be made.
-std::filesystem::path MakeRunFolder();
+// std::filesystem::filesystem_error when it cannot be made. `made`, when
+// given, is told the folders made, outermost first.
+std::filesystem::path MakeRunFolder(std::vector<std::filesystem::path>* made = nullptr);
 
 // Makes `folder` (and its parents) when missing. Returns an empty text when
 // pages may go there, else why not: it is not a folder, cannot be made, or
-// already holds scanned pages that this scan would mix with.
-std::string PrepareFolder(const std::filesystem::path& folder);
+// already holds scanned pages that this scan would mix with. `made`, when
+// given, is told the folders made, outermost first.
+std::string PrepareFolder(const std::filesystem::path& folder, std::vector<std::filesystem::path>* made = nullptr);
+
+// Whether the file is a scanned page by its name ("page-....png" or ".jpg").
+bool IsPageFile(const std::filesystem::path& file);
 
 }  // namespace pw::scan

@@ -5,12 +5,15 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <optional>
 #include <stdexcept>
+#include <vector>
 
 #include "device_installer.h"
 #include "platform/stillimage/device_enumerator.h"
@@ -21,41 +24,78 @@ namespace pw::scan {
 
 namespace {
 
-// The program that listens on a simulated scanner's socket, as "NAME (process
-// PID)"; empty when it cannot be told.
-std::string SocketHolder(const std::filesystem::path& socket_path) {
+// The program that listens on a simulated scanner's socket: its name and
+// process id, or nothing when they cannot be told.
+struct SocketHolder {
+  std::string name;
+  pid_t pid = 0;
+};
+
+std::optional<SocketHolder> FindSocketHolder(const std::filesystem::path& socket_path) {
   sockaddr_un address{};
   address.sun_family = AF_UNIX;
-  if (socket_path.empty() || socket_path.native().size() >= sizeof address.sun_path) return {};
+  if (socket_path.empty() || socket_path.native().size() >= sizeof address.sun_path) return std::nullopt;
   std::memcpy(address.sun_path, socket_path.c_str(), socket_path.native().size());
   const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (fd < 0) return {};
+  if (fd < 0) return std::nullopt;
   ucred peer{};
   socklen_t size = sizeof peer;
   const bool known = ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0 &&
                      ::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &size) == 0 && peer.pid > 0;
   ::close(fd);
-  if (!known) return {};
-  std::string name;
-  std::getline(std::ifstream("/proc/" + std::to_string(peer.pid) + "/comm"), name);
-  return (name.empty() ? std::string("a program") : name) + " (process " + std::to_string(peer.pid) + ")";
+  if (!known) return std::nullopt;
+  SocketHolder holder{{}, peer.pid};
+  std::getline(std::ifstream("/proc/" + std::to_string(peer.pid) + "/comm"), holder.name);
+  return holder;
+}
+
+// A serial like `serial` that no installed scanner answers to: its number
+// counted on ("SIM0001" -> "SIM0002"), or a digit added.
+std::string FreeSerialBeside(const std::string& serial,
+                             const std::vector<stillimage::DeviceInterface>& installed) {
+  std::size_t digits = serial.size();
+  while (digits > 0 && std::isdigit(static_cast<unsigned char>(serial[digits - 1])) != 0) --digits;
+  const std::string stem = serial.substr(0, digits);
+  const std::size_t width = serial.size() - digits;
+  std::uint64_t number = width > 0 && width < 18 ? std::stoull(serial.substr(digits)) : 1;
+  for (int attempt = 0; attempt < 1000; ++attempt) {
+    std::string text = std::to_string(++number);
+    if (text.size() < width) text.insert(0, width - text.size(), '0');
+    const std::string candidate = stem + text;
+    const bool taken = std::any_of(installed.begin(), installed.end(), [&](const stillimage::DeviceInterface& device) {
+      return device.address.serial == candidate;
+    });
+    if (!taken) return candidate;
+  }
+  return serial + "-2";
 }
 
 // A serial that an installed scanner answers to is that scanner's: the
 // built-in simulator neither takes it over nor fails on it with an install error.
 void RefuseServedSerial(const std::string& serial) {
-  for (const stillimage::DeviceInterface& found : stillimage::EnumerateDeviceInterfaces(stillimage::Which::All).devices) {
+  const std::vector<stillimage::DeviceInterface> installed =
+      stillimage::EnumerateDeviceInterfaces(stillimage::Which::All).devices;
+  for (const stillimage::DeviceInterface& found : installed) {
     if (found.address.serial != serial) continue;
     if (found.backend != stillimage::Backend::Simulator) {
       throw std::runtime_error("the serial " + serial + " belongs to an installed USB scanner: scan it with --device " +
                                serial);
     }
-    if (found.status == stillimage::NodeStatus::Started) {
-      const std::string holder = SocketHolder(stillimage::wire::SocketPath(serial));
-      throw std::runtime_error((holder.empty() ? std::string("another program") : holder) +
-                               " serves the simulated scanner " + serial + ": scan it with --device " + serial +
-                               " while it runs, or choose another --serial");
+    if (found.status != stillimage::NodeStatus::Started) continue;
+    const std::optional<SocketHolder> holder = FindSocketHolder(stillimage::wire::SocketPath(serial));
+    const std::string other = "--serial " + FreeSerialBeside(serial, installed);
+    // A pw5150-simd serves its scanner to every scan that names it; another
+    // scan's built-in simulator is that scan's alone and ends with it.
+    if (holder && holder->name == "pw5150-simd") {
+      throw std::runtime_error("pw5150-simd (process " + std::to_string(holder->pid) +
+                               ") serves the simulated scanner " + serial + ": scan it with --device " + serial +
+                               " while it runs, or choose another serial (" + other + ")");
     }
+    const std::string who = holder ? (holder->name.empty() ? std::string("a program") : holder->name) +
+                                         " (process " + std::to_string(holder->pid) + ")"
+                                   : std::string("another program");
+    throw std::runtime_error(who + " is scanning from its own simulated scanner " + serial +
+                             ": wait for that scan to end, or scan beside it with another serial (" + other + ")");
   }
 }
 

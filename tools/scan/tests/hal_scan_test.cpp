@@ -76,8 +76,9 @@ TEST_F(HalScan, TwoScannersScanSideBySide) {
 }
 
 // A second scan of the serial a running scan serves is refused at once, naming
-// the program that holds it.
-TEST_F(HalScan, TheSameSerialIsRefusedNamingItsHolder) {
+// the program that holds it and advice that works: another serial, not --device
+// (which would wait for the first scan and then read "in use").
+TEST_F(HalScan, TheSameSerialIsRefusedNamingItsHolderAndAServingSerial) {
   ChildProcess first = StartScan({"--sheets", "20", "--output", (Root() / "one").string()}, Root() / "one.log");
   for (int i = 0; i < 3000 && LogText(Root() / "one.log").find("Simulated PW5150 running") == std::string::npos; ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -86,7 +87,15 @@ TEST_F(HalScan, TheSameSerialIsRefusedNamingItsHolder) {
   ChildProcess second = StartScan({"--sheets", "1", "--output", (Root() / "two").string()}, log);
   EXPECT_EQ(second.Wait(std::chrono::seconds(10)), 1) << LogText(log);
   EXPECT_THAT(LogText(log), HasSubstr("pw5150-scan (process " + std::to_string(first.pid()) +
-                                   ") serves the simulated scanner SIM0001"));
+                                      ") is scanning from its own simulated scanner SIM0001: wait for that scan to "
+                                      "end, or scan beside it with another serial (--serial SIM0002)"));
+  EXPECT_THAT(LogText(log), Not(HasSubstr("--device")));
+
+  const std::filesystem::path advised = Root() / "three.log";
+  ChildProcess third =
+      StartScan({"--serial", "SIM0002", "--sheets", "1", "--output", (Root() / "three").string()}, advised);
+  EXPECT_EQ(third.Wait(std::chrono::seconds(120)), 0) << LogText(advised);
+  EXPECT_THAT(LogText(advised), HasSubstr("2 page(s) of 1 sheet(s)"));
 }
 
 // The bus goes while the batch runs: the scan ends promptly and names the page
