@@ -3,7 +3,11 @@
 
 #include <signal.h>
 #include <sys/prctl.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <unistd.h>
+
+#include <cstring>
 
 #include <chrono>
 #include <fstream>
@@ -13,6 +17,25 @@
 namespace pw::testing {
 
 namespace fs = std::filesystem;
+
+namespace {
+
+// Whether the daemon takes connections on `socket`: the file is there from its
+// bind on, but a client that connects before its listen is refused.
+bool Listens(const fs::path& socket) {
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  const std::string path = socket.string();
+  if (path.size() >= sizeof(address.sun_path)) throw std::runtime_error("bus socket path too long: " + path);
+  std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+  const int probe = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (probe < 0) return false;
+  const bool connected = ::connect(probe, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) == 0;
+  ::close(probe);
+  return connected;
+}
+
+}  // namespace
 
 PrivateDbusDaemon::PrivateDbusDaemon(const fs::path& folder) {
   // The folder goes into XML as it stands.
@@ -54,7 +77,7 @@ void PrivateDbusDaemon::Start(const fs::path& config, const fs::path& socket) {
     return 127;
   });
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (!fs::exists(socket)) {
+  while (!Listens(socket)) {
     if (daemon_->Wait(std::chrono::milliseconds(0)).has_value()) throw std::runtime_error("dbus-daemon ended");
     if (std::chrono::steady_clock::now() > deadline) throw std::runtime_error("dbus-daemon does not listen");
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
