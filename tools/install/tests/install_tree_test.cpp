@@ -89,6 +89,11 @@ TEST_F(InstallTree, HoldsEverythingAUserRunsAndTheSystemFilesWithTheirRights) {
 }
 
 TEST_F(InstallTree, NoInstalledFileNamesTheBuildTree) {
+#if defined(__SANITIZE_ADDRESS__)
+  // The sanitizers' checks carry the absolute path of each source they guard,
+  // generated ones in the build tree among them; a package is never built with them.
+  GTEST_SKIP() << "a sanitizer build names its sources in its checks";
+#endif
   int files = 0;
   for (const fs::directory_entry& entry : fs::recursive_directory_iterator(stage_)) {
     if (!entry.is_regular_file() || entry.is_symlink()) continue;
