@@ -1,15 +1,18 @@
 # Build helpers shared by every folder of the stack.
 
-# pw_add_test(<name> [RUNS_PROGRAMS] SOURCES <files...> [LIBS <targets...>])
+# pw_add_test(<name> [RUNS_PROGRAMS] [PROCESSORS <n>] SOURCES <files...> [LIBS <targets...>])
 # One GoogleTest program; each of its tests becomes a CTest test that runs in
 # its own process with its own temporary $PW5150_ROOT (see tests/support).
 # RUNS_PROGRAMS: its tests run whole programs of the stack (a scan, the service,
 # a bus), each busy on about two cores at once, so CTest counts two processors
-# for each and `ctest -j` on a small machine does not run them past their limit.
+# for each and `ctest -j` on a small machine does not run them past their limit;
+# PROCESSORS: the cores its tests keep busy where that is more than two.
 function(pw_add_test name)
-  cmake_parse_arguments(ARG "RUNS_PROGRAMS" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "RUNS_PROGRAMS" "PROCESSORS" "SOURCES;LIBS" ${ARGN})
   set(cost "")
-  if(ARG_RUNS_PROGRAMS)
+  if(ARG_PROCESSORS)
+    set(cost PROCESSORS ${ARG_PROCESSORS})
+  elseif(ARG_RUNS_PROGRAMS)
     set(cost PROCESSORS 2)
   endif()
   add_executable(${name} ${ARG_SOURCES})
