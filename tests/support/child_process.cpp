@@ -1,6 +1,7 @@
 // Forked and spawned child processes for tests.
 #include "testing/child_process.h"
 
+#include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <sstream>
@@ -86,6 +87,42 @@ void ChildProcess::Kill() {
   int status = 0;
   waitpid(pid_, &status, 0);
   pid_ = -1;
+}
+
+StartGate::StartGate() {
+  int ends[2];
+  if (::pipe(ends) != 0) throw std::runtime_error("pipe failed");
+  read_ = ends[0];
+  write_ = ends[1];
+}
+
+StartGate::~StartGate() {
+  ::close(read_);
+  ::close(write_);
+}
+
+bool StartGate::Wait() {
+  // The child's own write end would keep the gate from ever reading as closed.
+  ::close(write_);
+  write_ = -1;
+  char byte = 0;
+  for (;;) {
+    const ssize_t n = ::read(read_, &byte, 1);
+    if (n == 1) return true;
+    if (n < 0 && errno == EINTR) continue;
+    return false;
+  }
+}
+
+void StartGate::Open(int children) {
+  const std::string bytes(static_cast<std::size_t>(children), 'g');
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = ::write(write_, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) throw std::runtime_error("opening the start gate failed");
+    done += static_cast<std::size_t>(n);
+  }
 }
 
 std::string BuildOutput(const std::string& relative) { return std::string(PW5150_BUILD_DIR) + "/" + relative; }

@@ -18,6 +18,7 @@ namespace pw::simscanner::testing {
 namespace {
 
 using pw::testing::ChildProcess;
+using pw::testing::StartGate;
 using namespace std::chrono_literals;
 
 // A whole simplex sheet from a client of its own; 0 when every line is as expected.
@@ -49,14 +50,17 @@ class SharingTest : public SimTest {};
 
 TEST_F(SharingTest, AnotherProcessScansWhileThisOneWaitsForButtons) {
   const auto sheets = server().LoadSheets({SheetSpec{}, SheetSpec{}});
-  ChildProcess scanner = ChildProcess::Fork([&] { return ScanOneSheet("SIM0001", sheets[0]); });
-  // Meanwhile this process waits on the interrupt pipe of the same device.
-  ChildProcess waiter = ChildProcess::Fork([] {
+  StartGate gate;
+  ChildProcess scanner = ChildProcess::Fork([&] { return gate.Wait() ? ScanOneSheet("SIM0001", sheets[0]) : 19; });
+  // Meanwhile another process waits on the interrupt pipe of the same device.
+  ChildProcess waiter = ChildProcess::Fork([&] {
+    if (!gate.Wait()) return 19;
     auto buttons = WireClient::Connect("SIM0001");
     if (!buttons) return 20;
     auto report = buttons->Call(wire::Op::InterruptRead, {}, 60000);
     return report && report->header.status == 0 && report->payload.at(1) == 2 ? 0 : 21;
   });
+  gate.Open(2);
   EXPECT_EQ(scanner.Wait(120s), 0);
   server().PressButton(2);
   EXPECT_EQ(waiter.Wait(120s), 0);
@@ -69,9 +73,11 @@ TEST_F(SharingTest, AnotherProcessScansWhileThisOneWaitsForButtons) {
 TEST_F(SharingTest, BulkExchangesOfManyConnectionsStayWhole) {
   // Each process does one whole frame exchange at a time on its own connection; the
   // device never splits a frame between two of them.
+  StartGate gate;
   std::vector<ChildProcess> children;
   for (int c = 0; c < 3; ++c) {
-    children.push_back(ChildProcess::Fork([] {
+    children.push_back(ChildProcess::Fork([&gate] {
+      if (!gate.Wait()) return 29;
       auto client = WireClient::Connect("SIM0001");
       for (int i = 0; client && i < 200; ++i) {
         auto port = client->Call(wire::Op::PortInfo);
@@ -82,6 +88,7 @@ TEST_F(SharingTest, BulkExchangesOfManyConnectionsStayWhole) {
       return client ? 0 : 32;
     }));
   }
+  gate.Open(static_cast<int>(children.size()));
   for (auto& child : children) EXPECT_EQ(child.Wait(120s), 0);
 }
 

@@ -16,6 +16,9 @@ class ChildProcess {
  public:
   // Forks without exec (works the same under qemu-user); the child runs `body`
   // and exits with its result through _exit, so no test machinery runs twice.
+  // The sanitizers' allocator takes no lock across fork: a child forked while
+  // another thread here allocates can wait for ever on that thread's lock. Fork
+  // every child before this process's threads start serving them (StartGate).
   static ChildProcess Fork(const std::function<int()>& body);
 
   // Starts a program built by this project. Under the 32-bit build the program
@@ -38,6 +41,25 @@ class ChildProcess {
  private:
   explicit ChildProcess(pid_t pid) : pid_(pid) {}
   pid_t pid_ = -1;
+};
+
+// Holds forked children until the parent has made them all, so that no fork
+// happens while this process's threads serve an earlier child.
+class StartGate {
+ public:
+  StartGate();
+  StartGate(const StartGate&) = delete;
+  StartGate& operator=(const StartGate&) = delete;
+  ~StartGate();
+
+  // In a child: true once the parent opened the gate, false when it never will.
+  bool Wait();
+  // In the parent: lets `children` waiting children go.
+  void Open(int children);
+
+ private:
+  int read_ = -1;
+  int write_ = -1;
 };
 
 // A program built in this build tree, e.g. BuildOutput("outside/simscanner/pw5150-simd").
