@@ -9,6 +9,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <string_view>
 
 #include "program_run.h"
 
@@ -88,17 +89,36 @@ TEST_F(InstallTree, HoldsEverythingAUserRunsAndTheSystemFilesWithTheirRights) {
   EXPECT_EQ(ModeOf(stage_ / "var/log/pw5150/engine"), 01777u);
 }
 
+// The text, ended by NULs, around `at` in a binary file.
+std::string_view StringAround(std::string_view data, std::size_t at) {
+  const std::size_t begin = data.rfind('\0', at);
+  const std::size_t from = begin == std::string_view::npos ? 0 : begin + 1;
+  return data.substr(from, data.find('\0', at) - from);
+}
+
+bool NamesACompiledSource(std::string_view text) {
+  for (const std::string_view ending : {".cpp", ".cc", ".cxx", ".c"}) {
+    if (text.size() > ending.size() && text.substr(text.size() - ending.size()) == ending) return true;
+  }
+  return false;
+}
+
 TEST_F(InstallTree, NoInstalledFileNamesTheBuildTree) {
-#if defined(__SANITIZE_ADDRESS__)
-  // The sanitizers' checks carry the absolute path of each source they guard,
-  // generated ones in the build tree among them; a package is never built with them.
-  GTEST_SKIP() << "a sanitizer build names its sources in its checks";
-#endif
+  const std::string_view build_tree = PW5150_INSTALL_BUILD_DIR;
   int files = 0;
   for (const fs::directory_entry& entry : fs::recursive_directory_iterator(stage_)) {
     if (!entry.is_regular_file() || entry.is_symlink()) continue;
     ++files;
-    EXPECT_EQ(Read(entry.path()).find(PW5150_INSTALL_BUILD_DIR), std::string::npos) << entry.path();
+    const std::string data = Read(entry.path());
+    for (std::size_t at = data.find(build_tree); at != std::string::npos; at = data.find(build_tree, at + 1)) {
+      const std::string_view text = StringAround(data, at);
+#if defined(__SANITIZE_ADDRESS__)
+      // The sanitizers' checks carry the name of each source they guard, the
+      // generated ones in the build tree among them; nothing opens those names.
+      if (text.substr(0, build_tree.size()) == build_tree && NamesACompiledSource(text)) continue;
+#endif
+      ADD_FAILURE() << entry.path() << " names the build tree: " << text;
+    }
   }
   EXPECT_GT(files, 20);
 }
