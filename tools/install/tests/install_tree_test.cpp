@@ -96,12 +96,14 @@ std::string_view StringAround(std::string_view data, std::size_t at) {
   return data.substr(from, data.find('\0', at) - from);
 }
 
+#if defined(__SANITIZE_ADDRESS__)
 bool NamesACompiledSource(std::string_view text) {
   for (const std::string_view ending : {".cpp", ".cc", ".cxx", ".c"}) {
     if (text.size() > ending.size() && text.substr(text.size() - ending.size()) == ending) return true;
   }
   return false;
 }
+#endif
 
 TEST_F(InstallTree, NoInstalledFileNamesTheBuildTree) {
   const std::string_view build_tree = PW5150_INSTALL_BUILD_DIR;
