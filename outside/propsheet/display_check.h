@@ -9,13 +9,15 @@ namespace pw::propsheet {
 // (--screenshot): none is needed then.
 inline constexpr const char* kDrawingPlatform = "offscreen";
 
-// What keeps a sheet from showing: empty when QT_QPA_PLATFORM picks a
-// platform or DISPLAY or WAYLAND_DISPLAY names a display, else the message
-// that says what to do instead.
+// What keeps a sheet from showing: empty when one of the platforms Qt will try
+// can be reached (the X display DISPLAY names answers, a Wayland compositor
+// listens on WAYLAND_DISPLAY's socket, or QT_QPA_PLATFORM picks a platform
+// that needs no display server), else the message that says why not and what
+// to do instead.
 std::string MissingDisplay();
 
 // For a run that only draws into a file: picks the drawing platform when no
-// display is there and no platform is picked, so that it runs anywhere.
+// display can be reached, so that it runs anywhere.
 void DrawWithoutDisplayIfNeeded();
 
 }  // namespace pw::propsheet

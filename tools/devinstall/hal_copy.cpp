@@ -11,6 +11,7 @@
 
 #include "beside_program.h"
 #include "command_parse.h"
+#include "file_copy.h"
 #include "inproc_servers.h"
 #include "platform/win_error.h"
 #include "private_bus.h"
@@ -48,7 +49,7 @@ std::error_code ReplaceCopy(const fs::path& program, const fs::path& copy) {
   const fs::path fresh = copy.parent_path() / ("." + copy.filename().string() + ".new");
   fs::remove(fresh, error);
   fs::create_hard_link(program, fresh, error);
-  if (error) fs::copy_file(program, fresh, fs::copy_options::overwrite_existing, error);
+  if (error) error = CopyToNewFile(program, fresh);
   if (!error) fs::rename(fresh, copy, error);
   // Also after a rename that succeeded: when the copy is already a link to the
   // program, the new name and the old are one file and rename leaves both.
@@ -62,7 +63,10 @@ std::string Describe(const fs::path& program, const fs::path& copy, const std::e
   if (!fs::is_regular_file(program, ignored)) {
     return "the service program " + program.string() + " is missing (install the stack, or name it with --program)";
   }
-  return "cannot make " + copy.string() + ": " + error.message();
+  std::error_code unsized;
+  const std::uintmax_t needed = fs::file_size(program, unsized);
+  const bool full = error == std::errc::no_space_on_device && !unsized;
+  return "cannot make " + copy.string() + ": " + (full ? DiskFullWords(copy.parent_path(), needed) : error.message());
 }
 
 }  // namespace

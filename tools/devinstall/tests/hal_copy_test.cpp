@@ -1,11 +1,17 @@
 // pw5150-devinstall hal: the device's HAL service copy, registered as a service or as a plain local server.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <sys/mount.h>
 #include <sys/wait.h>
 
 #include <cstdio>
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <sstream>
 
 #include "bus_files.h"
@@ -133,6 +139,69 @@ TEST_F(HalCopyTest, RefreshingAnUnchangedCopyLeavesNothingBehind) {
     EXPECT_NE(entry.path().filename().string().front(), '.') << entry.path();
   }
   EXPECT_TRUE(fs::equivalent(ProgramFolder() / "PW5150HS_0000_0", DefaultServiceProgram()));
+}
+
+// A small file system mounted over a folder for as long as it lives.
+class SmallDisk {
+ public:
+  explicit SmallDisk(const fs::path& folder) : folder_(folder) {
+    if (::mount("tmpfs", folder_.c_str(), "tmpfs", 0, "size=1m") != 0) error_ = std::strerror(errno);
+  }
+  SmallDisk(const SmallDisk&) = delete;
+  SmallDisk& operator=(const SmallDisk&) = delete;
+  ~SmallDisk() {
+    if (error_.empty()) ::umount2(folder_.c_str(), MNT_DETACH);
+  }
+  // Empty when mounted, else why not.
+  const std::string& error() const { return error_; }
+
+ private:
+  fs::path folder_;
+  std::string error_;
+};
+
+// A program folder too small for the copy (the service program is several
+// MiB): the words name the full disk, no half-written copy stays, and a copy
+// being refreshed stays as it was.
+TEST_F(HalCopyTest, AFullDiskIsNamedAndNoHalfWrittenCopyStays) {
+  using ::testing::HasSubstr;
+  const fs::path folder = ProgramFolder();
+  fs::create_directories(folder);
+  const SmallDisk disk(folder);
+  ASSERT_EQ(disk.error(), "") << "a 1 MiB tmpfs cannot be mounted (the test runs as root, as CI does)";
+  const fs::path earlier = folder / "PW5150HS_0001_0";
+  std::ofstream(earlier) << "an earlier copy";
+  const std::string needed = std::to_string(fs::file_size(DefaultServiceProgram()) / 1024) + " KiB needed)";
+  struct Case {
+    std::vector<std::string> args;
+    fs::path copy;
+  };
+  for (const Case& c : {Case{{"hal", "--local-server", "--instance", "0000"}, folder / "PW5150HS_0000_0"},
+                        Case{{"refresh"}, earlier}}) {
+    std::string err;
+    EXPECT_EQ(Hal(c.args, &err), 1) << c.args[0] << ": " << err;
+    EXPECT_THAT(err, HasSubstr("cannot make " + c.copy.string() + ": the disk is full (")) << c.args[0];
+    EXPECT_THAT(err, HasSubstr(" KiB free, " + needed)) << c.args[0];
+    std::vector<std::string> names;
+    for (const fs::directory_entry& entry : fs::directory_iterator(folder)) {
+      names.push_back(entry.path().filename().string());
+    }
+    EXPECT_THAT(names, ::testing::ElementsAre(earlier.filename().string())) << c.args[0];
+  }
+  const auto text = [](const fs::path& file) {
+    std::ifstream in(file);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  };
+  EXPECT_EQ(text(earlier), "an earlier copy");
+
+  // A program that fits is copied across the file systems whole, with its permissions.
+  const fs::path small = fs::path(std::getenv("PW5150_ROOT")) / "small-program";
+  std::ofstream(small) << "a program that fits";
+  fs::permissions(small, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec);
+  std::ostringstream out, errors;
+  ASSERT_EQ(devinstall::Run({"refresh", "--program", small.string()}, out, errors), 0) << errors.str();
+  EXPECT_EQ(text(earlier), "a program that fits");
+  EXPECT_EQ(fs::status(earlier).permissions(), fs::status(small).permissions());
 }
 
 // The service program answers --help, and a wrong argument with its usage,
