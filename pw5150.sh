@@ -69,7 +69,7 @@ jobs="$(nproc)"
 packages_amd64=(
   cmake ninja-build g++ g++-multilib pkg-config qemu-user
   googletest libbenchmark-dev libxml2-dev libpng-dev libjpeg62-turbo-dev
-  libusb-1.0-0-dev libsdbus-c++-dev dbus systemd qtbase5-dev qttools5-dev qttools5-dev-tools fonts-dejavu-core xvfb xauth
+  libusb-1.0-0-dev libsdbus-c++-dev dbus systemd qtbase5-dev libxcb1-dev qttools5-dev qttools5-dev-tools fonts-dejavu-core xvfb xauth
 )
 packages_i386=(libusb-1.0-0-dev:i386 libjpeg62-turbo-dev:i386)
 
