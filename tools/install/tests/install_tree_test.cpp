@@ -97,8 +97,8 @@ std::string_view StringAround(std::string_view data, std::size_t at) {
 }
 
 #if defined(__SANITIZE_ADDRESS__)
-bool NamesACompiledSource(std::string_view text) {
-  for (const std::string_view ending : {".cpp", ".cc", ".cxx", ".c"}) {
+bool NamesASource(std::string_view text) {
+  for (const std::string_view ending : {".cpp", ".cc", ".cxx", ".c", ".h", ".hpp"}) {
     if (text.size() > ending.size() && text.substr(text.size() - ending.size()) == ending) return true;
   }
   return false;
@@ -115,9 +115,10 @@ TEST_F(InstallTree, NoInstalledFileNamesTheBuildTree) {
     for (std::size_t at = data.find(build_tree); at != std::string::npos; at = data.find(build_tree, at + 1)) {
       const std::string_view text = StringAround(data, at);
 #if defined(__SANITIZE_ADDRESS__)
-      // The sanitizers' checks carry the name of each source they guard, the
-      // generated ones in the build tree among them; nothing opens those names.
-      if (text.substr(0, build_tree.size()) == build_tree && NamesACompiledSource(text)) continue;
+      // The sanitizers' checks carry the name of each source and header they
+      // guard, as the compiler reached it: the generated ones in the build tree,
+      // and headers included from there. Nothing opens those names.
+      if (text.substr(0, build_tree.size()) == build_tree && NamesASource(text)) continue;
 #endif
       ADD_FAILURE() << entry.path() << " names the build tree: " << text;
     }
