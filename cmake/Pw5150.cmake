@@ -1,14 +1,18 @@
 # Build helpers shared by every folder of the stack.
 
-# pw_add_test(<name> [RUNS_PROGRAMS] [PROCESSORS <n>] SOURCES <files...> [LIBS <targets...>])
+# pw_add_test(<name> [RUNS_PROGRAMS] [PROCESSORS <n>] [SEPARATE_FILES] SOURCES <files...> [LIBS <targets...>])
 # One GoogleTest program; each of its tests becomes a CTest test that runs in
 # its own process with its own temporary $PW5150_ROOT (see tests/support).
 # RUNS_PROGRAMS: its tests run whole programs of the stack (a scan, the service,
 # a bus), each busy on about two cores at once, so CTest counts two processors
 # for each and `ctest -j` on a small machine does not run them past their limit;
 # PROCESSORS: the cores its tests keep busy where that is more than two.
+# Its files are compiled in batches (a unity build): GoogleTest's and the stack's
+# headers are then read once per batch, which takes about a third off building
+# the tests. SEPARATE_FILES: its files give the same names to their own helpers
+# and are compiled one by one.
 function(pw_add_test name)
-  cmake_parse_arguments(ARG "RUNS_PROGRAMS" "PROCESSORS" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "RUNS_PROGRAMS;SEPARATE_FILES" "PROCESSORS" "SOURCES;LIBS" ${ARGN})
   set(cost "")
   if(ARG_PROCESSORS)
     set(cost PROCESSORS ${ARG_PROCESSORS})
@@ -20,6 +24,9 @@ function(pw_add_test name)
   # A test file is glue around the code it tests, which keeps its optimisation:
   # unoptimised, the glue compiles in about three quarters of the time.
   target_compile_options(${name} PRIVATE $<$<NOT:$<CONFIG:Debug>>:-O0>)
+  if(NOT ARG_SEPARATE_FILES)
+    set_target_properties(${name} PROPERTIES UNITY_BUILD ON)
+  endif()
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 120

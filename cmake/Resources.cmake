@@ -106,6 +106,8 @@ function(_pw_embed_resource_file target type id file)
     COMMENT "Embedding resource ${type} ${id} of ${target}"
     VERBATIM)
   target_sources(${target} PRIVATE "${output}")
+  # Every embedded file names its bytes alike: each is compiled on its own.
+  set_source_files_properties("${output}" PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
 
   set_property(TARGET ${target} APPEND PROPERTY PW_RESOURCE_KEYS "${key}/${id}")
   set_property(TARGET ${target} APPEND PROPERTY PW_RESOURCE_SYMBOLS "${symbol}")
