@@ -16,15 +16,18 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -58,17 +61,42 @@ struct Run {
   long peak_kb = 0;
 };
 
-Run RunProgram(const std::vector<std::string>& argv, const std::vector<std::string>& env) {
+// The environment a child gets: this process's, with `added` entries in place of those of the same name.
+std::vector<std::string> ChildEnvironment(const std::vector<std::string>& added) {
+  std::vector<std::string> entries;
+  for (char** entry = environ; *entry != nullptr; ++entry) {
+    const std::string_view kept(*entry);
+    const bool replaced = std::any_of(added.begin(), added.end(), [&](const std::string& ours) {
+      const std::size_t name_end = ours.find('=') + 1;  // 0 for an entry without '=', which replaces nothing
+      return name_end > 0 && kept.substr(0, name_end) == std::string_view(ours).substr(0, name_end);
+    });
+    if (!replaced) entries.emplace_back(kept);
+  }
+  entries.insert(entries.end(), added.begin(), added.end());
+  return entries;
+}
+
+std::vector<char*> NullEnded(std::vector<std::string>& strings) {
+  std::vector<char*> raw;
+  for (std::string& s : strings) raw.push_back(s.data());
+  raw.push_back(nullptr);
+  return raw;
+}
+
+Run RunProgram(std::vector<std::string> argv, const std::vector<std::string>& env) {
+  // Everything the child needs is made before the fork: the /proc watcher
+  // allocates all the while, and a child that allocated could wait for ever on
+  // a lock the watcher held at the fork (the sanitizers' allocator takes none
+  // across it).
+  std::vector<std::string> environment = ChildEnvironment(env);
+  const std::vector<char*> raw_argv = NullEnded(argv);
+  const std::vector<char*> raw_env = NullEnded(environment);
   const pid_t pid = ::fork();
   if (pid == 0) {
-    for (const std::string& entry : env) ::putenv(const_cast<char*>(entry.c_str()));
     const int null = ::open("/dev/null", O_WRONLY);
     ::dup2(null, STDOUT_FILENO);
     ::dup2(null, STDERR_FILENO);
-    std::vector<char*> raw;
-    for (const std::string& arg : argv) raw.push_back(const_cast<char*>(arg.c_str()));
-    raw.push_back(nullptr);
-    ::execvp(raw[0], raw.data());
+    ::execvpe(raw_argv[0], raw_argv.data(), raw_env.data());
     ::_exit(127);
   }
   Run run;
@@ -106,9 +134,16 @@ class RootProcessPeaks {
   long bus_kb() const { return bus_kb_; }
 
  private:
+  // What a /proc file holds; empty once its process is gone (a read then fails
+  // with ESRCH, which a stream would raise as an exception on this thread).
   static std::string ReadWhole(const std::string& file) {
-    std::ifstream in(file, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    const std::unique_ptr<std::FILE, int (*)(std::FILE*)> in(std::fopen(file.c_str(), "rbe"), &std::fclose);
+    std::string text;
+    if (!in) return text;
+    char chunk[4096];
+    for (std::size_t got; (got = std::fread(chunk, 1, sizeof chunk, in.get())) > 0;) text.append(chunk, got);
+    if (std::ferror(in.get())) text.clear();
+    return text;
   }
   static long PeakKb(const std::string& folder) {
     const std::string status = ReadWhole(folder + "/status");

@@ -1,6 +1,5 @@
 // libPW5150LD.so's device calls against the simulated scanner: lock and open across handles and processes, device writes, sensors, buttons and calibration.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -10,9 +9,11 @@
 #include "lld/control_codes.h"
 #include "platform/registry/key.h"
 #include "platform/text.h"
+#include "platform/unique_fd.h"
 #include "platform/win_error.h"
 #include "scanner_fixture.h"
 #include "simscanner/sheet.h"
+#include "testing/child_process.h"
 
 namespace pw::lld::testing {
 namespace {
@@ -65,26 +66,42 @@ TEST_F(ScannerDeviceTest, LockAcrossHandlesAndInputs) {
 // A holder in another process keeps the device; when it dies, its count
 // comes back by itself.
 TEST_F(ScannerDeviceTest, AHolderThatDiesGivesTheDeviceBack) {
+  // The holder is forked before the simulated scanner and the engine start their
+  // threads (the engine's log flusher wakes every few milliseconds: a fork that
+  // caught it, or the scanner, inside a lock could leave the child that lock
+  // held for ever); it opens the device once told its path.
+  int told[2];
+  int ready[2];
+  ASSERT_EQ(pipe(told), 0);
+  ASSERT_EQ(pipe(ready), 0);
+  const platform::UniqueFd told_read(told[0]);
+  platform::UniqueFd told_write(told[1]);
+  const platform::UniqueFd ready_read(ready[0]);
+  platform::UniqueFd ready_write(ready[1]);
+  auto holder = pw::testing::ChildProcess::Fork([&] {
+    told_write.reset();
+    std::u16string path;
+    char16_t unit = 0;
+    while (read(told_read.get(), &unit, sizeof unit) == static_cast<ssize_t>(sizeof unit)) path.push_back(unit);
+    if (path.empty()) return 1;
+    path_ = path;
+    void* mine = Open();
+    const int locked = mine != nullptr && Lock(mine, 1000) == 0 ? 1 : 0;
+    if (write(ready_write.get(), &locked, sizeof locked) != sizeof locked) return 2;
+    pause();
+    return 0;
+  });
+  ready_write.reset();
   StartScanner("LLDDV002");
   void* handle = Open();
-  int ready[2];
-  ASSERT_EQ(pipe(ready), 0);
-  const pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    close(ready[0]);
-    const int locked = Lock(handle, 1000) == 0 ? 1 : 0;
-    if (write(ready[1], &locked, sizeof locked) != sizeof locked) _exit(2);
-    pause();
-    _exit(0);
-  }
-  close(ready[1]);
+  ASSERT_EQ(write(told_write.get(), path_.data(), path_.size() * sizeof(char16_t)),
+            static_cast<ssize_t>(path_.size() * sizeof(char16_t)));
+  told_write.reset();
   int locked = 0;
-  ASSERT_EQ(read(ready[0], &locked, sizeof locked), static_cast<ssize_t>(sizeof locked));
+  ASSERT_EQ(read(ready_read.get(), &locked, sizeof locked), static_cast<ssize_t>(sizeof locked));
   ASSERT_EQ(locked, 1);
   EXPECT_EQ(Lock(handle, 200), 0x8008u);
-  kill(child, SIGKILL);
-  waitpid(child, nullptr, 0);
+  holder.Kill();
   EXPECT_EQ(Lock(handle, 2000), 0u);
   Close(handle);
 }

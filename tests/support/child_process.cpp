@@ -1,14 +1,19 @@
 // Forked and spawned child processes for tests.
 #include "testing/child_process.h"
 
+#include <dirent.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <sstream>
 #include <stdexcept>
-#include <sys/wait.h>
 #include <thread>
-#include <unistd.h>
 
 namespace pw::testing {
 
@@ -123,6 +128,42 @@ void StartGate::Open(int children) {
     if (n <= 0) throw std::runtime_error("opening the start gate failed");
     done += static_cast<std::size_t>(n);
   }
+}
+
+namespace {
+
+// Whether every thread of this process but the calling one is in interruptible sleep.
+bool OtherThreadsSleep() {
+  const pid_t self = static_cast<pid_t>(::syscall(SYS_gettid));
+  const std::unique_ptr<DIR, int (*)(DIR*)> tasks(::opendir("/proc/self/task"), &::closedir);
+  if (!tasks) return false;
+  while (const dirent* entry = ::readdir(tasks.get())) {
+    if (entry->d_name[0] == '.' || std::atoi(entry->d_name) == self) continue;
+    // Read without a stream: a stream raises the read error of a thread that just ended.
+    const std::unique_ptr<std::FILE, int (*)(std::FILE*)> stat(
+        std::fopen((std::string("/proc/self/task/") + entry->d_name + "/stat").c_str(), "re"), &std::fclose);
+    char text[512];
+    if (!stat || std::fgets(text, sizeof text, stat.get()) == nullptr) continue;  // the thread has ended
+    const std::string line(text);
+    // The state follows the name, which may itself hold ") ".
+    const std::size_t name_end = line.rfind(')');
+    if (name_end == std::string::npos || name_end + 2 >= line.size() || line[name_end + 2] != 'S') return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool WaitForOtherThreadsToSleep(std::chrono::milliseconds timeout) {
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  // Two looks a little apart, so that a thread between two waits is not taken for a sleeper.
+  int settled = 0;
+  while (settled < 2) {
+    settled = OtherThreadsSleep() ? settled + 1 : 0;
+    if (settled < 2 && std::chrono::steady_clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return true;
 }
 
 std::string BuildOutput(const std::string& relative) { return std::string(PW5150_BUILD_DIR) + "/" + relative; }

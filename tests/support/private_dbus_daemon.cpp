@@ -70,9 +70,12 @@ PrivateDbusDaemon PrivateDbusDaemon::FromConfig(const fs::path& config) {
 PrivateDbusDaemon::PrivateDbusDaemon(const fs::path& config, const fs::path& socket) { Start(config, socket); }
 
 void PrivateDbusDaemon::Start(const fs::path& config, const fs::path& socket) {
-  daemon_ = ChildProcess::Fork([config] {
+  // Made before the fork: a child that allocates can wait for ever on a lock
+  // that another thread of this process held at the fork.
+  const std::string config_argument = "--config-file=" + config.string();
+  daemon_ = ChildProcess::Fork([&config_argument] {
     ::prctl(PR_SET_PDEATHSIG, SIGKILL);  // the bus goes with the test, however it ends
-    ::execlp("dbus-daemon", "dbus-daemon", "--nofork", "--nopidfile", ("--config-file=" + config.string()).c_str(),
+    ::execlp("dbus-daemon", "dbus-daemon", "--nofork", "--nopidfile", config_argument.c_str(),
              static_cast<char*>(nullptr));
     return 127;
   });

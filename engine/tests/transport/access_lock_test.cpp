@@ -155,6 +155,8 @@ TEST_F(TransportAccessLockTest, ExchangesOfTwoThreadsNeverInterleave) {
 TEST_F(TransportAccessLockTest, AnotherProcessHoldingTheLockMakesBracketsFailWithBusy) {
   Signal locked, release;
   const DeviceRecord device = record();
+  // The simulated scanner's threads have settled: none serves at the fork.
+  ASSERT_TRUE(pw::testing::WaitForOtherThreadsToSleep(std::chrono::seconds(10)));
   auto child = pw::testing::ChildProcess::Fork([&] {
     CUsbIO other;
     if (!other.InitializeDevice(device) || !other.IoLockStart()) return 1;
@@ -180,6 +182,8 @@ TEST_F(TransportAccessLockTest, AnotherProcessHoldingTheLockMakesBracketsFailWit
 TEST_F(TransportAccessLockTest, AHolderThatDiesGivesTheLockBack) {
   Signal locked;
   const DeviceRecord device = record();
+  // The simulated scanner's threads have settled: none serves at the fork.
+  ASSERT_TRUE(pw::testing::WaitForOtherThreadsToSleep(std::chrono::seconds(10)));
   auto child = pw::testing::ChildProcess::Fork([&] {
     CUsbIO other;
     if (!other.InitializeDevice(device) || !other.IoLockStart()) return 1;

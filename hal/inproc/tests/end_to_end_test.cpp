@@ -171,6 +171,9 @@ TEST_F(EndToEnd, TwoClientsInTwoProcessesContendForTheScanner) {
   const Signal locked;
   const Signal busy;
   const Signal closed;
+  // The simulated scanner's thread, started just now, has settled: a fork that
+  // caught it starting could leave the child a sanitizer lock held for ever.
+  ASSERT_TRUE(pw::testing::WaitForOtherThreadsToSleep(std::chrono::seconds(10)));
   // Forked before this process loads the driver, so the two share no lock.
   pw::testing::ChildProcess second = pw::testing::ChildProcess::Fork([&] {
     if (!locked.Wait()) return 10;

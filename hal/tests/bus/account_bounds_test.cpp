@@ -130,15 +130,23 @@ TEST_F(AccountBoundsTest, OneAccountsFloodLeavesAnotherAccountRoomAndGoesWithIts
   service::CallLimits limits;
   // Every call that carries anything is held back at once, and stays held.
   limits.pacing = {1, 1};
-  ASSERT_NO_FATAL_FAILURE(Start(limits));
   constexpr int kConnections = 16;
   constexpr int kCallsEach = 20;
 
+  // Both of the other account's processes are forked before the service's threads
+  // start; this one first, so that it holds no end of the flooder's pipe.
+  OtherAccountProcess after_flood([] {
+    RawHalClient client;
+    const auto [hr, own] = client.CreateInstance();
+    if (hr != com::S_OK) return 1;
+    const bool room = Eventually([&] { return client.Control(own, KELHAL_CC_RESERVED_2) == com::S_OK; });
+    return room ? 0 : 2;
+  });
   int flooded[2];
   ASSERT_EQ(::pipe(flooded), 0);
   platform::UniqueFd flooded_read(flooded[0]);
   platform::UniqueFd flooded_write(flooded[1]);
-  auto flooder = AsOtherAccount([&] {
+  OtherAccountProcess flooding([&] {
     flooded_read.reset();
     std::vector<std::unique_ptr<FloodConnection>> connections;
     for (int c = 0; c < kConnections; ++c) {
@@ -163,6 +171,8 @@ TEST_F(AccountBoundsTest, OneAccountsFloodLeavesAnotherAccountRoomAndGoesWithIts
     ::pause();
     return 0;
   });
+  ASSERT_NO_FATAL_FAILURE(Start(limits));
+  ChildProcess& flooder = flooding.Start();
   flooded_write.reset();
   char byte = 0;
   ASSERT_EQ(::read(flooded_read.get(), &byte, 1), 1) << "the flood did not fill its places";
@@ -175,14 +185,7 @@ TEST_F(AccountBoundsTest, OneAccountsFloodLeavesAnotherAccountRoomAndGoesWithIts
 
   // Once the flooder has gone, its account's places are free again.
   flooder.Kill();
-  auto after = AsOtherAccount([] {
-    RawHalClient client;
-    const auto [hr, own] = client.CreateInstance();
-    if (hr != com::S_OK) return 1;
-    const bool room = Eventually([&] { return client.Control(own, KELHAL_CC_RESERVED_2) == com::S_OK; });
-    return room ? 0 : 2;
-  });
-  EXPECT_EQ(after.Wait(30s), 0);
+  EXPECT_EQ(after_flood.Start().Wait(30s), 0);
 }
 
 // A byte array beyond the largest transfer a control code makes is refused as
@@ -257,6 +260,20 @@ TEST_F(AccountBoundsTest, BuffersKeptByCode20AreBoundedPerObjectPerAccountAndInA
   limits.buffers_per_object = 2;
   limits.buffers_per_account = 3;
   limits.buffers_total = 4;
+  // The other account's processes are forked before the service's threads start.
+  OtherAccountProcess other([] {
+    RawHalClient client;
+    const auto [hr, own] = client.CreateInstance();
+    if (hr != com::S_OK) return 1;
+    if (OpenBuffer(client, own, u"C1") != com::S_OK) return 2;
+    // The service's bound in all.
+    return OpenBuffer(client, own, u"C2") == static_cast<std::int32_t>(service::kQuotaRefusal) ? 0 : 3;
+  });
+  OtherAccountProcess again([] {
+    RawHalClient client;
+    const auto [hr, own] = client.CreateInstance();
+    return hr == com::S_OK && Eventually([&] { return OpenBuffer(client, own, u"D1") == com::S_OK; }) ? 0 : 1;
+  });
   ASSERT_NO_FATAL_FAILURE(Start(limits));
   const auto quota = static_cast<std::int32_t>(service::kQuotaRefusal);
   RawHalClient root;
@@ -275,31 +292,24 @@ TEST_F(AccountBoundsTest, BuffersKeptByCode20AreBoundedPerObjectPerAccountAndInA
   };
   for (const auto& c : cases) EXPECT_EQ(OpenBuffer(root, *c.path, c.name), c.expected) << std::string(c.name, c.name + 2);
 
-  auto other = AsOtherAccount([] {
-    RawHalClient client;
-    const auto [hr, own] = client.CreateInstance();
-    if (hr != com::S_OK) return 1;
-    if (OpenBuffer(client, own, u"C1") != com::S_OK) return 2;
-    // The service's bound in all.
-    return OpenBuffer(client, own, u"C2") == static_cast<std::int32_t>(service::kQuotaRefusal) ? 0 : 3;
-  });
-  ASSERT_EQ(other.Wait(30s), 0);
+  ASSERT_EQ(other.Start().Wait(30s), 0);
 
   // A released buffer gives its place back, and a client that leaves gives back all of its.
   ASSERT_EQ(root.Control(first, KELHAL_CC_RELEASEVBUFF, u"<Parameters><MMFName>A1</MMFName></Parameters>"), com::S_OK);
   EXPECT_EQ(OpenBuffer(root, second, u"B2"), com::S_OK);
-  auto again = AsOtherAccount([] {
-    RawHalClient client;
-    const auto [hr, own] = client.CreateInstance();
-    return hr == com::S_OK && Eventually([&] { return OpenBuffer(client, own, u"D1") == com::S_OK; }) ? 0 : 1;
-  });
-  EXPECT_EQ(again.Wait(30s), 0);
+  EXPECT_EQ(again.Start().Wait(30s), 0);
 }
 
 // Code 16 let every object of an account pin up to 1 GiB of shared memory.
 TEST_F(AccountBoundsTest, MemoryCode16PinsIsBoundedPerAccountAndFreedWhenTheClientLeaves) {
   service::CallLimits limits;
   limits.pinned_per_account = 1 << 20;
+  // Forked before the service's threads start.
+  OtherAccountProcess other([] {
+    RawHalClient mine;
+    const auto [hr, own] = mine.CreateInstance();
+    return hr == com::S_OK && Allocate(mine, own, 1 << 20) == com::S_OK ? 0 : 1;
+  });
   ASSERT_NO_FATAL_FAILURE(Start(limits));
   const auto quota = static_cast<std::int32_t>(service::kQuotaRefusal);
   const std::size_t before = MemoryFilesOpen();
@@ -316,12 +326,7 @@ TEST_F(AccountBoundsTest, MemoryCode16PinsIsBoundedPerAccountAndFreedWhenTheClie
     EXPECT_EQ(client.Control(first, KELHAL_CC_RELEASE_RBLOCKS), com::S_OK);
     EXPECT_EQ(Allocate(client, second, 1 << 20), com::S_OK);
     // Another account has room of its own.
-    auto other = AsOtherAccount([] {
-      RawHalClient mine;
-      const auto [hr, own] = mine.CreateInstance();
-      return hr == com::S_OK && Allocate(mine, own, 1 << 20) == com::S_OK ? 0 : 1;
-    });
-    EXPECT_EQ(other.Wait(30s), 0);
+    EXPECT_EQ(other.Start().Wait(30s), 0);
     EXPECT_GT(MemoryFilesOpen(), before);
   }
   // The client has gone: its allocation goes with it, and its account has its room back.

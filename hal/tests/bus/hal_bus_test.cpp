@@ -110,7 +110,9 @@ TEST_F(PrivateBusTest, AClientLyingAboutItsProcessIsRecordedWithItsRealOne) {
     LONG child_status = 0;
     // Code 14 and the lock both sweep first.
     if (!mine || Connect(*mine) != com::S_OK) return 1;
-    return mine->LockScanner(::getpid(), &child_status, 0) == KELHAL_ERROR_BUSY ? 0 : 2;
+    const HRESULT hr = mine->LockScanner(::getpid(), &child_status, 0);
+    // 2: the holder's lock was taken away; 3: the call itself failed.
+    return hr == KELHAL_ERROR_BUSY ? 0 : hr == com::S_OK ? 2 : 3;
   });
   EXPECT_EQ(other.Wait(30s), 0);
   EXPECT_EQ(hal->UnlockScanner(&status), com::S_OK);

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
 
 #include "bus_name.h"
 #include "testing/child_process.h"
@@ -40,5 +41,25 @@ inline pw::testing::ChildProcess AsOtherAccount(std::function<int()> body) {
     return body();
   });
 }
+
+// A process of the other account forked before this process starts the threads
+// that serve it (the in-process service's): a child forked while such a thread
+// allocates can wait for ever on the sanitizers' allocator lock. Its body runs
+// once Start lets it.
+class OtherAccountProcess {
+ public:
+  explicit OtherAccountProcess(std::function<int()> body)
+      : gate_(std::make_unique<pw::testing::StartGate>()),
+        process_(AsOtherAccount([gate = gate_.get(), body = std::move(body)] { return gate->Wait() ? body() : 101; })) {}
+
+  pw::testing::ChildProcess& Start() {
+    gate_->Open(1);
+    return process_;
+  }
+
+ private:
+  std::unique_ptr<pw::testing::StartGate> gate_;
+  pw::testing::ChildProcess process_;
+};
 
 }  // namespace pw::hal::testing

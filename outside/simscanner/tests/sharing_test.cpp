@@ -50,6 +50,8 @@ class SharingTest : public SimTest {};
 
 TEST_F(SharingTest, AnotherProcessScansWhileThisOneWaitsForButtons) {
   const auto sheets = server().LoadSheets({SheetSpec{}, SheetSpec{}});
+  // The fixture's server threads have settled: none is starting or serving when a child is forked.
+  ASSERT_TRUE(pw::testing::WaitForOtherThreadsToSleep(std::chrono::seconds(10)));
   StartGate gate;
   ChildProcess scanner = ChildProcess::Fork([&] { return gate.Wait() ? ScanOneSheet("SIM0001", sheets[0]) : 19; });
   // Meanwhile another process waits on the interrupt pipe of the same device.
@@ -73,6 +75,8 @@ TEST_F(SharingTest, AnotherProcessScansWhileThisOneWaitsForButtons) {
 TEST_F(SharingTest, BulkExchangesOfManyConnectionsStayWhole) {
   // Each process does one whole frame exchange at a time on its own connection; the
   // device never splits a frame between two of them.
+  // The fixture's server threads have settled: none is starting or serving when a child is forked.
+  ASSERT_TRUE(pw::testing::WaitForOtherThreadsToSleep(std::chrono::seconds(10)));
   StartGate gate;
   std::vector<ChildProcess> children;
   for (int c = 0; c < 3; ++c) {

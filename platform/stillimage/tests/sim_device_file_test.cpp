@@ -133,6 +133,8 @@ TEST_F(SimDeviceFileTest, ClosedFilesLendTheirConnectionToTheNext) {
   EXPECT_EQ(peer->connections(), 1) << "the engine opens a file per command; that must not cost a connection each";
 
   // A forked process makes its own connection rather than share the parent's.
+  // The fake simulator's threads have settled after the reads: none serves at the fork.
+  ASSERT_TRUE(pw::testing::WaitForOtherThreadsToSleep(std::chrono::seconds(10)));
   auto child = pw::testing::ChildProcess::Fork([&] {
     std::unique_ptr<DeviceFile> file;
     return Open(file) == win::ERROR_SUCCESS && file->Read(buffer, count) == win::ERROR_SUCCESS ? 0 : 1;

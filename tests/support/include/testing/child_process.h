@@ -62,6 +62,13 @@ class StartGate {
   int write_ = -1;
 };
 
+// Waits until every other thread of this process sleeps in a wait, none running
+// or about to run, so that a fork cannot catch one inside the allocator (a
+// thread just started, or still finishing what it served). False when they do
+// not settle within `timeout`. It holds only for threads that wait for work a
+// forked child brings: one woken by a timer may start again at any time.
+bool WaitForOtherThreadsToSleep(std::chrono::milliseconds timeout);
+
 // A program built in this build tree, e.g. BuildOutput("outside/simscanner/pw5150-simd").
 std::string BuildOutput(const std::string& relative);
 
