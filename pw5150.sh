@@ -77,7 +77,15 @@ is_installed() {
   dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q "install ok installed"
 }
 
+# Whether every package named is installed: one query, as a scan asks each time.
+all_installed() {
+  local statuses
+  statuses="$(dpkg-query -W -f='${Status}\n' "$@" 2>/dev/null)" || return 1
+  ! grep -qvx 'install ok installed' <<<"$statuses"
+}
+
 setup() {
+  all_installed "${packages_amd64[@]}" "${packages_i386[@]}" && return 0
   local missing=()
   for p in "${packages_amd64[@]}" "${packages_i386[@]}"; do
     is_installed "$p" || missing+=("$p")
@@ -236,23 +244,28 @@ case "$cmd" in
     # The program answers --help and wrong options itself; the build is brought
     # up to date first, quietly.
     setup
-    quiet_build "$preset" --target pw5150-scan
-    if asks_help "$@"; then exec "build/$preset/tools/scan/pw5150-scan" "$@"; fi
     # A scanner of its own keeps its registry, named objects and output beside
     # the build unless the caller chose a root; an installed scanner is found
-    # where the system keeps it.
+    # where the system keeps it. The simulator's scan goes through the
+    # in-process HAL and the HAL service, which a private bus under the scan
+    # root starts unless the caller named a bus.
     installed=""
     for arg in "$@"; do
       case "$arg" in --device|--installed) installed=yes ;; esac
     done
+    private_bus=""
+    if ! asks_help "$@" && [ -z "$installed" ] && [ -z "${PW5150_BUS_ADDRESS:-}" ]; then private_bus=yes; fi
+    # One build for all the scan needs: each asks ninja to look at the whole tree.
+    if [ -n "$private_bus" ]; then
+      quiet_build "$preset" --target pw5150-scan --target pw5150-devinstall --target PW5150HS --target PW5150IP
+    else
+      quiet_build "$preset" --target pw5150-scan
+    fi
+    if asks_help "$@"; then exec "build/$preset/tools/scan/pw5150-scan" "$@"; fi
     if [ -z "$installed" ]; then
       export PW5150_ROOT="${PW5150_ROOT:-$here/build/scan-root}"
       mkdir -p "$PW5150_ROOT"
-      # The simulator's scan goes through the in-process HAL and the HAL
-      # service, which a private bus under the scan root starts unless the
-      # caller named a bus.
-      if [ -z "${PW5150_BUS_ADDRESS:-}" ]; then
-        quiet_build "$preset" --target pw5150-devinstall --target PW5150HS --target PW5150IP
+      if [ -n "$private_bus" ]; then
         export PW5150_LIBRARY_PATH="${PW5150_LIBRARY_PATH:-$here/build/$preset/engine/exports}"
         "build/$preset/tools/devinstall/pw5150-devinstall" bus-config >/dev/null
         scan_on_private_bus "build/$preset/tools/scan/pw5150-scan" "$@"
