@@ -3,6 +3,7 @@
 
 #include <unistd.h>
 
+#include <array>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -16,6 +17,7 @@
 #include "hal/meta_buffer_record.h"
 #include "hal/results.h"
 #include "hal_busy_retry.h"
+#include "hal_read_ahead.h"
 #include "hal_read_failure.h"
 #include "image_metadata.h"
 #include "lld_feeder_settings.h"
@@ -31,8 +33,9 @@
 namespace pw::scan {
 namespace {
 
+// Each of the two sets: 8 MiB a read, 16 MiB in all.
 constexpr std::int64_t kBlockSize = 1 << 20;
-constexpr std::int32_t kBlockCount = 16;
+constexpr std::int32_t kBlockCount = 8;
 constexpr auto kWarmingPause = std::chrono::milliseconds(500);
 // A lamp warms up within seconds; this only ends a wait on one that never does.
 constexpr auto kWarmingLimit = std::chrono::seconds(60);
@@ -174,28 +177,56 @@ void ClearRecord(vbuffer::IVBuffer& meta) {
   meta.UnmapView(view);
 }
 
-void ReadBatch(Session& session, hal::IKELHAL& hal, const Buffers& buffers, StripSink& sink,
+// The boundary of the last block the read filled, without taking its bytes.
+std::int32_t LastBoundary(vbuffer::IRasterBlocks& blocks) {
+  std::int32_t boundary = 0;
+  for (com::HRESULT hr = blocks.FirstBlock(); hr == com::S_OK; hr = blocks.NextBlock()) {
+    com::LONG block_boundary = 0;
+    if (com::FAILED(blocks.GetBoundary(&block_boundary)) || block_boundary == 0) break;
+    boundary = block_boundary;
+    if (block_boundary != hal::SESSION_BOUNDARY_DATA) break;
+  }
+  return boundary;
+}
+
+// Reads into the two sets of buffers by turns: while the pages take what one
+// read brought, the service fills the other set, so the client's encoding and
+// the service's read overlap instead of waiting on each other. The reads are
+// the same, in the same order, as one set would make them; only the next is
+// asked for before this one is encoded (none after the job's last).
+void ReadBatch(Session& session, hal::IKELHAL& hal, const std::array<Buffers, 2>& sets, StripSink& sink,
                const ReadProgress& progress, BatchResult& result) {
   PageReceiver receiver(sink);
   PagePosition position;
-  const auto warm_until = std::chrono::steady_clock::now() + kWarmingLimit;
-  for (;;) {
+  ReadAhead reader;
+  const auto start = [&](const Buffers& buffers) {
     ClearBlocks(*buffers.blocks);
     ClearRecord(*buffers.meta);
-    const com::HRESULT hr = RetryWhileBusy(
-        [&] { return hal.Read(buffers.raster_name.Get(), buffers.meta_name.Get(), hal::SESSION_BOUNDARY_IMAGE); });
+    reader.Start([&hal, &buffers] {
+      return RetryWhileBusy(
+          [&] { return hal.Read(buffers.raster_name.Get(), buffers.meta_name.Get(), hal::SESSION_BOUNDARY_IMAGE); });
+    });
+  };
+  const auto warm_until = std::chrono::steady_clock::now() + kWarmingLimit;
+  std::size_t current = 0;
+  start(sets[current]);
+  for (;;) {
+    const Buffers& buffers = sets[current];
+    const com::HRESULT hr = reader.Wait();
     const std::string meta = LastResult(*buffers.meta);
     if (com::FAILED(hr)) {
       const HalReadVerdict verdict = JudgeFailedRead(hr, meta, position, !receiver.open(), result);
       if (verdict == HalReadVerdict::WaitForLamp && std::chrono::steady_clock::now() < warm_until) {
         if (progress) progress(0);
         std::this_thread::sleep_for(kWarmingPause);
+        start(buffers);
         continue;
       }
       if (verdict == HalReadVerdict::WaitForLamp) result.failure = position.Name() + ": the lamp does not warm up";
       receiver.Abandon();
       return;
     }
+    if (LastBoundary(*buffers.blocks) != hal::SESSION_BOUNDARY_JOB) start(sets[1 - current]);
     std::string why;
     const std::int32_t boundary = TakeBlocks(*buffers.blocks, meta, receiver, why);
     if (progress) progress(receiver.bytes());
@@ -206,6 +237,8 @@ void ReadBatch(Session& session, hal::IKELHAL& hal, const Buffers& buffers, Stri
     if (!why.empty()) {
       receiver.Abandon();
       result.failure = why;
+      // The read asked for ahead is answered before the job is cancelled.
+      if (reader.InFlight()) reader.Wait();
       session.Control(hal::KELHAL_CC_CANCEL_OPERATION);
       return;
     }
@@ -213,6 +246,7 @@ void ReadBatch(Session& session, hal::IKELHAL& hal, const Buffers& buffers, Stri
       result.ok = true;
       return;
     }
+    current = 1 - current;
   }
 }
 
@@ -248,15 +282,16 @@ BatchResult ScanBatchThroughHal(hal::IKELHAL& hal, const com::CLSID& service, co
     current = FeederOnlySettings(session.Out().View(), true, settings.mode == ColorMode::Color, settings.dpi);
   }
   std::string why;
-  std::optional<Buffers> buffers;
+  std::optional<Buffers> first;
+  std::optional<Buffers> second;
   if (!current) {
     result.failure = "reading the supported settings failed";
   } else if (const com::HRESULT set = session.Control(hal::KELHAL_CC_SET_CURRENT, *current); set != com::S_OK) {
     result.failure = InUseOr(set, "sending the current settings");
-  } else if (buffers = MakeBuffers(why); !buffers) {
+  } else if (first = MakeBuffers(why), second = first ? MakeBuffers(why) : std::nullopt; !second) {
     result.failure = why;
   } else {
-    ReadBatch(session, hal, *buffers, sink, progress, result);
+    ReadBatch(session, hal, {std::move(*first), std::move(*second)}, sink, progress, result);
   }
   RetryWhileBusy([&] { return hal.UnlockScanner(&status); });
   session.Control(hal::KELHAL_CC_CLOSE_SCANNER);

@@ -1,6 +1,7 @@
 // CKELHALScannerBase: one client's scanner object in the HAL service (LLD binding, connection, lock protocol, buffers).
 #pragma once
 
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <map>
@@ -127,11 +128,13 @@ class CKELHALScannerBase : public support::LogBlock {
   std::uint64_t allocated_bytes_ = 0;
   // The client's buffers of the job being read, held from one Read to the next:
   // a buffer mapped afresh for each read faults in every one of its pages again.
+  // The last two reads' are held, so that a client that encodes one set while
+  // the service fills the other finds both still mapped.
   struct JobBuffers {
     com::ComPtr<vbuffer::IVBuffer> raster;
     com::ComPtr<vbuffer::IVBuffer> meta;
   };
-  JobBuffers job_buffers_;
+  std::array<JobBuffers, 2> job_buffers_;
   std::uint64_t client_space_ = 0;
   std::thread device_thread_;
   platform::sync::NamedEvent stop_event_;

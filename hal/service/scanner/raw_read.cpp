@@ -64,7 +64,7 @@ HRESULT CKELHALScannerBase::ReadIntoBlocks(BSTR strMMRasterName, BSTR strMMMetaD
   }
   if (read_ == nullptr) return com::E_FAIL;
   // Held only through this call unless the job goes on past it.
-  const JobBuffers previous = std::move(job_buffers_);
+  const std::array<JobBuffers, 2> previous = std::move(job_buffers_);
   job_buffers_ = {};
   const std::u16string_view meta_name(strMMMetaData == nullptr ? u"" : strMMMetaData, com::SysStringLen(strMMMetaData));
   const bool with_record = meta_name != kNoMetaBuffer;
@@ -299,7 +299,7 @@ HRESULT CKELHALScannerBase::ReadIntoBlocks(BSTR strMMRasterName, BSTR strMMMetaD
     }
   }
   if (result == com::S_FALSE) result = com::S_OK;
-  if (result == com::S_OK && boundary < SESSION_BOUNDARY_JOB) job_buffers_ = {raster, meta};
+  if (result == com::S_OK && boundary < SESSION_BOUNDARY_JOB) job_buffers_ = {JobBuffers{raster, meta}, previous[0]};
   meta_store_->Uninitialize();
   result_store_->Uninitialize();
   return result;

@@ -138,6 +138,52 @@ TEST_F(BusReadTest, TheServiceKeepsAJobsBuffersMappedFromOneReadToTheNextUntilTh
   EXPECT_EQ(MappingsOf(info.st_ino).size(), 1u);
 }
 
+// A client that encodes one set of buffers while the service fills the other
+// reads into two sets by turns: neither is mapped afresh within the job.
+TEST_F(BusReadTest, TwoSetsReadByTurnsStayMappedUntilTheJobEnds) {
+  Lld().reads = {GoodRead(4096, 1, Meta().Document(), 1), GoodRead(4096, 1, Meta().Document(), 2),
+                 GoodRead(4096, 1, Meta().Document(), 3), GoodRead(4096, 1, Meta().Document(), 4),
+                 GoodRead(4096, 6, Meta().Document(), 5)};
+  ClientBuffers sets[2] = {MakeClientBuffers(4096, 1), MakeClientBuffers(4096, 1)};
+  ino_t inodes[2] = {};
+  for (int i = 0; i < 2; ++i) {
+    com::ComPtr<vbuffer::IVBufferSpace> spaced;
+    ASSERT_TRUE(com::SUCCEEDED(spaced.QueryFrom(sets[i].blocks.Get())));
+    int fd = -1;
+    ASSERT_EQ(spaced->GetFileDescriptor(&fd), com::S_OK);
+    struct stat info {};
+    ASSERT_EQ(::fstat(fd, &info), 0);
+    inodes[i] = info.st_ino;
+  }
+  std::set<std::string> during_job[2];
+  for (int read = 0; read < 4; ++read) {
+    ClientBuffers& set = sets[read % 2];
+    ASSERT_EQ(hal_->Read(set.raster_name.Get(), set.meta_name.Get(), 1), com::S_OK);
+    ASSERT_EQ(set.blocks->FirstBlock(), com::S_OK);
+    ExpectBlock(*set.blocks, 4096, static_cast<std::uint8_t>(read + 1), 1);
+    // The client's own mapping and the service's, for this set and the one before it.
+    const std::set<std::string> now = MappingsOf(inodes[read % 2]);
+    EXPECT_EQ(now.size(), 2u) << "read " << read;
+    if (read >= 1) {
+      EXPECT_EQ(MappingsOf(inodes[(read + 1) % 2]).size(), 2u) << "let go of, read " << read;
+    }
+    if (read >= 2) {
+      EXPECT_EQ(now, during_job[read % 2]) << "mapped afresh within one job, read " << read;
+    }
+    during_job[read % 2] = now;
+  }
+  ASSERT_EQ(hal_->Read(sets[0].raster_name.Get(), sets[0].meta_name.Get(), 6), com::S_OK);
+  ExpectBlock(*sets[0].blocks, 4096, 5, 6);
+  // The job ended: the service lets go of both sets.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while ((MappingsOf(inodes[0]).size() > 1 || MappingsOf(inodes[1]).size() > 1) &&
+         std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  EXPECT_EQ(MappingsOf(inodes[0]).size(), 1u);
+  EXPECT_EQ(MappingsOf(inodes[1]).size(), 1u);
+}
+
 TEST_F(BusReadTest, Code16sBufferComesBackAndTheClientOpensItByName) {
   Var none_in;
   Var none_out;
