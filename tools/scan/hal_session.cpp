@@ -33,9 +33,10 @@
 namespace pw::scan {
 namespace {
 
-// Each of the two sets: 8 MiB a read, 16 MiB in all.
+// Each of the two sets: 16 MiB a read, 32 MiB in all; fewer, larger reads cost
+// the service and the bus less processor time per page.
 constexpr std::int64_t kBlockSize = 1 << 20;
-constexpr std::int32_t kBlockCount = 8;
+constexpr std::int32_t kBlockCount = 16;
 constexpr auto kWarmingPause = std::chrono::milliseconds(500);
 // A lamp warms up within seconds; this only ends a wait on one that never does.
 constexpr auto kWarmingLimit = std::chrono::seconds(60);
