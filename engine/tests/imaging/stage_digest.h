@@ -53,15 +53,17 @@ inline std::uint64_t DigestOfBlocks(const DigestCase& c, std::uint32_t features,
   return Digest(joined.data(), joined.size());
 }
 
-// Every case with no processor features (the plain paths) and with this
-// processor's: both must give the pinned digest.
+// Every case with no processor features (the plain paths), with this
+// processor's leaf-1 features (the SSE kernels) and with all of its features
+// (the AVX2 kernels where it has them): each must give the pinned digest.
 template <class Run>
 void ExpectPinnedDigests(const std::vector<DigestCase>& cases, Run run) {
+  const std::uint32_t features = ReadProcessorFeatures();
   for (const DigestCase& c : cases) {
     const std::uint64_t plain = run(c, 0u);
-    const std::uint64_t featured = run(c, ReadProcessorFeatures());
     EXPECT_EQ(plain, c.digest) << c.name << std::hex << ": 0x" << plain;
-    EXPECT_EQ(featured, plain) << c.name;
+    EXPECT_EQ(run(c, features & ~kFeatureAvx2), plain) << c.name << " without AVX2";
+    EXPECT_EQ(run(c, features), plain) << c.name;
   }
 }
 

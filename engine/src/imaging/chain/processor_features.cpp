@@ -47,7 +47,13 @@ std::uint32_t ReadProcessorFeatures() {
   RunCpuid(kExtendedLeaves, extended);
   std::uint32_t extended_features[4] = {0, 0, 0, 0};
   if (extended[0] > kExtendedFeatures) RunCpuid(kExtendedFeatures, extended_features);
-  return DecodeProcessorFeatures(leaf1[3], leaf1[2], extended[0], extended_features[3]);
+  std::uint32_t flags = DecodeProcessorFeatures(leaf1[3], leaf1[2], extended[0], extended_features[3]);
+#if defined(__i386__) || defined(__x86_64__)
+  // The compiler's check also asks whether the system saves the wide
+  // registers, which the CPUID bit alone does not say.
+  if (__builtin_cpu_supports("avx2")) flags |= kFeatureAvx2;
+#endif
+  return flags;
 }
 
 }  // namespace pw::engine

@@ -13,8 +13,12 @@ inline constexpr std::uint32_t kFeatureSse3 = 0x10;
 inline constexpr std::uint32_t kFeatureSsse3 = 0x20;
 inline constexpr std::uint32_t kFeatureSse41 = 0x40;
 inline constexpr std::uint32_t kFeatureSse42 = 0x80;
+// The engine's own flag beyond the CPUID leaf-1 ones above: AVX2 with the
+// system saving its registers. ReadProcessorFeatures sets it;
+// DecodeProcessorFeatures, which reads leaf 1 only, never does.
+inline constexpr std::uint32_t kFeatureAvx2 = 0x100;
 
-// The flags from CPUID leaves 1, 0x80000000 and 0x80000001.
+// The flags from CPUID leaves 1, 0x80000000 and 0x80000001, and kFeatureAvx2.
 std::uint32_t ReadProcessorFeatures();
 
 // The flags for the given CPUID answers (EDX and ECX of leaf 1, the highest

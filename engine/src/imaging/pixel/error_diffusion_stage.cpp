@@ -9,6 +9,7 @@
 
 #include "imaging/chain/processor_features.h"
 #include "imaging/chain/stage_catalog.h"
+#include "imaging/pixel/error_diffusion_lanes.h"
 #include "imaging/pixel/pixel_blocks.h"
 #include "imaging/pixel/threshold_bits.h"
 
@@ -37,6 +38,7 @@ struct ErrorDiffusionState : StageState {
   // Per pixel of the current block: 0xFF dark, 0 light. The serial chain
   // stores a byte per pixel; the bits are packed afterwards, sixteen at a time.
   std::vector<std::uint8_t> dark;
+  std::vector<LineJob> jobs;  // the block's lines
 };
 
 void PrepareErrorDiffusion(StageContext& context) {
@@ -84,15 +86,6 @@ struct DiffusionOutcomes {
 };
 inline constexpr DiffusionOutcomes kOutcomes;
 
-// One line of a block and where its pixels go.
-struct LineJob {
-  const std::uint8_t* line;
-  const std::int8_t* carry;   // the line's carry masks
-  const std::int16_t* up;     // the previous line's errors
-  std::int16_t* cur;          // this line's errors
-  std::uint8_t* dark;         // the line's dark flags
-};
-
 // Pixel j of a line; kLast for the line's last pixel, which takes its upper
 // left error for the two right-hand upper values and itself for its right
 // neighbour. `left` carries the error of the pixel to the left in a register
@@ -129,7 +122,7 @@ inline void DiffusePixel(const LineJob& job, std::uint64_t j, LineCarry& c) {
 // error chains of the lines are independent, so the processor runs them side
 // by side.
 template <std::size_t kLines>
-void DiffuseLines(const LineJob (&jobs)[kLines], std::uint64_t pixel) {
+void DiffuseLines(const LineJob* jobs, std::uint64_t pixel) {
   constexpr std::uint64_t kLag = 2;
   LineCarry carry[kLines] = {};
   // Step s runs pixel s - 2k of line k, where the line has one. A line reads
@@ -160,204 +153,6 @@ void DiffuseLines(const LineJob (&jobs)[kLines], std::uint64_t pixel) {
   }
   for (; s < steps; ++s) checked_step(s);
 }
-
-#ifdef PW_HAS_SSE2_KERNELS
-// Lines as the lanes of vectors of eight, each line two pixels behind the
-// line before, as in DiffuseLines: at step s the line k of the group works on
-// pixel s - 2k. A line's upper errors are then the line before's errors of
-// the last three steps, so the whole recurrence stays in registers; only the
-// line above the group is read from its row, and only the group's last line's
-// errors are stored, the one row the next group reads. One step of a vector
-// is a long chain of dependent operations: a second vector (the next eight
-// lines, fed by the first vector's last lane of the step before) gives the
-// processor independent work beside it.
-constexpr std::uint64_t kVectorLanes = 8;
-// Lane positions are 16-bit.
-constexpr std::uint64_t kVectorMaxPixel = 30000;
-
-__attribute__((target("sse2"))) inline __m128i Blend(__m128i mask, __m128i yes, __m128i no) {
-  return _mm_or_si128(_mm_and_si128(mask, yes), _mm_andnot_si128(mask, no));
-}
-
-// Transposes eight rows of eight bytes (the low halves of `rows`): afterwards
-// rows[2c] and rows[2c+1] hold columns 2c and 2c+1 in their low and high halves.
-__attribute__((target("sse2"))) inline void TransposeEightByEight(__m128i (&rows)[8]) {
-  const __m128i t0 = _mm_unpacklo_epi8(rows[0], rows[1]), t1 = _mm_unpacklo_epi8(rows[2], rows[3]);
-  const __m128i t2 = _mm_unpacklo_epi8(rows[4], rows[5]), t3 = _mm_unpacklo_epi8(rows[6], rows[7]);
-  const __m128i u0 = _mm_unpacklo_epi16(t0, t1), u1 = _mm_unpackhi_epi16(t0, t1);
-  const __m128i u2 = _mm_unpacklo_epi16(t2, t3), u3 = _mm_unpackhi_epi16(t2, t3);
-  const __m128i pairs[4] = {_mm_unpacklo_epi32(u0, u2), _mm_unpackhi_epi32(u0, u2), _mm_unpacklo_epi32(u1, u3),
-                            _mm_unpackhi_epi32(u1, u3)};
-  for (int c = 0; c < 4; ++c) {
-    rows[2 * c] = pairs[c];
-    rows[2 * c + 1] = _mm_srli_si128(pairs[c], 8);
-  }
-}
-
-// `lanes` shifted up by one lane, lane 0 taken from lane 7 of `before`.
-__attribute__((target("sse2"))) inline __m128i ShiftInLane(__m128i lanes, __m128i before) {
-  return _mm_or_si128(_mm_slli_si128(lanes, 2), _mm_srli_si128(before, 14));
-}
-
-template <std::size_t kVectors>
-__attribute__((target("sse2"))) void DiffuseLanesSse2(const LineJob (&jobs)[kVectors * kVectorLanes],
-                                                     std::uint64_t pixel) {
-  constexpr std::uint64_t kLines = kVectors * kVectorLanes;
-  constexpr std::uint64_t kSkew = 2 * (kLines - 1);
-  const std::uint64_t steps = pixel + kSkew;
-  const std::int16_t* up = jobs[0].up;  // the line above the group
-  std::int16_t* last_row = jobs[kLines - 1].cur;
-  // A lane that has not started holds its row's first value: its left error,
-  // and the upper-left error of the lane after it.
-  __m128i e1[kVectors], e2[kVectors], e3[kVectors], lag[kVectors];
-  for (std::size_t v = 0; v < kVectors; ++v) {
-    const LineJob* g = jobs + v * kVectorLanes;
-    e1[v] = _mm_setr_epi16(g[0].cur[0], g[1].cur[0], g[2].cur[0], g[3].cur[0], g[4].cur[0], g[5].cur[0],
-                           g[6].cur[0], g[7].cur[0]);
-    e2[v] = e3[v] = e1[v];
-    const auto first = static_cast<std::int16_t>(2 * kVectorLanes * v);
-    lag[v] = _mm_add_epi16(_mm_set1_epi16(first), _mm_setr_epi16(0, 2, 4, 6, 8, 10, 12, 14));
-  }
-  const __m128i last_pixel = _mm_set1_epi16(static_cast<std::int16_t>(pixel - 1));
-  const __m128i pixels = _mm_set1_epi16(static_cast<std::int16_t>(pixel));
-  const __m128i minus_one = _mm_set1_epi16(-1);
-  const __m128i fifteen = _mm_set1_epi16(15);
-  const __m128i limit_dark = _mm_set1_epi16(127);
-  const __m128i past_white = _mm_set1_epi16(256);
-  const __m128i full = _mm_set1_epi16(255);
-  const __m128i zero = _mm_setzero_si128();
-  // Eight steps a round. Inside the lines every lane's eight bytes are one
-  // load, turned into step vectors by a transpose; at the two ends, where
-  // some lanes have no pixel, the bytes are gathered one by one.
-  for (std::uint64_t s0 = 0; s0 < steps; s0 += 8) {
-    const bool inside = s0 >= kSkew && s0 + 8 <= pixel;
-    __m128i darkness[kVectors][8], carry[kVectors][8];
-    for (std::size_t v = 0; v < kVectors; ++v) {
-      const LineJob* g = jobs + v * kVectorLanes;
-      const std::uint64_t behind = 2 * kVectorLanes * v;  // the vector's first lane's lag
-      if (inside) {
-        for (std::uint64_t k = 0; k < kVectorLanes; ++k) {
-          const std::uint64_t at = s0 - behind - 2 * k;
-          darkness[v][k] = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(g[k].line + at));
-          carry[v][k] = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(g[k].carry + at));
-        }
-        TransposeEightByEight(darkness[v]);
-        TransposeEightByEight(carry[v]);
-        for (int c = 0; c < 8; ++c) {
-          darkness[v][c] = _mm_sub_epi16(full, _mm_unpacklo_epi8(darkness[v][c], zero));
-          carry[v][c] = _mm_srai_epi16(_mm_unpacklo_epi8(carry[v][c], carry[v][c]), 8);
-        }
-      } else {
-        alignas(16) std::int16_t d[8][8] = {};
-        alignas(16) std::int16_t m[8][8] = {};
-        for (std::uint64_t c = 0; c < 8; ++c) {
-          for (std::uint64_t k = 0; k < kVectorLanes; ++k) {
-            const std::uint64_t s = s0 + c;
-            const std::uint64_t lane_lag = behind + 2 * k;
-            if (s < lane_lag || s - lane_lag >= pixel) continue;
-            d[c][k] = static_cast<std::int16_t>(255 - g[k].line[s - lane_lag]);
-            m[c][k] = g[k].carry[s - lane_lag];
-          }
-          darkness[v][c] = _mm_load_si128(reinterpret_cast<const __m128i*>(d[c]));
-          carry[v][c] = _mm_load_si128(reinterpret_cast<const __m128i*>(m[c]));
-        }
-      }
-    }
-    __m128i dark[kVectors][8];
-    const std::uint64_t round = std::min<std::uint64_t>(8, steps - s0);
-    // Inside the lines every lane has a pixel and none is its line's last: the
-    // steps there skip the masks that only the two ends need.
-    auto run_steps = [&](auto inside_lines) __attribute__((target("sse2"))) {
-      constexpr bool kInside = decltype(inside_lines)::value;
-      __m128i above_left[kVectors], above[kVectors], above_right[kVectors];
-      for (std::uint64_t c = 0; c < round; ++c) {
-        const std::uint64_t s = s0 + c;
-        const __m128i step = _mm_set1_epi16(static_cast<std::int16_t>(s));
-        // Lane 0 of the first vector takes the line above from its row (the row ends at index pixel).
-        const std::uint64_t j0 = s < pixel ? s : pixel - 1;
-        const int row_left = up[j0];
-        const int row_above = up[std::min(j0 + 1, pixel)];
-        const int row_right = up[std::min(j0 + 2, pixel)];
-        __m128i next[kVectors];
-        for (std::size_t v = 0; v < kVectors; ++v) {
-          // Each lane's upper errors are the lane before's; the first lane's come
-          // from the row (first vector) or from the vector before's last lane.
-          // Inside the lines a step's upper-left and upper errors are the step
-          // before's upper and upper-right ones: only the upper-right is new.
-          if (!kInside || c == 0) {
-            above_left[v] = v == 0 ? _mm_insert_epi16(_mm_slli_si128(e3[0], 2), row_left, 0)
-                                   : ShiftInLane(e3[v], e3[v - 1]);
-            above[v] = v == 0 ? _mm_insert_epi16(_mm_slli_si128(e2[0], 2), row_above, 0)
-                              : ShiftInLane(e2[v], e2[v - 1]);
-          } else {
-            above_left[v] = above[v];
-            above[v] = above_right[v];
-          }
-          above_right[v] = v == 0 ? _mm_insert_epi16(_mm_slli_si128(e1[0], 2), row_right, 0)
-                                  : ShiftInLane(e1[v], e1[v - 1]);
-          // a + 5b + 3c; the last pixel of a line takes its upper-left error for all three: 9a.
-          __m128i upper =
-              _mm_add_epi16(_mm_add_epi16(above_left[v], _mm_add_epi16(_mm_slli_epi16(above[v], 2), above[v])),
-                            _mm_add_epi16(_mm_slli_epi16(above_right[v], 1), above_right[v]));
-          __m128i active = minus_one;
-          if constexpr (!kInside) {
-            const __m128i j = _mm_sub_epi16(step, lag[v]);
-            active = _mm_and_si128(_mm_cmpgt_epi16(j, minus_one), _mm_cmpgt_epi16(pixels, j));
-            const __m128i last = _mm_cmpeq_epi16(j, last_pixel);
-            upper = Blend(last, _mm_add_epi16(_mm_slli_epi16(above_left[v], 3), above_left[v]), upper);
-          }
-          const __m128i sum = _mm_add_epi16(_mm_sub_epi16(_mm_slli_epi16(e1[v], 3), e1[v]), upper);
-          // Division by 16 truncating toward zero.
-          const __m128i t = _mm_srai_epi16(_mm_add_epi16(sum, _mm_and_si128(_mm_srai_epi16(sum, 15), fifteen)), 4);
-          const __m128i n = _mm_add_epi16(darkness[v][c], _mm_and_si128(t, carry[v][c]));
-          const __m128i is_dark = _mm_cmpgt_epi16(n, limit_dark);
-          const __m128i in_range = _mm_and_si128(_mm_cmpgt_epi16(n, minus_one), _mm_cmpgt_epi16(past_white, n));
-          const __m128i error = _mm_and_si128(_mm_sub_epi16(n, _mm_and_si128(is_dark, full)), in_range);
-          if constexpr (kInside) {
-            next[v] = error;
-            dark[v][c] = _mm_packs_epi16(is_dark, zero);
-          } else {
-            next[v] = Blend(active, error, e1[v]);
-            dark[v][c] = _mm_packs_epi16(_mm_and_si128(is_dark, active), zero);
-          }
-        }
-        if (s >= kSkew) last_row[s - kSkew + 1] = static_cast<std::int16_t>(_mm_extract_epi16(next[kVectors - 1], 7));
-        for (std::size_t v = 0; v < kVectors; ++v) {
-          e3[v] = e2[v];
-          e2[v] = e1[v];
-          e1[v] = next[v];
-        }
-      }
-    };
-    if (inside) {
-      run_steps(std::true_type{});
-    } else {
-      run_steps(std::false_type{});
-    }
-    // The flags back to their lines: rows of steps become rows of lanes.
-    for (std::size_t v = 0; v < kVectors; ++v) {
-      const LineJob* g = jobs + v * kVectorLanes;
-      const std::uint64_t behind = 2 * kVectorLanes * v;
-      if (inside) {
-        TransposeEightByEight(dark[v]);
-        for (std::uint64_t k = 0; k < kVectorLanes; ++k) {
-          _mm_storel_epi64(reinterpret_cast<__m128i*>(g[k].dark + s0 - behind - 2 * k), dark[v][k]);
-        }
-      } else {
-        for (std::uint64_t c = 0; c < round; ++c) {
-          alignas(16) std::uint8_t flags[16];
-          _mm_store_si128(reinterpret_cast<__m128i*>(flags), dark[v][c]);
-          for (std::uint64_t k = 0; k < kVectorLanes; ++k) {
-            const std::uint64_t s = s0 + c;
-            const std::uint64_t lane_lag = behind + 2 * k;
-            if (s >= lane_lag && s - lane_lag < pixel) g[k].dark[s - lane_lag] = flags[k];
-          }
-        }
-      }
-    }
-  }
-}
-#endif
 
 // Local contrast of pixel j with its right, lower and lower-right neighbours
 // (a, b, c, d; the last pixel of a line is its own right neighbour):
@@ -462,6 +257,7 @@ void GrayToErrorDiffusion(StageContext& context) {
       state->carry.resize(static_cast<std::size_t>(lines * pixel));
       state->dark.resize(static_cast<std::size_t>(lines * pixel));
     }
+    if (state->jobs.size() < lines) state->jobs.resize(static_cast<std::size_t>(lines));
   } catch (const std::bad_alloc&) {
     FailStage(context, kStatusNoMemory, kErrorNoMemory);
     return;
@@ -477,37 +273,22 @@ void GrayToErrorDiffusion(StageContext& context) {
   if (state->line_counter == 0 && lines > 0) {
     std::fill_n(first, static_cast<std::size_t>(2 * state->row_length), std::int16_t{-1});
   }
-  auto job = [&](std::uint64_t l) {
+  LineJob* jobs = state->jobs.data();
+  for (std::uint64_t l = 0; l < lines; ++l) {
     // Even page lines read the first row and write the second; odd ones the reverse.
     const bool even = (state->line_counter + l) % 2 == 0;
-    const std::uint8_t* line = context.input + l * pixel;
-    return LineJob{line, state->carry.data() + l * pixel, even ? first : second, even ? second : first,
-                   state->dark.data() + l * pixel};
-  };
+    jobs[l] = LineJob{context.input + l * pixel, state->carry.data() + l * pixel, even ? first : second,
+                      even ? second : first, state->dark.data() + l * pixel};
+  }
   std::uint64_t l = 0;
-#ifdef PW_HAS_SSE2_KERNELS
-  if ((context.processor_features & kFeatureSse2) != 0 && pixel <= kVectorMaxPixel) {
-    for (; l + 2 * kVectorLanes <= lines; l += 2 * kVectorLanes) {
-      LineJob jobs[2 * kVectorLanes];
-      for (std::uint64_t k = 0; k < 2 * kVectorLanes; ++k) jobs[k] = job(l + k);
-      DiffuseLanesSse2<2>(jobs, pixel);
-    }
-    for (; l + kVectorLanes <= lines; l += kVectorLanes) {
-      LineJob jobs[kVectorLanes];
-      for (std::uint64_t k = 0; k < kVectorLanes; ++k) jobs[k] = job(l + k);
-      DiffuseLanesSse2<1>(jobs, pixel);
-    }
+#ifdef PW_HAS_DIFFUSION_LANES
+  if ((context.processor_features & kFeatureSse2) != 0 && pixel <= kLanesMaxPixel) {
+    if ((context.processor_features & kFeatureAvx2) != 0) l = DiffuseLaneGroupsAvx2(jobs, lines, pixel);
+    l += DiffuseLaneGroupsSse2(jobs + l, lines - l, pixel);
   }
 #endif
-  for (; l + kWaveLines <= lines; l += kWaveLines) {
-    LineJob jobs[kWaveLines];
-    for (std::uint64_t k = 0; k < kWaveLines; ++k) jobs[k] = job(l + k);
-    DiffuseLines(jobs, pixel);
-  }
-  for (; l < lines; ++l) {
-    const LineJob jobs[1] = {job(l)};
-    DiffuseLines(jobs, pixel);
-  }
+  for (; l + kWaveLines <= lines; l += kWaveLines) DiffuseLines<kWaveLines>(jobs + l, pixel);
+  for (; l < lines; ++l) DiffuseLines<1>(jobs + l, pixel);
   PackDarkFlags(state->dark.data(), out_bytes, context.output, context.processor_features);
   state->line_counter += lines;
   context.output_size = static_cast<std::size_t>(out_bytes);
