@@ -66,7 +66,7 @@ struct JobKind {
   std::uint32_t color_transfer_type;  // "BoltColorTransferType" (byte 0: 300 dpi, byte 1: others)
   std::uint16_t ext;
   std::int16_t rear_leading_edge;     // 1/600 inch later than the front's
-  bool plain = false;                 // no processor features: the loops every processor runs
+  std::uint32_t features_left_out = 0;  // processor features the run does without
 };
 
 ScanParameter Application(const JobKind& kind) {
@@ -121,7 +121,7 @@ void BM_JobChain(benchmark::State& state, JobKind kind) {
     return;
   }
   ImageProcessChain chain;
-  if (!chain.Create(count, stages, kind.plain ? 0u : ReadProcessorFeatures()) || !chain.ResetChain()) {
+  if (!chain.Create(count, stages, ReadProcessorFeatures() & ~kind.features_left_out) || !chain.ResetChain()) {
     state.SkipWithError("the chain could not be created");
     return;
   }
@@ -140,7 +140,9 @@ BENCHMARK_CAPTURE(BM_JobChain, grey_200dpi_scaled, JobKind{2, 8, 1, 200, 0, 0, 0
 BENCHMARK_CAPTURE(BM_JobChain, grey_400dpi_scaled, JobKind{2, 8, 1, 400, 0, 0, 0, 0});
 BENCHMARK_CAPTURE(BM_JobChain, lineart_300dpi, JobKind{0, 1, 1, 300, 0, 0, 0, 0});
 BENCHMARK_CAPTURE(BM_JobChain, diffusion_300dpi, JobKind{1, 1, 1, 300, 0, 0, 0, 0});
-BENCHMARK_CAPTURE(BM_JobChain, diffusion_300dpi_plain, JobKind{1, 1, 1, 300, 0, 0, 0, 0, true});
+// The same without AVX2, and with no features at all: the plain loop every processor runs.
+BENCHMARK_CAPTURE(BM_JobChain, diffusion_300dpi_sse2, JobKind{1, 1, 1, 300, 0, 0, 0, 0, kFeatureAvx2});
+BENCHMARK_CAPTURE(BM_JobChain, diffusion_300dpi_plain, JobKind{1, 1, 1, 300, 0, 0, 0, 0, ~0u});
 // Colour by transfer type: 1 plain (only scaled: unscaled it needs no chain),
 // 2 whole sensor cut on the host, 3 sensor packed on the host, 4 YCC, 5 YCC
 // packed on the host; with and without scaling.

@@ -5,7 +5,7 @@
 // file's own and built for its set alone, so no function built for a wider
 // set can stand in for a narrower one's. It includes nothing, so that no
 // shared header is first read under the pragma; the including file brings
-// <algorithm>, <cstdint>, <type_traits>, the intrinsics and
+// <algorithm>, <cstdint>, <cstring>, <type_traits>, the intrinsics and
 // error_diffusion_lanes.h first, and defines its `Lanes` operations after it
 // (they may use the byte helpers here).
 //
@@ -22,39 +22,66 @@
 // `Lanes` gives the vector type V of kLanes 16-bit lanes, kAlign, and Load,
 // Store, Set1, Add, Sub, And, AndNot, Or, CmpGt, CmpEq, ShiftLeft<n>,
 // ShiftRight<n> (arithmetic), ShiftInLane(lanes, before) (lanes moved up one,
-// lane 0 from before's last), ShiftInValue(lanes, value), LastLane, and
-// LoadSteps and StoreFlags, which move eight steps of bytes between the lines
-// and the step vectors.
+// lane 0 from before's last), ShiftInValue(lanes, value), LastLane; for the
+// bytes, UnpackLo8/Hi8 and UnpackLo32/Hi32 (within each 128-bit half), Packs
+// (16-bit to 8-bit, saturated, within each half), and LoadLanePairs and
+// StoreLanePairs, which move the eight bytes of lanes 2i and 2i + 1 (and of
+// 2i + 8 and 2i + 9 in a second half) between a vector and their lines.
 
-// Transposes eight rows of eight bytes (the low halves of `rows`): afterwards
-// the low half of rows[c] holds column c.
-inline void TransposeEightByEight(__m128i (&rows)[8]) {
-  const __m128i t0 = _mm_unpacklo_epi8(rows[0], rows[1]), t1 = _mm_unpacklo_epi8(rows[2], rows[3]);
-  const __m128i t2 = _mm_unpacklo_epi8(rows[4], rows[5]), t3 = _mm_unpacklo_epi8(rows[6], rows[7]);
-  const __m128i u0 = _mm_unpacklo_epi16(t0, t1), u1 = _mm_unpackhi_epi16(t0, t1);
-  const __m128i u2 = _mm_unpacklo_epi16(t2, t3), u3 = _mm_unpackhi_epi16(t2, t3);
-  const __m128i pairs[4] = {_mm_unpacklo_epi32(u0, u2), _mm_unpackhi_epi32(u0, u2), _mm_unpacklo_epi32(u1, u3),
-                            _mm_unpackhi_epi32(u1, u3)};
-  for (int c = 0; c < 4; ++c) {
-    rows[2 * c] = pairs[c];
-    rows[2 * c + 1] = _mm_srli_si128(pairs[c], 8);
+// Eight bytes from anywhere, as one 64-bit value.
+inline long long EightBytes(const void* from) {
+  long long value;
+  std::memcpy(&value, from, sizeof value);
+  return value;
+}
+
+// Eight rows of eight bytes, held in pairs (rows 2i and 2i + 1 in the low
+// and high eight bytes of p[i], in each 128-bit half on its own), transposed
+// in place: afterwards p[i] holds columns 2i and 2i + 1 the same way.
+template <class Lanes>
+void TransposePairs(typename Lanes::V (&p)[4]) {
+  using V = typename Lanes::V;
+  const V a0 = Lanes::UnpackLo8(p[0], p[1]), a1 = Lanes::UnpackHi8(p[0], p[1]);
+  const V a2 = Lanes::UnpackLo8(p[2], p[3]), a3 = Lanes::UnpackHi8(p[2], p[3]);
+  const V b0 = Lanes::UnpackLo8(a0, a1), b1 = Lanes::UnpackHi8(a0, a1);
+  const V b2 = Lanes::UnpackLo8(a2, a3), b3 = Lanes::UnpackHi8(a2, a3);
+  p[0] = Lanes::UnpackLo32(b0, b2);
+  p[1] = Lanes::UnpackHi32(b0, b2);
+  p[2] = Lanes::UnpackLo32(b1, b3);
+  p[3] = Lanes::UnpackHi32(b1, b3);
+}
+
+// Eight steps of the lanes' pixels from `at` on (lane k at at - 2k): the
+// darkness and the carry mask of each step, a lane to a 16-bit lane.
+template <class Lanes>
+void LoadSteps(const LineJob* g, std::uint64_t at, typename Lanes::V (&darkness)[8],
+               typename Lanes::V (&carry)[8]) {
+  using V = typename Lanes::V;
+  V bytes[4], masks[4];
+  for (std::uint64_t i = 0; i < 4; ++i) {
+    bytes[i] = Lanes::LoadLanePairs(g, &LineJob::line, at, i);
+    masks[i] = Lanes::LoadLanePairs(g, &LineJob::carry, at, i);
+  }
+  TransposePairs<Lanes>(bytes);
+  TransposePairs<Lanes>(masks);
+  const V zero = Lanes::Set1(0);
+  const V full = Lanes::Set1(255);
+  for (std::uint64_t i = 0; i < 4; ++i) {
+    darkness[2 * i] = Lanes::Sub(full, Lanes::UnpackLo8(bytes[i], zero));
+    darkness[2 * i + 1] = Lanes::Sub(full, Lanes::UnpackHi8(bytes[i], zero));
+    carry[2 * i] = Lanes::template ShiftRight<8>(Lanes::UnpackLo8(masks[i], masks[i]));
+    carry[2 * i + 1] = Lanes::template ShiftRight<8>(Lanes::UnpackHi8(masks[i], masks[i]));
   }
 }
 
-// Eight lanes' eight bytes each, from `g[k].*field + at - 2k`, as eight step
-// rows: the low half of rows[c] holds step c's byte of every lane.
-template <class Bytes>
-void LoadEightLanes(const LineJob* g, Bytes LineJob::*field, std::uint64_t at, __m128i (&rows)[8]) {
-  for (std::uint64_t k = 0; k < 8; ++k) {
-    rows[k] = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(g[k].*field + at - 2 * k));
-  }
-  TransposeEightByEight(rows);
-}
-
-// The reverse for the dark flags: step rows of eight lanes' bytes to `g[k].dark + at - 2k`.
-inline void StoreEightLanes(__m128i (&rows)[8], const LineJob* g, std::uint64_t at) {
-  TransposeEightByEight(rows);
-  for (std::uint64_t k = 0; k < 8; ++k) _mm_storel_epi64(reinterpret_cast<__m128i*>(g[k].dark + at - 2 * k), rows[k]);
+// The reverse for eight steps' dark flags (-1 dark, 0 light): a byte each to
+// the lanes' lines.
+template <class Lanes>
+void StoreFlags(const typename Lanes::V (&dark)[8], const LineJob* g, std::uint64_t at) {
+  typename Lanes::V pairs[4];
+  for (std::uint64_t i = 0; i < 4; ++i) pairs[i] = Lanes::Packs(dark[2 * i], dark[2 * i + 1]);
+  TransposePairs<Lanes>(pairs);
+  for (std::uint64_t i = 0; i < 4; ++i) Lanes::StoreLanePairs(pairs[i], g, at, i);
 }
 
 template <class Lanes>
@@ -101,7 +128,7 @@ void DiffuseLanes(const LineJob* jobs, std::uint64_t pixel) {
       const LineJob* g = jobs + v * kLanes;
       const std::uint64_t behind = 2 * kLanes * v;  // the vector's first lane's lag
       if (inside) {
-        Lanes::LoadSteps(g, s0 - behind, darkness[v], carry[v]);
+        LoadSteps<Lanes>(g, s0 - behind, darkness[v], carry[v]);
         continue;
       }
       for (std::uint64_t c = 0; c < 8; ++c) {
@@ -191,7 +218,7 @@ void DiffuseLanes(const LineJob* jobs, std::uint64_t pixel) {
       const LineJob* g = jobs + v * kLanes;
       const std::uint64_t behind = 2 * kLanes * v;
       if (inside) {
-        Lanes::StoreFlags(dark[v], g, s0 - behind);
+        StoreFlags<Lanes>(dark[v], g, s0 - behind);
         continue;
       }
       for (std::uint64_t c = 0; c < round; ++c) {

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <type_traits>
 
 namespace pw::engine {
@@ -49,30 +50,26 @@ struct Avx2Lanes {
   static V ShiftInValue(V lanes, std::int16_t value) { return ShiftInLane(lanes, _mm256_set1_epi16(value)); }
   static std::int16_t LastLane(V v) { return static_cast<std::int16_t>(_mm256_extract_epi16(v, 15)); }
 
-  // Lanes 0-7 and 8-15 are transposed as two groups of eight; a step's
-  // sixteen bytes are then widened to sixteen lanes in one go.
-  static void LoadSteps(const LineJob* g, std::uint64_t at, V (&darkness)[8], V (&carry)[8]) {
-    __m128i low_darkness[8], high_darkness[8], low_carry[8], high_carry[8];
-    LoadEightLanes(g, &LineJob::line, at, low_darkness);
-    LoadEightLanes(g + 8, &LineJob::line, at - 16, high_darkness);
-    LoadEightLanes(g, &LineJob::carry, at, low_carry);
-    LoadEightLanes(g + 8, &LineJob::carry, at - 16, high_carry);
-    const V full = _mm256_set1_epi16(255);
-    for (int c = 0; c < 8; ++c) {
-      darkness[c] = _mm256_sub_epi16(full, _mm256_cvtepu8_epi16(_mm_unpacklo_epi64(low_darkness[c], high_darkness[c])));
-      carry[c] = _mm256_cvtepi8_epi16(_mm_unpacklo_epi64(low_carry[c], high_carry[c]));
-    }
+  static V UnpackLo8(V a, V b) { return _mm256_unpacklo_epi8(a, b); }
+  static V UnpackHi8(V a, V b) { return _mm256_unpackhi_epi8(a, b); }
+  static V UnpackLo32(V a, V b) { return _mm256_unpacklo_epi32(a, b); }
+  static V UnpackHi32(V a, V b) { return _mm256_unpackhi_epi32(a, b); }
+  static V Packs(V a, V b) { return _mm256_packs_epi16(a, b); }
+  // Lanes 2i and 2i + 1 in the low half, 2i + 8 and 2i + 9 in the high one:
+  // the byte work then runs on both halves at once.
+  template <class Bytes>
+  static V LoadLanePairs(const LineJob* g, Bytes LineJob::*field, std::uint64_t at, std::uint64_t i) {
+    return _mm256_set_epi64x(EightBytes(g[2 * i + 9].*field + at - 4 * i - 18),
+                             EightBytes(g[2 * i + 8].*field + at - 4 * i - 16),
+                             EightBytes(g[2 * i + 1].*field + at - 4 * i - 2), EightBytes(g[2 * i].*field + at - 4 * i));
   }
-
-  static void StoreFlags(V (&dark)[8], const LineJob* g, std::uint64_t at) {
-    __m128i low[8], high[8];
-    for (int c = 0; c < 8; ++c) {
-      const __m128i bytes = _mm_packs_epi16(_mm256_castsi256_si128(dark[c]), _mm256_extracti128_si256(dark[c], 1));
-      low[c] = bytes;
-      high[c] = _mm_unpackhi_epi64(bytes, bytes);
-    }
-    StoreEightLanes(low, g, at);
-    StoreEightLanes(high, g + 8, at - 16);
+  static void StoreLanePairs(V pair, const LineJob* g, std::uint64_t at, std::uint64_t i) {
+    const __m128i low = _mm256_castsi256_si128(pair);
+    const __m128i high = _mm256_extracti128_si256(pair, 1);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(g[2 * i].dark + at - 4 * i), low);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(g[2 * i + 1].dark + at - 4 * i - 2), _mm_unpackhi_epi64(low, low));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(g[2 * i + 8].dark + at - 4 * i - 16), high);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(g[2 * i + 9].dark + at - 4 * i - 18), _mm_unpackhi_epi64(high, high));
   }
 };
 

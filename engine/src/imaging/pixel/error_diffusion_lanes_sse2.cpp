@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <type_traits>
 
 namespace pw::engine {
@@ -45,20 +46,18 @@ struct Sse2Lanes {
   static V ShiftInValue(V lanes, std::int16_t value) { return _mm_insert_epi16(_mm_slli_si128(lanes, 2), value, 0); }
   static std::int16_t LastLane(V v) { return static_cast<std::int16_t>(_mm_extract_epi16(v, 7)); }
 
-  static void LoadSteps(const LineJob* g, std::uint64_t at, V (&darkness)[8], V (&carry)[8]) {
-    LoadEightLanes(g, &LineJob::line, at, darkness);
-    LoadEightLanes(g, &LineJob::carry, at, carry);
-    const V zero = _mm_setzero_si128();
-    const V full = _mm_set1_epi16(255);
-    for (int c = 0; c < 8; ++c) {
-      darkness[c] = _mm_sub_epi16(full, _mm_unpacklo_epi8(darkness[c], zero));
-      carry[c] = _mm_srai_epi16(_mm_unpacklo_epi8(carry[c], carry[c]), 8);
-    }
+  static V UnpackLo8(V a, V b) { return _mm_unpacklo_epi8(a, b); }
+  static V UnpackHi8(V a, V b) { return _mm_unpackhi_epi8(a, b); }
+  static V UnpackLo32(V a, V b) { return _mm_unpacklo_epi32(a, b); }
+  static V UnpackHi32(V a, V b) { return _mm_unpackhi_epi32(a, b); }
+  static V Packs(V a, V b) { return _mm_packs_epi16(a, b); }
+  template <class Bytes>
+  static V LoadLanePairs(const LineJob* g, Bytes LineJob::*field, std::uint64_t at, std::uint64_t i) {
+    return _mm_set_epi64x(EightBytes(g[2 * i + 1].*field + at - 4 * i - 2), EightBytes(g[2 * i].*field + at - 4 * i));
   }
-
-  static void StoreFlags(V (&dark)[8], const LineJob* g, std::uint64_t at) {
-    for (int c = 0; c < 8; ++c) dark[c] = _mm_packs_epi16(dark[c], _mm_setzero_si128());
-    StoreEightLanes(dark, g, at);
+  static void StoreLanePairs(V pair, const LineJob* g, std::uint64_t at, std::uint64_t i) {
+    _mm_storel_epi64(reinterpret_cast<V*>(g[2 * i].dark + at - 4 * i), pair);
+    _mm_storel_epi64(reinterpret_cast<V*>(g[2 * i + 1].dark + at - 4 * i - 2), _mm_unpackhi_epi64(pair, pair));
   }
 };
 
