@@ -179,24 +179,21 @@ __attribute__((target("sse2"))) inline __m128i LoadSixteen(const std::uint8_t* p
 }
 
 // Sixteen pixels at a time; the pixels whose right neighbours lie beyond the
-// line are left to the plain form.
+// line are left to the plain form. The four differences are summed in bytes
+// that stop at 255: a sum that stops there was above the limit anyway.
 __attribute__((target("sse2"))) std::uint64_t CarryMasksSse2(const std::uint8_t* line, const std::uint8_t* below,
                                                              std::uint64_t pixel, std::int8_t* carry) {
+  static_assert(kEdgeContrast < 255);
+  const __m128i limit = _mm_set1_epi8(kEdgeContrast);
   const __m128i zero = _mm_setzero_si128();
-  const __m128i limit = _mm_set1_epi16(kEdgeContrast);
   std::uint64_t j = 0;
   for (; j + 17 <= pixel; j += 16) {
     const __m128i a = LoadSixteen(line + j), b = LoadSixteen(line + j + 1);
     const __m128i c = LoadSixteen(below + j), d = LoadSixteen(below + j + 1);
-    const __m128i ac = AbsoluteDifference(a, c), ab = AbsoluteDifference(a, b);
-    const __m128i dc = AbsoluteDifference(d, c), db = AbsoluteDifference(d, b);
-    const __m128i low = _mm_add_epi16(_mm_add_epi16(_mm_unpacklo_epi8(ac, zero), _mm_unpacklo_epi8(ab, zero)),
-                                      _mm_add_epi16(_mm_unpacklo_epi8(dc, zero), _mm_unpacklo_epi8(db, zero)));
-    const __m128i high = _mm_add_epi16(_mm_add_epi16(_mm_unpackhi_epi8(ac, zero), _mm_unpackhi_epi8(ab, zero)),
-                                       _mm_add_epi16(_mm_unpackhi_epi8(dc, zero), _mm_unpackhi_epi8(db, zero)));
+    const __m128i sum = _mm_adds_epu8(_mm_adds_epu8(AbsoluteDifference(a, c), AbsoluteDifference(a, b)),
+                                      _mm_adds_epu8(AbsoluteDifference(d, c), AbsoluteDifference(d, b)));
     // -1 where the sum is at most the limit.
-    const __m128i keep = _mm_packs_epi16(_mm_cmpgt_epi16(_mm_add_epi16(limit, _mm_set1_epi16(1)), low),
-                                         _mm_cmpgt_epi16(_mm_add_epi16(limit, _mm_set1_epi16(1)), high));
+    const __m128i keep = _mm_cmpeq_epi8(_mm_subs_epu8(sum, limit), zero);
     _mm_storeu_si128(reinterpret_cast<__m128i*>(carry + j), keep);
   }
   return j;

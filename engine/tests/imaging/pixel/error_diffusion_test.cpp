@@ -1,6 +1,7 @@
 // The error-diffusion stage: hand-worked lines, the edge stop and page state across blocks.
 #include <gtest/gtest.h>
 
+#include "imaging/chain/processor_features.h"
 #include "imaging/chain/stage_list.h"
 #include "imaging/pixel/pixel_blocks.h"
 #include "stage_runner.h"
@@ -69,6 +70,30 @@ TEST(ErrorDiffusionStage, SameBitsWhateverTheBlockSplitAndAgainAfterReset) {
     ASSERT_TRUE(run.chain().ResetChain());
     EXPECT_EQ(run.ProcessInBlocks(page, kWidth, lines), whole) << lines << " lines a block";
   }
+}
+
+// Hard content: five levels at random, so that the local contrast takes sums
+// from 0 to far past 255 (where bytes would wrap). One block of 120 lines
+// reaches every kernel width. Each feature level gives the plain loop's bits.
+TEST(ErrorDiffusionStage, HardContentGivesThePlainLoopsBitsWithEveryProcessorFeature) {
+  constexpr std::size_t kWidth = 100, kLines = 120;
+  constexpr std::uint8_t kLevels[] = {0, 64, 128, 192, 255};
+  Bytes page(kWidth * kLines);
+  std::uint32_t seed = 7;
+  for (std::uint8_t& pixel : page) {
+    seed = seed * 1664525u + 1013904223u;
+    pixel = kLevels[(seed >> 24) % 5];
+  }
+  const auto diffused = [&](std::uint32_t features) {
+    StageRunner run;
+    EXPECT_TRUE(run.Create(kStageErrorDiffusion, PixelCountBlock{kWidth}, features));
+    return run.Process(page);
+  };
+  const Bytes plain = diffused(0);
+  ASSERT_EQ(plain.size(), kWidth * kLines / 8);
+  const std::uint32_t features = ReadProcessorFeatures();
+  EXPECT_EQ(diffused(features & ~kFeatureAvx2), plain) << "without AVX2";
+  EXPECT_EQ(diffused(features), plain);
 }
 
 }  // namespace

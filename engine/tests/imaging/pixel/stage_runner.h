@@ -20,6 +20,13 @@ class StageRunner {
     return chain_.Create(1, &entry);
   }
 
+  // The same with the processor features the stage may use.
+  template <class Block>
+  bool Create(std::uint32_t id, const Block& block, std::uint32_t features) {
+    const StageListEntry entry{id, &block};
+    return chain_.Create(1, &entry, features);
+  }
+
   // The stage's output for one block; fails the test when the chain fails.
   Bytes Process(const Bytes& input) {
     ChainBlock out;
