@@ -2,10 +2,8 @@
 #include <algorithm>
 #include <cstdlib>
 #include <memory>
-#include <type_traits>
 #include <utility>
 #include <vector>
-
 
 #include "imaging/chain/processor_features.h"
 #include "imaging/chain/stage_catalog.h"
