@@ -1,4 +1,4 @@
-// A program copy registered as a service: its systemd unit, what RegServer and UnregServer take away, the activation text.
+// A program copy as its command line registers it: its systemd unit, what RegServer and UnregServer take away, words that name no switch, the activation text.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -9,7 +9,11 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <string>
+#include <string_view>
+#include <vector>
 
+#include "bus/fresh_root.h"
 #include "bus_files.h"
 #include "bus_name.h"
 #include "platform/registry/registry.h"
@@ -31,7 +35,9 @@ std::string ReadText(const fs::path& path) {
   return text.str();
 }
 
-// A copy of the built program in the root's program folder, with its device key.
+// A copy of the built program in the root's program folder, with its device key,
+// in a root of the test's own: the copy, its registration and its unit never
+// meet the next test's when the program runs whole.
 class ServiceUnitRegistrationTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -68,6 +74,7 @@ class ServiceUnitRegistrationTest : public ::testing::Test {
   fs::path WantsLink() const { return Units() / "multi-user.target.wants" / "pw5150hs@0000_0.service"; }
   fs::path ActivationFile() const { return bus::ActivationFolder() / (bus::BusNameOf(copy_info_.clsid) + ".service"); }
 
+  testing::FreshRoot fresh_root_;
   fs::path root_;
   fs::path copy_;
   ProgramCopy copy_info_;
@@ -152,6 +159,44 @@ TEST_F(ServiceUnitRegistrationTest, ARegistrationWithoutItsDeviceKeySaysWhatFail
               "it does not exist (is the device installed?)\n")
         << registration;
   }
+}
+
+// Only a whole switch name registers: a word that merely begins with one, or
+// names none, is passed over and the registered copy runs (it gets as far as
+// the bus, which is not there), and the registration stays as it was.
+// "--help" alone answers with the usage.
+TEST_F(ServiceUnitRegistrationTest, AWordThatNamesNoSwitchIsPassedOverAndTheCopyRuns) {
+  ASSERT_EQ(Run("-RegServer"), 0);
+  // The child gets its environment ready-made: it only redirects and execs.
+  std::vector<std::string> environment{"PW5150_BUS_ADDRESS=unix:path=" + (root_ / "no-bus.socket").string()};
+  for (char** entry = environ; *entry != nullptr; ++entry) {
+    if (std::string_view(*entry).substr(0, 19) != "PW5150_BUS_ADDRESS=") environment.emplace_back(*entry);
+  }
+  std::vector<char*> envp;
+  for (std::string& entry : environment) envp.push_back(entry.data());
+  envp.push_back(nullptr);
+  const fs::path said = root_ / "said.txt";
+  const std::string copy = copy_.string();
+  const auto run = [&](const char* word) {
+    auto child = ChildProcess::Fork([&] {
+      const int out = ::open(said.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+      ::dup2(out, STDOUT_FILENO);
+      ::dup2(out, STDERR_FILENO);
+      ::execle(copy.c_str(), copy.c_str(), word, static_cast<char*>(nullptr), envp.data());
+      return 127;
+    });
+    return child.Wait(std::chrono::seconds(30)).value_or(-1);
+  };
+  for (const char* word : {"-RegServerX", "/regserverperuserfoo", "-UnregServerX", "-Services", "stray", "-h", "/?"}) {
+    EXPECT_EQ(static_cast<std::uint32_t>(run(word)) & 0xFF, static_cast<std::uint32_t>(com::E_FAIL) & 0xFF) << word;
+    const std::string text = ReadText(said);
+    EXPECT_NE(text.find("the bus cannot be reached"), std::string::npos) << word << ": " << text;
+    EXPECT_EQ(text.find("usage:"), std::string::npos) << word << ": " << text;
+    EXPECT_TRUE(fs::exists(ActivationFile())) << word;
+    EXPECT_FALSE(HasLocalService()) << word;
+  }
+  EXPECT_EQ(run("--help"), 0);
+  EXPECT_EQ(ReadText(said).rfind("usage: PW5150HS_<instance>_<digit>", 0), 0u);
 }
 
 TEST(ActivationFileTextTest, OnlyACopyRegisteredAsAServiceOnTheSystemBusIsStartedBySystemd) {

@@ -33,21 +33,14 @@ const char* const kProgramUsage =
     "  -Service              register as a service with its systemd unit, started with the system\n"
     "  -UnregServer          remove the registration, the unit and the bus files\n"
     "  -RegServerPerUser, -UnregServerPerUser   the same in the calling account's classes\n"
-    "Without a switch the copy serves its scanner's HAL on the bus.\n";
+    "Without a switch the copy serves its scanner's HAL on the bus. Any other word, also\n"
+    "one that only begins with a switch's name (-RegServerX), is passed over.\n";
 
-Request CheckArguments(const std::vector<std::string>& arguments, std::string& wrong) {
+bool AsksForHelp(const std::vector<std::string>& arguments) {
   for (const auto& token : arguments) {
-    if (token == "--help" || token == "-h" || token == "-?" || token == "/?" || Names(token, "help")) return Request::Help;
+    if (token == "--help") return true;
   }
-  for (const auto& token : arguments) {
-    bool known = Names(token, "Service") || Names(token, "Embedding") || Names(token, "Automation");
-    for (const auto& [name, which] : kRegistrationSwitches) known = known || Names(token, name);
-    if (!known) {
-      wrong = token;
-      return Request::Wrong;
-    }
-  }
-  return Request::Run;
+  return false;
 }
 
 bool HasSwitch(const std::vector<std::string>& arguments, const char* name) {

@@ -13,14 +13,12 @@ enum class Switch { None, RegServer, UnregServer, RegServerPerUser, UnregServerP
 // counts only when none of them is there.
 Switch ParseCommandLine(const std::vector<std::string>& arguments);
 
-// What a run is asked for before any switch counts: help ("--help", "-h",
-// "-?", "/?"), or nothing the program knows (a token that names none of the
-// switches, "Embedding" or "Automation", with which a bus or COM starts a
-// server), which is refused with the usage rather than served.
-enum class Request { Run, Help, Wrong };
-Request CheckArguments(const std::vector<std::string>& arguments, std::string& wrong);
+// Whether the run asks for the usage ("--help"). Every other word that names
+// no switch is passed over and the copy runs, as a service or a bus may start
+// it with words of their own.
+bool AsksForHelp(const std::vector<std::string>& arguments);
 
-// What the program takes, for --help and a wrong argument.
+// What the program takes, for --help.
 extern const char* const kProgramUsage;
 
 // Whether a token names `name` as a switch ("-Name" or "/Name", any case).

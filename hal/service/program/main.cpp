@@ -175,16 +175,9 @@ int Serve(InstanceConfiguration configuration, bool started_by_bus) {
 int ProgramMain(const std::vector<std::string>& arguments) {
   // Answered before the copy's name is read: the program under its own name
   // is no copy, and help needs none.
-  std::string wrong;
-  switch (CheckArguments(arguments, wrong)) {
-    case Request::Help:
-      std::fputs(kProgramUsage, stdout);
-      return 0;
-    case Request::Wrong:
-      std::fprintf(stderr, "PW5150HS: unknown argument '%s'\n\n%s", wrong.c_str(), kProgramUsage);
-      return 2;
-    case Request::Run:
-      break;
+  if (AsksForHelp(arguments)) {
+    std::fputs(kProgramUsage, stdout);
+    return 0;
   }
   // Before any thread starts, so that only the stop control's thread takes them.
   BlockStopSignals();

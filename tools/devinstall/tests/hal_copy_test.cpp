@@ -204,27 +204,6 @@ TEST_F(HalCopyTest, AFullDiskIsNamedAndNoHalfWrittenCopyStays) {
   EXPECT_EQ(fs::status(earlier).permissions(), fs::status(small).permissions());
 }
 
-// The service program answers --help, and a wrong argument with its usage,
-// without being a registered copy.
-TEST(HalServiceProgram, HelpAndWrongArgumentsAreAnsweredWithTheUsage) {
-  struct Case {
-    const char* args;
-    int code;
-  };
-  for (const Case& c : {Case{"--help", 0}, Case{"-h", 0}, Case{"/?", 0}, Case{"--frobnicate", 2}, Case{"stray", 2},
-                        Case{"-RegServerX", 2}}) {
-    const std::string command = "'" + DefaultServiceProgram().string() + "' " + c.args + " 2>&1";
-    FILE* pipe = ::popen(command.c_str(), "r");
-    ASSERT_NE(pipe, nullptr);
-    std::string said;
-    char buffer[512];
-    for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) said.append(buffer, got);
-    const int status = ::pclose(pipe);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == c.code) << c.args << ": " << status << "\n" << said;
-    EXPECT_NE(said.find("usage: PW5150HS_<instance>_<digit>"), std::string::npos) << c.args << ": " << said;
-  }
-}
-
 // On the system, registration writes no file below /usr: the activation files
 // go under /var/lib/pw5150, and a snippet beside the policies in /etc names
 // their folder to the system bus, which reads none of its own there.
