@@ -1,4 +1,4 @@
-// libPW5150LD.so waiting for the simulated scanner's lamp at the start of a job.
+// libPW5150LD.so at the start of a job whose lamp is not ready: it answers "warming up" and leaves the wait to its client.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -9,6 +9,10 @@
 
 namespace pw::lld::testing {
 namespace {
+
+constexpr std::uint32_t kLampWarming = 0x800B;
+constexpr std::uint32_t kStateLocked = 2;
+constexpr std::uint32_t kStateLampWarming = 3;
 
 class LampWaitTest : public ScannerFixture {
  protected:
@@ -23,6 +27,24 @@ class LampWaitTest : public ScannerFixture {
     return handle;
   }
 
+  std::uint32_t State(void* handle) {
+    std::uint32_t state = 0;
+    std::size_t size = sizeof state;
+    EXPECT_TRUE(Control(handle, LLD_CC_GET_STATUS, nullptr, nullptr, 0, &state, &size).ok);
+    return state;
+  }
+
+  // One Read that must answer "warming up" as the end of the job: no bytes,
+  // level 6, the device in the lamp-warming state.
+  void ExpectWarming(void* handle) {
+    const ReadAnswer read = Read(handle, 1 << 20);
+    EXPECT_FALSE(read.ok);
+    EXPECT_EQ(read.code, kLampWarming);
+    EXPECT_EQ(read.boundary, 6u);
+    EXPECT_TRUE(read.bytes.empty());
+    EXPECT_EQ(State(handle), kStateLampWarming);
+  }
+
   // Reads the job to its end; false when any block fails.
   bool ReadToEnd(void* handle) {
     for (int guard = 0; guard < 10000; ++guard) {
@@ -34,39 +56,38 @@ class LampWaitTest : public ScannerFixture {
   }
 };
 
-// The job's first Read asks the lamp until it is ready and then scans: a
-// warming lamp (the simulator's warms with each status read) never reaches
-// the client as "warming up", however many reads it needs within the bound.
-TEST_F(LampWaitTest, TheFirstReadWaitsForTheLampAndEndsWhenItIsReady) {
-  for (const std::uint32_t warmup : {0u, 1u, 2u, 6u}) {
+// The driver never waits for the lamp itself: every Read of a job whose lamp
+// is not ready answers "warming up" at once, and the next Read starts the job
+// again. The simulator's lamp warms with each status read and the window's
+// lamp check is one such read, so a lamp that warms for N reads answers N + 1
+// Reads (the first switches it on; one ready as soon as it is on answers that
+// one alone), and the Read after them scans the sheet whole.
+TEST_F(LampWaitTest, EveryReadWhileTheLampWarmsAnswersWarmingUpAndTheNextStartsTheJob) {
+  for (const std::uint32_t warmup : {0u, 2u}) {
     SCOPED_TRACE(warmup);
     void* handle = Prepare("LLDLW0" + std::to_string(warmup), warmup);
     ASSERT_EQ(server_->Status().lamp, "off");
-    const ReadAnswer first = Read(handle, 1 << 20);
-    ASSERT_TRUE(first.ok) << first.code;
-    EXPECT_FALSE(first.bytes.empty());
-    EXPECT_EQ(server_->Status().lamp, "ready");
+    for (std::uint32_t answer = 0; answer <= warmup; ++answer) ExpectWarming(handle);
+    EXPECT_EQ(server_->Status().feeder_sheets, 1u);
     EXPECT_TRUE(ReadToEnd(handle));
+    EXPECT_EQ(server_->Status().lamp, "ready");
+    EXPECT_EQ(server_->Status().feeder_sheets, 0u);
+    EXPECT_EQ(State(handle), kStateLocked);
     Close(handle);
   }
 }
 
-// A lamp still warming when the wait gives up: the job ends with "warming up"
-// (state 3, level 6, no bytes) as before, and once the lamp is ready the next
-// Read starts the job afresh and reads it whole.
-TEST_F(LampWaitTest, ALampThatStaysColdEndsTheJobWithWarmingUp) {
+// A lamp that stays cold answers every Read the same way, however long the
+// client keeps asking; unlocking leaves the warming state too, and a scanner
+// locked again reads the job once the lamp is ready.
+TEST_F(LampWaitTest, UnlockingLeavesTheWarmingStateAndALaterJobReadsWhole) {
   void* handle = Prepare("LLDLWCOLD", 1000);
-  const ReadAnswer first = Read(handle, 1 << 20);
-  EXPECT_FALSE(first.ok);
-  EXPECT_EQ(first.code, 0x800Bu);
-  EXPECT_EQ(first.boundary, 6u);
-  EXPECT_TRUE(first.bytes.empty());
-  std::uint32_t state = 0;
-  std::size_t size = sizeof state;
-  EXPECT_TRUE(Control(handle, LLD_CC_GET_STATUS, nullptr, nullptr, 0, &state, &size).ok);
-  EXPECT_EQ(state, 3u);
+  for (int read = 0; read < 3; ++read) ExpectWarming(handle);
   EXPECT_EQ(server_->Status().lamp, "warming");
+  ASSERT_TRUE(Control(handle, LLD_CC_UNLOCK_SCANNER).ok);
+  EXPECT_EQ(State(handle), 1u);
 
+  ASSERT_EQ(Lock(handle), 0u);
   server_->ForceLampWarmup(0);
   EXPECT_TRUE(ReadToEnd(handle));
   EXPECT_EQ(server_->Status().feeder_sheets, 0u);

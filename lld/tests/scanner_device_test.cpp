@@ -394,7 +394,7 @@ TEST_F(ScannerDeviceTest, FlatbedAndTheEmptyFeedersFallBack) {
     ASSERT_TRUE(set.ok) << set.code;
     std::vector<ReadAnswer> reads;
     for (int i = 0; i < 2000; ++i) {
-      reads.push_back(Read(handle, 1 << 20));
+      reads.push_back(ReadPastWarmUp(handle, 1 << 20));
       ASSERT_TRUE(reads.back().ok) << reads.back().code;
       if (reads.back().boundary == 6) break;
     }

@@ -86,6 +86,13 @@ ReadAnswer ScannerFixture::Read(void* handle, std::size_t capacity) {
   return answer;
 }
 
+ReadAnswer ScannerFixture::ReadPastWarmUp(void* handle, std::size_t capacity) {
+  constexpr std::uint32_t kLampWarming = 0x800B;
+  ReadAnswer read = Read(handle, capacity);
+  for (int again = 0; again < 1000 && !read.ok && read.code == kLampWarming; ++again) read = Read(handle, capacity);
+  return read;
+}
+
 void* ScannerFixture::Open() {
   void* handle = nullptr;
   std::size_t size = sizeof handle;

@@ -45,6 +45,9 @@ class ScannerFixture : public ::testing::Test {
                         const void* pIn = nullptr, std::size_t sizeIn = 0, void* pOut = nullptr,
                         std::size_t* outSize = nullptr);
   ReadAnswer Read(void* handle, std::size_t capacity);
+  // Read as a client reads: while the driver answers that the lamp is warming
+  // up, read again (the simulator's lamp warms with each such read).
+  ReadAnswer ReadPastWarmUp(void* handle, std::size_t capacity);
 
   void* Open();
   std::uint32_t Lock(void* handle, std::uint32_t timeout = 1000);

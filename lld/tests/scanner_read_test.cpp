@@ -241,7 +241,7 @@ TEST_F(ScannerReadTest, MetadataFieldByField) {
 
     std::vector<std::u16string> metas;
     for (int i = 0; i < 1000; ++i) {
-      const ReadAnswer read = Read(handle, 1 << 20);
+      const ReadAnswer read = ReadPastWarmUp(handle, 1 << 20);
       ASSERT_TRUE(read.ok) << read.code;
       metas.push_back(read.meta);
       if (read.boundary == 6) break;

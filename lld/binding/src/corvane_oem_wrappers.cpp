@@ -1,41 +1,11 @@
 // The engine binding's thin wrappers: ability, cancel, NVRAM, timers, lamp, window, gamma, background, feeder and buttons.
-#include <chrono>
 #include <cstring>
-#include <thread>
 
 #include "lld/corvane_oem.h"
 #include "lld/engine_device_name.h"
 #include "lld/lld_errors.h"
-#include "pw5150/status.h"
 
 namespace pw::lld {
-namespace {
-
-// The engine's number for a lamp that is warming up.
-constexpr std::int32_t kEngineWarmingUp = 2009;
-
-// The engine's own callers poll the warm-up at this pace. The bound keeps a
-// lamp that never warms from holding the caller (and, through the HAL, the
-// service's one thread): past it the window answers "warming up" and the
-// client waits as it always could.
-constexpr auto kLampPollInterval = std::chrono::milliseconds(100);
-constexpr int kLampPolls = 30;
-
-// Asks the lamp, through the engine's status poll that also moves its warm-up
-// on, until it reports ready. The first question goes at once, so a lamp that
-// is already warm costs no pause, and a warming one at most one interval past
-// the moment it is ready.
-bool LampWarmed(pw5150::GetLastStatusCodeFn poll) {
-  for (int asked = 0; asked < kLampPolls; ++asked) {
-    if (asked != 0) std::this_thread::sleep_for(kLampPollInterval);
-    std::int32_t code = kEngineWarmingUp;
-    if (poll(0, &code) == 0) return false;
-    if (code != pw5150::kCodeStillWarmingUp) return code == 0;
-  }
-  return false;
-}
-
-}  // namespace
 
 bool CCorVaneOEM::Inquiry(pw5150::ScannerAbilityEx* ability) {
   EngineUse use(gate_);
@@ -114,15 +84,9 @@ bool CCorVaneOEM::SetWindow(const WindowDescription& window) {
   pw5150::ScanParameter parameter = window.ScanParameter;
   // The flatbed has no background lines.
   if (parameter.ScanMethod == 0) parameter.byBackgroundLines = 0;
-  if (exports_.SetScanParameter(&parameter) != 0) return true;
-  Fail();
-  // The engine answers "warming up" when its lamp check found the lamp off and
-  // switched it on, without looking again. Handing that answer to the client
-  // would send every batch into the client's own warm-up pause, however soon
-  // the lamp is ready: the lamp is asked here until it is, and then the
-  // window goes again.
-  if (last_engine_error_ != kEngineWarmingUp || exports_.GetLastStatusCode == nullptr) return false;
-  if (!LampWarmed(exports_.GetLastStatusCode)) return false;
+  // A lamp that is not ready yet makes the engine refuse the window with
+  // "warming up". That answer ends the job at once; the client reads again
+  // until the lamp is ready, so no caller of the driver is held while it warms.
   return exports_.SetScanParameter(&parameter) != 0 || Fail();
 }
 
