@@ -20,6 +20,7 @@
 #include "hal_read_ahead.h"
 #include "hal_read_failure.h"
 #include "image_metadata.h"
+#include "lamp_wait.h"
 #include "lld_feeder_settings.h"
 #include "page_position.h"
 #include "page_receiver.h"
@@ -37,9 +38,6 @@ namespace {
 // the service and the bus less processor time per page.
 constexpr std::int64_t kBlockSize = 1 << 20;
 constexpr std::int32_t kBlockCount = 16;
-constexpr auto kWarmingPause = std::chrono::milliseconds(500);
-// A lamp warms up within seconds; this only ends a wait on one that never does.
-constexpr auto kWarmingLimit = std::chrono::seconds(60);
 constexpr com::DWORD kLockTimeout = 10000;
 
 std::string Hex(com::HRESULT hr) {
@@ -208,7 +206,7 @@ void ReadBatch(Session& session, hal::IKELHAL& hal, const std::array<Buffers, 2>
           [&] { return hal.Read(buffers.raster_name.Get(), buffers.meta_name.Get(), hal::SESSION_BOUNDARY_IMAGE); });
     });
   };
-  const auto warm_until = std::chrono::steady_clock::now() + kWarmingLimit;
+  LampWait lamp;
   std::size_t current = 0;
   start(sets[current]);
   for (;;) {
@@ -217,16 +215,16 @@ void ReadBatch(Session& session, hal::IKELHAL& hal, const std::array<Buffers, 2>
     const std::string meta = LastResult(*buffers.meta);
     if (com::FAILED(hr)) {
       const HalReadVerdict verdict = JudgeFailedRead(hr, meta, position, !receiver.open(), result);
-      if (verdict == HalReadVerdict::WaitForLamp && std::chrono::steady_clock::now() < warm_until) {
+      if (verdict == HalReadVerdict::WaitForLamp && lamp.ReadAgain()) {
         if (progress) progress(0);
-        std::this_thread::sleep_for(kWarmingPause);
         start(buffers);
         continue;
       }
-      if (verdict == HalReadVerdict::WaitForLamp) result.failure = position.Name() + ": the lamp does not warm up";
+      if (verdict == HalReadVerdict::WaitForLamp) result.failure = lamp.Failure(position.Name());
       receiver.Abandon();
       return;
     }
+    lamp.Reset();
     if (LastBoundary(*buffers.blocks) != hal::SESSION_BOUNDARY_JOB) start(sets[1 - current]);
     std::string why;
     const std::int32_t boundary = TakeBlocks(*buffers.blocks, meta, receiver, why);

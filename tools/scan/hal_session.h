@@ -13,7 +13,7 @@ namespace pw::scan {
 // service reports the end of the job; unlocks and sends code 15 on every way
 // out. Pages are built from the blocks and from the metadata record's last
 // Result (Width, BytesPerLine, Length, Side, Page). A read that failed because
-// the lamp warms up is repeated after a pause.
+// the lamp warms up is repeated as LampWait says.
 BatchResult ScanBatchThroughHal(hal::IKELHAL& hal, const com::CLSID& service, const ScanSettings& settings,
                                 StripSink& sink, const ReadProgress& progress = {});
 // The same with whole pages.

@@ -1,12 +1,11 @@
 // A duplex feeder batch through the low-level driver's Control and Read, as the HAL drives it.
 #include "lld_session.h"
 
-#include <chrono>
 #include <optional>
-#include <thread>
 #include <vector>
 
 #include "image_metadata.h"
+#include "lamp_wait.h"
 #include "lld/control_codes.h"
 #include "lld/lld_exports.h"
 #include "lld_failure.h"
@@ -25,7 +24,6 @@ namespace {
 constexpr std::uint32_t kLampWarming = 0x800B;
 constexpr std::uint32_t kFeederEmpty = 7;
 constexpr std::size_t kBlock = 1 << 20;
-constexpr auto kWarmingPause = std::chrono::milliseconds(500);
 
 std::string Utf8(std::u16string_view text) { return platform::Utf16ToUtf8(text).value_or("?"); }
 
@@ -141,15 +139,21 @@ BatchResult ScanBatchThroughLld(const std::filesystem::path& lld_library, const 
   std::vector<std::uint8_t> buffer(kBlock);
   PageReceiver receiver(sink);
   PagePosition position;
+  LampWait lamp;
   for (;;) {
     std::size_t size = 0;
     std::uint32_t boundary = 0;
     const Outcome read = lld.Read(handle, buffer, &size, &boundary);
     if (!read.ok && read.code == kLampWarming) {
-      if (progress) progress(0);
-      std::this_thread::sleep_for(kWarmingPause);
-      continue;
+      if (lamp.ReadAgain()) {
+        if (progress) progress(0);
+        continue;
+      }
+      receiver.Abandon();
+      result.failure = lamp.Failure(position.Name());
+      break;
     }
+    lamp.Reset();
     if (!read.ok) {
       result.feeder_empty = read.code == kFeederEmpty && result.pages == 0 && !receiver.open();
       receiver.Abandon();

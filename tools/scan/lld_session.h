@@ -12,7 +12,7 @@ namespace pw::scan {
 // held with signal rights for this account alone), binds libPW5150LD.so by its
 // file, opens and locks the scanner, sends current settings with the feeder as
 // the only document source, and reads until the driver reports the end of the
-// job. A read that failed because the lamp warms up is repeated after a pause.
+// job. A read that failed because the lamp warms up is repeated as LampWait says.
 // Pages are built from each image's metadata (Width, BytesPerLine, Length,
 // Side, Page). The driver must find the scanner installed at `device_path`.
 BatchResult ScanBatchThroughLld(const std::filesystem::path& lld_library, const std::string& device_path,
