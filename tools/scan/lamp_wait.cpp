@@ -2,6 +2,7 @@
 #include "lamp_wait.h"
 
 #include <thread>
+#include <utility>
 
 #include "lld/lld_errors.h"
 
@@ -9,34 +10,35 @@ namespace pw::scan {
 
 namespace {
 
-constexpr long long kPausesInBound = LampWait::kBound / LampWait::kInterval;
+constexpr long long kIntervalsInBound = LampWait::kBound / LampWait::kInterval;
 
 }  // namespace
 
 LampWait::LampWait(Pause pause)
-    : pause_(pause ? std::move(pause) : Pause([](std::chrono::milliseconds interval) {
-        std::this_thread::sleep_for(interval);
-      })) {}
+    : pause_(pause ? std::move(pause) : Pause([](Clock::duration due) { std::this_thread::sleep_for(due); })) {}
 
 bool LampWait::ReadAgain() {
   if (!waiting_) {
     waiting_ = true;
-    return true;
+  } else {
+    if (intervals_ == kIntervalsInBound) return false;
+    // The next read begins one interval after the last one began: the time a
+    // read takes does not stretch the pace.
+    const Clock::duration due = last_read_ + kInterval - Clock::now();
+    if (due > Clock::duration::zero()) pause_(due);
+    ++intervals_;
   }
-  if (pauses_ == kPausesInBound) return false;
-  pause_(kInterval);
-  ++pauses_;
+  last_read_ = Clock::now();
   return true;
 }
 
 void LampWait::Reset() {
   waiting_ = false;
-  pauses_ = 0;
+  intervals_ = 0;
 }
 
 std::string LampWait::Failure(const std::string& where) const {
-  return where + ": the lamp did not warm up within " + std::to_string(kBound.count()) +
-         " seconds (driver code " +
+  return where + ": the lamp did not warm up within " + std::to_string(kBound.count()) + " seconds (driver code " +
          std::to_string(lld::LLD_E_LAMP_WARMING) + ")";
 }
 

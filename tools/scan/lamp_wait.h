@@ -10,17 +10,20 @@ namespace pw::scan {
 // The driver ends a job whose lamp is not ready with "warming up" and leaves
 // the wait to its client, which reads again: the first time at once, so a
 // lamp that is ready as soon as it is switched on costs the batch nothing,
-// then once every interval, so no batch loses more than one interval past the
-// moment the lamp is ready. A lamp still cold when the bound is spent is a
-// failure of the batch, never a wait without end.
+// then one read starting every interval, whatever a read costs, so no batch
+// loses more than one interval past the moment the lamp is ready. A lamp
+// still cold when the bound is spent is a failure of the batch, never a wait
+// without end.
 class LampWait {
  public:
+  using Clock = std::chrono::steady_clock;
   static constexpr std::chrono::milliseconds kInterval{100};
   // A lamp warms up within seconds; the bound only ends a wait on one that never does.
   static constexpr std::chrono::seconds kBound{60};
-  using Pause = std::function<void(std::chrono::milliseconds)>;
+  using Pause = std::function<void(Clock::duration)>;
 
-  // `pause` waits one interval; a thread sleep unless a test gives its own.
+  // `pause` waits what is due before the next read; a thread sleep unless a
+  // test gives its own.
   explicit LampWait(Pause pause = {});
 
   // After a read that answered "warming up": true when the client is to read
@@ -34,7 +37,8 @@ class LampWait {
  private:
   Pause pause_;
   bool waiting_ = false;
-  long long pauses_ = 0;
+  long long intervals_ = 0;     // intervals this wait has taken
+  Clock::time_point last_read_;  // when the last read this wait asked for began
 };
 
 }  // namespace pw::scan
