@@ -65,6 +65,8 @@ TEST(ProgramCopyTest, TheFirstRegistrationSwitchDecidesAndServiceOnlyWithoutOne)
       {{"-Service", "/UnregServer"}, Switch::UnregServer},
       {{"/RegServer", "-UnregServer"}, Switch::RegServer},
       {{"-RegServerX"}, Switch::None},
+      {{"/regserverperuserfoo"}, Switch::None},
+      {{"-UnregServerX", "-Services"}, Switch::None},
       {{"RegServer"}, Switch::None},
       {{"-Serv"}, Switch::None},
       {{"-"}, Switch::None},

@@ -9,9 +9,6 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
-#include <string>
-#include <string_view>
-#include <vector>
 
 #include "bus/fresh_root.h"
 #include "bus_files.h"
@@ -162,19 +159,10 @@ TEST_F(ServiceUnitRegistrationTest, ARegistrationWithoutItsDeviceKeySaysWhatFail
 }
 
 // Only a whole switch name registers: a word that merely begins with one, or
-// names none, is passed over and the registered copy runs (it gets as far as
-// the bus, which is not there), and the registration stays as it was.
-// "--help" alone answers with the usage.
+// names none, is passed over and the copy runs. Not registered yet, it ends
+// at start with the registry's answer for its missing AppID key (2), having
+// registered nothing. "--help" alone answers with the usage.
 TEST_F(ServiceUnitRegistrationTest, AWordThatNamesNoSwitchIsPassedOverAndTheCopyRuns) {
-  ASSERT_EQ(Run("-RegServer"), 0);
-  // The child gets its environment ready-made: it only redirects and execs.
-  std::vector<std::string> environment{"PW5150_BUS_ADDRESS=unix:path=" + (root_ / "no-bus.socket").string()};
-  for (char** entry = environ; *entry != nullptr; ++entry) {
-    if (std::string_view(*entry).substr(0, 19) != "PW5150_BUS_ADDRESS=") environment.emplace_back(*entry);
-  }
-  std::vector<char*> envp;
-  for (std::string& entry : environment) envp.push_back(entry.data());
-  envp.push_back(nullptr);
   const fs::path said = root_ / "said.txt";
   const std::string copy = copy_.string();
   const auto run = [&](const char* word) {
@@ -182,18 +170,19 @@ TEST_F(ServiceUnitRegistrationTest, AWordThatNamesNoSwitchIsPassedOverAndTheCopy
       const int out = ::open(said.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
       ::dup2(out, STDOUT_FILENO);
       ::dup2(out, STDERR_FILENO);
-      ::execle(copy.c_str(), copy.c_str(), word, static_cast<char*>(nullptr), envp.data());
+      ::execl(copy.c_str(), copy.c_str(), word, static_cast<char*>(nullptr));
       return 127;
     });
     return child.Wait(std::chrono::seconds(30)).value_or(-1);
   };
-  for (const char* word : {"-RegServerX", "/regserverperuserfoo", "-UnregServerX", "-Services", "stray", "-h", "/?"}) {
-    EXPECT_EQ(static_cast<std::uint32_t>(run(word)) & 0xFF, static_cast<std::uint32_t>(com::E_FAIL) & 0xFF) << word;
-    const std::string text = ReadText(said);
-    EXPECT_NE(text.find("the bus cannot be reached"), std::string::npos) << word << ": " << text;
-    EXPECT_EQ(text.find("usage:"), std::string::npos) << word << ": " << text;
-    EXPECT_TRUE(fs::exists(ActivationFile())) << word;
-    EXPECT_FALSE(HasLocalService()) << word;
+  registry::Key appid;
+  for (const char* word : {"-RegServerX", "/regserverperuserfoo", "-Services", "stray", "-h", "/?"}) {
+    EXPECT_EQ(run(word), static_cast<int>(win::ERROR_FILE_NOT_FOUND)) << word;
+    EXPECT_EQ(ReadText(said), "") << word;
+    EXPECT_NE(appid.Open(registry::HKEY_CLASSES_ROOT, u"AppID\\" + copy_info_.appid_text, registry::KEY_READ),
+              win::ERROR_SUCCESS)
+        << word;
+    EXPECT_FALSE(fs::exists(ActivationFile())) << word;
   }
   EXPECT_EQ(run("--help"), 0);
   EXPECT_EQ(ReadText(said).rfind("usage: PW5150HS_<instance>_<digit>", 0), 0u);
