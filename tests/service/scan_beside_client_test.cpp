@@ -1,22 +1,17 @@
 // pw5150-scan through the HAL service copy while other clients hold objects of it, and through a copy that does not watch its scanner.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <chrono>
-#include <cstdlib>
 #include <filesystem>
-#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "hal/control_codes.h"
 #include "program_run.h"
 #include "raw_hal_client.h"
 #include "scan_bus.h"
 #include "testing/child_process.h"
-#include "testing/private_dbus_daemon.h"
 
 namespace {
 
@@ -24,26 +19,16 @@ using ::testing::HasSubstr;
 using ::testing::Not;
 using pw::scan::testing::LogText;
 using pw::testing::ChildProcess;
-using pw::testing::PrivateDbusDaemon;
 using pw::testing::RawHalClient;
 
-std::filesystem::path Root() { return std::getenv("PW5150_ROOT"); }
+using pw::scan::testing::Root;
 
-class ScanBesideClient : public ::testing::Test {
+class ScanBesideClient : public pw::scan::testing::ScanBusTest {
  protected:
-  void SetUp() override {
-    ASSERT_NO_THROW(bus_ = pw::scan::testing::StartScanBus(Root()));
-    ASSERT_TRUE(bus_.has_value());
-    ASSERT_EQ(::setenv("PW5150_BUS_ADDRESS", bus_->address().c_str(), 1), 0);
-  }
-
   // Runs pw5150-scan to its end; its exit code, its output in `log`.
   static int Scan(const std::vector<std::string>& args, const std::filesystem::path& log) {
-    ChildProcess scan = pw::scan::testing::StartProgram(PW5150_SCAN_PROGRAM, args, log);
-    return scan.Wait(std::chrono::seconds(120)).value_or(-1);
+    return StartScan(args, log).Wait(std::chrono::seconds(120)).value_or(-1);
   }
-
-  std::optional<PrivateDbusDaemon> bus_;
 };
 
 // A first run leaves the copy it started serving another client's object; a
@@ -51,8 +36,7 @@ class ScanBesideClient : public ::testing::Test {
 // own scanner all the same, and so does a run of the first one's serial again.
 TEST_F(ScanBesideClient, ARunReachesItsScannerWhileAnotherClientHoldsAnObjectOfTheCopy) {
   const std::filesystem::path first = Root() / "first.log";
-  ChildProcess run = pw::scan::testing::StartProgram(
-      PW5150_SCAN_PROGRAM, {"--serial", "BESIDE01", "--sheets", "1", "--output", (Root() / "first").string()}, first);
+  ChildProcess run = StartScan({"--serial", "BESIDE01", "--sheets", "1", "--output", (Root() / "first").string()}, first);
   for (int i = 0; i < 3000 && LogText(first).find("page-001-front.png") == std::string::npos; ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
