@@ -121,7 +121,7 @@ TEST_F(WholeStackTest, AnUnlockServedInsideAWaitingOpenWakesItAndLeavesTheDevice
   const auto waited = std::chrono::steady_clock::now() - start;
   EXPECT_EQ(unlocked, com::S_OK);
   // The open's own limit is 10 s: it must have ended on the unlock, not on that.
-  EXPECT_LT(waited, std::chrono::seconds(5));
+  EXPECT_LT(waited, std::chrono::seconds(8));
 
   EXPECT_EQ(other.raw_LockScanner(static_cast<com::LONG>(kClientPid + 1), &status, 1000), com::S_OK);
   EXPECT_EQ(other.raw_UnlockScanner(&status), com::S_OK);

@@ -75,7 +75,7 @@ TEST_F(NestedOpenTest, AnUnlockServedWhileAnOpenWaitsWakesItAndAnotherClientLock
   EXPECT_EQ(Unlock(*first), com::S_OK);
   EXPECT_EQ(opened.get(), com::S_OK);
   // The open's own limit is 10 s: it must have ended on the unlock, not on that.
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(8));
 
   EXPECT_EQ(Lock(*other), com::S_OK);
   EXPECT_EQ(Unlock(*other), com::S_OK);

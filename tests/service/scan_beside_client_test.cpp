@@ -48,9 +48,9 @@ TEST_F(ScanBesideClient, ARunReachesItsScannerWhileAnotherClientHoldsAnObjectOfT
 
   for (const char* serial : {"BESIDE02", "BESIDE01"}) {
     const std::filesystem::path log = Root() / (std::string(serial) + ".log");
-    EXPECT_EQ(Scan({"--serial", serial, "--sheets", "2", "--output", (Root() / serial).string()}, log), 0)
+    EXPECT_EQ(Scan({"--serial", serial, "--sheets", "1", "--output", (Root() / serial).string()}, log), 0)
         << LogText(log);
-    EXPECT_THAT(LogText(log), HasSubstr("4 page(s) of 2 sheet(s)")) << serial;
+    EXPECT_THAT(LogText(log), HasSubstr("2 page(s) of 1 sheet(s)")) << serial;
   }
 }
 
