@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <memory>
 
 #include "buttonscanapp/button_signals.h"
@@ -14,6 +15,7 @@
 #include "platform/dylib/search_path.h"
 #include "platform/registry/registry.h"
 #include "platform/stillimage/class_key.h"
+#include "platform/sync/message_queue.h"
 #include "platform/sync/wait.h"
 #include "platform/text.h"
 #include "platform/win_error.h"
@@ -84,6 +86,54 @@ TEST_F(WholeStackTest, DuplexGreyJobOfTwoSheetsReadsEveryByteIntoRasterBlocks) {
 
   EXPECT_EQ(scanner.raw_UnlockScanner(&status), com::S_OK);
   EXPECT_EQ(Control(scanner, KELHAL_CC_CLOSE_SCANNER), com::S_OK);
+}
+
+// One client opens and locks through one object and connects a second while
+// the first holds the device: the second's open waits for the device, pumping
+// the service thread's calls, and the first's unlock served meanwhile gives the
+// device to it at once. Afterwards nothing holds the device: another client's
+// lock answers 0, and so does every lock after each object's end.
+TEST_F(WholeStackTest, AnUnlockServedInsideAWaitingOpenWakesItAndLeavesTheDeviceFree) {
+  StartScanner("HALWS020");
+  ASSERT_TRUE(dylib::SetSearchFolders({PW_LLD_FOLDER}));
+  const auto connect = [&](CKELHALScanner& scanner, std::uint32_t pid) {
+    Var value(com::VT_UI4, pid);
+    Var none;
+    EXPECT_EQ(scanner.raw_Control(KELHAL_CC_SET_PROCESS_ID, nullptr, out_.Put(), &value, &none), com::S_OK);
+    return Control(scanner, KELHAL_CC_OPEN_SCANNER);
+  };
+  auto first = std::make_unique<CKELHALScanner>(&holder_, path_, u"libPW5150LD.so", u"", false);
+  auto second = std::make_unique<CKELHALScanner>(&holder_, path_, u"libPW5150LD.so", u"", false);
+  CKELHALScanner other(&holder_, path_, u"libPW5150LD.so", u"", false);
+  ASSERT_EQ(connect(*first, kClientPid), com::S_OK);
+  ASSERT_EQ(connect(other, kClientPid + 1), com::S_OK);
+  com::LONG status = -1;
+  ASSERT_EQ(first->raw_LockScanner(static_cast<com::LONG>(kClientPid), &status, 1000), com::S_OK);
+
+  // The unlock waits in the service thread's queue, as the bus hands it over.
+  HRESULT unlocked = com::E_UNEXPECTED;
+  ASSERT_TRUE(platform::sync::ThreadMessageQueue::Current().Post([&] {
+    com::LONG unlock_status = -1;
+    unlocked = first->raw_UnlockScanner(&unlock_status);
+  }));
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(connect(*second, kClientPid), com::S_OK);
+  const auto waited = std::chrono::steady_clock::now() - start;
+  EXPECT_EQ(unlocked, com::S_OK);
+  // The open's own limit is 10 s: it must have ended on the unlock, not on that.
+  EXPECT_LT(waited, std::chrono::seconds(8));
+
+  EXPECT_EQ(other.raw_LockScanner(static_cast<com::LONG>(kClientPid + 1), &status, 1000), com::S_OK);
+  EXPECT_EQ(other.raw_UnlockScanner(&status), com::S_OK);
+  // Each object's end leaves the device free for the next lock.
+  ASSERT_EQ(second->raw_LockScanner(static_cast<com::LONG>(kClientPid), &status, 1000), com::S_OK);
+  second.reset();
+  EXPECT_EQ(other.raw_LockScanner(static_cast<com::LONG>(kClientPid + 1), &status, 1000), com::S_OK);
+  EXPECT_EQ(other.raw_UnlockScanner(&status), com::S_OK);
+  first.reset();
+  EXPECT_EQ(other.raw_LockScanner(static_cast<com::LONG>(kClientPid + 1), &status, 1000), com::S_OK);
+  EXPECT_EQ(other.raw_UnlockScanner(&status), com::S_OK);
+  EXPECT_EQ(Control(other, KELHAL_CC_CLOSE_SCANNER), com::S_OK);
 }
 
 // A press of the duplex button on the simulated scanner reaches the button-scan

@@ -20,6 +20,7 @@
 #include "hal_read_ahead.h"
 #include "hal_read_failure.h"
 #include "image_metadata.h"
+#include "installed_scanner.h"
 #include "lamp_wait.h"
 #include "lld_feeder_settings.h"
 #include "page_position.h"
@@ -263,7 +264,9 @@ BatchResult ScanBatchThroughHal(hal::IKELHAL& hal, const com::CLSID& service, co
   Session session(hal);
   if (const com::HRESULT opened = session.Control(hal::KELHAL_CC_OPEN_SCANNER, hal::HalClsidDocument(service));
       opened != com::S_OK) {
-    result.failure = InUseOr(opened, "connecting to the HAL service");
+    // The copy cannot say why its driver found no scanner; the device-online event can.
+    const std::string offline = opened == com::E_FAIL ? OfflineToServiceCopy(service) : std::string();
+    result.failure = offline.empty() ? InUseOr(opened, "connecting to the HAL service") : offline;
     session.Control(hal::KELHAL_CC_CLOSE_SCANNER);
     return result;
   }

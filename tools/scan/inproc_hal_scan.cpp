@@ -3,12 +3,17 @@
 
 #include <sys/statvfs.h>
 
+#include <sdbus-c++/sdbus-c++.h>
+
 #include <array>
 #include <cstdint>
 #include <system_error>
 #include <optional>
+#include <set>
 #include <sstream>
+#include <vector>
 
+#include "bus_name.h"
 #include "hal/coclasses.h"
 #include "hal/inproc/module_interfaces.h"
 #include "hal_copy.h"
@@ -29,10 +34,31 @@ namespace pw::scan {
 
 namespace {
 
+// The names on the stack's bus now; none when the bus cannot be asked (the
+// scan then finds out itself).
+std::set<std::string> NamesOnBus() {
+  std::vector<std::string> names;
+  try {
+    const std::string address = hal::bus::BusAddress();
+    const auto connection = address.empty() ? sdbus::createSystemBusConnection()
+                                            : sdbus::createSessionBusConnectionWithAddress(address);
+    sdbus::createProxy(*connection, "org.freedesktop.DBus", "/org/freedesktop/DBus")
+        ->callMethod("ListNames")
+        .onInterface("org.freedesktop.DBus")
+        .storeResultsTo(names);
+  } catch (const sdbus::Error&) {
+    return {};
+  }
+  return {names.begin(), names.end()};
+}
+
 // Each copy serves one device under its coclass's bus name: a scanner that
 // shares another installed scanner's coclass would be read through that
 // scanner's copy. The device keeps the coclass it has; a new one takes the
-// instance's last digit, or the next that no other device holds.
+// instance's last digit, or the next that no other device holds. A copy keeps
+// the device it read at its start for as long as any client holds an object
+// of it, so a new device passes over the coclasses of copies still running
+// (they serve a device gone since) while another is free.
 std::string CoclassDigitFor(const std::string& instance) {
   std::array<bool, hal::kScannerCoclasses.size()> taken{};
   std::optional<std::size_t> own;
@@ -51,12 +77,16 @@ std::string CoclassDigitFor(const std::string& instance) {
     }
   }
   if (own && !taken[*own]) return std::to_string(*own);
+  const std::set<std::string> running = NamesOnBus();
   const std::size_t first = static_cast<std::size_t>(instance.back() - '0') % taken.size();
+  std::optional<std::size_t> free;
   for (std::size_t step = 0; step < taken.size(); ++step) {
     const std::size_t index = (first + step) % taken.size();
-    if (!taken[index]) return std::to_string(index);
+    if (taken[index]) continue;
+    if (!running.contains(hal::bus::BusNameOf(hal::kScannerCoclasses[index]))) return std::to_string(index);
+    if (!free) free = index;
   }
-  return std::to_string(first);
+  return std::to_string(free.value_or(first));
 }
 
 // Why the copy could not be made. A file system too full to hold the service

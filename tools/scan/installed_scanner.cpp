@@ -1,9 +1,16 @@
 // The installed scanner a scan names (--device SERIAL, or the only one with --installed), found through the device layer.
 #include "installed_scanner.h"
 
+#include <cstdlib>
 #include <stdexcept>
+#include <string_view>
 
+#include "hal/coclasses.h"
+#include "platform/registry/registry.h"
+#include "platform/stillimage/class_key.h"
 #include "platform/win_error.h"
+#include "support/util/device_on.h"
+#include "support/util/search_path.h"
 
 namespace pw::scan {
 
@@ -28,7 +35,39 @@ std::string NotAttached(const stillimage::DeviceInterface& device) {
   return "the scanner " + serial + " is installed but not attached: check its USB cable and power";
 }
 
+// What starts the copy as a service: the service manager on an installed
+// system, the copy run with no switch under a root of its own.
+std::string ServiceStart(const std::string& copy, const std::string& instance, std::size_t digit) {
+  const char* root = std::getenv("PW5150_ROOT");
+  if (root != nullptr && root[0] != '\0') return (support::ProgramFilesFolder() / copy).string() + " & (no switch)";
+  return "sudo systemctl start pw5150hs@" + instance + "_" + std::to_string(digit) + ".service";
+}
+
 }  // namespace
+
+std::string OfflineToServiceCopy(const com::CLSID& service) {
+  std::size_t digit = 0;
+  while (digit < hal::kScannerCoclasses.size() && hal::kScannerCoclasses[digit] != service) ++digit;
+  if (digit == hal::kScannerCoclasses.size()) return {};
+  for (const stillimage::DeviceInterface& device : stillimage::EnumerateDeviceInterfaces(stillimage::Which::All).devices) {
+    registry::Key key;
+    std::string text;
+    if (key.Open(registry::HKEY_LOCAL_MACHINE, stillimage::InstanceKeyPath(device.instance), registry::KEY_READ) !=
+            win::ERROR_SUCCESS ||
+        key.GetString("HAL_CLSID", text) != win::ERROR_SUCCESS || com::ParseGuid(std::string_view(text)) != service) {
+      continue;
+    }
+    if (support::IsDeviceOn(device.path)) return {};
+    if (device.status != stillimage::NodeStatus::Started) return NotAttached(device);
+    const std::string copy = "PW5150HS_" + device.instance + "_" + std::to_string(digit);
+    return "the scanner " + device.address.serial + " counts as offline to its HAL service copy " + copy +
+           ": only a copy running as a service watches its scanner and marks it present, and a copy the bus "
+           "starts by itself runs as a plain local server. Start " + copy + " as a service (" +
+           ServiceStart(copy, device.instance, digit) + ") once no copy is on the bus (a copy the bus started ends 5 "
+           "seconds after its last client), then scan again";
+  }
+  return {};
+}
 
 stillimage::DeviceInterface FindInstalledScanner(const std::string& serial) {
   const stillimage::Enumeration installed = stillimage::EnumerateDeviceInterfaces(stillimage::Which::All);

@@ -23,26 +23,9 @@ using ::testing::HasSubstr;
 using ::testing::Not;
 using pw::scan::testing::LogText;
 using pw::testing::ChildProcess;
-using pw::testing::PrivateDbusDaemon;
 
-std::filesystem::path Root() { return std::getenv("PW5150_ROOT"); }
-
-// The bus the scan wrapper starts.
-class HalScan : public ::testing::Test {
- protected:
-  void SetUp() override {
-    ASSERT_NO_THROW(bus_ = pw::scan::testing::StartScanBus(Root()));
-    ASSERT_TRUE(bus_.has_value());
-    ASSERT_EQ(::setenv("PW5150_BUS_ADDRESS", bus_->address().c_str(), 1), 0);
-  }
-
-  // Starts the scan with its output going to `log`.
-  static ChildProcess StartScan(const std::vector<std::string>& args, const std::filesystem::path& log) {
-    return pw::scan::testing::StartProgram(PW5150_SCAN_PROGRAM, args, log);
-  }
-
-  std::optional<PrivateDbusDaemon> bus_;
-};
+using pw::scan::testing::Root;
+using HalScan = pw::scan::testing::ScanBusTest;
 
 TEST_F(HalScan, AFailureNamesTheSheetAndSideInPlainWords) {
   struct Case {
