@@ -189,7 +189,8 @@ TEST(DevinstallTest, AnAccountWithoutTheRightIsToldThatInstallingNeedsRoot) {
   for (const char* command : {"install", "inproc"}) {
     SCOPED_TRACE(command);
     std::vector<std::string> words{copy.program.string(), command};
-    if (std::string(command) == "install") words.push_back("--simulator");
+    // A serial nothing holds: a scanner installed already is named as such first.
+    if (std::string(command) == "install") words.insert(words.end(), {"--simulator", "--serial", "NEEDSROOT1"});
     std::vector<char*> argv;
     for (std::string& word : words) argv.push_back(word.data());
     argv.push_back(nullptr);
