@@ -57,10 +57,14 @@ double BatchSeconds(hal::IKELHAL& hal, const bench::HalReadBuffers& buffers) {
 // Times the batches of a connected client of a service in this process while
 // `load` runs, against unloaded batches before and after it, so that a change
 // of the machine's own load meanwhile weighs on both sides of the ratio.
-// `load` starts what loads the service and returns what stops it.
-void TimeBatchesUnder(benchmark::State& state, const std::function<std::function<void()>()>& load) {
+// `load` starts what loads the service and returns what stops it;
+// `before_service` runs before the service's threads start (a process forked
+// beside them could wait for ever on an allocator lock one of them held).
+void TimeBatchesUnder(benchmark::State& state, const std::function<std::function<void()>()>& load,
+                      const std::function<void()>& before_service = {}) {
   bench::FakeLldBusRoot setup(kBlockSize);
   hal::testing::OpenPrivateBusToEveryAccount();
+  if (before_service) before_service();
   {
     hal::testing::InProcessService service(kDevice);
     hal::bus::InstallLocalServerActivator();
@@ -160,24 +164,29 @@ int FloodAsOtherAccount(int started) {
 }
 
 void BM_BatchUnderAccountFlood(benchmark::State& state) {
-  std::optional<pw::testing::ChildProcess> flooder;
-  TimeBatchesUnder(state, [&] {
-    int started[2];
-    if (::pipe(started) != 0) throw std::runtime_error("no pipe");
-    flooder.emplace(hal::testing::AsOtherAccount([&] {
-      ::close(started[0]);
-      return FloodAsOtherAccount(started[1]);
-    }));
-    ::close(started[1]);
-    char byte = 0;
-    const bool flooding = ::read(started[0], &byte, 1) == 1;
-    ::close(started[0]);
-    if (!flooding) {
-      throw std::runtime_error("the flood did not start: " +
-                               std::to_string(flooder->Wait(std::chrono::seconds(10)).value_or(-1)));
-    }
-    return std::function<void()>([&] { flooder->Kill(); });
-  });
+  std::optional<hal::testing::OtherAccountProcess> other;
+  int started[2] = {-1, -1};
+  TimeBatchesUnder(
+      state,
+      [&] {
+        pw::testing::ChildProcess& flooder = other->Start();
+        char byte = 0;
+        const bool flooding = ::read(started[0], &byte, 1) == 1;
+        ::close(started[0]);
+        if (!flooding) {
+          throw std::runtime_error("the flood did not start: " +
+                                   std::to_string(flooder.Wait(std::chrono::seconds(10)).value_or(-1)));
+        }
+        return std::function<void()>([&flooder] { flooder.Kill(); });
+      },
+      [&] {
+        if (::pipe(started) != 0) throw std::runtime_error("no pipe");
+        other.emplace([&] {
+          ::close(started[0]);
+          return FloodAsOtherAccount(started[1]);
+        });
+        ::close(started[1]);
+      });
 }
 
 BENCHMARK(BM_BatchUnderAccountFlood)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);

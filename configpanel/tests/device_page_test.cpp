@@ -181,6 +181,9 @@ TEST_F(DevicePageTest, ActionsAgainstHalAnswers) {
        [](LHScannerQTModule& p) { p.on_m_btnScnrCfgResetDevice_clicked(); }, {}, {noConnection}, 0},
       {"unlock fails", [](HalScript& s) { s.unlockHr = com::E_FAIL; },
        [](LHScannerQTModule& p) { p.on_m_btnScnrCfgResetDevice_clicked(); }, {10}, {noConnection}},
+      // A counter whose unlock fails is not read back: the page keeps what it showed.
+      {"pad reset unlock fails", [](HalScript& s) { s.unlockHr = com::E_FAIL; },
+       [](LHScannerQTModule& p) { p.on_m_btnScnrCfgPadCtReset_clicked(); }, {19}, {noConnection}},
       {"lamp on", [](HalScript&) {}, [](LHScannerQTModule& p) { p.on_m_btnScnrCfgWake_clicked(); }, {18}, {}},
       {"lamp refused", [](HalScript& s) { s.answers[18] = {com::E_FAIL, {}}; },
        [](LHScannerQTModule& p) { p.on_m_btnScnrCfgSleep_clicked(); }, {18}, {noConnection}},

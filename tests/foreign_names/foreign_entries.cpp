@@ -7,6 +7,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <utility>
+
 #include "platform/root.h"
 #include "platform/sync/named_event.h"
 #include "platform/sync/named_semaphore.h"
@@ -108,21 +110,31 @@ void OpenSharedFolderToAll() {
   ::chmod(GlobalFolder().c_str(), 01777);
 }
 
-bool LeaveAsAnotherAccount(const Leaving& leaving, const ObjectNames& names, std::optional<ChildProcess>& other) {
+LeftByAnotherAccount::LeftByAnotherAccount(const Leaving& leaving, ObjectNames names) : names_(std::move(names)) {
   int ready[2];
-  if (::pipe(ready) != 0) return false;
+  if (::pipe(ready) != 0) return;
   UniqueFd ready_read(ready[0]), ready_write(ready[1]);
-  other = ChildProcess::Fork([&]() -> int {
+  other_ = ChildProcess::Fork([&]() -> int {
     if (::setresgid(65534, 65534, 65534) != 0 || ::setresuid(65534, 65534, 65534) != 0) return 10;
-    if (const int failed = leaving.leave(names); failed != 0) return 20 + failed;
+    if (const int failed = leaving.leave(names_); failed != 0) return 20 + failed;
     if (::write(ready_write.get(), "x", 1) != 1) return 11;
     for (;;) ::pause();
   });
   ready_write.reset();
   char c = 0;
-  if (::read(ready_read.get(), &c, 1) == 1) return true;
-  other.reset();
-  return false;
+  if (::read(ready_read.get(), &c, 1) != 1) other_.reset();
+}
+
+LeftByAnotherAccount::~LeftByAnotherAccount() {
+  other_.reset();
+  // Root may remove what others made in the sticky folder: the links and
+  // folders, the objects left whole, and the tokens they were held by.
+  for (const std::string* name : {&names_.device_lock, &names_.access_event, &names_.online_event}) {
+    for (const char* extension : {".obj", ".tok"}) {
+      std::error_code ignored;
+      fs::remove_all(FileOf(*name, extension), ignored);
+    }
+  }
 }
 
 }  // namespace pw::testing

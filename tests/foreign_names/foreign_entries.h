@@ -35,8 +35,23 @@ const std::vector<Leaving>& Leavings();
 // Opens the shared objects folder to every account, as installed (/run/pw5150/global).
 void OpenSharedFolderToAll();
 
-// A process of account 65534 that has left `leaving` under `names` and stays
-// until the returned process is killed; false (with the child reaped) when it could not.
-bool LeaveAsAnotherAccount(const Leaving& leaving, const ObjectNames& names, std::optional<ChildProcess>& other);
+// What a process of account 65534 left under `names`, kept while this lives:
+// that process stays (holding what it took) until the end, when it is killed
+// and every entry under the names is removed, so that the next case meets
+// only what it left itself.
+class LeftByAnotherAccount {
+ public:
+  LeftByAnotherAccount(const Leaving& leaving, ObjectNames names);
+  ~LeftByAnotherAccount();
+  LeftByAnotherAccount(const LeftByAnotherAccount&) = delete;
+  LeftByAnotherAccount& operator=(const LeftByAnotherAccount&) = delete;
+
+  // Whether everything was left (false with the process reaped when not).
+  bool left() const { return other_.has_value(); }
+
+ private:
+  ObjectNames names_;
+  std::optional<ChildProcess> other_;
+};
 
 }  // namespace pw::testing

@@ -1,7 +1,10 @@
 // The HAL service copy, started as root, against whatever another local account left under its objects' names.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
 #include <optional>
+#include <system_error>
 #include <string>
 #include <unistd.h>
 
@@ -13,7 +16,34 @@
 namespace pw::testing {
 namespace {
 
-class ServiceStartPastForeignNames : public RunningServiceTest, public ::testing::WithParamInterface<Leaving> {};
+class ServiceStartPastForeignNames : public RunningServiceTest, public ::testing::WithParamInterface<Leaving> {
+ protected:
+  // Each case its own root, with its own installed scanner, bus and objects:
+  // run whole, one process meets them all.
+  void SetUp() override {
+    process_root_ = std::getenv("PW5150_ROOT");
+    case_root_ = process_root_ / "cases" / GetParam().what;
+    std::filesystem::create_directories(case_root_);
+    // The other account reaches the shared objects folder below it.
+    for (const std::filesystem::path& folder : {process_root_, case_root_.parent_path()}) {
+      std::filesystem::permissions(folder, std::filesystem::perms::group_exec | std::filesystem::perms::others_exec,
+                                   std::filesystem::perm_options::add);
+    }
+    ASSERT_EQ(::setenv("PW5150_ROOT", case_root_.c_str(), 1), 0);
+    RunningServiceTest::SetUp();
+  }
+  // What the other account left goes once the copy and the simulator have ended.
+  void TearDown() override {
+    RunningServiceTest::TearDown();
+    other_.reset();
+    ::setenv("PW5150_ROOT", process_root_.c_str(), 1);
+    std::error_code ignored;
+    std::filesystem::remove_all(case_root_, ignored);
+  }
+  std::filesystem::path process_root_;
+  std::filesystem::path case_root_;
+  std::optional<LeftByAnotherAccount> other_;
+};
 
 // The engine's access event made first by another account kept the copy off
 // the bus for as long as that account held it; the copy now starts, is
@@ -21,9 +51,8 @@ class ServiceStartPastForeignNames : public RunningServiceTest, public ::testing
 TEST_P(ServiceStartPastForeignNames, TheCopyStartsAndScans) {
   if (::geteuid() != 0) GTEST_SKIP() << "needs root to act as another account";
   OpenSharedFolderToAll();
-  std::optional<ChildProcess> other;
-  ASSERT_TRUE(LeaveAsAnotherAccount(GetParam(), ScanObjectNames(device_path_, kSerial), other))
-      << "the other account could not leave " << GetParam().what;
+  other_.emplace(GetParam(), ScanObjectNames(device_path_, kSerial));
+  ASSERT_TRUE(other_->left()) << "the other account could not leave " << GetParam().what;
   // Started as the service manager starts it; an open of the online event by
   // name before the copy made its own could find the other account's.
   service_ = ChildProcess::Spawn(copy_, {});

@@ -1,4 +1,4 @@
-// A program of this build and its build-tree libraries, copied where another account can run them.
+// A program of this build, what it loads and their build-tree libraries, copied where another account can run them.
 #include "testing/program_copy.h"
 
 #include <sys/wait.h>
@@ -70,15 +70,46 @@ void CopyOpenToAll(const fs::path& from, const fs::path& to) {
   if (error) throw std::runtime_error("cannot copy " + from.string() + " to " + to.string() + ": " + error.message());
 }
 
+fs::path BuildTree() { return fs::path(BuildOutput("")).lexically_normal().parent_path(); }
+
+// Where `output` lies below the build tree's top.
+fs::path InBuildTree(const std::string& output) {
+  const fs::path relative = fs::path(output).is_absolute()
+                                ? fs::path(output).lexically_normal().lexically_relative(BuildTree())
+                                : fs::path(output).lexically_normal();
+  if (relative.empty() || *relative.begin() == "..") {
+    throw std::runtime_error(output + " is not a file of the build tree " + BuildTree().string());
+  }
+  return relative;
+}
+
+// Makes `folder` and the folders between it and `top`, each open to every account.
+void MakeOpenFolders(const fs::path& top, const fs::path& folder) {
+  fs::create_directories(folder);
+  for (fs::path at = folder; at != top && at.has_relative_path(); at = at.parent_path()) {
+    fs::permissions(at, kOpenToAll);
+  }
+  fs::permissions(top, kOpenToAll);
+}
+
 }  // namespace
 
-ProgramCopy CopyForAnotherAccount(const std::string& relative, const fs::path& folder) {
-  const fs::path program = BuildOutput(relative);
-  fs::create_directories(folder);
-  fs::permissions(folder, kOpenToAll);
-  ProgramCopy copy{folder / program.filename(), folder};
-  for (const fs::path& library : BuildTreeLibraries(program)) CopyOpenToAll(library, folder / library.filename());
-  CopyOpenToAll(program, copy.program);
+fs::path ProgramCopy::Copied(const std::string& output) const { return folder / InBuildTree(output); }
+
+ProgramCopy CopyForAnotherAccount(const std::string& program, const fs::path& folder,
+                                  const std::vector<std::string>& loaded) {
+  ProgramCopy copy{{}, folder};
+  std::vector<std::string> outputs{program};
+  outputs.insert(outputs.end(), loaded.begin(), loaded.end());
+  MakeOpenFolders(folder, folder);
+  for (const std::string& output : outputs) {
+    const fs::path relative = InBuildTree(output);
+    const fs::path built = BuildTree() / relative;
+    for (const fs::path& library : BuildTreeLibraries(built)) CopyOpenToAll(library, folder / library.filename());
+    MakeOpenFolders(folder, (folder / relative).parent_path());
+    CopyOpenToAll(built, folder / relative);
+  }
+  copy.program = copy.Copied(program);
   return copy;
 }
 

@@ -7,10 +7,10 @@
 
 #include <algorithm>
 #include <cctype>
-#include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <vector>
@@ -31,6 +31,19 @@ struct SocketHolder {
   pid_t pid = 0;
 };
 
+// The name the kernel gives process `pid`; empty when it cannot be read.
+// Read without a stream: a process that ends meanwhile makes the read fail,
+// which a stream turns into an exception.
+std::string ProgramName(pid_t pid) {
+  const std::unique_ptr<std::FILE, int (*)(std::FILE*)> comm(
+      std::fopen(("/proc/" + std::to_string(pid) + "/comm").c_str(), "re"), &std::fclose);
+  char text[64];
+  if (!comm || std::fgets(text, sizeof text, comm.get()) == nullptr) return {};
+  std::string name(text);
+  if (!name.empty() && name.back() == '\n') name.pop_back();
+  return name;
+}
+
 std::optional<SocketHolder> FindSocketHolder(const std::filesystem::path& socket_path) {
   sockaddr_un address{};
   address.sun_family = AF_UNIX;
@@ -44,9 +57,7 @@ std::optional<SocketHolder> FindSocketHolder(const std::filesystem::path& socket
                      ::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &size) == 0 && peer.pid > 0;
   ::close(fd);
   if (!known) return std::nullopt;
-  SocketHolder holder{{}, peer.pid};
-  std::getline(std::ifstream("/proc/" + std::to_string(peer.pid) + "/comm"), holder.name);
-  return holder;
+  return SocketHolder{ProgramName(peer.pid), peer.pid};
 }
 
 // A serial like `serial` that no installed scanner answers to: its number
@@ -123,24 +134,12 @@ SimulatedDevice::SimulatedDevice(const ScanOptions& options) {
       case DemoFault::Jam: sheet.jam_at = sheet.length / 2; break;
       case DemoFault::Multifeed: sheet.multifeed_at = sheet.length / 2; break;
       case DemoFault::Skew: sheet.skew_at = sheet.length / 3; break;
-      case DemoFault::None:
-      case DemoFault::Unplug: break;  // pulled by the scan command mid-page
+      // Mid-page, where the read reaches it, whatever the load on the machine.
+      case DemoFault::Unplug: sheet.unplug_at = sheet.length / 2; break;
+      case DemoFault::None: break;
     }
   }
   server_->LoadSheets(sheets);
-  if (options.fault == DemoFault::Unplug) {
-    const std::uint32_t left_when_picked = options.sheets - options.fault_sheet;
-    unplugger_ = std::jthread([this, left_when_picked](std::stop_token stop) {
-      while (!stop.stop_requested()) {
-        const simscanner::DeviceStatus status = server_->Status();
-        if (status.scanning && status.feeder_sheets <= left_when_picked) {
-          server_->Unplug();
-          return;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-      }
-    });
-  }
 
   devinstall::InstallRequest request;
   request.backend = stillimage::Backend::Simulator;
@@ -167,10 +166,6 @@ SimulatedDevice::SimulatedDevice(const ScanOptions& options) {
 }
 
 SimulatedDevice::~SimulatedDevice() {
-  if (unplugger_.joinable()) {
-    unplugger_.request_stop();
-    unplugger_.join();
-  }
   if (installed_here_) {
     devinstall::RemoveRequest request;
     request.path = path_;

@@ -3,7 +3,6 @@
 
 #include <memory>
 #include <string>
-#include <thread>
 
 #include "scan_options.h"
 #include "simscanner/sim_server.h"
@@ -25,8 +24,6 @@ class SimulatedDevice {
   std::unique_ptr<simscanner::SimServer> server_;
   std::string path_;
   bool installed_here_ = false;
-  // --fault unplug@N: pulls the cable once the device has picked sheet N.
-  std::jthread unplugger_;
 };
 
 }  // namespace pw::scan

@@ -86,12 +86,15 @@ class WholeStackTest : public ::testing::Test {
   void TearDown() override { daemon_.reset(); }
 
   int Run(const std::string& program, const std::vector<std::string>& args, const fs::path& output = "/dev/null") {
+    // Everything the child needs is made before the fork: the simulated
+    // scanner's and the HAL's threads run beside it, and a child that allocated
+    // could wait for ever on an allocator lock one of them held at the fork.
+    std::vector<char*> argv{const_cast<char*>(program.c_str())};
+    for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+    argv.push_back(nullptr);
     auto child = ChildProcess::Fork([&] {
       const int fd = ::open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
       if (fd < 0 || ::dup2(fd, STDOUT_FILENO) < 0) return 126;
-      std::vector<char*> argv{const_cast<char*>(program.c_str())};
-      for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
-      argv.push_back(nullptr);
       ::execv(program.c_str(), argv.data());
       return 127;
     });

@@ -1,5 +1,6 @@
 // Faults on demand: per sheet (jam, multifeed, skew, misfeed, odd page end), per
-// command (any sense, short and slow transfers), cover, lamp, unplug and replug.
+// command (any sense, short and slow transfers), cover, lamp, unplug (on demand
+// or where a sheet carries it) and replug.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -185,6 +186,39 @@ TEST_F(FaultsTest, ASlowTransferOutlastsTheHostsTimeOut) {
   auto late = client().Call(wire::Op::BulkRead, {}, 5, 20);
   ASSERT_TRUE(late);
   EXPECT_EQ(late->header.status, win::ERROR_SEM_TIMEOUT);
+}
+
+// The sheet carries its unplug as it carries a jam: the read that reaches it
+// loses its data, the port is empty from then on, and only a replug ends that.
+TEST_F(FaultsTest, ASheetsUnplugIsMetByTheReadThatReachesIt) {
+  SheetSpec sheet;
+  sheet.unplug_at = 150;
+  StartSheet(sheet);
+  Ok(ReadBlock(0x00, 0x0A0D, 100 * kLine), 100 * kLine);
+  EXPECT_TRUE(server().Status().plugged);
+  // Line 150 lies in the second block: the cable comes out under that read, so
+  // none of it arrives and the connection ends as with `unplug`.
+  const CommandResult cut = client().Command(ReadBlock(0x00, 0x0A0D, 100 * kLine), 100 * kLine);
+  EXPECT_FALSE(cut.transport_ok);
+  EXPECT_TRUE(cut.data.empty());
+  EXPECT_FALSE(server().Status().plugged);
+  auto late = WireClient::Connect("SIM0001");
+  ASSERT_TRUE(late);
+  auto refused = late->Call(wire::Op::Hello);
+  ASSERT_TRUE(refused);
+  EXPECT_EQ(refused->header.status, win::ERROR_DEVICE_NOT_CONNECTED);
+  auto port = late->Call(wire::Op::PortInfo);
+  ASSERT_TRUE(port);
+  wire::PortInfo info;
+  std::memcpy(&info, port->payload.data(), sizeof info);
+  EXPECT_EQ(info.connected, 0);
+
+  server().Replug();
+  auto again = WireClient::Connect("SIM0001");
+  ASSERT_TRUE(again);
+  client_.emplace(std::move(*again));
+  EXPECT_TRUE(server().Status().plugged);
+  EXPECT_EQ(Ok(ReadBlock(0xA0, 0x0A0D, 1), 1).at(0), 0);  // back from power-on
 }
 
 TEST_F(FaultsTest, UnplugClosesConnectionsAndReplugStartsFromPowerOn) {

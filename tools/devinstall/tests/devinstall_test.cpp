@@ -1,18 +1,22 @@
 // pw5150-devinstall's commands against the test's own registry.
 #include <gtest/gtest.h>
 
+#include <grp.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <sstream>
+#include <string>
+#include <vector>
 
 #include "command_line.h"
 #include "platform/registry/registry.h"
 #include "platform/stillimage/device_enumerator.h"
 #include "platform/win_error.h"
 #include "support/util/search_path.h"
+#include "testing/program_copy.h"
 
 namespace pw::devinstall {
 namespace {
@@ -172,25 +176,44 @@ TEST(DevinstallTest, BadCommandLinesChangeNothing) {
 // needs root, not a bare error number.
 TEST(DevinstallTest, AnAccountWithoutTheRightIsToldThatInstallingNeedsRoot) {
   ASSERT_EQ(Devinstall({"list"}).code, 0);  // the registry folder exists, as root made it
-  const std::filesystem::path registry = std::filesystem::path(std::getenv("PW5150_ROOT")) / "registry";
+  const std::filesystem::path root = std::getenv("PW5150_ROOT");
+  const std::filesystem::path registry = root / "registry";
   // Readable by every account, as the installed registry folder is.
-  ASSERT_EQ(::chmod(registry.parent_path().c_str(), 0755), 0);
-  for (const std::vector<std::string>& command : {std::vector<std::string>{"install", "--simulator"},
-                                                   std::vector<std::string>{"inproc"}}) {
-    SCOPED_TRACE(command.front());
+  ASSERT_EQ(::chmod(root.c_str(), 0755), 0);
+  // The other account runs a copy, with the in-process servers "inproc" finds beside it:
+  // the build tree may be closed to that account.
+  pw::testing::ProgramCopy copy;
+  ASSERT_NO_THROW(copy = pw::testing::CopyForAnotherAccount(PW5150_DEVINSTALL_PROGRAM, root / "other-account",
+                                                            {PW5150IP_LIBRARY, PW_VBUFFER_SERVER}));
+  const std::string libraries = "LD_LIBRARY_PATH=" + copy.folder.string();
+  for (const char* command : {"install", "inproc"}) {
+    SCOPED_TRACE(command);
+    std::vector<std::string> words{copy.program.string(), command};
+    // A serial nothing holds: a scanner installed already is named as such first.
+    if (std::string(command) == "install") words.insert(words.end(), {"--simulator", "--serial", "NEEDSROOT1"});
+    std::vector<char*> argv;
+    for (std::string& word : words) argv.push_back(word.data());
+    argv.push_back(nullptr);
+    std::vector<std::string> environment{libraries};
+    for (char** entry = environ; *entry != nullptr; ++entry) {
+      if (std::string(*entry).rfind("LD_LIBRARY_PATH=", 0) != 0) environment.emplace_back(*entry);
+    }
+    std::vector<char*> envp;
+    for (std::string& entry : environment) envp.push_back(entry.data());
+    envp.push_back(nullptr);
     int pipe_fds[2];
     ASSERT_EQ(::pipe(pipe_fds), 0);
     const pid_t child = ::fork();
     if (child == 0) {
       ::close(pipe_fds[0]);
+      ::dup2(pipe_fds[1], STDERR_FILENO);
       // As root the child becomes an ordinary account; otherwise the folder is
       // made read-only for the account the test runs as.
-      bool dropped = ::geteuid() == 0 ? ::setgid(65534) == 0 && ::setuid(65534) == 0
-                                      : ::chmod(registry.c_str(), 0555) == 0;
-      const Outcome result = dropped ? Devinstall(command) : Outcome{99, "", "cannot drop rights"};
-      const std::string said = std::to_string(result.code) + "|" + result.err;
-      [[maybe_unused]] const auto written = ::write(pipe_fds[1], said.data(), said.size());
-      ::_exit(0);
+      const bool dropped = ::geteuid() == 0 ? ::setgroups(0, nullptr) == 0 && ::setgid(65534) == 0 && ::setuid(65534) == 0
+                                            : ::chmod(registry.c_str(), 0555) == 0;
+      if (!dropped) ::_exit(99);
+      ::execve(argv[0], argv.data(), envp.data());
+      ::_exit(98);
     }
     ::close(pipe_fds[1]);
     std::string said;
@@ -200,7 +223,7 @@ TEST(DevinstallTest, AnAccountWithoutTheRightIsToldThatInstallingNeedsRoot) {
     int status = 0;
     ::waitpid(child, &status, 0);
     ::chmod(registry.c_str(), 0755);
-    EXPECT_EQ(said.substr(0, 2), "1|") << said;
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status << "\n" << said;
     EXPECT_NE(said.find("installing needs root"), std::string::npos) << said;
   }
 }

@@ -17,6 +17,7 @@
 #include "scan_bus.h"
 #include "testing/child_process.h"
 #include "testing/private_dbus_daemon.h"
+#include "testing/program_copy.h"
 
 namespace {
 
@@ -59,6 +60,14 @@ class ServiceCopyScan : public ::testing::Test {
     ASSERT_TRUE(bus_.has_value());
     ASSERT_EQ(::setenv("PW5150_BUS_ADDRESS", bus_->address().c_str(), 1), 0);
     ASSERT_NO_FATAL_FAILURE(Setup("hal --instance 0000 --digit 0"));
+    // The other account runs copies of the scan client and of the in-process
+    // servers it creates by class: the build tree may be closed to it. Root
+    // registers the servers' copies, as an install registers files every account reaches.
+    ASSERT_NO_THROW(other_ = pw::testing::CopyForAnotherAccount(
+                        PW5150_SCAN_PROGRAM, Root() / "other-account",
+                        {PW5150_DEVINSTALL_PROGRAM, PW5150IP_LIBRARY, PW_VBUFFER_SERVER}));
+    const ProgramRun inproc = RunProgram(other_.Copied(PW5150_DEVINSTALL_PROGRAM).string(), "inproc");
+    ASSERT_EQ(inproc.exit_code, 0) << inproc.output;
     // Started as the service manager starts it: no switch, the root and the bus in its environment.
     copy_ = ChildProcess::Spawn((Root() / "programfiles" / "PW5150HS_0000_0").string(), {});
     for (int i = 0; i < 400 && !CopyOnBus(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
@@ -89,15 +98,17 @@ class ServiceCopyScan : public ::testing::Test {
                                        "string:" + kCopyName)
                .output.find("boolean true") != std::string::npos;
   }
-  // pw5150-scan as uid and gid 65534, in no other group.
-  static ProgramRun ScanAsOtherAccount(const std::string& args, const std::string& environment = "") {
-    return RunProgram("setpriv", "--reuid=65534 --regid=65534 --clear-groups env " + environment + " '" +
-                                     PW5150_SCAN_PROGRAM + "' --device " + kSerial + " " + args);
+  // The copy of pw5150-scan as uid and gid 65534, in no other group.
+  ProgramRun ScanAsOtherAccount(const std::string& args, const std::string& environment = "") const {
+    return RunProgram("setpriv", "--reuid=65534 --regid=65534 --clear-groups env LD_LIBRARY_PATH='" +
+                                     other_.folder.string() + "' " + environment + " '" + other_.program.string() +
+                                     "' --device " + kSerial + " " + args);
   }
 
   std::optional<ChildProcess> simulator_;
   std::optional<pw::testing::PrivateDbusDaemon> bus_;
   std::optional<ChildProcess> copy_;
+  pw::testing::ProgramCopy other_;
 };
 
 TEST_F(ServiceCopyScan, AnOrdinaryAccountScansThroughRootsCopy) {

@@ -2,8 +2,9 @@
 // line and its control socket. One command per line; the reply is one line that
 // starts with "ok" or "error".
 //
-//   load [N] [length=L] [jam=P] [multifeed=P] [skew=P] [oddend=B] [misfeed]
-//                                 N sheets onto the feeder (positions in 1/300 inch)
+//   load [N] [length=L] [jam=P] [multifeed=P] [skew=P] [unplug=P] [oddend=B] [misfeed]
+//                                 N sheets onto the feeder (positions in 1/300 inch;
+//                                 unplug: the cable comes out when a read reaches P)
 //   flatbed [length=L] | flatbed none
 //   clear feeder | clear jam
 //   press simplex|duplex|2|3 [long]

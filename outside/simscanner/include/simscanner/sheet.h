@@ -13,6 +13,7 @@ struct SheetSpec {
   std::optional<std::uint32_t> jam_at;       // the sheet stops here: paper jam
   std::optional<std::uint32_t> multifeed_at; // a second sheet is sensed here
   std::optional<std::uint32_t> skew_at;      // the skew sensor trips here
+  std::optional<std::uint32_t> unplug_at;    // the cable comes out here: the read that reaches it fails
   std::uint32_t odd_end_bytes = 0;           // the page end reports this many bytes of a partial line
   bool misfeed = false;                      // the pick roller misses: SCAN answers "no paper"
   // Page ends inside the sheet's image stream (documents fed as one), in bytes

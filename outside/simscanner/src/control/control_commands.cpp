@@ -54,6 +54,7 @@ SheetSpec SheetFrom(const Args& args) {
     else if (key == "jam") sheet.jam_at = Number(value);
     else if (key == "multifeed") sheet.multifeed_at = Number(value);
     else if (key == "skew") sheet.skew_at = Number(value);
+    else if (key == "unplug") sheet.unplug_at = Number(value);
     else if (key == "oddend") sheet.odd_end_bytes = Number(value);
     else throw std::invalid_argument("unknown setting: " + key);
   }

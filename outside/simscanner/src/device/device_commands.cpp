@@ -136,6 +136,11 @@ ScannerDevice::Outcome ScannerDevice::ReadImage(std::uint8_t* out, std::uint32_t
     return {conditions::kSequenceError, 0};
   }
   const PageStream::Chunk chunk = stream_->Read(out, length);
+  if (chunk.unplugged) {
+    cable_out_ = true;
+    if (cable_pulled_) cable_pulled_();
+    return {};
+  }
   if (chunk.multifeed) nvram_.Add(nvram::kMultifeedCount, 1);
   if (chunk.jam && !paper_.jammed_sheet) {
     paper_.jammed_sheet = stream_->sheet_id();

@@ -29,6 +29,7 @@ PageStream::PageStream(const ScanWindow& window, const LoadedSheet& sheet)
   jam_at_ = EventPosition(sheet.spec.jam_at);
   multifeed_at_ = EventPosition(sheet.spec.multifeed_at);
   skew_at_ = EventPosition(sheet.spec.skew_at);
+  unplug_at_ = EventPosition(sheet.spec.unplug_at);
   line_.resize(window.line_bytes);
 }
 
@@ -65,6 +66,7 @@ PageStream::PageStream(const ScanWindow& window, const LoadedSheet& sheet, const
   in_front(jam_at_);
   in_front(multifeed_at_);
   in_front(skew_at_);
+  in_front(unplug_at_);
   total_ = compressed_.size();
 }
 
@@ -135,6 +137,13 @@ PageStream::Chunk PageStream::Read(std::uint8_t* out, std::uint32_t size) {
     std::memset(out, 0, size);
     chunk.condition = conditions::kJam;
     chunk.jam = true;
+    return chunk;
+  }
+  if (unplug_at_ && *unplug_at_ < position_ + size) {
+    // The cable comes out during this transfer: none of it reaches the host,
+    // and the sheet stays where it stopped.
+    std::memset(out, 0, size);
+    chunk.unplugged = true;
     return chunk;
   }
   if (page_end_held_) {

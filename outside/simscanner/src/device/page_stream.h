@@ -34,6 +34,7 @@ class PageStream {
     std::optional<Condition> condition; // reported with the transfer
     bool multifeed = false;             // the condition includes a multifeed
     bool jam = false;
+    bool unplugged = false;             // the cable came out: nothing of the transfer reaches the host
   };
   // Fills `out` (`size` bytes) from the current position.
   Chunk Read(std::uint8_t* out, std::uint32_t size);
@@ -58,7 +59,7 @@ class PageStream {
   std::uint32_t sides_ = 1;
   std::uint64_t total_ = 0;  // valid bytes of the whole stream
   std::uint64_t position_ = 0;
-  std::optional<std::uint64_t> jam_at_, multifeed_at_, skew_at_;
+  std::optional<std::uint64_t> jam_at_, multifeed_at_, skew_at_, unplug_at_;
   bool multifeed_reported_ = false;
   bool skew_reported_ = false;
   bool page_end_held_ = false;  // a skew took the page end's read; the next read ends the page

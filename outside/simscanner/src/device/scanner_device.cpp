@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "device/big_endian.h"
 #include "device/inquiry.h"
@@ -51,6 +52,10 @@ ScannerDevice::ScannerDevice(const DeviceOptions& options)
 ScannerDevice::Reply ScannerDevice::BulkWrite(const std::uint8_t* data, std::size_t size) {
   std::lock_guard lock(mutex_);
   Reply reply;
+  if (cable_out_) {
+    reply.status = win::ERROR_DEVICE_NOT_CONNECTED;
+    return reply;
+  }
   if (phase_ == Phase::DataOut) {
     const std::size_t take = std::min(size, data_length_ - data_done_);
     std::memcpy(data_.data() + data_done_, data, take);
@@ -72,6 +77,11 @@ ScannerDevice::Reply ScannerDevice::BulkRead(std::uint32_t wanted, std::vector<s
   std::lock_guard lock(mutex_);
   Reply reply;
   data.clear();
+  if (cable_out_) {
+    // Also the data phase of the read that met the unplug point: none of it arrives.
+    reply.status = win::ERROR_DEVICE_NOT_CONNECTED;
+    return reply;
+  }
   reply.delay_ms = delay_ms_;
   if (phase_ == Phase::DataIn && data_done_ >= data_in_limit_) phase_ = Phase::StatusPhase;
   if (phase_ == Phase::DataIn) {
@@ -173,6 +183,10 @@ ScannerDevice::Reply ScannerDevice::Control(const ControlRequest& request, const
   (void)size;
   std::lock_guard lock(mutex_);
   Reply reply;
+  if (cable_out_) {
+    reply.status = win::ERROR_DEVICE_NOT_CONNECTED;
+    return reply;
+  }
   const bool to_host = (request.request_type & 0x80) != 0;
   std::vector<std::uint8_t> answer;
   if (request.request_type == 0xC0 && request.request == 0x0C) {
@@ -254,6 +268,7 @@ void ScannerDevice::PowerCycle() {
   stream_.reset();
   reserved_ = false;
   last_sheet_skewed_ = false;
+  cable_out_ = false;
   lamp_.Reset();
   calibration_.Reset();
   stores_.RewindFlash();
@@ -261,9 +276,15 @@ void ScannerDevice::PowerCycle() {
   buttons_.Clear();
 }
 
+void ScannerDevice::OnCableOut(std::function<void()> pulled) {
+  std::lock_guard lock(mutex_);
+  cable_pulled_ = std::move(pulled);
+}
+
 DeviceStatus ScannerDevice::Status() const {
   std::lock_guard lock(mutex_);
   DeviceStatus s;
+  s.plugged = !cable_out_;
   s.sleeping = lamp_.sleeping();
   s.feeder_sheets = static_cast<std::uint32_t>(paper_.FeederCount());
   s.flatbed_loaded = paper_.Flatbed().has_value();

@@ -13,6 +13,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <vector>
@@ -77,6 +78,11 @@ class ScannerDevice {
   bool AdvanceIdle(std::uint32_t minutes);
   // What a replug does: every volatile state back to power-on; NVRAM and paper stay.
   void PowerCycle();
+  // Run when a sheet's unplug point pulls the cable (SheetSpec::unplug_at),
+  // inside the transfer that reached it (the device's lock held): whoever
+  // serves the device empties its port there, before the host hears of it.
+  // The device itself fails every transfer from then on, until a replug.
+  void OnCableOut(std::function<void()> pulled);
   DeviceStatus Status() const;
 
  private:
@@ -135,6 +141,8 @@ class ScannerDevice {
   std::optional<PageStream> stream_;
   bool reserved_ = false;
   bool last_sheet_skewed_ = false;
+  bool cable_out_ = false;
+  std::function<void()> cable_pulled_;
   std::uint32_t commands_ = 0;
 };
 

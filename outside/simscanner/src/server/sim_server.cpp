@@ -90,6 +90,8 @@ class SimServer::Impl {
     }
     stop_ = UniqueFd(::eventfd(0, EFD_CLOEXEC));
     if (!stop_.valid()) throw std::runtime_error("eventfd failed");
+    // A sheet that carries an unplug pulls the cable as `unplug` does.
+    served_.device.OnCableOut([this] { Unplug(); });
     acceptor_ = std::thread([this] { AcceptLoop(); });
   }
 
@@ -97,9 +99,13 @@ class SimServer::Impl {
     eventfd_write(stop_.get(), 1);
     acceptor_.join();
     CloseConnections();
-    std::lock_guard lock(connections_mutex_);
-    for (Connection& c : connections_) c.thread.join();
-    connections_.clear();
+    // Joined outside the lock: a connection whose read pulls the cable takes it to close the others.
+    std::list<Connection> ending;
+    {
+      std::lock_guard lock(connections_mutex_);
+      ending.swap(connections_);
+    }
+    for (Connection& c : ending) c.thread.join();
     std::error_code ec;
     std::filesystem::remove(path_, ec);
   }
