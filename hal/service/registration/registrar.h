@@ -23,7 +23,8 @@ com::HRESULT UnregisterServer(const ProgramCopy& copy, Scope scope);
 com::HRESULT UnregisterAppId(const ProgramCopy& copy, Scope scope);
 // A whole "RegServer"/"Service": RegisterAppId, then RegisterServer. One that
 // fails takes back what it wrote (the copy's service, keys and bus files)
-// and answers the failure: a copy is registered whole or not at all.
+// and answers the failure: a copy is registered whole or not at all. An
+// earlier registration whose service cannot be removed stays as it was.
 com::HRESULT RegisterCopy(const ProgramCopy& copy, Scope scope, bool as_service, const std::u16string& program_path);
 // A whole "UnregServer": UnregisterServer, then (when it succeeded) UnregisterAppId.
 com::HRESULT UnregisterCopy(const ProgramCopy& copy, Scope scope);
