@@ -8,7 +8,8 @@
 // 24-bit colour page at that resolution: the client's, and on the HAL path
 // also the service copy's and the bus's (processes of their own). A case that
 // fails fails the program.
-// PW5150_SCAN_PROGRAM names another build of the client to compare with.
+// PW5150_SCAN_PROGRAM names another build of the client to compare with; the
+// runs' roots go below PW5150_ROOT when it is set, else below the temporary folder.
 #include <benchmark/benchmark.h>
 #include <dirent.h>
 #include <fcntl.h>
@@ -49,6 +50,13 @@ const char* PathName(Path path) {
 
 int g_sheets = 10;
 bool g_failed = false;
+// Where each run's fresh root is made.
+std::filesystem::path g_roots_under;
+
+constexpr const char* kUsage =
+    "usage: scan_memory_bench [--sheets=N] [benchmark options]\n"
+    "  --sheets=N  sheets each run scans, both sides: 1 to 50 (default 10)\n"
+    "Each run's root is made below PW5150_ROOT when it is set, else below the temporary folder.\n\n";
 
 std::string ScanProgram() {
   const char* chosen = std::getenv("PW5150_SCAN_PROGRAM");
@@ -216,8 +224,14 @@ void ScanPeakMemory(benchmark::State& state) {
   long service_kb = 0;
   long bus_kb = 0;
   for (auto _ : state) {
-    const pw::bench::TemporaryRoot temporary_root;  // first: removed after the bus stopped
-    const std::filesystem::path& root = temporary_root.path();
+    std::optional<pw::bench::TemporaryRoot> temporary_root;  // first: removed after the bus stopped
+    try {
+      temporary_root.emplace(g_roots_under);
+    } catch (const std::runtime_error& error) {
+      Fail(state, error.what());
+      break;
+    }
+    const std::filesystem::path& root = temporary_root->path();
     std::vector<std::string> env = {"PW5150_ROOT=" + root.string(),
                                     std::string("PW5150_LIBRARY_PATH=") + PW5150_ENGINE_FOLDER, "PW5150_BUS_ADDRESS="};
     std::optional<pw::testing::PrivateDbusDaemon> bus;
@@ -277,9 +291,18 @@ BENCHMARK(ScanPeakMemory)
 }  // namespace
 
 int main(int argc, char** argv) {
-  // --sheets=N is ours; the rest is the benchmark library's.
+  // Read before any run sets it to a root of its own.
+  if (const char* root = std::getenv("PW5150_ROOT"); root != nullptr && root[0] != '\0') {
+    g_roots_under = root;
+  } else {
+    std::error_code unset;
+    g_roots_under = std::filesystem::temp_directory_path(unset);
+    if (unset) g_roots_under = "/tmp";
+  }
+  // --sheets=N is ours; the rest is the benchmark library's, whose help follows ours.
   std::vector<char*> rest;
   for (int i = 0; i < argc; ++i) {
+    if (i > 0 && (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0)) std::fputs(kUsage, stdout);
     if (i > 0 && std::strncmp(argv[i], "--sheets=", 9) == 0) {
       g_sheets = std::atoi(argv[i] + 9);
       if (g_sheets < 1 || g_sheets > 50) {

@@ -1,11 +1,13 @@
-// How fast the scan client encodes a page as PNG: it must keep pace with the scanner, which delivers a 300 dpi colour letter side in well under a second.
+// How fast the scan client encodes a page as PNG (it must keep pace with the scanner, which delivers a 300 dpi colour letter side in well under a second), and the row filter's share of it.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "png_filter.h"
 #include "png_writer.h"
 #include "scanned_page.h"
 
@@ -49,5 +51,23 @@ void EncodePage(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * page.LineBytes() * page.height));
 }
 BENCHMARK(EncodePage)->Arg(3)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// The row filter alone over the same page: its time per page against
+// EncodePage's is the filter's share of the encoding.
+void FilterPage(benchmark::State& state) {
+  const pw::scan::ScannedPage page = MakePage(static_cast<std::uint32_t>(state.range(0)));
+  std::vector<std::uint8_t> filtered(page.LineBytes());
+  for (auto _ : state) {
+    for (std::uint32_t y = 0; y < page.height; ++y) {
+      pw::scan::FilterSub(page.pixels.get() + page.LineBytes() * y, filtered.data(), filtered.size(),
+                          page.bytes_per_pixel);
+      benchmark::DoNotOptimize(filtered.data());
+    }
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()));  // pages per second
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * page.LineBytes() * page.height));
+}
+BENCHMARK(FilterPage)->Arg(3)->Arg(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace

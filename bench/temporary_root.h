@@ -1,7 +1,9 @@
 // A benchmark's private $PW5150_ROOT, so that registry and named objects touch no system folder.
 #pragma once
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <stdexcept>
 #include <string>
@@ -12,9 +14,13 @@ namespace pw::bench {
 // against the system's folders), removed with everything in it on destruction.
 class TemporaryRoot {
  public:
-  TemporaryRoot() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "pw5150-bench-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("cannot make a temporary root");
+  TemporaryRoot() : TemporaryRoot(std::filesystem::temp_directory_path()) {}
+  // Made below `parent` in place of the temporary folder.
+  explicit TemporaryRoot(const std::filesystem::path& parent) {
+    std::string pattern = (parent / "pw5150-bench-XXXXXX").string();
+    if (mkdtemp(pattern.data()) == nullptr) {
+      throw std::runtime_error("cannot make a temporary root under " + parent.string() + ": " + std::strerror(errno));
+    }
     root_ = pattern;
     setenv("PW5150_ROOT", root_.c_str(), 1);
   }

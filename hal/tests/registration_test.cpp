@@ -2,9 +2,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
+#include "bus_files.h"
 #include "bus_name.h"
 #include "platform/registry/registry.h"
 #include "platform/text.h"
@@ -198,6 +201,57 @@ TEST_F(RegistrationTest, TheRegistrationStepsAreTraced) {
            "CKELHALServiceModuleT::UnregisterServer Exited.",
        }) {
     EXPECT_EQ(std::count(texts.begin(), texts.end(), std::string(line)), 1) << line;
+  }
+}
+
+// With the /usr/local prefix the package's policies sit where registration
+// writes its own: registering and unregistering a copy leaves them as they are.
+TEST_F(RegistrationTest, ThePackagesPolicyOutlivesTheCopysRegistration) {
+  const std::string name = bus::BusNameOf(copy_.clsid);
+  const std::filesystem::path policy = bus::PolicyFolder() / (name + ".conf");
+  std::filesystem::create_directories(policy.parent_path());
+  std::ofstream(policy) << PackagePolicyText(name);
+  ASSERT_EQ(RegisterCopy(copy_, Scope::Machine, false, u"/opt/pw5150/PW5150HS_0000_4"), com::S_OK);
+  EXPECT_EQ(ReadText(policy), PackagePolicyText(name));
+  ASSERT_EQ(UnregisterCopy(copy_, Scope::Machine), com::S_OK);
+  EXPECT_EQ(ReadText(policy), PackagePolicyText(name));
+  EXPECT_FALSE(std::filesystem::exists(bus::ActivationFolder() / (name + ".service")));
+  std::filesystem::remove(policy);  // the root is the whole program's
+}
+
+// A registration that fails at its last step (no device key) takes back the
+// service, keys and bus files its earlier steps wrote, and so does one that
+// fails over an earlier registration of the copy.
+TEST_F(RegistrationTest, AFailedRegistrationLeavesNothingBehind) {
+  const std::u16string program = u"/opt/pw5150/PW5150HS_0000_4";
+  const std::string name = bus::BusNameOf(copy_.clsid);
+  const std::filesystem::path units = std::filesystem::path(std::getenv("PW5150_ROOT")) / "systemd" / "system";
+  for (const bool registered_before : {false, true}) {
+    Key device;
+    ASSERT_EQ(device.Create(registry::HKEY_LOCAL_MACHINE, copy_.device_key_path), ERROR_SUCCESS);
+    device.Close();
+    if (registered_before) {
+      ASSERT_EQ(RegisterCopy(copy_, Scope::Machine, true, program), com::S_OK);
+    }
+    Key classes;
+    ASSERT_EQ(classes.Open(registry::HKEY_LOCAL_MACHINE,
+                           u"SYSTEM\\CurrentControlSet\\Control\\Class\\{6bdd1fc6-810f-11d0-bec7-08002be2092f}",
+                           KEY_ALL_ACCESS),
+              ERROR_SUCCESS);
+    ASSERT_EQ(classes.DeleteTree(u"0000"), ERROR_SUCCESS);
+
+    EXPECT_EQ(RegisterCopy(copy_, Scope::Machine, true, program), com::E_FAIL);
+    const std::string dump = DumpAll();
+    EXPECT_EQ(dump.substr(0, dump.find("[SYSTEM")),
+              "[AppID\\{FCCE9AE0-E0C1-4324-9430-E638EF62CE3F}] missing\n[AppID\\PW5150HS_0000_4.EXE] missing\n"
+              "[KELHALPW5150Service.KELHALPW5150_4] missing\n[KELHALPW5150Service.KELHALPW5150_4.1] missing\n"
+              "[CLSID\\{99814110-AC29-4061-9405-72EB4E9EF0B3}] missing\n")
+        << registered_before;
+    for (const std::filesystem::path& file :
+         {bus::ActivationFolder() / (name + ".service"), bus::PolicyFolder() / (name + ".conf"),
+          units / "pw5150hs@0000_4.service.d", units / "multi-user.target.wants" / "pw5150hs@0000_4.service"}) {
+      EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(file))) << file << registered_before;
+    }
   }
 }
 

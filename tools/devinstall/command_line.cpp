@@ -7,6 +7,7 @@
 #include "cli/command_line.h"
 #include "device_installer.h"
 #include "command_parse.h"
+#include "data_source.h"
 #include "hal_copy.h"
 #include "inproc_servers.h"
 #include "platform/win_error.h"
@@ -69,6 +70,9 @@ int Install(const std::vector<std::string>& args, std::ostream& out, std::ostrea
   }
   if (ids[0]) request.address.vendor_id = *ids[0];
   if (ids[1]) request.address.product_id = *ids[1];
+  // The stack's own data source (this tool is built 64-bit only), unless
+  // another is named: the low-level driver reports its version as the driver's.
+  if (request.twain_64_path.empty()) request.twain_64_path = DataSourceLibrary().string();
 
   const InstallResult result = devinstall::Install(request);
   if (result.error != 0) {

@@ -13,6 +13,8 @@
 #include "command_parse.h"
 #include "file_copy.h"
 #include "inproc_servers.h"
+#include "platform/registry/registry.h"
+#include "platform/stillimage/class_key.h"
 #include "platform/win_error.h"
 #include "private_bus.h"
 #include "support/util/search_path.h"
@@ -105,6 +107,14 @@ int InstallHalCopy(const std::vector<std::string>& args, std::ostream& out, std:
     err << "pw5150-devinstall: hal needs --instance NNNN\n\n" << kUsage;
     return 2;
   }
+  // A copy serves the device of its instance: without one it could not
+  // register, and nothing is made for it.
+  if (registry::Key device; device.Open(registry::HKEY_LOCAL_MACHINE, stillimage::InstanceKeyPath(instance),
+                                        registry::KEY_READ) == win::ERROR_FILE_NOT_FOUND) {
+    err << "pw5150-devinstall: no installed device has instance " << instance
+        << " (`pw5150-devinstall list` shows them)\n";
+    return 1;
+  }
   if (program.empty()) program = DefaultServiceProgram();
   // A copy reads its pages into buffers it creates by class: without them
   // registered it cannot serve a single Read.
@@ -124,6 +134,9 @@ int InstallHalCopy(const std::vector<std::string>& args, std::ostream& out, std:
   const char* registration = local_server ? "-RegServer" : "-Service";
   const int result = RunCopy(copy, registration);
   if (result != 0) {
+    // The copy took back what its registration wrote; the copy goes too.
+    std::error_code ignored;
+    fs::remove(copy, ignored);
     err << "pw5150-devinstall: " << copy << " " << registration << " ended with " << result
         << NeedsRootHint(result == win::ERROR_ACCESS_DENIED ? win::ERROR_ACCESS_DENIED : 0) << "\n";
     return 1;

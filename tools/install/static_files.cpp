@@ -2,13 +2,14 @@
 //
 // The service's template unit and the bus policies of the ten program copies'
 // bus names come from the same code that registration runs, so that what the
-// package ships and what a registration writes never differ.
+// package ships and what a registration writes never differ but for the line
+// that marks the package's.
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
 #include "bus_files.h"
+#include "bus_name.h"
 #include "hal/coclasses.h"
 #include "unit_text.h"
 
@@ -19,26 +20,19 @@ int main(int argc, char** argv) {
   }
   namespace fs = std::filesystem;
   const fs::path out = fs::absolute(argv[1]);
-  // Registration writes the bus files under $PW5150_ROOT/dbus for a private
-  // bus; the policy there is the system bus's policy too.
-  const fs::path scratch = out / "scratch";
-  fs::create_directories(scratch);
-  ::setenv("PW5150_ROOT", scratch.c_str(), 1);
-  ::unsetenv("PW5150_BUS_ADDRESS");
+  // The package's policies say they are the package's, so that registering
+  // and unregistering a copy, which writes and removes its own beside them,
+  // leaves them in place.
+  fs::create_directories(out / "dbus-1/system.d");
   for (const pw::com::CLSID& clsid : pw::hal::kScannerCoclasses) {
-    if (pw::com::FAILED(pw::hal::service::WriteBusFiles(clsid, u"/PW5150HS"))) {
-      std::fprintf(stderr, "pw5150-static-files: cannot write the bus files under %s\n", scratch.c_str());
+    const std::string name = pw::hal::bus::BusNameOf(clsid);
+    std::ofstream policy(out / "dbus-1/system.d" / (name + ".conf"));
+    policy << pw::hal::service::PackagePolicyText(name);
+    if (!policy.flush()) {
+      std::fprintf(stderr, "pw5150-static-files: cannot write the bus policies under %s\n", out.c_str());
       return 1;
     }
   }
-  fs::create_directories(out / "dbus-1/system.d");
-  for (const fs::directory_entry& entry : fs::recursive_directory_iterator(scratch)) {
-    if (entry.path().extension() == ".conf" && entry.path().filename().string().rfind("com.lumora.KELHAL.", 0) == 0) {
-      fs::copy_file(entry.path(), out / "dbus-1/system.d" / entry.path().filename(),
-                    fs::copy_options::overwrite_existing);
-    }
-  }
-  fs::remove_all(scratch);
   fs::create_directories(out / "systemd/system");
   // Marked as the package's, so that registration, which writes the same
   // template where none is installed, never replaces or removes this one.

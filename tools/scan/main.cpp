@@ -4,7 +4,17 @@
 #include <vector>
 
 #include "scan_command.h"
+#include "scan_interrupt.h"
 #include "scan_options.h"
+
+namespace {
+
+// Run before the libraries' static initialisation, which takes tens of
+// milliseconds: a SIGINT or SIGTERM from here on waits for the run, which
+// tells the user what it ended, in place of ending the process unheard.
+[[gnu::section(".preinit_array"), gnu::used]] void (*const kHoldStopSignals)() = &pw::scan::HoldStopSignals;
+
+}  // namespace
 
 int main(int argc, char** argv) {
   std::string error;

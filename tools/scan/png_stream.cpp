@@ -8,6 +8,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "png_filter.h"
+
 namespace pw::scan {
 
 namespace {
@@ -115,13 +117,8 @@ std::string PngStream::Deflate(const std::uint8_t* bytes, std::size_t size, int 
 }
 
 std::string PngStream::Row(const std::uint8_t* row) {
-  // Filter "Sub": each byte less the same channel of the pixel to its left.
-  const std::size_t bytes = filtered_.size() - 1;
   filtered_[0] = kFilterSub;
-  for (std::size_t i = 0; i < bytes_per_pixel_ && i < bytes; ++i) filtered_[1 + i] = row[i];
-  for (std::size_t i = bytes_per_pixel_; i < bytes; ++i) {
-    filtered_[1 + i] = static_cast<std::uint8_t>(row[i] - row[i - bytes_per_pixel_]);
-  }
+  FilterSub(row, filtered_.data() + 1, filtered_.size() - 1, bytes_per_pixel_);
   ++rows_;
   return Deflate(filtered_.data(), filtered_.size(), Z_NO_FLUSH);
 }

@@ -140,7 +140,15 @@ int Scan(const ScanOptions& options, StallWatchdog& watchdog, const ScanInterrup
   }
 
   const Target target = ChooseScanner(options);
-  std::cout << "Registry and objects under " << platform::AreaFolder(platform::Area::Registry).parent_path() << "\n";
+  // One root holds both under PW5150_ROOT; an installed stack keeps its
+  // named objects apart, under /run.
+  const std::filesystem::path registry = platform::AreaFolder(platform::Area::Registry).parent_path();
+  const std::filesystem::path objects = platform::AreaFolder(platform::Area::Objects);
+  if (objects.parent_path() == registry) {
+    std::cout << "Registry and objects under " << registry << "\n";
+  } else {
+    std::cout << "Registry under " << registry << ", named objects under " << objects << "\n";
+  }
   if (!PrintDeviceLayerReport(target.path)) return 1;
 
   // An installed scanner that a registered HAL service copy serves is reached

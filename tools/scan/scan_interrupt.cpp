@@ -31,6 +31,11 @@ sigset_t WatchedSignals() {
 
 }  // namespace
 
+void HoldStopSignals() {
+  const sigset_t set = StopSignals();
+  pthread_sigmask(SIG_BLOCK, &set, nullptr);
+}
+
 ScanInterrupt::ScanInterrupt(std::chrono::milliseconds grace) : grace_(grace) {
   const sigset_t set = WatchedSignals();
   pthread_sigmask(SIG_BLOCK, &set, nullptr);

@@ -11,6 +11,11 @@
 
 namespace pw::scan {
 
+// Blocks SIGINT and SIGTERM in the calling thread: one that comes before the
+// ScanInterrupt exists waits for it, and is told as any other, in place of
+// ending the process without a word. Call it before anything else runs.
+void HoldStopSignals();
+
 class ScanInterrupt {
  public:
   // Blocks SIGINT and SIGTERM in this thread and every thread started after

@@ -34,23 +34,18 @@ namespace {
 int Register(Switch which, const InstanceConfiguration& configuration, const std::u16string& program) {
   const auto& copy = configuration.copy;
   const Scope scope = which == Switch::RegServerPerUser || which == Switch::UnregServerPerUser ? Scope::PerUser : Scope::Machine;
-  com::HRESULT hr = com::S_OK;
   switch (which) {
     case Switch::UnregServer:
     case Switch::UnregServerPerUser:
-      hr = UnregisterServer(copy, scope);
-      if (com::SUCCEEDED(hr)) hr = UnregisterAppId(copy, scope);
-      break;
+      return UnregisterCopy(copy, scope);
     case Switch::RegServer:
     case Switch::RegServerPerUser:
     case Switch::Service:
-      hr = RegisterAppId(copy, scope, which == Switch::Service, program);
-      if (com::SUCCEEDED(hr)) hr = RegisterServer(copy, scope, program);
-      break;
+      return RegisterCopy(copy, scope, which == Switch::Service, program);
     case Switch::None:
       break;
   }
-  return hr;
+  return com::S_OK;
 }
 
 // Serves the copy's coclass until the loop ends; the exit code. A copy the

@@ -1,6 +1,9 @@
 // Writing and removing a program copy's D-Bus activation file and bus policy.
 #include "bus_files.h"
 
+#include <fstream>
+#include <sstream>
+#include <string_view>
 #include <system_error>
 
 #include "bus_name.h"
@@ -45,6 +48,36 @@ std::filesystem::path ServiceFolderConfigFile() { return bus::PolicyFolder() / "
 
 namespace {
 
+constexpr std::string_view kPolicyHead =
+    "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-BUS Bus Configuration 1.0//EN\"\n"
+    " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n";
+
+std::string PolicyBody(const std::string& name) {
+  return "<busconfig>\n"
+         "  <policy user=\"root\">\n"
+         "    <allow own=\"" + name + "\"/>\n"
+         "  </policy>\n"
+         "  <policy context=\"default\">\n"
+         "    <allow send_destination=\"" + name + "\"/>\n"
+         "  </policy>\n"
+         "</busconfig>\n";
+}
+
+std::string ReadText(const std::filesystem::path& path) {
+  std::ifstream in(path);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// Whether the policy at `path` is one registration may write over or remove:
+// none is there, or registration's own. The package's (with /usr/local its
+// policies sit in the same folder) and one an administrator edited stay.
+bool IsRegistrationsPolicy(const std::filesystem::path& path, const std::string& name) {
+  std::error_code error;
+  return !std::filesystem::exists(std::filesystem::symlink_status(path, error)) || ReadText(path) == PolicyText(name);
+}
+
 bool AnyActivationFileLeft() {
   std::error_code error;
   for (std::filesystem::directory_iterator it(bus::ActivationFolder(), error), end; !error && it != end;
@@ -56,6 +89,14 @@ bool AnyActivationFileLeft() {
 
 }  // namespace
 
+std::string PolicyText(const std::string& name) { return std::string(kPolicyHead) + PolicyBody(name); }
+
+std::string PackagePolicyText(const std::string& name) {
+  return std::string(kPolicyHead) +
+         "<!-- Installed with the package; registration of a program copy leaves it in place. -->\n" +
+         PolicyBody(name);
+}
+
 com::HRESULT WriteBusFiles(const com::CLSID& clsid, const std::u16string& program_path,
                            const std::string& systemd_service) {
   const auto exec = platform::Utf16ToUtf8(program_path);
@@ -63,23 +104,13 @@ com::HRESULT WriteBusFiles(const com::CLSID& clsid, const std::u16string& progra
   if (!exec || exec->empty() || exec->find_first_of(" \t\n\"'\\") != std::string::npos) return com::E_FAIL;
   const std::string name = bus::BusNameOf(clsid);
   const std::string activation = ActivationFileText(name, *exec, systemd_service, bus::SystemBusFolders());
-  const std::string policy =
-      "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-BUS Bus Configuration 1.0//EN\"\n"
-      " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
-      "<busconfig>\n"
-      "  <policy user=\"root\">\n"
-      "    <allow own=\"" + name + "\"/>\n"
-      "  </policy>\n"
-      "  <policy context=\"default\">\n"
-      "    <allow send_destination=\"" + name + "\"/>\n"
-      "  </policy>\n"
-      "</busconfig>\n";
   std::error_code missing;
   const bool folder_known = !bus::SystemBusFolders() || std::filesystem::exists(ServiceFolderConfigFile(), missing) ||
                             platform::WriteFileAtomically(ServiceFolderConfigFile(),
                                                           ServiceFolderConfigText(bus::ActivationFolder()));
+  const bool own_policy = IsRegistrationsPolicy(PolicyFile(name), name);
   return folder_known && platform::WriteFileAtomically(ActivationFile(name), activation) &&
-                 platform::WriteFileAtomically(PolicyFile(name), policy)
+                 (!own_policy || platform::WriteFileAtomically(PolicyFile(name), PolicyText(name)))
              ? com::S_OK
              : com::E_FAIL;
 }
@@ -88,7 +119,7 @@ void RemoveBusFiles(const com::CLSID& clsid) {
   const std::string name = bus::BusNameOf(clsid);
   std::error_code error;
   std::filesystem::remove(ActivationFile(name), error);
-  std::filesystem::remove(PolicyFile(name), error);
+  if (IsRegistrationsPolicy(PolicyFile(name), name)) std::filesystem::remove(PolicyFile(name), error);
   if (bus::SystemBusFolders() && !AnyActivationFileLeft()) std::filesystem::remove(ServiceFolderConfigFile(), error);
 }
 

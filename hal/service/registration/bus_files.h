@@ -25,14 +25,21 @@ std::string ActivationFileText(const std::string& name, const std::string& exec,
 std::string ServiceFolderConfigText(const std::filesystem::path& folder);
 std::filesystem::path ServiceFolderConfigFile();
 
+// The policy of bus name `name`: only root may own it; everyone may call it.
+// Registration writes PolicyText; the package ships PackagePolicyText, which
+// says so, so that registration neither replaces nor removes the package's.
+std::string PolicyText(const std::string& name);
+std::string PackagePolicyText(const std::string& name);
+
 // Writes the activation file (Exec = the program copy; SystemdService = the
 // copy's service unit when given and the files go to the system bus) and the
-// policy (only root may own the name; everyone may call it). E_FAIL when a
-// file cannot be written. For the system bus the snippet that names the
+// policy, unless a policy of the name that registration did not write is
+// there already (the package's). E_FAIL when a file cannot be written. For the system bus the snippet that names the
 // activation folder is written too when missing.
 com::HRESULT WriteBusFiles(const com::CLSID& clsid, const std::u16string& program_path,
                            const std::string& systemd_service = {});
-// Removes them, and the snippet once no activation file is left.
+// Removes them (the policy only when registration wrote it), and the snippet
+// once no activation file is left.
 void RemoveBusFiles(const com::CLSID& clsid);
 
 }  // namespace pw::hal::service

@@ -40,6 +40,8 @@ bool InstallCopyService(const ProgramCopy& copy, const std::u16string& program) 
   return false;
 }
 
+bool CopyServiceInstalled(const ProgramCopy& copy) { return unit::IsServiceInstalled(ServiceInstanceOf(copy)); }
+
 bool UninstallCopyService(const ProgramCopy& copy) {
   const unit::UnitResult result = unit::UninstallService(ServiceInstanceOf(copy), [&copy](unit::UnitResult failure) {
     Report(copy, failure);

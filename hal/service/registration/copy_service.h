@@ -18,6 +18,9 @@ std::string ServiceUnitOf(const ProgramCopy& copy);
 // name) with the service manager's text, and answered false.
 bool InstallCopyService(const ProgramCopy& copy, const std::u16string& program);
 
+// Whether the copy's service is installed.
+bool CopyServiceInstalled(const ProgramCopy& copy);
+
 // Stops and removes the copy's service when one is installed; false (with
 // the failure reported) when it cannot be removed.
 bool UninstallCopyService(const ProgramCopy& copy);

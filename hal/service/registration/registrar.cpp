@@ -158,6 +158,27 @@ com::HRESULT UnregisterAppId(const ProgramCopy& copy, Scope scope) {
   return com::S_OK;
 }
 
+com::HRESULT RegisterCopy(const ProgramCopy& copy, Scope scope, bool as_service, const std::u16string& program_path) {
+  // What cannot be taken back is reported by the unregistration itself.
+  com::HRESULT hr = RegisterAppId(copy, scope, as_service, program_path);
+  if (com::FAILED(hr)) {
+    // An earlier registration's service that would not go keeps that
+    // registration whole: nothing of this one was written yet.
+    if (!CopyServiceInstalled(copy)) UnregisterCopy(copy, scope);
+    return hr;
+  }
+  // The device values are written last and only on success, so taking the
+  // rest back leaves the device as the installer made it.
+  hr = RegisterServer(copy, scope, program_path);
+  if (com::FAILED(hr)) UnregisterCopy(copy, scope);
+  return hr;
+}
+
+com::HRESULT UnregisterCopy(const ProgramCopy& copy, Scope scope) {
+  const com::HRESULT hr = UnregisterServer(copy, scope);
+  return com::SUCCEEDED(hr) ? UnregisterAppId(copy, scope) : hr;
+}
+
 com::HRESULT SetCLSID(const ProgramCopy& copy) {
   support::CFuncTraceHolder trace(RegistrationLog(), "CKELHALScannerServiceModule::SetCLSID");
   // A copy without instance has no device to describe.

@@ -21,6 +21,13 @@ com::HRESULT UnregisterServer(const ProgramCopy& copy, Scope scope);
 // The AppID's keys, after the copy's service is stopped and removed (E_FAIL
 // when it cannot be).
 com::HRESULT UnregisterAppId(const ProgramCopy& copy, Scope scope);
+// A whole "RegServer"/"Service": RegisterAppId, then RegisterServer. One that
+// fails takes back what it wrote (the copy's service, keys and bus files)
+// and answers the failure: a copy is registered whole or not at all. An
+// earlier registration whose service cannot be removed stays as it was.
+com::HRESULT RegisterCopy(const ProgramCopy& copy, Scope scope, bool as_service, const std::u16string& program_path);
+// A whole "UnregServer": UnregisterServer, then (when it succeeded) UnregisterAppId.
+com::HRESULT UnregisterCopy(const ProgramCopy& copy, Scope scope);
 // The nine device values; E_FAIL when the device key cannot be opened. A copy
 // without instance has no device key and writes nothing.
 com::HRESULT SetCLSID(const ProgramCopy& copy);

@@ -1,6 +1,7 @@
 // pw5150-isis-scan: an ISIS host application's batch from the simulated scanner through CORVANE, written as PNG pages.
 #include <unistd.h>
 
+#include <cstdarg>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -103,20 +104,53 @@ class PrivateRoot {
   std::filesystem::path folder_;
 };
 
+// A message to the user, named as the program's.
+[[gnu::format(printf, 1, 2)]] void Complain(const char* format, ...) {
+  std::fputs("pw5150-isis-scan: ", stderr);
+  va_list arguments;
+  va_start(arguments, format);
+  std::vfprintf(stderr, format, arguments);
+  va_end(arguments);
+  std::fputc('\n', stderr);
+}
+
+// The output folder, made for the run when missing and taken away again when
+// the run wrote nothing into it (a refused resolution or size).
+class OutputFolder {
+ public:
+  explicit OutputFolder(std::filesystem::path folder) : folder_(std::move(folder)) {}
+  OutputFolder(const OutputFolder&) = delete;
+  OutputFolder& operator=(const OutputFolder&) = delete;
+  ~OutputFolder() {
+    if (!made_) return;
+    std::error_code ignored;
+    if (std::filesystem::is_empty(folder_, ignored)) std::filesystem::remove(folder_, ignored);
+  }
+
+  std::error_code Make() {
+    std::error_code error;
+    made_ = std::filesystem::create_directories(folder_, error);
+    return error;
+  }
+
+ private:
+  std::filesystem::path folder_;
+  bool made_ = false;
+};
+
 // The driver's resolution range, as a host application reads it before offering one.
 bool ResolutionOffered(IsisHost& host, std::int32_t dpi) {
   const auto range = host.tags().RangeOf(282);
   if (!range || (dpi >= (*range)[0] && dpi <= (*range)[1])) return true;
-  std::fprintf(stderr, "pw5150-isis-scan: --dpi %d: the driver offers %lld to %lld dpi\n", dpi,
+  Complain("--dpi %d: the driver offers %lld to %lld dpi", dpi,
                static_cast<long long>((*range)[0]), static_cast<long long>((*range)[1]));
   return false;
 }
 
 int Run(const Options& o) {
-  std::error_code error;
-  std::filesystem::create_directories(o.out, error);
-  if (error) {
-    std::fprintf(stderr, "cannot make %s: %s\n", o.out.c_str(), error.message().c_str());
+  OutputFolder out(o.out);
+  if (const std::error_code error = out.Make()) {
+    Complain("cannot make %s: %s", o.out.c_str(), error.message().c_str());
     return 1;
   }
   pw::simscanner::DeviceOptions device;
@@ -131,11 +165,11 @@ int Run(const Options& o) {
 
   IsisHost host(LibraryPath(CORVANE_FILE, CORVANE_IN_BUILD));
   if (const std::int32_t r = host.Load(); r != 0) {
-    std::fprintf(stderr, "the driver did not load: %d\n", ErrorCode(r));
+    Complain("the driver did not load: %d", ErrorCode(r));
     return 1;
   }
   if (const std::int32_t r = host.StartDriver(); r != 0) {
-    std::fprintf(stderr, "the driver did not start: ISIS error %d\n", ErrorCode(r));
+    Complain("the driver did not start: ISIS error %d", ErrorCode(r));
     host.EndDriver();
     return 1;
   }
@@ -152,10 +186,9 @@ int Run(const Options& o) {
   if (result.error != 0) {
     // The host's own refusals (a size outside the zone) and the page files answer -1, the driver an ISIS result.
     if (result.error == -1) {
-      std::fprintf(stderr, "the batch stopped: %s\n", result.failed.c_str());
+      Complain("the batch stopped: %s", result.failed.c_str());
     } else {
-      std::fprintf(stderr, "the batch stopped at the %s: ISIS error %d\n", result.failed.c_str(),
-                   ErrorCode(result.error));
+      Complain("the batch stopped at the %s: ISIS error %d", result.failed.c_str(), ErrorCode(result.error));
     }
     return 1;
   }
@@ -173,13 +206,13 @@ int main(int argc, char** argv) {
   if (const auto code = pw::cli::Finish(parsed, "pw5150-isis-scan", kUsage, std::cout, std::cerr)) return *code;
   PrivateRoot root;
   if (!root.Prepare()) {
-    std::fputs("cannot make a private root folder\n", stderr);
+    Complain("cannot make a private root folder");
     return 1;
   }
   try {
     return Run(options);
   } catch (const std::exception& e) {
-    std::fprintf(stderr, "%s\n", e.what());
+    Complain("%s", e.what());
     return 1;
   }
 }

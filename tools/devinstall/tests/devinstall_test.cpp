@@ -1,4 +1,5 @@
 // pw5150-devinstall's commands against the test's own registry.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <grp.h>
@@ -15,6 +16,7 @@
 #include "platform/registry/registry.h"
 #include "platform/stillimage/device_enumerator.h"
 #include "platform/win_error.h"
+#include "support/util/file_version.h"
 #include "support/util/search_path.h"
 #include "testing/program_copy.h"
 
@@ -52,7 +54,10 @@ TEST(DevinstallTest, InstallListRemove) {
   EXPECT_EQ(Value("0000", "DeviceBackend"), "simulator");
   EXPECT_EQ(Value("0000", "HAL_MODEL"), "PW5150");
   EXPECT_EQ(Value("0000", "TWAIN_DS_PATH"), "/opt/pw5150/twain/PW5150DS.so");
-  EXPECT_EQ(Value("0000", "TWAIN_64_PATH"), "<no value>");
+  // Unnamed, the 64-bit data source is the stack's own, whose version the panel shows.
+  const std::string data_source = Value("0000", "TWAIN_64_PATH");
+  EXPECT_TRUE(data_source.ends_with("/libPW5150DS.so")) << data_source;
+  EXPECT_THAT(support::GetFileVersionString(data_source), ::testing::MatchesRegex("[0-9]+, [0-9]+, [0-9]+, [0-9]+"));
   // What the property sheet needs: the panel, the in-process HAL and the panel's program folder.
   EXPECT_EQ(Value("0000", "CONFIG_UI"), "libPW5150ZR.so");
   EXPECT_EQ(Value("0000", "INPROC_CLSID"), "{0EAC82D6-929F-44A7-9605-ACF422102D9C}");

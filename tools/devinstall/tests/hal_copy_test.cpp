@@ -129,6 +129,19 @@ TEST_F(HalCopyTest, RemoveUndoesWhatHalMadeForTheScanner) {
   EXPECT_TRUE(fs::exists(units / "pw5150hs@0001_1.service.d" / "instance.conf"));
 }
 
+// A copy for an instance no device has could never register: nothing is made
+// for it, and `remove` has nothing to take away.
+TEST_F(HalCopyTest, ACopyForAnInstanceWithoutDeviceIsRefusedWithNothingMade) {
+  const fs::path root = std::getenv("PW5150_ROOT");
+  std::string err;
+  EXPECT_EQ(Hal({"hal", "--instance", "0007"}, &err), 1);
+  EXPECT_EQ(err, "pw5150-devinstall: no installed device has instance 0007 (`pw5150-devinstall list` shows them)\n");
+  EXPECT_FALSE(fs::exists(ProgramFolder() / "PW5150HS_0007_0"));
+  EXPECT_FALSE(fs::exists(root / "systemd"));
+  EXPECT_FALSE(fs::exists(root / "dbus" / "services"));
+  EXPECT_FALSE(HasLocalService());
+}
+
 TEST_F(HalCopyTest, RefreshingAnUnchangedCopyLeavesNothingBehind) {
   std::string err;
   ASSERT_EQ(Hal({"hal", "--local-server", "--instance", "0000"}, &err), 0) << err;

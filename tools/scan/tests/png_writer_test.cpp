@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "page_folder.h"
+#include "png_filter.h"
 #include "png_read.h"
 #include "png_writer.h"
 
@@ -80,6 +81,24 @@ INSTANTIATE_TEST_SUITE_P(GrayAndColor, PngRoundTrip,
                          [](const ::testing::TestParamInfo<Format>& info) {
                            return std::string(info.param.bytes_per_pixel == 1 ? "Gray" : "Rgb");
                          });
+
+// Rows shorter than a block, of whole blocks and of blocks and a tail, in
+// both pixel sizes, against the filter's definition.
+TEST(PngFilter, EveryRowLengthIsFilteredByItsDefinition) {
+  std::vector<std::uint8_t> row(70);
+  for (std::size_t i = 0; i < row.size(); ++i) row[i] = static_cast<std::uint8_t>(i * 37 + 11);
+  for (const std::size_t bytes_per_pixel : {1u, 3u}) {
+    for (std::size_t bytes = 0; bytes <= row.size(); ++bytes) {
+      std::vector<std::uint8_t> out(bytes + 1, 0xEE);
+      FilterSub(row.data(), out.data(), bytes, bytes_per_pixel);
+      for (std::size_t i = 0; i < bytes; ++i) {
+        const auto left = i < bytes_per_pixel ? 0 : row[i - bytes_per_pixel];
+        ASSERT_EQ(out[i], static_cast<std::uint8_t>(row[i] - left)) << bytes << " bytes, byte " << i;
+      }
+      EXPECT_EQ(out[bytes], 0xEE) << "written past " << bytes << " bytes";
+    }
+  }
+}
 
 TEST(PngWriter, NeverReplacesAnExistingFile) {
   const std::filesystem::path path = Root() / "page-001-front.png";
