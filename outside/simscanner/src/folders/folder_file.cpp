@@ -10,6 +10,7 @@
 #include <random>
 
 #include "platform/unique_fd.h"
+#include "server/frame_io.h"
 
 namespace pw::simscanner {
 
@@ -51,14 +52,7 @@ std::vector<std::uint8_t> ReadFileIn(int folder, const std::string& name, std::s
     return {};
   }
   std::vector<std::uint8_t> bytes(static_cast<std::size_t>(info.st_size));
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t got = ::read(file.get(), bytes.data() + done, bytes.size() - done);
-    if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) break;
-    done += static_cast<std::size_t>(got);
-  }
-  bytes.resize(done);
+  if (!ReadExact(file.get(), bytes.data(), bytes.size())) return {};
   return bytes;
 }
 

@@ -18,29 +18,30 @@ using platform::UniqueFd;
 constexpr mode_t kSharedMode = 01777;
 constexpr const char* kFolderName = "simscanner";
 
-std::string Failure(const std::string& what, const std::filesystem::path& shown) {
-  return what + " " + shown.string() + ": " + std::strerror(errno);
+std::string Failure(const std::string& what, const std::filesystem::path& shown, int error) {
+  return what + " " + shown.string() + ": " + std::strerror(error);
 }
 
 }  // namespace
 
 UniqueFd OpenOwnFolder(int parent, const std::string& name, mode_t mode, const std::filesystem::path& shown) {
-  if (::mkdirat(parent, name.c_str(), mode) != 0 && errno != EEXIST) throw std::runtime_error(Failure("cannot make", shown));
+  if (::mkdirat(parent, name.c_str(), mode) != 0 && errno != EEXIST) {
+    throw std::runtime_error(Failure("cannot make", shown, errno));
+  }
   UniqueFd folder(::openat(parent, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
   if (!folder) {
     const int error = errno;
     struct stat entry {};
     if (::fstatat(parent, name.c_str(), &entry, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(entry.st_mode)) {
-      throw FolderRefused("refusing " + shown.string() + ": it is a link; remove it (the install makes the folder)");
+      throw FolderRefused("refusing " + shown.string() + ": it is a link; remove it, and the folder is made anew");
     }
-    errno = error;
-    throw std::runtime_error(Failure("cannot open", shown));
+    throw std::runtime_error(Failure("cannot open", shown, error));
   }
   struct stat info {};
-  if (::fstat(folder.get(), &info) != 0) throw std::runtime_error(Failure("cannot examine", shown));
+  if (::fstat(folder.get(), &info) != 0) throw std::runtime_error(Failure("cannot examine", shown, errno));
   if (info.st_uid != ::geteuid() && info.st_uid != 0) {
     throw FolderRefused("refusing " + shown.string() + ": another account (uid " + std::to_string(info.st_uid) +
-                        ") made it; remove it (the install makes the folder)");
+                        ") made it; remove it, and the folder is made anew");
   }
   return folder;
 }
@@ -53,7 +54,7 @@ UniqueFd OpenSimulatorFolder(platform::Area area) {
   std::error_code error;
   std::filesystem::create_directories(area_folder, error);
   UniqueFd parent(::open(area_folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (!parent) throw std::runtime_error(Failure("cannot open", area_folder));
+  if (!parent) throw std::runtime_error(Failure("cannot open", area_folder, errno));
   UniqueFd folder = OpenOwnFolder(parent.get(), kFolderName, kSharedMode, shown);
   struct stat info {};
   // mkdirat applied the umask, and an older folder of ours may not be shared yet.
