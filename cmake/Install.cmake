@@ -93,7 +93,8 @@ install(CODE [[
     # The state folders as tmpfiles.d makes them at boot, made now as well
     # (modes with the sticky bit are beyond install(DIRECTORY), hence chmod).
     foreach(entry "var/lib/pw5150 755" "var/lib/pw5150/registry 755" "var/lib/pw5150/programfiles 755"
-                  "var/lib/pw5150/data 1777" "var/log/pw5150 1777" "var/log/pw5150/engine 1777")
+                  "var/lib/pw5150/data 1777" "var/lib/pw5150/data/simscanner 1777"
+                  "var/log/pw5150 1777" "var/log/pw5150/engine 1777")
       separate_arguments(entry)
       list(GET entry 0 folder)
       list(GET entry 1 mode)

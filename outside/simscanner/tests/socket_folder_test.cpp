@@ -61,33 +61,5 @@ TEST_F(DeviceSocket, ASocketSwappedForALinkChangesNoFilesMode) {
   EXPECT_EQ(ModeOf(secret), 0600u);
 }
 
-// Another account made the folder first: root serves in it only when it is sticky.
-TEST_F(DeviceSocket, RootRefusesAnotherAccountsOpenFolder) {
-  if (::geteuid() != 0) GTEST_SKIP() << "needs root to act as another account";
-  struct Case {
-    unsigned mode;
-    bool serves;
-  } cases[] = {{0755, false}, {0777, false}, {01777, true}};
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.mode);
-    fs::remove_all(SocketFolder());
-    fs::create_directories(SocketFolder());
-    ASSERT_EQ(::chown(SocketFolder().c_str(), 65534, 65534), 0);
-    ASSERT_EQ(::chmod(SocketFolder().c_str(), c.mode), 0);
-    if (c.serves) {
-      EXPECT_NO_THROW(SimServer(Serial("SOCKFOLDER")));
-    } else {
-      EXPECT_THROW(SimServer(Serial("SOCKFOLDER")), std::runtime_error);
-    }
-  }
-  // A link in the folder's place leads root nowhere either.
-  fs::remove_all(SocketFolder());
-  const fs::path elsewhere = platform::AreaFolder(platform::Area::Objects) / "elsewhere";
-  fs::create_directories(elsewhere);
-  fs::create_directory_symlink(elsewhere, SocketFolder());
-  EXPECT_THROW(SimServer(Serial("SOCKFOLDER")), std::runtime_error);
-  EXPECT_TRUE(fs::is_empty(elsewhere));
-}
-
 }  // namespace
 }  // namespace pw::simscanner

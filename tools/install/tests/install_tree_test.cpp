@@ -85,6 +85,8 @@ TEST_F(InstallTree, HoldsEverythingAUserRunsAndTheSystemFilesWithTheirRights) {
   EXPECT_EQ(ModeOf(stage_ / "var/lib/pw5150/registry"), 0755u);
   EXPECT_EQ(ModeOf(stage_ / "var/lib/pw5150/programfiles"), 0755u);
   EXPECT_EQ(ModeOf(stage_ / "var/lib/pw5150/data"), 01777u);
+  // The simulator's data folder is root's from the start: no account makes it first.
+  EXPECT_EQ(ModeOf(stage_ / "var/lib/pw5150/data/simscanner"), 01777u);
   EXPECT_EQ(ModeOf(stage_ / "var/log/pw5150"), 01777u);
   EXPECT_EQ(ModeOf(stage_ / "var/log/pw5150/engine"), 01777u);
 }

@@ -6,6 +6,7 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
@@ -13,9 +14,12 @@
 #include <string>
 #include <system_error>
 
+#include "folders/sim_folder.h"
 #include "platform/root.h"
+#include "server/folder_socket.h"
 #include "server/frame_io.h"
 #include "simscanner/control.h"
+#include "simscanner/sim_server.h"
 
 namespace pw::simscanner {
 
@@ -54,21 +58,18 @@ std::filesystem::path ControlSocketPath(const std::string& serial) {
   return platform::AreaFolder(platform::Area::Objects) / "simscanner" / (name + ".control");
 }
 
-ControlSocket::ControlSocket(SimServer& server, std::filesystem::path path, std::function<void()> on_quit)
-    : server_(server), path_(std::move(path)), on_quit_(std::move(on_quit)) {
+ControlSocket::ControlSocket(SimServer& server, std::function<void()> on_quit)
+    : server_(server),
+      path_(ControlSocketPath(server.options().serial)),
+      folder_(OpenSimulatorFolder(platform::Area::Objects)),
+      on_quit_(std::move(on_quit)) {
   sockaddr_un addr{};
   if (path_.empty() || !FillAddress(path_, addr)) throw std::runtime_error("bad control socket path");
-  std::error_code ec;
-  std::filesystem::create_directories(path_.parent_path(), ec);
-  std::filesystem::remove(path_, ec);
-  listener_ = UniqueFd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+  const std::string name = path_.filename().string();
+  ::unlinkat(folder_.get(), name.c_str(), 0);
   // Created owner-only from the start, so no other account can slip in before chmod.
-  const mode_t old_mask = ::umask(0077);
-  const bool bound = listener_.valid() && ::bind(listener_.get(), reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
-  ::umask(old_mask);
-  if (!bound || ::listen(listener_.get(), 4) != 0) {
-    throw std::runtime_error("cannot listen on " + path_.string() + ": " + std::strerror(errno));
-  }
+  listener_ = ListenInFolder(folder_.get(), name, 0077, 4);
+  if (!listener_) throw std::runtime_error("cannot listen on " + path_.string() + ": " + std::strerror(errno));
   stop_ = UniqueFd(::eventfd(0, EFD_CLOEXEC));
   if (!stop_.valid()) throw std::runtime_error("eventfd failed");
   thread_ = std::thread([this] { AcceptLoop(); });
@@ -77,8 +78,7 @@ ControlSocket::ControlSocket(SimServer& server, std::filesystem::path path, std:
 ControlSocket::~ControlSocket() {
   eventfd_write(stop_.get(), 1);
   thread_.join();
-  std::error_code ec;
-  std::filesystem::remove(path_, ec);
+  ::unlinkat(folder_.get(), path_.filename().c_str(), 0);
 }
 
 void ControlSocket::AcceptLoop() {

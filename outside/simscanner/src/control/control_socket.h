@@ -16,9 +16,10 @@ class SimServer;
 
 class ControlSocket {
  public:
-  // Listens on `path` (owner-only access: whoever controls the device may unplug it).
-  // `on_quit` runs when a client sends "quit". Throws std::runtime_error on failure.
-  ControlSocket(SimServer& server, std::filesystem::path path, std::function<void()> on_quit);
+  // Listens on the server's ControlSocketPath (owner-only access: whoever controls
+  // the device may unplug it). `on_quit` runs when a client sends "quit". Throws
+  // std::runtime_error on failure (FolderRefused for another account's folder).
+  ControlSocket(SimServer& server, std::function<void()> on_quit);
   ~ControlSocket();
   ControlSocket(const ControlSocket&) = delete;
   ControlSocket& operator=(const ControlSocket&) = delete;
@@ -29,6 +30,7 @@ class ControlSocket {
 
   SimServer& server_;
   std::filesystem::path path_;
+  UniqueFd folder_;
   std::function<void()> on_quit_;
   UniqueFd listener_;
   UniqueFd stop_;

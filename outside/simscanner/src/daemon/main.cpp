@@ -7,7 +7,6 @@
 //   pw5150-simd [--serial S] --send CMD
 //       sends one control command to the running daemon and prints its reply.
 #include <poll.h>
-#include <sys/stat.h>
 #include <unistd.h>
 #include <signal.h>
 #include <sys/eventfd.h>
@@ -26,6 +25,7 @@
 
 #include "cli/command_line.h"
 #include "control/control_socket.h"
+#include "folders/sim_folder.h"
 #include "platform/root.h"
 #include "platform/stillimage/device_path.h"
 #include "platform/unique_fd.h"
@@ -64,19 +64,11 @@ std::string ReadId(const std::string& text, std::uint16_t& out) {
 
 // The simulator's folders are shared by every account, as /tmp is: each
 // account's daemons put their sockets and NVRAM there, and the sticky bit keeps
-// one account from removing another's. Empty, or what keeps this account out.
-std::string ShareFolder(const std::filesystem::path& folder) {
-  std::error_code error;
-  std::filesystem::create_directories(folder.parent_path(), error);
-  if (::mkdir(folder.c_str(), 01777) == 0) ::chmod(folder.c_str(), 01777);  // past the umask
-  struct stat info {};
-  if (::stat(folder.c_str(), &info) != 0) return "cannot make " + folder.string() + ": " + std::strerror(errno);
-  if (info.st_uid == ::geteuid() && (info.st_mode & 07777) != 01777) ::chmod(folder.c_str(), 01777);
-  if (::access(folder.c_str(), W_OK | X_OK) != 0) {
-    return folder.string() + " belongs to another account and is not shared (root can share it: chmod 1777 " +
-           folder.string() + ")";
-  }
-  return {};
+// one account from removing another's. Empty, or what keeps this account out;
+// throws FolderRefused for a folder another account made.
+std::string ShareFolder(pw::platform::Area area) {
+  const UniqueFd folder = OpenSimulatorFolder(area);
+  return WhyNotWritable(folder.get(), pw::platform::AreaFolder(area) / "simscanner");
 }
 
 int Serve(const DeviceOptions& options, const std::vector<std::string>& commands) {
@@ -90,7 +82,7 @@ int Serve(const DeviceOptions& options, const std::vector<std::string>& commands
   UniqueFd quit_fd(::eventfd(0, EFD_CLOEXEC));
 
   SimServer server(options);
-  ControlSocket control(server, ControlSocketPath(options.serial), [&] { eventfd_write(quit_fd.get(), 1); });
+  ControlSocket control(server, [&] { eventfd_write(quit_fd.get(), 1); });
   for (const std::string& command : commands) {
     const ControlReply reply = RunControlCommand(server, command);
     std::printf("%s: %s\n", command.c_str(), reply.text.c_str());
@@ -144,8 +136,9 @@ int main(int argc, char** argv) {
       std::printf("%s\n", reply.c_str());
       return reply.rfind("ok", 0) == 0 ? 0 : 1;
     }
+    // Both folders are checked before either is used.
     for (const pw::platform::Area area : {pw::platform::Area::Objects, pw::platform::Area::Data}) {
-      if (const std::string problem = ShareFolder(pw::platform::AreaFolder(area) / "simscanner"); !problem.empty()) {
+      if (const std::string problem = ShareFolder(area); !problem.empty()) {
         std::fprintf(stderr, "pw5150-simd: %s\n", problem.c_str());
         return 1;
       }

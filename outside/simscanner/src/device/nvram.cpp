@@ -4,55 +4,55 @@
 #include <algorithm>
 #include <cstring>
 #include <ctime>
-#include <fstream>
-#include <system_error>
+#include <stdexcept>
 #include <vector>
 
 #include "device/big_endian.h"
+#include "folders/folder_file.h"
+#include "folders/sim_folder.h"
 #include "platform/root.h"
 
 namespace pw::simscanner {
 
 namespace {
 
-std::vector<std::uint8_t> ReadFile(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return {};
-  return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), {});
-}
-
-// False when the image could not be kept; the old file then stays as it was.
-bool WriteFileAtomically(const std::filesystem::path& path, const std::uint8_t* data, std::size_t size) {
-  const std::filesystem::path temp = path.string() + ".new";
-  {
-    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
-    out.flush();
-    if (!out) return false;
-  }
-  std::error_code ec;
-  std::filesystem::rename(temp, path, ec);
-  return !ec;
-}
+// Kept files are tiny; anything larger under their names is no image of ours.
+constexpr std::size_t kMaxKeptFile = 4096;
 
 }  // namespace
 
 Nvram::Nvram(const std::string& serial) {
   const std::string name = platform::EncodeNameComponent(serial);
-  folder_ = platform::AreaFolder(platform::Area::Data) / "simscanner" / (name.empty() ? "_" : name);
-  std::error_code ec;
-  std::filesystem::create_directories(folder_, ec);
-  const std::vector<std::uint8_t> saved = ReadFile(folder_ / "nvram.bin");
+  const std::string folder_name = name.empty() ? "_" : name;
+  folder_ = platform::AreaFolder(platform::Area::Data) / "simscanner" / folder_name;
+  try {
+    const platform::UniqueFd data = OpenSimulatorFolder(platform::Area::Data);
+    // The serial's folder is this account's alone: nobody else writes its device's memory.
+    folder_fd_ = OpenOwnFolder(data.get(), folder_name, 0755, folder_);
+  } catch (const FolderRefused&) {
+    throw;
+  } catch (const std::runtime_error&) {
+    kept_ = false;  // no folder to keep it in: the device goes on from memory
+  }
+  const std::vector<std::uint8_t> saved = Read("nvram.bin");
   if (saved.size() == kNvramSize) {
     std::memcpy(data_.data(), saved.data(), kNvramSize);
   } else {
     FactoryImage(serial);
     Save();
   }
-  const std::vector<std::uint8_t> oem = ReadFile(folder_ / "oem.bin");
+  const std::vector<std::uint8_t> oem = Read("oem.bin");
   if (oem.size() == kOemBlockSize) std::memcpy(oem_.data(), oem.data(), kOemBlockSize);
-  const std::vector<std::uint8_t> cal = ReadFile(folder_ / "calibration.bin");
+  const std::vector<std::uint8_t> cal = Read("calibration.bin");
   calibrated_ = cal.size() == 1 && cal[0] == 1;
+}
+
+std::vector<std::uint8_t> Nvram::Read(const char* name) const {
+  return folder_fd_ ? ReadFileIn(folder_fd_.get(), name, kMaxKeptFile) : std::vector<std::uint8_t>{};
+}
+
+void Nvram::Keep(const char* name, const std::uint8_t* data, std::size_t size) {
+  kept_ = folder_fd_ && ReplaceFileIn(folder_fd_.get(), name, data, size) && kept_;
 }
 
 void Nvram::FactoryImage(const std::string& serial) {
@@ -70,7 +70,7 @@ void Nvram::FactoryImage(const std::string& serial) {
   PutBe16(&data_[nvram::kPowerOffTime], 240);
 }
 
-void Nvram::Save() { kept_ = WriteFileAtomically(folder_ / "nvram.bin", data_.data(), kNvramSize) && kept_; }
+void Nvram::Save() { Keep("nvram.bin", data_.data(), kNvramSize); }
 
 void Nvram::Write(const std::uint8_t* data) {
   std::memcpy(data_.data(), data, kNvramSize);
@@ -79,13 +79,13 @@ void Nvram::Write(const std::uint8_t* data) {
 
 void Nvram::WriteOem(const std::uint8_t* data) {
   std::memcpy(oem_.data(), data, kOemBlockSize);
-  kept_ = WriteFileAtomically(folder_ / "oem.bin", oem_.data(), kOemBlockSize) && kept_;
+  Keep("oem.bin", oem_.data(), kOemBlockSize);
 }
 
 void Nvram::SetCalibrated(bool calibrated) {
   calibrated_ = calibrated;
   const std::uint8_t byte = calibrated ? 1 : 0;
-  kept_ = WriteFileAtomically(folder_ / "calibration.bin", &byte, 1) && kept_;
+  Keep("calibration.bin", &byte, 1);
 }
 
 std::uint32_t Nvram::Counter(std::size_t offset) const { return Be32(&data_[offset]); }

@@ -8,6 +8,9 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <vector>
+
+#include "platform/unique_fd.h"
 
 namespace pw::simscanner {
 
@@ -32,7 +35,9 @@ inline constexpr std::size_t kPowerOffTime = 122;
 class Nvram {
  public:
   // Loads the image kept for `serial`, or makes the factory image when there is none
-  // (or it has the wrong size).
+  // (or it has the wrong size). Throws FolderRefused when the serial's folder, or
+  // the simulator's data folder, is another account's or a link; a folder that
+  // cannot be made leaves the image in memory only.
   explicit Nvram(const std::string& serial);
 
   const std::array<std::uint8_t, kNvramSize>& bytes() const { return data_; }
@@ -57,8 +62,11 @@ class Nvram {
  private:
   void Save();
   void FactoryImage(const std::string& serial);
+  std::vector<std::uint8_t> Read(const char* name) const;
+  void Keep(const char* name, const std::uint8_t* data, std::size_t size);
 
   std::filesystem::path folder_;
+  platform::UniqueFd folder_fd_;
   std::array<std::uint8_t, kNvramSize> data_{};
   std::array<std::uint8_t, kOemBlockSize> oem_{};
   bool calibrated_ = false;

@@ -16,6 +16,8 @@
 #include <system_error>
 #include <thread>
 
+#include "folders/sim_folder.h"
+#include "server/folder_socket.h"
 #include "server/frame_io.h"
 #include "server/served_device.h"
 #include "platform/unique_fd.h"
@@ -40,21 +42,6 @@ std::function<void(const std::filesystem::path&)>& BoundHook() {
   return hook;
 }
 
-// Root binds and removes sockets only in a folder no other account can pull
-// from under it: its own, or one whose sticky bit keeps others' hands off root's entries.
-void CheckSocketFolder(const std::filesystem::path& folder) {
-  if (::geteuid() != 0) return;  // an account's own rights already bound what it can reach
-  struct stat info {};
-  if (::lstat(folder.c_str(), &info) != 0) {
-    throw std::runtime_error("cannot use the socket folder " + folder.string() + ": " + std::strerror(errno));
-  }
-  if (!S_ISDIR(info.st_mode) || (info.st_uid != 0 && (info.st_mode & S_ISVTX) == 0)) {
-    throw std::runtime_error("refusing the socket folder " + folder.string() +
-                             ": it is neither root's own nor sticky (root can make it so: chmod 1777 " +
-                             folder.string() + ")");
-  }
-}
-
 }  // namespace
 
 void SetSocketBoundHookForTesting(std::function<void(const std::filesystem::path&)> hook) {
@@ -63,31 +50,23 @@ void SetSocketBoundHookForTesting(std::function<void(const std::filesystem::path
 
 class SimServer::Impl {
  public:
-  explicit Impl(const DeviceOptions& options) : served_(options) {
+  // The socket folder comes first: a folder another account made is refused
+  // before the device keeps anything on disk.
+  explicit Impl(const DeviceOptions& options)
+      : folder_(OpenSimulatorFolder(platform::Area::Objects)), served_(options) {
     path_ = wire::SocketPath(options.serial);
     if (path_.empty()) throw std::runtime_error("the serial number cannot name a socket");
-    std::error_code ec;
-    std::filesystem::create_directories(path_.parent_path(), ec);
-    CheckSocketFolder(path_.parent_path());
+    name_ = path_.filename().string();
     sockaddr_un addr{};
     if (path_.native().size() >= sizeof addr.sun_path) throw std::runtime_error("socket path too long: " + path_.string());
     if (ConnectTo(path_).valid()) throw std::runtime_error("a simulated scanner already serves " + path_.string());
-    std::filesystem::remove(path_, ec);  // a stale socket of a server that died
+    ::unlinkat(folder_.get(), name_.c_str(), 0);  // a stale socket of a server that died
 
-    listener_ = UniqueFd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
-    addr.sun_family = AF_UNIX;
-    std::strncpy(addr.sun_path, path_.c_str(), sizeof addr.sun_path - 1);
     // Every account that may use a scanner may open the device, as with a USB
-    // device node. The mode is the socket's from its bind: a mode set by path
-    // afterwards would follow whatever the folder's owner put in its place.
-    const mode_t old_mask = ::umask(0111);
-    const bool bound =
-        listener_.valid() && ::bind(listener_.get(), reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
-    ::umask(old_mask);
-    if (bound && BoundHook()) BoundHook()(path_);
-    if (!bound || ::listen(listener_.get(), 16) != 0) {
-      throw std::runtime_error("cannot listen on " + path_.string() + ": " + std::strerror(errno));
-    }
+    // device node.
+    listener_ = ListenInFolder(folder_.get(), name_, 0111, 16);
+    if (!listener_) throw std::runtime_error("cannot listen on " + path_.string() + ": " + std::strerror(errno));
+    if (BoundHook()) BoundHook()(path_);
     stop_ = UniqueFd(::eventfd(0, EFD_CLOEXEC));
     if (!stop_.valid()) throw std::runtime_error("eventfd failed");
     // A sheet that carries an unplug pulls the cable as `unplug` does.
@@ -106,8 +85,7 @@ class SimServer::Impl {
       ending.swap(connections_);
     }
     for (Connection& c : ending) c.thread.join();
-    std::error_code ec;
-    std::filesystem::remove(path_, ec);
+    ::unlinkat(folder_.get(), name_.c_str(), 0);
   }
 
   ServedDevice& served() { return served_; }
@@ -172,8 +150,10 @@ class SimServer::Impl {
     for (Connection& c : connections_) ::shutdown(c.fd.get(), SHUT_RDWR);
   }
 
+  UniqueFd folder_;
   ServedDevice served_;
   std::filesystem::path path_;
+  std::string name_;
   UniqueFd listener_;
   UniqueFd stop_;
   std::thread acceptor_;
