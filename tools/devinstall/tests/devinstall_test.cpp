@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <sstream>
 
+#include "case_root.h"
 #include "command_line.h"
 #include "platform/registry/registry.h"
 #include "platform/stillimage/device_enumerator.h"
@@ -39,7 +40,9 @@ std::string Value(const std::string& instance, const char* name) {
   return value;
 }
 
-TEST(DevinstallTest, InstallListRemove) {
+using DevinstallTest = testing::CaseRootTest;
+
+TEST_F(DevinstallTest, InstallListRemove) {
   Outcome result = Devinstall({"install", "--simulator", "--twain-ds", "/opt/pw5150/twain/PW5150DS.so"});
   ASSERT_EQ(result.code, 0) << result.err;
   EXPECT_NE(result.out.find("installed 0000"), std::string::npos) << result.out;
@@ -115,7 +118,7 @@ TEST(DevinstallTest, InstallListRemove) {
   EXPECT_EQ(Value("0000", "SymbolicName").find("SIM0003") != std::string::npos, true);
 }
 
-TEST(DevinstallTest, BrokenKeysAreListedAndCanBeRemoved) {
+TEST_F(DevinstallTest, BrokenKeysAreListedAndCanBeRemoved) {
   {
     registry::Key key;
     ASSERT_EQ(key.Create(registry::HKEY_LOCAL_MACHINE, stillimage::InstanceKeyPath("0000")), win::ERROR_SUCCESS);
@@ -132,7 +135,7 @@ TEST(DevinstallTest, BrokenKeysAreListedAndCanBeRemoved) {
   EXPECT_EQ(Devinstall({"list"}).out.find("skipped"), std::string::npos);
 }
 
-TEST(DevinstallTest, BadCommandLinesChangeNothing) {
+TEST_F(DevinstallTest, BadCommandLinesChangeNothing) {
   struct Case {
     std::vector<std::string> args;
     int code;
@@ -175,7 +178,7 @@ TEST(DevinstallTest, BadCommandLinesChangeNothing) {
 
 // An account that may not change the machine's registry hears that installing
 // needs root, not a bare error number.
-TEST(DevinstallTest, AnAccountWithoutTheRightIsToldThatInstallingNeedsRoot) {
+TEST_F(DevinstallTest, AnAccountWithoutTheRightIsToldThatInstallingNeedsRoot) {
   ASSERT_EQ(Devinstall({"list"}).code, 0);  // the registry folder exists, as root made it
   const std::filesystem::path registry = std::filesystem::path(std::getenv("PW5150_ROOT")) / "registry";
   // Readable by every account, as the installed registry folder is.
