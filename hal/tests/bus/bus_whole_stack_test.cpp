@@ -12,6 +12,7 @@
 #include "bus_name.h"
 #include "device_notifications.h"
 #include "duplex_job.h"
+#include "fresh_root.h"
 #include "hal/coclasses.h"
 #include "hal/control_codes.h"
 #include "lld_feeder_settings.h"
@@ -33,11 +34,14 @@ namespace {
 // A pw5150-simd of its own with two sheets in its feeder, installed with
 // pw5150-devinstall; the service copy on the private bus runs as a service
 // (it makes the device's online event) and loads the LLD from its build folder.
+// Each test has a root of its own: the simulator, the installed device, the
+// copy and the bus of one test are gone before the next installs its own.
 class BusWholeStackTest : public ::testing::Test {
  protected:
   static constexpr const char* kSerial = "HALBS001";
 
   void SetUp() override {
+    fresh_root_.emplace();
     ASSERT_TRUE(vbuffer::testing::RegisterBufferClasses(PW_VBUFFER_SERVER));
     simulator_ = pw::testing::ChildProcess::Spawn(pw::testing::BuildOutput("outside/simscanner/pw5150-simd"),
                                                   {"--serial", kSerial, "--exec", "load 2"});
@@ -58,6 +62,7 @@ class BusWholeStackTest : public ::testing::Test {
     com::SetLocalServerActivator({});
     daemon_.reset();
     if (simulator_) simulator_->Kill();
+    fresh_root_.reset();
   }
 
   HRESULT Control(std::int32_t code, const std::u16string& text_in = u"", com::VARIANT* in = nullptr) {
@@ -68,6 +73,7 @@ class BusWholeStackTest : public ::testing::Test {
     return hal_->Control(code, text.Get(), out_.Put(), in != nullptr ? in : &none_in.v, &out.v);
   }
 
+  std::optional<FreshRoot> fresh_root_;
   std::optional<pw::testing::ChildProcess> simulator_;
   std::string copy_;
   std::optional<pw::testing::PrivateDbusDaemon> daemon_;
@@ -141,7 +147,9 @@ TEST_F(BusWholeStackTest, TheServiceSeesItsDeviceAndStopsCleanlyOnTheStopSignal)
   EXPECT_TRUE(online);
 
   ASSERT_EQ(::kill(service.pid(), SIGHUP), 0);
-  EXPECT_EQ(service.Wait(std::chrono::milliseconds(500)), std::nullopt);
+  // A copy the hang-up ended is reaped, and its pid reads -1, which kill()
+  // would take for every process this account may signal.
+  ASSERT_EQ(service.Wait(std::chrono::milliseconds(500)), std::nullopt);
   ASSERT_EQ(::kill(service.pid(), SIGTERM), 0);
   EXPECT_EQ(service.Wait(std::chrono::seconds(30)), 0);
 }

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "case_root.h"
 #include "command_line.h"
 #include "platform/registry/registry.h"
 #include "platform/stillimage/device_enumerator.h"
@@ -43,7 +44,9 @@ std::string Value(const std::string& instance, const char* name) {
   return value;
 }
 
-TEST(DevinstallTest, InstallListRemove) {
+using DevinstallTest = testing::CaseRootTest;
+
+TEST_F(DevinstallTest, InstallListRemove) {
   Outcome result = Devinstall({"install", "--simulator", "--twain-ds", "/opt/pw5150/twain/PW5150DS.so"});
   ASSERT_EQ(result.code, 0) << result.err;
   EXPECT_NE(result.out.find("installed 0000"), std::string::npos) << result.out;
@@ -119,7 +122,7 @@ TEST(DevinstallTest, InstallListRemove) {
   EXPECT_EQ(Value("0000", "SymbolicName").find("SIM0003") != std::string::npos, true);
 }
 
-TEST(DevinstallTest, BrokenKeysAreListedAndCanBeRemoved) {
+TEST_F(DevinstallTest, BrokenKeysAreListedAndCanBeRemoved) {
   {
     registry::Key key;
     ASSERT_EQ(key.Create(registry::HKEY_LOCAL_MACHINE, stillimage::InstanceKeyPath("0000")), win::ERROR_SUCCESS);
@@ -136,7 +139,7 @@ TEST(DevinstallTest, BrokenKeysAreListedAndCanBeRemoved) {
   EXPECT_EQ(Devinstall({"list"}).out.find("skipped"), std::string::npos);
 }
 
-TEST(DevinstallTest, BadCommandLinesChangeNothing) {
+TEST_F(DevinstallTest, BadCommandLinesChangeNothing) {
   struct Case {
     std::vector<std::string> args;
     int code;
@@ -179,7 +182,7 @@ TEST(DevinstallTest, BadCommandLinesChangeNothing) {
 
 // An account that may not change the machine's registry hears that installing
 // needs root, not a bare error number.
-TEST(DevinstallTest, AnAccountWithoutTheRightIsToldThatInstallingNeedsRoot) {
+TEST_F(DevinstallTest, AnAccountWithoutTheRightIsToldThatInstallingNeedsRoot) {
   ASSERT_EQ(Devinstall({"list"}).code, 0);  // the registry folder exists, as root made it
   const std::filesystem::path root = std::getenv("PW5150_ROOT");
   const std::filesystem::path registry = root / "registry";

@@ -3,12 +3,15 @@
 
 #include <sstream>
 
+#include "case_root.h"
 #include "command_line.h"
 
 namespace pw::devinstall {
 namespace {
 
-TEST(DevinstallFriendlyName, ControlCharactersAreRefused) {
+using DevinstallFriendlyName = testing::CaseRootTest;
+
+TEST_F(DevinstallFriendlyName, ControlCharactersAreRefused) {
   for (const char* name : {"Scanner\nfake line", "Tab\there", "Bell\a", "Del\x7f"}) {
     std::ostringstream out, err;
     EXPECT_EQ(devinstall::Run({"install", "--simulator", "--name", name}, out, err), 1) << name;
