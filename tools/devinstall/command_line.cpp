@@ -10,6 +10,7 @@
 #include "hal_copy.h"
 #include "inproc_servers.h"
 #include "platform/win_error.h"
+#include "shared_objects.h"
 
 namespace pw::devinstall {
 
@@ -78,6 +79,12 @@ int Install(const std::vector<std::string>& args, std::ostream& out, std::ostrea
   }
   out << "installed " << result.instance << "  " << stillimage::BackendName(request.backend) << "  "
       << result.path << "  \"" << result.friendly_name << "\"\n";
+  // Every account that scans the scanner shares its locks; nobody but root may make them.
+  if (const SharedObjectsResult made = MakeSharedObjects(result.path); made.error != 0) {
+    err << "pw5150-devinstall: installed, but " << made.message << NeedsRootHint(made.error)
+        << "; `pw5150-devinstall objects` makes them\n";
+    return 1;
+  }
   return 0;
 }
 
@@ -143,6 +150,7 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
   if (args[0] == "bus-config") return WriteBusConfig(args, out, err);
   if (args[0] == "refresh") return RefreshHalCopies(args, out, err);
   if (args[0] == "inproc") return RegisterInprocServers(args, out, err);
+  if (args[0] == "objects") return MakeAllSharedObjects(args, out, err);
   return Usage(err, "unknown command " + args[0]);
 }
 
