@@ -10,6 +10,7 @@
 
 #include "errno_map.h"
 #include "platform/root.h"
+#include "platform/sync/shared_namespace.h"
 #include "platform/win_error.h"
 
 namespace pw::platform::sync {
@@ -42,7 +43,9 @@ UniqueFd OpenFolder(int area, const char* name, mode_t mode, bool make, struct s
   UniqueFd folder(::openat(area, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
   if (!folder.valid()) {
     // A link or a file under the folder's name is nobody's namespace.
-    error = errno == ELOOP || errno == ENOTDIR ? win::ERROR_ACCESS_DENIED : WinErrorFromErrno(errno);
+    error = errno == ELOOP || errno == ENOTDIR ? win::ERROR_ACCESS_DENIED
+            : errno == ENOENT                  ? win::ERROR_FILE_NOT_FOUND
+                                               : WinErrorFromErrno(errno);
     return {};
   }
   if (::fstat(folder.get(), &info) != 0) {
@@ -115,6 +118,15 @@ UniqueFd OpenNamespace(bool global, NamespaceRules& rules, std::uint32_t& error)
     return {};
   }
   return global ? OpenGlobalFolder(area.get(), rules, error) : OpenUserFolder(area.get(), rules, error);
+}
+
+SharedNamespaceRole SharedNamespaceRoleOfThisProcess() {
+  NamespaceRules rules;
+  std::uint32_t error = 0;
+  if (!OpenNamespace(true, rules, error).valid()) {
+    return error == win::ERROR_FILE_NOT_FOUND ? SharedNamespaceRole::Missing : SharedNamespaceRole::Refused;
+  }
+  return rules.MayCreate() ? SharedNamespaceRole::Maker : SharedNamespaceRole::Opener;
 }
 
 }  // namespace pw::platform::sync
