@@ -64,6 +64,11 @@ RunResult RunCommand(const std::string& command) {
 fs::path Root() { return fs::path(std::getenv("PW5150_ROOT")); }
 fs::path GlobalFolder() { return platform::AreaFolder(platform::Area::Objects) / "global"; }
 
+// The file of a global object with this extension (".obj", ".tok").
+fs::path ObjectFile(const std::string& name, const char* extension) {
+  return GlobalFolder() / (platform::EncodeNameComponent(name.substr(std::string("Global\\").size())) + extension);
+}
+
 // The temporary root laid out as an installed system's: every account enters
 // it and keeps its own objects, data and logs; root's shared folder is root's.
 // The other account runs copies of the scan client and its drivers, laid out
@@ -251,8 +256,7 @@ TEST_F(SharedObjects, RootScansCompleteWhileAnotherAccountPlantsUnderTheSharedNa
   const devinstall::SharedObjectNames names = devinstall::SharedObjectsOf(path);
   std::vector<fs::path> targets;
   for (const std::string& name : {names.device_lock, names.access_lock, names.online_event}) {
-    const std::string stem = platform::EncodeNameComponent(name.substr(std::string("Global\\").size()));
-    for (const char* extension : {".obj", ".tok", ".new"}) targets.push_back(GlobalFolder() / (stem + extension));
+    for (const char* extension : {".obj", ".tok", ".new"}) targets.push_back(ObjectFile(name, extension));
   }
   int stop[2];
   ASSERT_EQ(::pipe(stop), 0);
@@ -295,8 +299,7 @@ TEST_F(SharedObjects, AMissingObjectIsNamedAndTheBootStepMakesIt) {
   const devinstall::SharedObjectNames names = devinstall::SharedObjectsOf(path);
   std::vector<fs::path> files;
   for (const std::string& name : {names.device_lock, names.access_lock, names.online_event}) {
-    const std::string stem = platform::EncodeNameComponent(name.substr(std::string("Global\\").size()));
-    files.push_back(GlobalFolder() / (stem + ".obj"));
+    files.push_back(ObjectFile(name, ".obj"));
     ASSERT_TRUE(fs::exists(files.back())) << "install made no " << name;
   }
   for (const std::string mode : {"", "--mode jpeg"}) {

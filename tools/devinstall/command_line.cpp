@@ -89,13 +89,9 @@ int Install(const std::vector<std::string>& args, std::ostream& out, std::ostrea
 }
 
 int List(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
-  cli::CommandLine line;
-  if (const auto done = ParseCommand(line, args, out, err)) return *done;
-  const stillimage::Enumeration installed = stillimage::EnumerateDeviceInterfaces(stillimage::Which::All);
-  if (installed.error != 0 && installed.error != win::ERROR_FILE_NOT_FOUND /* nothing installed yet */) {
-    err << "pw5150-devinstall: the device class key cannot be read (error " << installed.error << ")\n";
-    return 1;
-  }
+  auto listed = InstalledScanners(args, out, err);
+  if (const int* done = std::get_if<int>(&listed)) return *done;
+  const stillimage::Enumeration& installed = std::get<stillimage::Enumeration>(listed);
   for (const auto& device : installed.devices) {
     out << device.instance << "  " << stillimage::BackendName(device.backend) << "  " << StatusText(device.status)
         << "  " << device.path << "  \"" << device.friendly_name << "\"\n";

@@ -77,6 +77,18 @@ cli::CommandLine::ValueHandler Once(cli::CommandLine::ValueHandler take) {
   };
 }
 
+std::variant<stillimage::Enumeration, int> InstalledScanners(const std::vector<std::string>& args, std::ostream& out,
+                                                             std::ostream& err) {
+  cli::CommandLine line;
+  if (const auto done = ParseCommand(line, args, out, err)) return *done;
+  stillimage::Enumeration installed = stillimage::EnumerateDeviceInterfaces(stillimage::Which::All);
+  if (installed.error != 0 && installed.error != win::ERROR_FILE_NOT_FOUND /* nothing installed yet */) {
+    err << "pw5150-devinstall: the device class key cannot be read (error " << installed.error << ")\n";
+    return 1;
+  }
+  return installed;
+}
+
 std::string NeedsRootHint(std::uint32_t error) {
   // The machine's registry and program folder belong to root; "error 5" alone
   // does not tell a user what to do.

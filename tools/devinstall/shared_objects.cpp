@@ -2,7 +2,6 @@
 #include "shared_objects.h"
 
 #include "command_parse.h"
-#include "platform/stillimage/device_enumerator.h"
 #include "platform/stillimage/device_path.h"
 #include "platform/sync/last_error.h"
 #include "platform/sync/named_event.h"
@@ -50,15 +49,10 @@ SharedObjectsResult MakeSharedObjects(const std::string& device_path) {
 }
 
 int MakeAllSharedObjects(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
-  cli::CommandLine line;
-  if (const auto done = ParseCommand(line, args, out, err)) return *done;
-  const stillimage::Enumeration installed = stillimage::EnumerateDeviceInterfaces(stillimage::Which::All);
-  if (installed.error != 0 && installed.error != win::ERROR_FILE_NOT_FOUND /* nothing installed yet */) {
-    err << "pw5150-devinstall: the device class key cannot be read (error " << installed.error << ")\n";
-    return 1;
-  }
+  auto listed = InstalledScanners(args, out, err);
+  if (const int* done = std::get_if<int>(&listed)) return *done;
   int result = 0;
-  for (const auto& device : installed.devices) {
+  for (const auto& device : std::get<stillimage::Enumeration>(listed).devices) {
     const SharedObjectsResult made = MakeSharedObjects(device.path);
     if (made.error != 0) {
       err << "pw5150-devinstall: " << device.instance << ": " << made.message << NeedsRootHint(made.error) << "\n";
