@@ -107,23 +107,23 @@ std::shared_ptr<SyncObject> Adopt(NamedObjectFiles files, ObjectKind kind, Acces
   return std::make_shared<SyncObject>(std::move(files), mapped, access);
 }
 
-// Gives a file the mode of the object's rights; a file of another account (a
-// stale object taken over) keeps its mode, which the caller checked.
+// Gives a file the mode of the object's rights. Objects are made and rebuilt
+// only in our own folder, whose object files are all ours.
 bool ApplyMode(int fd, mode_t mode) {
   struct stat info {};
   if (::fstat(fd, &info) != 0) return false;
   return info.st_uid != ::geteuid() || ::fchmod(fd, mode) == 0;
 }
 
-// Another account that keeps putting entries under a token's name wins no more than this many looks.
+// Other creators and removers of the name in our folder undo a look no more often than this.
 constexpr int kTokenLooks = 8;
 
 // The token file of a lock-token object. A new object's creator (`fresh`) makes
 // it once the object file has the name (made before, it could be taken away by
 // the remover of an object of the name that went meanwhile), in one step that
 // fails when the name is taken, after removing whatever had it: a dead
-// object's token, or another account's that it may hold for ever. A rebuilt
-// or taken-over object keeps its token unless it stands in the way.
+// object's token, or an entry that is no object file of this folder. A
+// rebuilt object keeps its token unless it stands in the way.
 bool EnsureToken(int folder, const NamespaceRules& rules, const std::string& stem, const NamedObjectRequest& request,
                  std::uint32_t& error, bool fresh) {
   if ((request.create->flags & kFlagLockToken) == 0) return true;
