@@ -23,10 +23,12 @@ constexpr mode_t kGlobalMode = 0755;
 // Nobody but the owner may add, replace or remove an entry.
 bool OwnerAloneWrites(const struct stat& info) { return (info.st_mode & 0022) == 0; }
 
-// An objects area this account keeps for itself (its own PW5150_ROOT): its own and closed to other writers.
+// An objects area this account keeps for itself (its own PW5150_ROOT): its own
+// and closed to every other account (a umask of 002 leaves it open to the
+// account's own group, which is its own choice).
 bool AreaIsOurs(int area) {
   struct stat info {};
-  return ::fstat(area, &info) == 0 && info.st_uid == ::geteuid() && OwnerAloneWrites(info);
+  return ::fstat(area, &info) == 0 && info.st_uid == ::geteuid() && (info.st_mode & S_IWOTH) == 0;
 }
 
 // Opens `name` in `area` as a real folder (never through a link); with
