@@ -60,6 +60,7 @@ set_property(CACHE PW5150_SYSTEM_FILES PROPERTY STRINGS AUTO ON OFF)
 
 # Decided when installing, since `cmake --install --prefix` changes the prefix then.
 install(CODE "
+  set(pw_bindir [[${CMAKE_INSTALL_BINDIR}]])
   set(pw_sources [[${PROJECT_SOURCE_DIR}]])
   set(pw_static [[${PW5150_STATIC_FILES_DIR}]])
   set(pw_choice [[${PW5150_SYSTEM_FILES}]])
@@ -85,6 +86,19 @@ install(CODE [[
   file(INSTALL DESTINATION "${pw_lib_config}/tmpfiles.d" TYPE FILE FILES "${pw_sources}/tools/install/pw5150.conf")
   file(INSTALL DESTINATION "${pw_lib_config}/systemd/system" TYPE FILE
        FILES "${pw_static}/systemd/system/pw5150hs@.service")
+  # At every boot, once tmpfiles.d made the state folders, root makes the named
+  # objects every account shares to scan each installed scanner.
+  file(WRITE "${pw_static}/systemd/system/pw5150-objects.service"
+       "[Unit]\nDescription=PW5150 scanners: the named objects every account shares\n"
+       "After=systemd-tmpfiles-setup.service\n\n"
+       "[Service]\nType=oneshot\nRemainAfterExit=yes\n"
+       "ExecStart=${CMAKE_INSTALL_PREFIX}/${pw_bindir}/pw5150-devinstall objects\n\n"
+       "[Install]\nWantedBy=multi-user.target\n")
+  file(INSTALL DESTINATION "${pw_lib_config}/systemd/system" TYPE FILE
+       FILES "${pw_static}/systemd/system/pw5150-objects.service")
+  file(MAKE_DIRECTORY "$ENV{DESTDIR}${pw_lib_config}/systemd/system/multi-user.target.wants")
+  file(CREATE_LINK "../pw5150-objects.service"
+       "$ENV{DESTDIR}${pw_lib_config}/systemd/system/multi-user.target.wants/pw5150-objects.service" SYMBOLIC)
   file(GLOB pw_policies "${pw_static}/dbus-1/system.d/*.conf")
   file(INSTALL DESTINATION "${pw_share_config}/dbus-1/system.d" TYPE FILE FILES ${pw_policies})
 ]])

@@ -87,6 +87,14 @@ std::string HardwareId(std::uint16_t vendor_id, std::uint16_t product_id) {
   return text;
 }
 
+std::string AccessLockName(std::string_view device_path) {
+  std::string name = "Global\\CVDrv2006ACCESS";
+  for (const char c : device_path) {
+    if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) name += c;
+  }
+  return name;
+}
+
 std::string DeviceInstanceId(const UsbAddress& address) {
   if (!IsValidSerial(address.serial)) return {};
   return HardwareId(address.vendor_id, address.product_id) + "\\" + address.serial;

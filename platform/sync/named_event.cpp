@@ -24,7 +24,8 @@ std::shared_ptr<SyncObject> CreateEventObject(Name name, const EventOptions& opt
   state.magic = kObjectMagic;
   state.version = kObjectVersion;
   state.kind = static_cast<std::uint32_t>(ObjectKind::Event);
-  state.flags = (options.reset == ResetMode::Manual ? kFlagManualReset : 0) | (options.lock_like ? kFlagLockToken : 0);
+  state.flags = (options.reset == ResetMode::Manual ? kFlagManualReset : 0) | (options.lock_like ? kFlagLockToken : 0) |
+                (options.kept ? kFlagKept : 0);
   state.value = options.initially_set ? 1 : 0;
   request.create = state;
   request.hold_when_created = options.lock_like && !options.initially_set;

@@ -24,7 +24,7 @@ std::shared_ptr<SyncObject> CreateSemaphoreObject(Name name, const SemaphoreOpti
   state.version = kObjectVersion;
   state.kind = static_cast<std::uint32_t>(ObjectKind::Semaphore);
   // A count-1 semaphore is a lock: the kernel must give it back when its holder dies.
-  state.flags = options.maximum_count == 1 ? kFlagLockToken : 0;
+  state.flags = (options.maximum_count == 1 ? kFlagLockToken : 0) | (options.kept ? kFlagKept : 0);
   state.value = static_cast<std::uint32_t>(options.initial_count);
   state.maximum = static_cast<std::uint32_t>(options.maximum_count);
   request.create = state;

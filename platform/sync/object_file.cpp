@@ -10,6 +10,7 @@
 
 #include "errno_map.h"
 #include "mapped_record.h"
+#include "namespace_rules.h"
 #include "object_folder.h"
 #include "platform/text.h"
 #include "platform/win_error.h"
@@ -20,18 +21,6 @@ namespace pw::platform::sync {
 namespace {
 
 mode_t FileMode(SignalRights rights) { return rights == SignalRights::OwnerOnly ? 0644 : 0666; }
-
-// A lock-token object made by root belongs to a root service, whose clients
-// reach the device through the service on the bus: no other account needs its
-// files, and one that could hold its token, rewrite its record or hold the
-// record's lock could stop every scan. Both files are the owner's alone.
-bool KeptFromOthers(const ObjectState& initial) { return (initial.flags & kFlagLockToken) != 0 && ::geteuid() == 0; }
-mode_t ObjectFileMode(const NamedObjectRequest& request) {
-  return KeptFromOthers(*request.create) ? 0600 : FileMode(request.rights);
-}
-mode_t TokenFileMode(const NamedObjectRequest& request) {
-  return KeptFromOthers(*request.create) ? 0600 : FileMode(request.rights);
-}
 
 // A record as its creator wrote it: complete, of a known kind, its fixed fields unchanged.
 bool IsSound(int fd, ObjectState& record) {
@@ -118,56 +107,38 @@ std::shared_ptr<SyncObject> Adopt(NamedObjectFiles files, ObjectKind kind, Acces
   return std::make_shared<SyncObject>(std::move(files), mapped, access);
 }
 
-// Gives a file the mode of the object's rights; a file of another account (a
-// stale object taken over) keeps its mode, which the caller checked.
+// Gives a file the mode of the object's rights. Objects are made and rebuilt
+// only in our own folder, whose object files are all ours.
 bool ApplyMode(int fd, mode_t mode) {
   struct stat info {};
   if (::fstat(fd, &info) != 0) return false;
   return info.st_uid != ::geteuid() || ::fchmod(fd, mode) == 0;
 }
 
-// A root service's objects are root's alone: its locks (kept from others) and
-// the events only it may signal. Nothing another account made under their
-// names is adopted by them or stands in their way.
-bool RootsAlone(const NamedObjectRequest& request) {
-  return request.create && ::geteuid() == 0 &&
-         ((request.create->flags & kFlagLockToken) != 0 || request.rights == SignalRights::OwnerOnly);
-}
-
-// Whether the entry `info` describes can be no file of the requested object:
-// no regular file (a link, a folder, a pipe), or another account's file where
-// the object is root's alone.
-bool StandsInTheWay(const struct stat& info, const NamedObjectRequest& request) {
-  return !S_ISREG(info.st_mode) || (RootsAlone(request) && info.st_uid != ::geteuid());
-}
-
-// Another account that keeps putting entries under a token's name wins no more than this many looks.
+// Other creators and removers of the name in our folder undo a look no more often than this.
 constexpr int kTokenLooks = 8;
 
 // The token file of a lock-token object. A new object's creator (`fresh`) makes
 // it once the object file has the name (made before, it could be taken away by
 // the remover of an object of the name that went meanwhile), in one step that
 // fails when the name is taken, after removing whatever had it: a dead
-// object's token, or another account's that it may hold for ever. A rebuilt
-// or taken-over object keeps its token unless it stands in the way.
-bool EnsureToken(int folder, const std::string& stem, const NamedObjectRequest& request, std::uint32_t& error,
-                 bool fresh) {
+// object's token, or an entry that is no object file of this folder. A
+// rebuilt object keeps its token unless it stands in the way.
+bool EnsureToken(int folder, const NamespaceRules& rules, const std::string& stem, const NamedObjectRequest& request,
+                 std::uint32_t& error, bool fresh) {
   if ((request.create->flags & kFlagLockToken) == 0) return true;
-  const mode_t token_mode = TokenFileMode(request);
+  const mode_t token_mode = FileMode(request.rights);
   const std::string name = TokenFileName(stem);
   for (int look = 0; look < kTokenLooks; ++look) {
     UniqueFd token(::openat(folder, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
     struct stat info {};
     const bool found = token.valid() && ::fstat(token.get(), &info) == 0;
-    if (found && !fresh && !StandsInTheWay(info, request)) {
+    if (found && !fresh && rules.IsObjectEntry(info)) {
       if (ApplyMode(token.get(), token_mode)) return true;
       error = WinErrorFromErrno(errno);
       return false;
     }
     if ((token.valid() || errno != ENOENT) && !ClearName(folder, name)) {
-      // Another account's leftover that we may not remove: shared, as any
-      // object of the name made by accounts other than root is.
-      if (found && S_ISREG(info.st_mode) && !RootsAlone(request)) return true;
       error = WinErrorFromErrno(errno);
       return false;
     }
@@ -191,7 +162,7 @@ bool EnsureToken(int folder, const std::string& stem, const NamedObjectRequest& 
 bool WriteInitialState(int file, const NamedObjectRequest& request, std::uint32_t& error) {
   ObjectState initial = *request.create;
   initial.check = RecordCheck(initial);
-  if (!ApplyMode(file, ObjectFileMode(request)) || ::ftruncate(file, sizeof(initial)) != 0 ||
+  if (!ApplyMode(file, FileMode(request.rights)) || ::ftruncate(file, sizeof(initial)) != 0 ||
       !WriteAll(file, &initial, sizeof(initial))) {
     error = WinErrorFromErrno(errno);
     return false;
@@ -210,6 +181,7 @@ std::shared_ptr<SyncObject> AdoptCreated(int folder, const std::string& stem, Un
   files.object = std::move(file);
   files.stem = stem;
   files.writable = true;
+  files.removable = true;  // only our own folder's objects are ever created
   // A leftover taken over is held exclusively until now: shared from here on, as
   // every holder's, unless another account took it in the moment between.
   files.shared = shared || ::flock(files.object.get(), LOCK_SH | LOCK_NB) == 0;
@@ -227,12 +199,11 @@ std::shared_ptr<SyncObject> AdoptCreated(int folder, const std::string& stem, Un
   return object;
 }
 
-// Writes an object's state anew into the file that has its name (a damaged
-// record, or another account's leftover taken over).
-std::shared_ptr<SyncObject> Reinitialise(int folder, const std::string& stem, UniqueFd file,
-                                         const NamedObjectRequest& request, std::uint32_t& error, bool rebuilt,
-                                         bool shared) {
-  if (!EnsureToken(folder, stem, request, error, false) || !WriteInitialState(file.get(), request, error)) {
+// Writes an object's state anew into the file that has its name (a damaged record).
+std::shared_ptr<SyncObject> Reinitialise(int folder, const NamespaceRules& rules, const std::string& stem,
+                                         UniqueFd file, const NamedObjectRequest& request, std::uint32_t& error,
+                                         bool rebuilt, bool shared) {
+  if (!EnsureToken(folder, rules, stem, request, error, false) || !WriteInitialState(file.get(), request, error)) {
     return nullptr;
   }
   return AdoptCreated(folder, stem, std::move(file), request, error, rebuilt, shared);
@@ -243,8 +214,8 @@ std::shared_ptr<SyncObject> Reinitialise(int folder, const std::string& stem, Un
 // the name is taken: of two creators, the one that placed first made the
 // object and the other (`retry`) opens it. No opener ever sees a record half
 // written, and no other account's lock decides anything.
-std::shared_ptr<SyncObject> Place(int folder, const std::string& stem, const NamedObjectRequest& request,
-                                  std::uint32_t& error, bool& retry) {
+std::shared_ptr<SyncObject> Place(int folder, const NamespaceRules& rules, const std::string& stem,
+                                  const NamedObjectRequest& request, std::uint32_t& error, bool& retry) {
   std::string temporary;
   UniqueFd file;
   for (int attempt = 0; attempt < 8 && !file.valid(); ++attempt) {
@@ -273,7 +244,7 @@ std::shared_ptr<SyncObject> Place(int folder, const std::string& stem, const Nam
     }
     return nullptr;
   }
-  if (!EnsureToken(folder, stem, request, error, true)) {
+  if (!EnsureToken(folder, rules, stem, request, error, true)) {
     RemoveObjectFiles(folder, stem);
     return nullptr;
   }
@@ -282,11 +253,18 @@ std::shared_ptr<SyncObject> Place(int folder, const std::string& stem, const Nam
   return object;
 }
 
+// Whether the object file at `fd` outlives its holders (a sound record of a kept object).
+bool IsKept(int fd) {
+  ObjectState record{};
+  return IsSound(fd, record) && (record.flags & kFlagKept) != 0;
+}
+
 // One look at the name: opens, creates or takes over the object, or asks for
 // another look (`retry`) when a create or removal by another process came
-// between two of its steps.
-std::shared_ptr<SyncObject> OpenOrCreate(int folder, const std::string& stem, const NamedObjectRequest& request,
-                                         std::uint32_t& error, bool& retry) {
+// between two of its steps. A create only reaches here in our own folder
+// (NamespaceRules::MayCreate).
+std::shared_ptr<SyncObject> OpenOrCreate(int folder, const NamespaceRules& rules, const std::string& stem,
+                                         const NamedObjectRequest& request, std::uint32_t& error, bool& retry) {
   const std::string file_name = ObjectFileName(stem);
   const bool creating = request.create.has_value();
   const bool need_write = creating || (static_cast<std::uint32_t>(request.access) &
@@ -296,11 +274,10 @@ std::shared_ptr<SyncObject> OpenOrCreate(int folder, const std::string& stem, co
   if (!file.valid()) {
     if (errno != ENOENT) {
       const int open_errno = errno;
-      // A link or a folder under the name, or where the object is root's
-      // alone, another account's file: its creator clears the name when it may.
+      // A link or a folder under the name: its creator clears the name.
       struct stat entry {};
       if (creating && ::fstatat(folder, file_name.c_str(), &entry, AT_SYMLINK_NOFOLLOW) == 0 &&
-          StandsInTheWay(entry, request) && ClearName(folder, file_name)) {
+          !rules.IsObjectEntry(entry) && ClearName(folder, file_name)) {
         retry = true;
         return nullptr;
       }
@@ -311,13 +288,17 @@ std::shared_ptr<SyncObject> OpenOrCreate(int folder, const std::string& stem, co
       error = win::ERROR_FILE_NOT_FOUND;
       return nullptr;
     }
-    return Place(folder, stem, request, error, retry);
+    return Place(folder, rules, stem, request, error, retry);
   }
 
-  if (struct stat info {}; creating && ::fstat(file.get(), &info) == 0 && StandsInTheWay(info, request)) {
-    // A pipe, or another account's object (held or not) under the name of one
-    // that is root's alone: never adopted. Only the entry just opened goes;
-    // another creator may have put the object in its place meanwhile.
+  if (struct stat info {}; ::fstat(file.get(), &info) != 0 || !rules.IsObjectEntry(info)) {
+    // A pipe, or an entry the folder's owner did not make: never adopted. Its
+    // creator clears it; only the entry just opened goes, another creator may
+    // have put the object in its place meanwhile.
+    if (!creating) {
+      error = win::ERROR_ACCESS_DENIED;
+      return nullptr;
+    }
     if (NamesFile(folder, file_name, file.get()) && !ClearName(folder, file_name)) {
       error = WinErrorFromErrno(errno);
       return nullptr;
@@ -326,40 +307,31 @@ std::shared_ptr<SyncObject> OpenOrCreate(int folder, const std::string& stem, co
     return nullptr;
   }
 
-  if (::flock(file.get(), LOCK_EX | LOCK_NB) == 0) {
+  if (rules.MayRemove() && !IsKept(file.get()) && ::flock(file.get(), LOCK_EX | LOCK_NB) == 0) {
     // Nobody holds it: its last holder died, and the object is gone whatever
     // the file still says. Our lock keeps anyone else from taking it meanwhile.
     if (!NamesFile(folder, file_name, file.get()) || RemoveObjectFiles(folder, stem)) {
       retry = true;
       return nullptr;
     }
-    // Another account's leftover in the shared folder, which we may not
-    // remove: take it over when its file already gives every account what
-    // the new object gives, else the name stays blocked for us.
-    if (!creating) {
-      error = win::ERROR_FILE_NOT_FOUND;
-      return nullptr;
-    }
-    if (!writable || request.rights != SignalRights::Everyone) {
-      error = win::ERROR_ACCESS_DENIED;
-      return nullptr;
-    }
-    return Reinitialise(folder, stem, std::move(file), request, error, false, false);
+    error = WinErrorFromErrno(errno);
+    return nullptr;
   }
 
-  // Live, or being removed or taken over by another process: once we share
-  // its lock, nobody removes it under us; a file that lost its name meanwhile
-  // is no object any more.
+  // Live, kept, or in a folder we only open (whose owner alone removes its
+  // objects): once we share its lock, nobody removes it under us; a file that
+  // lost its name meanwhile is no object any more.
   NamedObjectFiles files;
   files.folder = UniqueFd(::fcntl(folder, F_DUPFD_CLOEXEC, 0));
   files.object = std::move(file);
   files.stem = stem;
   files.writable = writable;
+  files.removable = rules.MayRemove();
   if (!ShareLock(folder, file_name, files, error, retry)) return nullptr;
-  // A live object whose record another account rewrote or cut: its creator
-  // knows what it is and writes it anew, so the object serves again at once.
+  // A live object whose record was rewritten or cut: its creator knows what it
+  // is and writes it anew, so the object serves again at once.
   if (ObjectState record{}; creating && writable && !IsSound(files.object.get(), record)) {
-    return Reinitialise(folder, stem, std::move(files.object), request, error, true, files.shared);
+    return Reinitialise(folder, rules, stem, std::move(files.object), request, error, true, files.shared);
   }
   auto object = Adopt(std::move(files), request.kind, creating ? Access::All : request.access, error);
   if (object == nullptr) return nullptr;
@@ -380,12 +352,22 @@ std::shared_ptr<SyncObject> OpenNamedObject(std::string_view utf8_name, const Na
     error = win::ERROR_INVALID_NAME;
     return nullptr;
   }
-  UniqueFd folder = OpenNamespaceFolder(name->global, error);
+  NamespaceRules rules;
+  UniqueFd folder = OpenNamespace(name->global, rules, error);
   if (!folder.valid()) return nullptr;
+  // Where we may not make objects, a create opens the one the folder's owner
+  // made, as a create of an existing object does: with every right.
+  NamedObjectRequest effective = request;
+  if (request.create && !rules.MayCreate()) {
+    effective.create.reset();
+    effective.access = Access::All;
+  }
   for (int look = 0; look < kLooksAtTheName; ++look) {
     bool retry = false;
-    auto object = OpenOrCreate(folder.get(), name->stem, request, error, retry);
-    if (!retry) return object;
+    auto object = OpenOrCreate(folder.get(), rules, name->stem, effective, error, retry);
+    if (retry) continue;
+    if (object != nullptr && request.create && !effective.create) error = win::ERROR_ALREADY_EXISTS;
+    return object;
   }
   error = win::ERROR_SEM_TIMEOUT;
   return nullptr;

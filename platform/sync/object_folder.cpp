@@ -1,4 +1,4 @@
-// Namespace folders under $PW5150_ROOT/objects and the files of an object in them.
+// Object names and the files of an object in its namespace folder.
 #include "object_folder.h"
 
 #include <algorithm>
@@ -6,11 +6,9 @@
 #include <cerrno>
 #include <chrono>
 #include <fcntl.h>
-#include <filesystem>
 #include <random>
 #include <sys/file.h>
 #include <sys/stat.h>
-#include <system_error>
 #include <thread>
 #include <unistd.h>
 
@@ -25,35 +23,6 @@ namespace {
 constexpr std::string_view kGlobalPrefix = "Global\\";
 constexpr std::string_view kLocalPrefix = "Local\\";
 
-// Opens `name` in `parent` as a folder of `mode`, making it when missing. The
-// folder must be a real folder (no link) and, when `owned`, belong to us.
-UniqueFd OpenSubfolder(int parent, const char* name, mode_t mode, bool owned, std::uint32_t& error) {
-  if (::mkdirat(parent, name, mode) == 0) {
-    // mkdir applies the umask; the namespace's mode is part of its security.
-    UniqueFd made(::openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-    if (made.valid()) ::fchmod(made.get(), mode);
-  } else if (errno != EEXIST) {
-    error = WinErrorFromErrno(errno);
-    return {};
-  }
-  UniqueFd folder(::openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-  if (!folder.valid()) {
-    error = WinErrorFromErrno(errno);
-    return {};
-  }
-  struct stat info {};
-  if (::fstat(folder.get(), &info) != 0) {
-    error = WinErrorFromErrno(errno);
-    return {};
-  }
-  if (owned && info.st_uid != ::geteuid()) {
-    error = win::ERROR_ACCESS_DENIED;  // someone else made our namespace: never use it
-    return {};
-  }
-  if (info.st_uid == ::geteuid() && (info.st_mode & 07777) != mode) ::fchmod(folder.get(), mode);
-  return folder;
-}
-
 }  // namespace
 
 std::optional<ObjectName> ParseObjectName(std::string_view utf8_name) {
@@ -67,24 +36,6 @@ std::optional<ObjectName> ParseObjectName(std::string_view utf8_name) {
   name.stem = EncodeNameComponent(utf8_name);
   if (name.stem.empty()) return std::nullopt;
   return name;
-}
-
-UniqueFd OpenNamespaceFolder(bool global, std::uint32_t& error) {
-  std::filesystem::path area;
-  try {
-    area = EnsureAreaFolder(Area::Objects);
-  } catch (const std::filesystem::filesystem_error& failure) {
-    error = WinErrorFromErrno(failure.code().value());
-    return {};
-  }
-  UniqueFd base(::open(area.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (!base.valid()) {
-    error = WinErrorFromErrno(errno);
-    return {};
-  }
-  if (global) return OpenSubfolder(base.get(), "global", 01777, false, error);
-  const std::string user = "user-" + std::to_string(::geteuid());
-  return OpenSubfolder(base.get(), user.c_str(), 0700, true, error);
 }
 
 bool NamesFile(int folder, const std::string& name, int fd) {

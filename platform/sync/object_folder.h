@@ -1,4 +1,4 @@
-// The folders of the two object namespaces, object names and the files of an object in them.
+// Object names and the files of an object in its namespace folder (namespace_rules.h opens the folder).
 #pragma once
 
 #include <cstdint>
@@ -19,11 +19,6 @@ struct ObjectName {
 // nullopt when the rest is empty or cannot be mapped to a file name.
 std::optional<ObjectName> ParseObjectName(std::string_view utf8_name);
 
-// The namespace's folder under the objects area, made when missing:
-// "global" (every account may create, sticky so nobody removes what others made)
-// and "user-<uid>" (only its user may enter). Invalid on failure, with `error`.
-UniqueFd OpenNamespaceFolder(bool global, std::uint32_t& error);
-
 // Every account that may open an object may take its file's lock, so no wait
 // for one lasts longer than this.
 inline constexpr std::uint32_t kFileLockLimitMs = 5000;
@@ -40,8 +35,7 @@ bool LockFileBounded(int fd, int operation, std::uint32_t& error, std::uint32_t 
 // A file name no object has (stems never start with a dot), ending in `suffix`.
 std::string UnusedName(std::string_view suffix);
 
-// Removes whatever entry has `name` in `folder` (root may, in the sticky
-// folder, whoever made it): a file, a link or an empty folder goes; a folder
+// Removes whatever entry has `name` in our own `folder`: a file, a link or an empty folder goes; a folder
 // with contents is moved aside under an unused name, so that nothing it holds
 // is followed or removed. False, with errno, when the name stays taken.
 bool ClearName(int folder, const std::string& name);

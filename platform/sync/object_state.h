@@ -16,6 +16,9 @@ inline constexpr std::uint32_t kFlagManualReset = 1u << 0;
 // The object is taken by holding a file lock (count-1 semaphores, lock-like
 // events), so that the kernel gives it back when its holder dies.
 inline constexpr std::uint32_t kFlagLockToken = 1u << 1;
+// The object stays when its last handle closes: the objects every account
+// shares are made once by the set-up and must outlive every process using them.
+inline constexpr std::uint32_t kFlagKept = 1u << 2;
 
 // Only fixed-width fields and 32-bit atomics: a 32-bit and a 64-bit process
 // map the same bytes. Every field but `magic`..`maximum` changes only through

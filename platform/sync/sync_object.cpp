@@ -69,6 +69,11 @@ void SyncObject::RemoveIfLast() {
   // has the name is removed. A holder that cannot remove it leaves it to the
   // next create or open, which finds it stale.
   const std::string file_name = ObjectFileName(files_.stem);
+  // A kept object stays for the next user; one in a folder we only open is its owner's to remove.
+  if (!files_.removable || (flags_ & kFlagKept) != 0) {
+    files_.object.reset();
+    return;
+  }
   if (::flock(files_.object.get(), LOCK_EX | LOCK_NB) == 0 &&
       NamesFile(files_.folder.get(), file_name, files_.object.get())) {
     RemoveObjectFiles(files_.folder.get(), files_.stem);

@@ -21,6 +21,8 @@ struct NamedObjectFiles {
   UniqueFd object;  // shared flock held while this handle lives
   std::string stem;
   bool writable = false;  // the object file is open (and mapped) for writing
+  // Our own folder's object (NamespaceRules::MayRemove): its last handle removes it.
+  bool removable = false;
   // The shared flock is held. Not yet when another account held the file's lock
   // exclusively at the open: the object was alive through it, and the handle
   // takes its share as soon as it can.

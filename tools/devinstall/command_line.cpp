@@ -11,6 +11,7 @@
 #include "hal_copy.h"
 #include "inproc_servers.h"
 #include "platform/win_error.h"
+#include "shared_objects.h"
 
 namespace pw::devinstall {
 
@@ -82,17 +83,19 @@ int Install(const std::vector<std::string>& args, std::ostream& out, std::ostrea
   }
   out << "installed " << result.instance << "  " << stillimage::BackendName(request.backend) << "  "
       << result.path << "  \"" << result.friendly_name << "\"\n";
+  // Every account that scans the scanner shares its locks; nobody but root may make them.
+  if (const SharedObjectsResult made = MakeSharedObjects(result.path); made.error != 0) {
+    err << "pw5150-devinstall: installed, but " << made.message << NeedsRootHint(made.error)
+        << "; `pw5150-devinstall objects` makes them\n";
+    return 1;
+  }
   return 0;
 }
 
 int List(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
-  cli::CommandLine line;
-  if (const auto done = ParseCommand(line, args, out, err)) return *done;
-  const stillimage::Enumeration installed = stillimage::EnumerateDeviceInterfaces(stillimage::Which::All);
-  if (installed.error != 0 && installed.error != win::ERROR_FILE_NOT_FOUND /* nothing installed yet */) {
-    err << "pw5150-devinstall: the device class key cannot be read (error " << installed.error << ")\n";
-    return 1;
-  }
+  auto listed = InstalledScanners(args, out, err);
+  if (const int* done = std::get_if<int>(&listed)) return *done;
+  const stillimage::Enumeration& installed = std::get<stillimage::Enumeration>(listed);
   for (const auto& device : installed.devices) {
     out << device.instance << "  " << stillimage::BackendName(device.backend) << "  " << StatusText(device.status)
         << "  " << device.path << "  \"" << device.friendly_name << "\"\n";
@@ -147,6 +150,7 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
   if (args[0] == "bus-config") return WriteBusConfig(args, out, err);
   if (args[0] == "refresh") return RefreshHalCopies(args, out, err);
   if (args[0] == "inproc") return RegisterInprocServers(args, out, err);
+  if (args[0] == "objects") return MakeAllSharedObjects(args, out, err);
   return Usage(err, "unknown command " + args[0]);
 }
 

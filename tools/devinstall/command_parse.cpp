@@ -16,6 +16,7 @@ const char* const kUsage =
     "       pw5150-devinstall refresh\n"
     "       pw5150-devinstall inproc\n"
     "       pw5150-devinstall bus-config\n"
+    "       pw5150-devinstall objects\n"
     "\n"
     "Installs a PW5150 scanner for the driver stack by writing its key under\n"
     "HKLM\\SYSTEM\\CurrentControlSet\\Control\\Class\\{6BDD1FC6-810F-11D0-BEC7-08002BE2092F},\n"
@@ -48,6 +49,11 @@ const char* const kUsage =
     "inproc: registers the in-process HAL and the buffer classes, which the HAL's\n"
     "clients (the configuration panel, the scan client) create by class.\n"
     "\n"
+    "objects: makes the named objects every account shares to scan each installed\n"
+    "scanner (its device lock, its access lock and its device-online event), kept\n"
+    "until the next boot; install makes them too, and the unit pw5150-objects.service\n"
+    "at every boot.\n"
+    "\n"
     "refresh: makes every copy PW5150HS_* in the program folder again from the service\n"
     "program (after an upgrade of the stack; restart running copies afterwards).\n"
     "\n"
@@ -70,6 +76,18 @@ cli::CommandLine::ValueHandler Once(cli::CommandLine::ValueHandler take) {
     given = true;
     return take(value);
   };
+}
+
+std::variant<stillimage::Enumeration, int> InstalledScanners(const std::vector<std::string>& args, std::ostream& out,
+                                                             std::ostream& err) {
+  cli::CommandLine line;
+  if (const auto done = ParseCommand(line, args, out, err)) return *done;
+  stillimage::Enumeration installed = stillimage::EnumerateDeviceInterfaces(stillimage::Which::All);
+  if (installed.error != 0 && installed.error != win::ERROR_FILE_NOT_FOUND /* nothing installed yet */) {
+    err << "pw5150-devinstall: the device class key cannot be read (error " << installed.error << ")\n";
+    return 1;
+  }
+  return installed;
 }
 
 std::string NeedsRootHint(std::uint32_t error) {

@@ -5,9 +5,11 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "cli/command_line.h"
+#include "platform/stillimage/device_enumerator.h"
 
 namespace pw::devinstall {
 
@@ -20,6 +22,11 @@ std::optional<int> ParseCommand(const cli::CommandLine& line, const std::vector<
 
 // A value handler that refuses a second use of its option.
 cli::CommandLine::ValueHandler Once(cli::CommandLine::ValueHandler take);
+
+// The installed scanners, for a command that takes no options but --help; the
+// exit code instead when the command line is wrong or the class key cannot be read.
+std::variant<stillimage::Enumeration, int> InstalledScanners(const std::vector<std::string>& args, std::ostream& out,
+                                                             std::ostream& err);
 
 // What to add to a failure's message when the account lacks the right to it.
 std::string NeedsRootHint(std::uint32_t error);

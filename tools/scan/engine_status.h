@@ -8,6 +8,10 @@
 
 namespace pw::scan {
 
+// What every way of scanning tells of a scanner another program holds.
+inline constexpr const char* kScannerInUse =
+    "the scanner is in use by another program: wait for it to finish and scan again";
+
 struct EngineStatus {
   std::uint8_t status = 0;  // the exported status byte
   std::uint32_t error = 0;  // the engine error number

@@ -3,6 +3,7 @@
 
 #include <cctype>
 
+#include "engine_status.h"
 #include "lld/lld_errors.h"
 
 namespace pw::scan {
@@ -14,6 +15,8 @@ std::string Numbers(std::uint32_t code) { return "(driver code " + std::to_strin
 }  // namespace
 
 std::string DescribeDriverFailure(std::uint32_t code, const std::string& description) {
+  // Whatever the driver calls it, a held scanner reads as on every other way a scan takes.
+  if (code == lld::LLD_E_IN_USE) return std::string(kScannerInUse) + " " + Numbers(code);
   // The driver writes sentences for a dialog; here they continue a line.
   std::string words = description.empty() ? "the driver gives no reason" : description;
   while (!words.empty() && (words.back() == '.' || words.back() == ' ')) words.pop_back();

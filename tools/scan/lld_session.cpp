@@ -14,9 +14,8 @@
 #include "page_receiver.h"
 #include "platform/com/bstr_holder.h"
 #include "platform/dylib/library.h"
-#include "platform/sync/named_event.h"
 #include "platform/text.h"
-#include "support/util/device_on.h"
+#include "scan_shared_objects.h"
 
 namespace pw::scan {
 namespace {
@@ -92,15 +91,10 @@ BatchResult ScanBatchThroughLld(const std::filesystem::path& lld_library, const 
                                 const ScanSettings& settings, StripSink& sink, const ReadProgress& progress) {
   BatchResult result;
   const std::u16string path = *platform::Utf8ToUtf16(device_path);
-  // The HAL's device-online event: this process alone may signal it.
-  platform::sync::EventOptions online;
-  online.initially_set = true;
-  online.rights = platform::sync::SignalRights::OwnerOnly;
-  const auto name = support::DeviceOnEventName(path);
-  const platform::sync::NamedEvent event =
-      name ? platform::sync::NamedEvent::Create(*name, online) : platform::sync::NamedEvent();
-  if (!event) {
-    result.failure = "cannot create the device-online event for " + device_path;
+  // The HAL's device-online event, held while the scan runs.
+  const OnlineEvent online = HoldOnlineEvent(device_path);
+  if (!online.event) {
+    result.failure = online.failure;
     return result;
   }
 

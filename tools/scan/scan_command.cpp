@@ -31,6 +31,7 @@
 #include "scan_interrupt.h"
 #include "scan_progress.h"
 #include "scan_session.h"
+#include "scan_shared_objects.h"
 #include "service_copy.h"
 #include "simscanner/device_options.h"
 #include "simulated_device.h"
@@ -167,6 +168,11 @@ int Scan(const ScanOptions& options, StallWatchdog& watchdog, const ScanInterrup
     session.emplace(binding->calls());
     const std::string address =
         UsbDeviceAddress(target.address.vendor_id, target.address.product_id, target.address.serial);
+    // An account that may not make the objects the scanner's users share needs root's.
+    if (const std::string missing = MissingSharedObjects(target.path); !missing.empty()) {
+      std::fprintf(stderr, "pw5150-scan: %s\n", missing.c_str());
+      return 1;
+    }
     std::printf("\nSelecting %s through the engine.\n", address.c_str());
     std::fflush(stdout);
     // Opened first, the list comes from the engine's own: a scanner that another

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "debug_log/debug_log.h"
+#include "platform/stillimage/device_path.h"
 #include "transport/sense_decoder.h"
 
 namespace pw::engine {
@@ -197,10 +198,7 @@ void IoObject::FilterAfterIo(const std::uint8_t*, std::uint8_t*, std::uint32_t, 
 }
 
 std::string IoObject::GetLockName(std::string_view device_path) {
-  std::string name = "Global\\CVDrv2006ACCESS";
-  for (const char c : device_path) {
-    if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) name += c;
-  }
+  const std::string name = platform::stillimage::AccessLockName(device_path);
   const std::string input(device_path);
   LogMessage(1, " GetLockName, Input=%s , Output=%s", input.c_str(), name.c_str());
   return name;

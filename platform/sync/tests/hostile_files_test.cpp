@@ -28,6 +28,16 @@ using std::chrono::steady_clock;
 
 std::filesystem::path GlobalFolder() { return EnsureAreaFolder(Area::Objects) / "global"; }
 
+// One look at every object of the global namespace: those whose holders are
+// gone go, so that the tests after this one find the folder as they left it.
+void SweepDeadObjects() {
+  std::vector<std::string> stems;
+  for (const auto& entry : std::filesystem::directory_iterator(GlobalFolder())) {
+    if (entry.path().extension() == ".obj") stems.push_back(entry.path().stem().string());
+  }
+  for (const std::string& stem : stems) NamedEvent::Open("Global\\" + stem);
+}
+
 // Cuts every object file of the global namespace to nothing, as another account may.
 void TruncateObjectFiles() {
   int cut = 0;
@@ -110,13 +120,16 @@ void LeaveObjectFile(const char* name, const std::filesystem::path& file) {
 
 TEST(HostileObjectFiles, AHeldObjectFileStallsNobodyForLong) {
   LeaveObjectFile("Global\\HostileHeld", GlobalFolder() / "HostileHeld.obj");
-  HeldLock held(GlobalFolder() / "HostileHeld.obj");
-  ASSERT_TRUE(held.held());
-  const auto start = steady_clock::now();
-  // The holder keeps the object alive, as a handle of its own would.
-  NamedEvent opened = NamedEvent::Open("Global\\HostileHeld");
-  EXPECT_TRUE(opened.IsValid()) << LastError();
-  EXPECT_LT(steady_clock::now() - start, milliseconds(30000));
+  {
+    HeldLock held(GlobalFolder() / "HostileHeld.obj");
+    ASSERT_TRUE(held.held());
+    const auto start = steady_clock::now();
+    // The holder keeps the object alive, as a handle of its own would.
+    NamedEvent opened = NamedEvent::Open("Global\\HostileHeld");
+    EXPECT_TRUE(opened.IsValid()) << LastError();
+    EXPECT_LT(steady_clock::now() - start, milliseconds(30000));
+  }
+  SweepDeadObjects();
 }
 
 // A handle opened while another account held the file exclusively counts as a
@@ -240,9 +253,11 @@ TEST(HostileObjectFiles, ADamagedRecordOfALiveLockIsRebuiltByItsNextCreate) {
   }
 }
 
-// Another account could hold a root service's lock token (every open of the
-// device then waited and failed) or rewrite its record: both are the service's alone now.
-TEST(HostileObjectFiles, AnotherAccountCanNeitherHoldNorRewriteARootServicesLock) {
+// A root process once removed another account's live lock under its name and
+// made its own beside it: two processes drove one scanner. Every account may
+// take root's lock (its file gives them that right) and root then waits like
+// any other taker, until the holder lets go or dies.
+TEST(HostileObjectFiles, RootWaitsForALockAnotherAccountHolds) {
   if (::geteuid() != 0) GTEST_SKIP() << "needs root to act as another account";
   EventOptions access{ResetMode::Auto, true};
   access.lock_like = true;
@@ -254,20 +269,29 @@ TEST(HostileObjectFiles, AnotherAccountCanNeitherHoldNorRewriteARootServicesLock
                            fs::perms::others_read | fs::perms::others_exec;
   fs::permissions(AreaFolder(Area::Objects).parent_path(), open_to_all);
   fs::permissions(AreaFolder(Area::Objects), open_to_all);
-  const fs::path folder = GlobalFolder();
+  int ready[2];
+  ASSERT_EQ(::pipe(ready), 0);
+  UniqueFd ready_read(ready[0]), ready_write(ready[1]);
   pw::testing::ChildProcess other = pw::testing::ChildProcess::Fork([&]() -> int {
     if (::setresgid(65534, 65534, 65534) != 0 || ::setresuid(65534, 65534, 65534) != 0) return 10;
-    int step = 11;
-    for (const char* stem : {"PW5150_ACCESS", "PW5150LLD_ROOT"}) {
-      if (UniqueFd(::open((folder / (std::string(stem) + ".tok")).c_str(), O_RDONLY | O_CLOEXEC)).valid()) return step;
-      if (UniqueFd(::open((folder / (std::string(stem) + ".obj")).c_str(), O_WRONLY | O_CLOEXEC)).valid()) return step + 1;
-      step += 2;
-    }
-    return 0;
+    NamedEvent taken_event = NamedEvent::Create("Global\\PW5150_ACCESS", access);
+    NamedSemaphore taken_device = NamedSemaphore::Create("Global\\PW5150LLD_ROOT", SemaphoreOptions{1, 1});
+    if (!taken_event.IsValid() || !taken_device.IsValid() || LastError() != win::ERROR_ALREADY_EXISTS) return 11;
+    if (taken_event.Wait(0) != win::WAIT_OBJECT_0 || taken_device.Wait(0) != win::WAIT_OBJECT_0) return 12;
+    if (::write(ready_write.get(), "x", 1) != 1) return 13;
+    for (;;) ::pause();
   });
-  EXPECT_EQ(other.Wait(milliseconds(10000)), 0);
-  EXPECT_EQ(event.Wait(0), win::WAIT_OBJECT_0);
-  EXPECT_EQ(device.Wait(0), win::WAIT_OBJECT_0);
+  char c = 0;
+  ASSERT_EQ(::read(ready_read.get(), &c, 1), 1);
+  // Root's next create opens the same objects and waits, whatever its account.
+  NamedSemaphore again = NamedSemaphore::Create("Global\\PW5150LLD_ROOT", SemaphoreOptions{1, 1});
+  ASSERT_TRUE(again.IsValid());
+  EXPECT_EQ(LastError(), win::ERROR_ALREADY_EXISTS);
+  EXPECT_EQ(again.Wait(200), win::WAIT_TIMEOUT);
+  EXPECT_EQ(event.Wait(200), win::WAIT_TIMEOUT);
+  other.Kill();
+  EXPECT_EQ(again.Wait(5000), win::WAIT_OBJECT_0);
+  EXPECT_EQ(event.Wait(5000), win::WAIT_OBJECT_0);
 }
 
 }  // namespace
@@ -306,6 +330,8 @@ TEST(HostileObjectFiles, AnotherAccountsLocksStallNoOpenOfARootServicesObjects) 
       for (bool first = true;; first = false) {
         std::error_code ignored;
         for (const auto& entry : fs::directory_iterator(GlobalFolder(), ignored)) {
+          // A token held is the lock taken, as every account may take it; its opens are what must not stall.
+          if (entry.path().extension() == ".tok") continue;
           struct stat info {};
           if (::stat(entry.path().c_str(), &info) != 0 || files.contains(info.st_ino)) continue;
           UniqueFd fd(::open(entry.path().c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
@@ -362,6 +388,7 @@ TEST(HostileObjectFiles, AnotherAccountsLocksStallNoOpenOfARootServicesObjects) 
       ::usleep(20000);  // lets the other account take the locks its holders left
     }
   }
+  SweepDeadObjects();
 }
 
 }  // namespace

@@ -1,11 +1,13 @@
 // Names: namespaces, create-or-open, open-only, hostile names, file rights and lifetime.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 #include "platform/root.h"
 #include "platform/sync/last_error.h"
@@ -120,13 +122,13 @@ TEST(NamingTest, FileModesFollowSignalRightsWhateverTheUmask) {
     EXPECT_EQ(::stat(path.c_str(), &info), 0) << path;
     return info.st_mode & 07777;
   };
-  EXPECT_EQ(mode(area / "global"), 01777u);
+  // Root's (or, in an objects area of its own, its account's) and written by it alone.
+  EXPECT_EQ(mode(area / "global"), 0755u);
   EXPECT_EQ(mode(area / "global" / "everyone.obj"), 0666u);
   EXPECT_EQ(mode(area / "global" / "owner.obj"), 0644u);
-  // A root service's locks are its own: others reach its device over the bus.
-  const bool root = ::geteuid() == 0;
-  EXPECT_EQ(mode(area / "global" / "lock.obj"), root ? 0600u : 0666u);
-  EXPECT_EQ(mode(area / "global" / "lock.tok"), root ? 0600u : 0666u);
+  // The device's lock: every account may take and give it back.
+  EXPECT_EQ(mode(area / "global" / "lock.obj"), 0666u);
+  EXPECT_EQ(mode(area / "global" / "lock.tok"), 0666u);
   EXPECT_EQ(mode(area / ("user-" + std::to_string(::geteuid()))), 0700u);
 }
 
@@ -184,44 +186,103 @@ TEST(NamingTest, AnotherAccountWaitsOnOwnerOnlyObjectsAndSignalsEveryoneObjects)
   EXPECT_EQ(shared.Wait(0), WAIT_OBJECT_0);
 }
 
-TEST(NamingTest, AStaleObjectOfAnotherAccountIsTakenOverOnlyWithTheSameRights) {
-  if (::geteuid() != 0) GTEST_SKIP() << "needs root to act as other accounts";
-  NamedEvent folder_maker = NamedEvent::Create("Global\\first", EventOptions{});  // makes the shared folder
+// Another account once made objects in the shared folder first, and removed or
+// took over those nobody held: root's locks went from under root's scans. In
+// root's folder it opens what root made and makes, replaces and removes nothing.
+TEST(NamingTest, AnotherAccountOnlyOpensRootsSharedObjects) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to act as another account";
   const auto open_to_all = fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
                            fs::perms::others_read | fs::perms::others_exec;
+  SemaphoreOptions kept_lock{1, 1};
+  kept_lock.kept = true;
+  // Made kept, as the set-up makes them, and closed: nobody holds them now.
+  ASSERT_TRUE(NamedSemaphore::Create("Global\\kept", kept_lock).IsValid());
+  {
+    NamedSemaphore dead = NamedSemaphore::Create("Global\\dead", SemaphoreOptions{1, 1});
+    ASSERT_TRUE(dead.IsValid());
+  }
   fs::permissions(AreaFolder(Area::Objects).parent_path(), open_to_all);
-  fs::permissions(AreaFolder(Area::Objects), open_to_all);
-  const auto as = [](uid_t uid, const std::function<int()>& body) {
-    return ChildProcess::Fork([&]() -> int {
-      if (::setgid(uid) != 0 || ::setuid(uid) != 0) return 10;
-      return body();
-    });
+  // As installed (/run/pw5150): every account makes its own namespace there.
+  fs::permissions(AreaFolder(Area::Objects), fs::perms::all | fs::perms::sticky_bit);
+  const fs::path global = fs::path(AreaFolder(Area::Objects)) / "global";
+  const auto listing = [&global] {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(global)) names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
   };
-  // One account's process dies holding the lock; its files stay behind.
-  ChildProcess crashed = as(65534, []() -> int {
-    EventOptions options{ResetMode::Auto, false};
-    options.lock_like = true;
-    NamedEvent lock = NamedEvent::Create("Global\\stale", options);
-    if (!lock.IsValid()) return 11;
-    ::_exit(0);  // no destructor removes the files
-  });
-  ASSERT_EQ(crashed.Wait(std::chrono::milliseconds(60000)), 0);
-  ASSERT_TRUE(fs::exists(fs::path(AreaFolder(Area::Objects)) / "global" / "stale.obj"));
+  const std::vector<std::string> before = listing();
+  ASSERT_EQ(before, (std::vector<std::string>{"kept.obj", "kept.tok"}));
 
-  ChildProcess other = as(65533, []() -> int {
-    EventOptions owner_only{ResetMode::Auto, true};
-    owner_only.lock_like = true;
-    owner_only.rights = SignalRights::OwnerOnly;
-    if (NamedEvent::Create("Global\\stale", owner_only).IsValid() || LastError() != win::ERROR_ACCESS_DENIED) return 12;
-    if (NamedEvent::Open("Global\\stale").IsValid() || LastError() != win::ERROR_FILE_NOT_FOUND) return 13;
-    EventOptions everyone{ResetMode::Auto, true};
-    everyone.lock_like = true;
-    NamedEvent lock = NamedEvent::Create("Global\\stale", everyone);
-    if (!lock.IsValid() || LastError() != win::ERROR_SUCCESS) return 14;
-    if (lock.Wait(0) != WAIT_OBJECT_0) return 15;  // free, as this create asked
-    return 0;
+  ChildProcess other = ChildProcess::Fork([]() -> int {
+    if (::setgid(65534) != 0 || ::setuid(65534) != 0) return 10;
+    {
+      NamedSemaphore lock = NamedSemaphore::Create("Global\\kept", SemaphoreOptions{1, 1});
+      if (!lock.IsValid() || LastError() != win::ERROR_ALREADY_EXISTS) return 11;
+      if (lock.Wait(0) != WAIT_OBJECT_0 || !lock.Release(1)) return 12;
+    }
+    if (NamedSemaphore::Create("Global\\new", SemaphoreOptions{1, 1}).IsValid() ||
+        LastError() != win::ERROR_FILE_NOT_FOUND) {
+      return 13;
+    }
+    if (NamedEvent::Open("Global\\dead").IsValid() || LastError() != win::ERROR_FILE_NOT_FOUND) return 14;
+    // Its own namespace is its own as ever.
+    return NamedEvent::Create("Local\\mine", EventOptions{}).IsValid() && LastError() == win::ERROR_SUCCESS ? 0 : 15;
   });
   EXPECT_EQ(other.Wait(std::chrono::milliseconds(60000)), 0);
+  EXPECT_EQ(listing(), before);  // the kept lock outlived its last handle, nothing was added
+  NamedSemaphore lock = NamedSemaphore::Create("Global\\kept", SemaphoreOptions{1, 1});
+  EXPECT_EQ(LastError(), win::ERROR_ALREADY_EXISTS);
+  EXPECT_EQ(lock.Wait(0), WAIT_OBJECT_0);
+}
+
+}  // namespace
+}  // namespace pw::platform::sync
+
+namespace pw::platform::sync {
+namespace {
+
+// Where the shared folder was missing, an account that made it first owned
+// every object in it: it removed root's locks mid-scan. Root now refuses a
+// "global" that is not its own and closed to others, and changes nothing in it.
+TEST(NamingTest, RootRefusesASharedFolderAnotherAccountMadeFirst) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to act as another account";
+  const fs::path area = EnsureAreaFolder(Area::Objects);
+  const fs::path global = area / "global";
+  const fs::path target = area.parent_path() / "target";
+  struct Case {
+    const char* what;
+    mode_t mode;  // 0: a link to `target`
+  } cases[] = {{"link", 0}, {"folder 0755", 0755}, {"folder 0777", 0777}, {"folder 1777", 01777}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(global);
+    fs::remove_all(target);
+    fs::create_directory(target);
+    ::chmod(target.c_str(), 0700);
+    if (c.mode == 0) {
+      ASSERT_EQ(::symlink(target.c_str(), global.c_str()), 0);
+    } else {
+      ASSERT_EQ(::mkdir(global.c_str(), c.mode), 0);
+      ASSERT_EQ(::chmod(global.c_str(), c.mode), 0);
+      ASSERT_EQ(::chown(global.c_str(), 65534, 65534), 0);
+    }
+    struct stat before {};
+    ASSERT_EQ(::lstat(global.c_str(), &before), 0);
+    EXPECT_FALSE(NamedSemaphore::Create("Global\\PW5150LLD_X", SemaphoreOptions{1, 1}).IsValid());
+    EXPECT_EQ(LastError(), win::ERROR_ACCESS_DENIED);
+    EXPECT_FALSE(NamedEvent::Open("Global\\PW5150LLD_X").IsValid());
+    struct stat after {};
+    ASSERT_EQ(::lstat(global.c_str(), &after), 0);
+    EXPECT_EQ(after.st_mode, before.st_mode);
+    EXPECT_EQ(after.st_uid, before.st_uid);
+    EXPECT_TRUE(fs::is_empty(c.mode == 0 ? target : global));
+    struct stat target_info {};
+    ASSERT_EQ(::stat(target.c_str(), &target_info), 0);
+    EXPECT_EQ(target_info.st_mode & 07777, 0700u);
+  }
+  fs::remove_all(global);
+  fs::remove_all(target);
 }
 
 }  // namespace

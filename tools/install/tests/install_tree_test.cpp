@@ -77,6 +77,11 @@ TEST_F(InstallTree, HoldsEverythingAUserRunsAndTheSystemFilesWithTheirRights) {
   const std::string tmpfiles = Read(stage_ / "usr/lib/tmpfiles.d/pw5150.conf");
   EXPECT_THAT(tmpfiles, HasSubstr("d /run/pw5150 1777 root root -"));
   EXPECT_THAT(tmpfiles, HasSubstr("d /var/lib/pw5150/registry 0755 root root -"));
+  // The shared objects' folder is root's alone; root's boot step makes the objects in it.
+  EXPECT_THAT(tmpfiles, HasSubstr("d /run/pw5150/global 0755 root root -"));
+  EXPECT_THAT(Read(stage_ / "usr/lib/systemd/system/pw5150-objects.service"),
+              HasSubstr("ExecStart=/usr/bin/pw5150-devinstall objects"));
+  EXPECT_TRUE(fs::exists(stage_ / "usr/lib/systemd/system/multi-user.target.wants/pw5150-objects.service"));
   EXPECT_THAT(Read(stage_ / "usr/lib/systemd/system/pw5150hs@.service"), HasSubstr("ReadWritePaths=/var/lib/pw5150"));
   EXPECT_THAT(Read(stage_ / "usr/share/dbus-1/system.d/com.lumora.KELHAL.C66AF9EA92B394E42BC90D414C75F743C.conf"),
               HasSubstr("<allow own=\"com.lumora.KELHAL.C66AF9EA92B394E42BC90D414C75F743C\"/>"));

@@ -45,6 +45,11 @@ std::optional<UsbAddress> ParseDevicePath(std::string_view path);
 // button-scan module searches for the model's id.
 std::string HardwareId(std::uint16_t vendor_id, std::uint16_t product_id);
 
+// "Global\CVDrv2006ACCESS" followed by every letter and digit of the device
+// file name, in order: the name of the device's access lock, which every
+// process and both widths derive alike for one device.
+std::string AccessLockName(std::string_view device_path);
+
 // "USB\VID_04C5&PID_1234\SERIAL": the device instance id. Empty when the serial
 // is not valid.
 std::string DeviceInstanceId(const UsbAddress& address);

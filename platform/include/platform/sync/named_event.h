@@ -23,6 +23,8 @@ struct EventOptions {
   // its creator chose, so every user of one name passes the same options; an
   // unnamed one is a plain auto-reset event (no other process can hold it).
   bool lock_like = false;
+  // Kept when its last handle closes, as SemaphoreOptions::kept.
+  bool kept = false;
 };
 
 class NamedEvent : public Waitable {

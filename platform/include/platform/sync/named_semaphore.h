@@ -12,6 +12,9 @@ struct SemaphoreOptions {
   std::int32_t initial_count = 0;
   std::int32_t maximum_count = 1;  // at least 1; 0 <= initial_count <= maximum_count
   SignalRights rights = SignalRights::Everyone;
+  // Kept when its last handle closes (the set-up's shared objects); it goes
+  // only when its name is cleared by its folder's owner.
+  bool kept = false;
 };
 
 // A named semaphore of maximum count 1 is a lock: the count taken belongs to the
