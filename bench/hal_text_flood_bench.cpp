@@ -142,12 +142,11 @@ int FloodAsOtherAccount(int started) {
   const hal::service::CallLimits limits;
   // As a flood that has gone on for a while: each connection's burst spent and
   // every place it may take filled (with some over, for calls let go while it
-  // sends); the answer to its question shows that all it sent before was taken in.
+  // sends), and all it sent taken in.
   const std::size_t filling = limits.pacing.burst_units / longest.size() + limits.queued_per_client + 4;
   for (auto& connection : connections) {
     for (std::size_t i = 0; i < filling; ++i) connection->Send(longest);
-    const std::int32_t answer = connection->Ask();
-    if (answer != static_cast<std::int32_t>(hal::service::kBusyRefusal) && answer != com::S_OK) return 2;
+    connection->TakenIn();
   }
   const char byte = 1;
   if (::write(started, &byte, 1) != 1) return 3;
