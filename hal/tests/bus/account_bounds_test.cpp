@@ -240,6 +240,7 @@ TEST_F(AccountBoundsTest, AFloodOfTheLargestCallsLeavesTheBusToAnotherAccountsBa
 // pace were refused. An account that holds nothing finds the reserve.
 TEST_F(AccountBoundsTest, EightAccountsFloodingLeaveANinthRoomForItsBatch) {
   constexpr int kAccounts = 8;
+  // Accounts the system knows (daemon, bin, ...): the bus refuses one it cannot look up.
   constexpr uid_t kFirstAccount = 1;
   service::CallLimits limits;
   // A flood call of 2,000 units waits a tenth of a second for its pace, root's
