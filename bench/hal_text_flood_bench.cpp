@@ -1,4 +1,4 @@
-// One client's batches over the bus while others send the longest settings texts the service takes: four clients as fast as they are answered, or another account's sixteen at twice their pace; the batch time as a ratio to the unloaded one.
+// One client's batches over the bus while others send the longest settings texts the service takes: four clients as fast as they are answered, another account's sixteen at twice their pace, or eight accounts' four each; the batch time as a ratio to the unloaded one.
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
@@ -85,6 +85,13 @@ void TimeBatchesUnder(benchmark::State& state, const std::function<std::function
     }
     stop();
     for (int i = 0; i < 5; ++i) unloaded.push_back(BatchSeconds(*scanner, buffers));
+    // Apart too: batches slower after the load than before it show what the load left behind.
+    const auto median_ms = [](std::vector<double> seconds) {
+      std::sort(seconds.begin(), seconds.end());
+      return seconds[seconds.size() / 2] * 1000;
+    };
+    state.counters["before_ms"] = median_ms({unloaded.begin(), unloaded.begin() + 5});
+    state.counters["after_ms"] = median_ms({unloaded.begin() + 5, unloaded.end()});
     std::sort(unloaded.begin(), unloaded.end());
     const double baseline = unloaded[unloaded.size() / 2];
     // Goal: every batch completes (a refused Read throws), under 2.
@@ -133,12 +140,12 @@ BENCHMARK(BM_BatchUnderTextFlood)->UseManualTime()->Unit(benchmark::kMillisecond
 
 constexpr int kFloodConnections = 16;
 
-// Another account's connections, each sending the longest text the service
-// takes twice as often as its pace lets through, none waiting for an answer;
-// until killed. Writes a byte to `started` once every connection has sent.
-int FloodAsOtherAccount(int started) {
+// Another account's `count` connections, each sending the longest text the
+// service takes twice as often as its pace lets through, none waiting for an
+// answer; until killed. Writes a byte to `started` once every connection has sent.
+int FloodAsOtherAccount(int started, int count = kFloodConnections) {
   std::vector<std::unique_ptr<hal::testing::FloodConnection>> connections;
-  for (int c = 0; c < kFloodConnections; ++c) {
+  for (int c = 0; c < count; ++c) {
     connections.push_back(std::make_unique<hal::testing::FloodConnection>());
     if (!connections.back()->Create()) return 1;
   }
@@ -146,12 +153,11 @@ int FloodAsOtherAccount(int started) {
   const hal::service::CallLimits limits;
   // As a flood that has gone on for a while: each connection's burst spent and
   // every place it may take filled (with some over, for calls let go while it
-  // sends); the answer to its question shows that all it sent before was taken in.
+  // sends), and all it sent taken in.
   const std::size_t filling = limits.pacing.burst_units / longest.size() + limits.queued_per_client + 4;
   for (auto& connection : connections) {
     for (std::size_t i = 0; i < filling; ++i) connection->Send(longest);
-    const std::int32_t answer = connection->Ask();
-    if (answer != static_cast<std::int32_t>(hal::service::kBusyRefusal) && answer != com::S_OK) return 2;
+    connection->TakenIn();
   }
   const char byte = 1;
   if (::write(started, &byte, 1) != 1) return 3;
@@ -190,5 +196,40 @@ void BM_BatchUnderAccountFlood(benchmark::State& state) {
 }
 
 BENCHMARK(BM_BatchUnderAccountFlood)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+
+constexpr int kFloodAccounts = 8;
+
+// Eight accounts (one user can be many: subordinate uids, containers) of
+// state.range(0) connections each, every account filling its share of the
+// service's places: another account's batch still finds room (goal: under 2x
+// unloaded).
+void BM_BatchUnderManyAccountsFlood(benchmark::State& state) {
+  const int connections = static_cast<int>(state.range(0));
+  std::vector<pw::testing::ChildProcess> flooders;
+  TimeBatchesUnder(state, [&] {
+    for (int a = 0; a < kFloodAccounts; ++a) {
+      int started[2];
+      if (::pipe(started) != 0) throw std::runtime_error("no pipe");
+      // Accounts the system knows (daemon, bin, ...): the bus refuses one it cannot look up.
+      flooders.push_back(hal::testing::AsAccount(static_cast<uid_t>(1 + a), [&] {
+        ::close(started[0]);
+        return FloodAsOtherAccount(started[1], connections);
+      }));
+      ::close(started[1]);
+      char byte = 0;
+      const bool flooding = ::read(started[0], &byte, 1) == 1;
+      ::close(started[0]);
+      if (!flooding) {
+        throw std::runtime_error("flood " + std::to_string(a) + " did not start: " +
+                                 std::to_string(flooders.back().Wait(std::chrono::seconds(10)).value_or(-1)));
+      }
+    }
+    return std::function<void()>([&] {
+      for (auto& flooder : flooders) flooder.Kill();
+    });
+  });
+}
+
+BENCHMARK(BM_BatchUnderManyAccountsFlood)->Arg(2)->Arg(4)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 
 }  // namespace

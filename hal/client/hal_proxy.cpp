@@ -31,6 +31,15 @@ std::vector<WireBuffer> Attach(std::initializer_list<std::u16string> names) {
   return buffers;
 }
 
+// What a call that the bus did not carry through answers.
+com::HRESULT TransportFailure(const sdbus::Error& error) {
+  // The bus refused the call before the service saw it, for want of room on
+  // the way (another client's flood fills it): nothing was done, and the call
+  // may be sent again, as to a busy service.
+  if (error.getName() == "org.freedesktop.DBus.Error.LimitsExceeded") return kRetryLater;
+  return com::RPC_E_DISCONNECTED;
+}
+
 std::u16string Text(BSTR text) { return text == nullptr ? std::u16string() : std::u16string(text, com::SysStringLen(text)); }
 
 }  // namespace
@@ -46,8 +55,8 @@ com::HRESULT HalProxy::Create(std::unique_ptr<sdbus::IConnection> connection, co
         .withTimeout(kNoTimeout)
         .withArguments(com::FormatGuid(IKELHAL::kIid))
         .storeResultsTo(hr, path);
-  } catch (const sdbus::Error&) {
-    return com::RPC_E_DISCONNECTED;
+  } catch (const sdbus::Error& error) {
+    return TransportFailure(error);
   }
   if (com::FAILED(hr)) return hr;
   proxy = com::MakeObject<HalProxy>(std::move(connection), service, path);
@@ -88,8 +97,8 @@ HRESULT HalProxy::CallWithStatus(const char* method, std::uint64_t timeout, LONG
   try {
     proxy_->callMethod(method).onInterface(kScannerInterface).withTimeout(timeout).withArguments(args...).storeResultsTo(
         hr, status);
-  } catch (const sdbus::Error&) {
-    return com::RPC_E_DISCONNECTED;
+  } catch (const sdbus::Error& error) {
+    return TransportFailure(error);
   }
   if (lpStatus != nullptr) *lpStatus = status;
   return hr;
@@ -118,8 +127,8 @@ HRESULT HalProxy::Control(LONG lCC, BSTR strXMLIn, BSTR* strXMLOut, VARIANT* pvB
           .withTimeout(kNoTimeout)
           .withArguments(static_cast<std::int32_t>(lCC), ToWire(strXMLIn), strXMLOut != nullptr, in, out, buffers)
           .storeResultsTo(hr, text_out, returned_out, returned);
-    } catch (const sdbus::Error&) {
-      return com::RPC_E_DISCONNECTED;
+    } catch (const sdbus::Error& error) {
+      return TransportFailure(error);
     }
   }
   // An out-parameter: whatever the caller left in it is not ours to free.
@@ -143,8 +152,8 @@ HRESULT HalProxy::Read(BSTR strMMRasterName, BSTR strMMMetaData, LONG lSessionBo
         .withArguments(ToWire(strMMRasterName), ToWire(strMMMetaData), static_cast<std::int32_t>(lSessionBoundary),
                        buffers)
         .storeResultsTo(hr);
-  } catch (const sdbus::Error&) {
-    return com::RPC_E_DISCONNECTED;
+  } catch (const sdbus::Error& error) {
+    return TransportFailure(error);
   }
   return hr;
 }

@@ -23,6 +23,14 @@ ReadArrayFunction ReadArray() {
   return function;
 }
 
+// And its array append (sd_bus_message_append_array(3)).
+using AppendArrayFunction = int (*)(void* message, char type, const void* data, std::size_t size);
+AppendArrayFunction AppendArray() {
+  static const auto function =
+      reinterpret_cast<AppendArrayFunction>(::dlsym(RTLD_DEFAULT, "sd_bus_message_append_array"));
+  return function;
+}
+
 // The library's message handle, which sdbus::Message keeps to itself.
 struct RawMessage : sdbus::Message {
   static void* Of(const sdbus::Message& message) { return message.*(&RawMessage::msg_); }
@@ -30,23 +38,38 @@ struct RawMessage : sdbus::Message {
 
 }  // namespace
 
-void ReadWireBstr(sdbus::Message& message, WireBstr& text) {
+std::optional<std::span<const std::byte>> ReadArrayInPlace(sdbus::Message& message, char type) {
   const ReadArrayFunction read_array = ReadArray();
-  if (read_array == nullptr) {
+  if (read_array == nullptr) return std::nullopt;
+  const void* data = nullptr;
+  std::size_t size = 0;
+  if (read_array(RawMessage::Of(message), type, &data, &size) < 0) {
+    throw sdbus::Error("org.freedesktop.DBus.Error.InvalidArgs", "not an array of the expected type");
+  }
+  return std::span<const std::byte>(static_cast<const std::byte*>(data), size);
+}
+
+bool AppendArrayInPlace(sdbus::Message& message, char type, std::span<const std::byte> data) {
+  const AppendArrayFunction append_array = AppendArray();
+  if (append_array == nullptr) return false;
+  if (append_array(RawMessage::Of(message), type, data.data(), data.size()) < 0) {
+    throw sdbus::Error("org.freedesktop.DBus.Error.InvalidArgs", "the array cannot be appended");
+  }
+  return true;
+}
+
+void ReadWireBstr(sdbus::Message& message, WireBstr& text) {
+  if (ReadArray() == nullptr) {
     message >> text;
     return;
   }
   if (!message.enterStruct("baq")) throw sdbus::Error("org.freedesktop.DBus.Error.InvalidArgs", "not a text");
   bool null = true;
   message >> null;
-  const void* data = nullptr;
-  std::size_t size = 0;
-  if (read_array(RawMessage::Of(message), 'q', &data, &size) < 0) {
-    throw sdbus::Error("org.freedesktop.DBus.Error.InvalidArgs", "not a text");
-  }
+  const auto data = *ReadArrayInPlace(message, 'q');
   auto& units = std::get<1>(text);
-  units.resize(size / sizeof(std::uint16_t));
-  if (!units.empty()) std::memcpy(units.data(), data, units.size() * sizeof(std::uint16_t));
+  units.resize(data.size() / sizeof(std::uint16_t));
+  if (!units.empty()) std::memcpy(units.data(), data.data(), units.size() * sizeof(std::uint16_t));
   std::get<0>(text) = null;
   message.exitStruct();
 }

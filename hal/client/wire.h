@@ -3,7 +3,10 @@
 
 #include <sdbus-c++/sdbus-c++.h>
 
+#include <cstddef>
 #include <cstdint>
+#include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -20,10 +23,27 @@ using WireVariant = sdbus::Struct<bool, std::uint16_t, std::int64_t, WireBstr, s
 // A shared buffer named by a call: (name, size, memory file).
 using WireBuffer = sdbus::Struct<std::vector<std::uint16_t>, std::uint64_t, sdbus::UnixFd>;
 
+// A call the other side could not take now, and that may be sent again
+// (RPC_E_SERVERCALL_RETRYLATER): the service's answer while it holds all it may
+// for the caller, and the client's reading of a bus that refused to pass the
+// call on for want of room.
+inline constexpr com::HRESULT kRetryLater = static_cast<com::HRESULT>(0x8001010Au);
+
 // The command a control-code word names (bits 0-7): a standard code is decided
 // on it alone, whatever its value and flag bits hold; -1 for a non-standard
 // code (bit 31 set), which names none.
 std::int32_t CommandOf(std::int32_t code_word);
+
+// The array of fixed-size elements of `type` ('y' bytes, 'q' UTF-16 units) at
+// the message's read position, in place: valid while the message is, nothing
+// copied, so that a reader can weigh it before taking it. Nothing when the bus
+// library offers no in-place read (the position is then unchanged). Throws
+// sdbus::Error when the message holds no such array there.
+std::optional<std::span<const std::byte>> ReadArrayInPlace(sdbus::Message& message, char type);
+
+// Appends `data` as an array of fixed-size elements of `type` in one piece
+// where the bus library allows (false otherwise, nothing appended).
+bool AppendArrayInPlace(sdbus::Message& message, char type, std::span<const std::byte> data);
 
 // Reads a WireBstr at the message's read position in one piece where the bus
 // library allows (unit by unit otherwise): a long text costs the reading thread

@@ -4,6 +4,7 @@
 #include <sdbus-c++/sdbus-c++.h>
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <variant>
 #include <vector>
@@ -42,17 +43,27 @@ struct ParsedCall {
   CallArguments arguments;
   // In the call queue's units: one, and one more for each kCostUnit of text or bytes.
   std::uint64_t cost = 1;
-  // Units of text and bytes the call carries, for its connection's pace.
+  // Units of text and bytes the call carries (names of attachments too), for
+  // its connection's pace.
   std::uint64_t units = 0;
-  // Set when the call is refused before it is queued.
+  // Bytes of its arguments the service holds while the call is in flight.
+  std::uint64_t bytes = 0;
+  // Set when the call is refused before it is queued; its arguments are then not taken.
   com::HRESULT refusal = com::S_OK;
 };
 
-// Reads the arguments of `member`. Attachments the call cannot use are closed
-// here (the message's own copies go with the message), so that a waiting call
-// holds no more descriptors than it needs; a text longer than any document of
-// the stack, or a byte array longer than any transfer, refuses the call.
+// Decides on a call whose size is known (its `units`, `bytes` and `cost` are
+// set; nothing of it is copied yet): S_OK takes it, any other value refuses it.
+using AdmitCall = std::function<com::HRESULT(const ParsedCall& measured)>;
+
+// Reads the arguments of `member`. Texts and arrays are first weighed where they
+// lie in the message: a text longer than any document of the stack, a byte
+// array longer than any transfer, a buffer name longer than a file mapping's, or
+// more attachments than a message may carry refuse the call, and so does
+// `admit`; a refused call's arguments are never copied. Attachments the call
+// cannot use are closed here (the message's own copies go with the message), so
+// that a waiting call holds no more descriptors than it needs.
 // Throws sdbus::Error when the message does not hold what the member takes.
-ParsedCall ParseCall(sdbus::MethodCall& call, const std::string& member);
+ParsedCall ParseCall(sdbus::MethodCall& call, const std::string& member, const AdmitCall& admit);
 
 }  // namespace pw::hal::service

@@ -6,6 +6,7 @@
 
 #include "call_pacer.h"
 #include "platform/com/hresult.h"
+#include "wire.h"
 
 namespace pw::hal::service {
 
@@ -21,15 +22,37 @@ struct CallLimits {
   std::size_t queued_per_client = 16;
   std::size_t queued_per_account = 32;
   std::size_t queued_total = 256;
+  // Places beyond the bound in all (each for waiting and for held calls) that
+  // only an account with no call waiting or held may take: one user can be
+  // many accounts (subordinate uids, rootless containers), and eight of them
+  // fill every place in all, yet another account's first call still finds
+  // room. Its next ones queue behind it within the bound in all.
+  std::size_t queued_reserve = 16;
+  // Bytes of arguments an account's calls hold in the service while they are
+  // held back, wait or are served, and of all accounts together: the largest
+  // call (a byte array of kMaxCallBytes and three of the longest texts) and
+  // then some fit an account at once; far more would only sit in the service's
+  // memory. An account with nothing in flight may pass the bound in all by
+  // the reserve.
+  std::uint64_t bytes_in_flight_per_account = std::uint64_t{4} << 20;
+  std::uint64_t bytes_in_flight_total = std::uint64_t{32} << 20;
+  std::uint64_t bytes_in_flight_reserve = std::uint64_t{4} << 20;
   // Scanner objects alive.
   std::size_t objects_per_client = 16;
   std::size_t objects_per_account = 64;
   std::size_t objects_total = 512;
+  // Objects beyond the bound in all for accounts that hold fewer than
+  // `objects_reserved_each` (what a client of the stack makes: one, the panel
+  // beside a scan two).
+  std::size_t objects_reserve = 32;
+  std::size_t objects_reserved_each = 2;
   // Objects that have the device open (code 14 until code 15), each holding
   // the device's descriptors.
   std::size_t opened_per_client = 4;
   std::size_t opened_per_account = 8;
   std::size_t opened_total = 64;
+  // Opens beyond the bound in all for accounts that have none open.
+  std::size_t opened_reserve = 8;
   // Buffers code 20 keeps open, each a descriptor of the service's: a client
   // reads into a raster and a metadata buffer per side, so four are what a
   // scan needs. The bounds in all leave the service's 4,096 descriptors room
@@ -39,6 +62,9 @@ struct CallLimits {
   std::size_t buffers_per_object = 16;
   std::size_t buffers_per_account = 64;
   std::size_t buffers_total = 512;
+  // Buffers beyond the bound in all for accounts that keep fewer than a scan's four.
+  std::size_t buffers_reserve = 64;
+  std::size_t buffers_reserved_each = 4;
   // Shared memory an account's objects hold through code 16: the largest one
   // allocation code 16 takes, so that no object's request that passes alone
   // is refused for want of the account's room.
@@ -69,12 +95,30 @@ inline constexpr std::size_t kMaxTextUnits = 64 * 1024;
 // array would only be held in the service's memory while its call waits.
 inline constexpr std::size_t kMaxCallBytes = std::size_t{1} << 20;
 
+// The longest buffer name a call may carry, in UTF-16 units: a buffer is a
+// named file mapping, and no kernel object's name is longer than MAX_PATH
+// (the stack's own buffers' names are below 100). A longer name names no
+// buffer, and would only be held while its call waits.
+inline constexpr std::size_t kMaxNameUnits = 260;
+
+// The most attachments a call may carry: the system bus passes at most 16
+// descriptors with a message, and a call names each buffer once.
+inline constexpr std::size_t kMaxAttachments = 16;
+
+// Whether one more of something fits where `of_account` of it are the
+// account's and `total` are taken in all: within the bound in all, or, for an
+// account that holds fewer than `reserved_each`, within `reserve` beyond it.
+inline bool FitsInAll(std::uint64_t of_account, std::uint64_t total, std::uint64_t bound, std::uint64_t reserve,
+                      std::uint64_t reserved_each = 1) {
+  return total < bound || (of_account < reserved_each && total < bound + reserve);
+}
+
 // A call costs the service thread one turn plus one for each this many units
 // of text or bytes it carries: a client whose calls cost more is served less often.
 inline constexpr std::size_t kCostUnit = 8 * 1024;
 
 // The service holds all it may for this client now; a later call may pass.
-inline constexpr com::HRESULT kBusyRefusal = static_cast<com::HRESULT>(0x8001010Au);  // RPC_E_SERVERCALL_RETRYLATER
+inline constexpr com::HRESULT kBusyRefusal = bus::kRetryLater;
 // The client (or its account) holds as many objects or open devices as it may.
 inline constexpr com::HRESULT kQuotaRefusal = com::HRESULT_FROM_WIN32(1816);  // ERROR_NOT_ENOUGH_QUOTA
 

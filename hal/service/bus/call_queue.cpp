@@ -4,55 +4,72 @@
 #include <algorithm>
 #include <utility>
 
+#include "call_limits.h"
+
 namespace pw::hal::service {
 
-bool CallQueue::Push(QueuedCall& call) {
+namespace {
+
+// The entry of `entries` that has had the least service.
+template <typename Map>
+typename Map::iterator LeastServed(Map& entries) {
+  return std::min_element(entries.begin(), entries.end(),
+                          [](const auto& a, const auto& b) { return a.second.served < b.second.served; });
+}
+
+}  // namespace
+
+bool CallQueue::Push(QueuedCall& call, bool holds_elsewhere) {
   std::lock_guard guard(lock_);
   if (closed_) return false;
   const bool own_work = call.client.empty();
-  auto found = clients_.find(call.client);
+  const std::uint64_t key = own_work ? kOwnWork : call.account;
+  auto account = accounts_.find(key);
   if (!own_work) {
-    if (size_ >= bounds_.total) return false;
-    if (found != clients_.end() && found->second.calls.size() >= bounds_.per_client) return false;
-    const auto account = of_account_.find(call.account);
-    if (account != of_account_.end() && account->second >= bounds_.per_account) return false;
-    ++of_account_[call.account];
+    const std::size_t of_account = account == accounts_.end() ? 0 : account->second.size;
+    if (!FitsInAll(of_account + (holds_elsewhere ? 1 : 0), size_, bounds_.total, bounds_.reserve)) return false;
+    if (of_account >= bounds_.per_account) return false;
+    if (account != accounts_.end()) {
+      const auto client = account->second.clients.find(call.client);
+      if (client != account->second.clients.end() && client->second.calls.size() >= bounds_.per_client) return false;
+    }
   }
-  if (found == clients_.end()) found = clients_.emplace(call.client, Client{{}, clock_}).first;
-  found->second.calls.push_back(std::move(call));
+  if (account == accounts_.end()) account = accounts_.emplace(key, Account{{}, 0, clock_, 0}).first;
+  Account& of = account->second;
+  auto client = of.clients.find(call.client);
+  if (client == of.clients.end()) client = of.clients.emplace(call.client, Client{{}, of.clock}).first;
+  client->second.calls.push_back(std::move(call));
+  ++of.size;
   ++size_;
   return true;
 }
 
 std::optional<QueuedCall> CallQueue::Pop() {
   std::lock_guard guard(lock_);
-  if (closed_ || clients_.empty()) return std::nullopt;
-  const auto next = std::min_element(clients_.begin(), clients_.end(), [](const auto& a, const auto& b) {
-    return a.second.served < b.second.served;
-  });
-  Client& client = next->second;
-  QueuedCall call = std::move(client.calls.front());
-  client.calls.pop_front();
+  if (closed_ || accounts_.empty()) return std::nullopt;
+  const auto account = LeastServed(accounts_);
+  Account& of = account->second;
+  const auto client = LeastServed(of.clients);
+  QueuedCall call = std::move(client->second.calls.front());
+  client->second.calls.pop_front();
   --size_;
-  if (!call.client.empty()) {
-    if (const auto account = of_account_.find(call.account); account != of_account_.end() && --account->second == 0) {
-      of_account_.erase(account);
-    }
-  }
-  clock_ = std::max(clock_, client.served);
-  client.served += std::max<std::uint64_t>(call.cost, 1);
-  // A client without waiting calls keeps no place: it starts again at the clock.
-  if (client.calls.empty()) clients_.erase(next);
+  const std::uint64_t cost = std::max<std::uint64_t>(call.cost, 1);
+  clock_ = std::max(clock_, of.served);
+  of.served += cost;
+  of.clock = std::max(of.clock, client->second.served);
+  client->second.served += cost;
+  // A client or an account without waiting calls keeps no place: it starts again at the clock.
+  if (client->second.calls.empty()) of.clients.erase(client);
+  if (--of.size == 0) accounts_.erase(account);
   return call;
 }
 
 void CallQueue::Close() {
-  std::map<std::string, Client> dropped;
+  std::map<std::uint64_t, Account> dropped;
   {
     std::lock_guard guard(lock_);
     closed_ = true;
-    dropped.swap(clients_);
-    of_account_.clear();
+    dropped.swap(accounts_);
     size_ = 0;
   }
   // Destroyed outside the lock: a call's answer may refer to anything.
@@ -61,6 +78,12 @@ void CallQueue::Close() {
 std::size_t CallQueue::Size() {
   std::lock_guard guard(lock_);
   return size_;
+}
+
+std::size_t CallQueue::WaitingOf(std::uint32_t account) {
+  std::lock_guard guard(lock_);
+  const auto found = accounts_.find(account);
+  return found == accounts_.end() ? 0 : found->second.size;
 }
 
 }  // namespace pw::hal::service

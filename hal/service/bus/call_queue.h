@@ -22,42 +22,59 @@ struct QueuedCall {
   std::uint32_t account = 0;
 };
 
-// Calls of one client are served in the order they came; between clients the
-// one that has had the least service so far goes next, so a client of costly
-// calls cannot starve another's scan. The service's own work is never refused.
+// Calls of one client are served in the order they came; between accounts
+// the one that has had the least service so far goes next, and within an
+// account its client that has had the least, so that neither a client of
+// costly calls nor an account of many connections can starve another's scan.
+// The service's own work is never refused, and shares as an account of its own.
 class CallQueue {
  public:
   struct Bounds {
     std::size_t per_client = 16;
     std::size_t total = 256;
     std::size_t per_account = 32;
+    // Places beyond `total` for an account with nothing waiting (CallLimits).
+    std::size_t reserve = 16;
   };
   explicit CallQueue(Bounds bounds) : bounds_(bounds) {}
   CallQueue(const CallQueue&) = delete;
   CallQueue& operator=(const CallQueue&) = delete;
 
-  // Any thread. False (the call untouched) when its client, its account or the queue is full, or closed.
-  bool Push(QueuedCall& call);
+  // Any thread. False (the call untouched) when its client, its account or the
+  // queue is full, or closed. `holds_elsewhere`: the account has calls held
+  // back before the queue, so that it takes no place of the reserve.
+  bool Push(QueuedCall& call, bool holds_elsewhere = false);
   // The next call to serve; nothing when empty or closed.
   std::optional<QueuedCall> Pop();
   // Drops what waits, on the caller's thread, and refuses all later calls.
   void Close();
   std::size_t Size();
+  // Any thread: `account`'s calls waiting.
+  std::size_t WaitingOf(std::uint32_t account);
 
  private:
   struct Client {
     std::deque<QueuedCall> calls;
-    // Service had so far, in cost units, measured on the queue's clock.
+    // Service had so far, in cost units, measured on its account's clock.
     std::uint64_t served = 0;
   };
+  struct Account {
+    std::map<std::string, Client> clients;
+    std::size_t size = 0;
+    // Service had so far, in cost units, measured on the queue's clock.
+    std::uint64_t served = 0;
+    // What its last served client had had: a client that comes (back) starts
+    // here, neither ahead of the account's others nor owed for its idle time.
+    std::uint64_t clock = 0;
+  };
+  // The service's own work's account: no account has this id ((uid_t) -1).
+  static constexpr std::uint64_t kOwnWork = 0xFFFFFFFFu;
 
   std::mutex lock_;
   Bounds bounds_;
-  std::map<std::string, Client> clients_;
-  std::map<std::uint32_t, std::size_t> of_account_;
+  std::map<std::uint64_t, Account> accounts_;
   std::size_t size_ = 0;
-  // What the last served client had had: a client that comes (back) starts
-  // here, neither ahead of those waiting nor owed for its idle time.
+  // What the last served account had had, as an account's clock for its clients.
   std::uint64_t clock_ = 0;
   bool closed_ = false;
 };

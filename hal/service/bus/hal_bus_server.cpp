@@ -1,6 +1,8 @@
 // The HAL service's D-Bus objects: what runs on the bus thread and what on the service thread.
 #include "hal_bus_server.h"
 
+#include <algorithm>
+
 #include "bus_name.h"
 #include "wire.h"
 #include "hal/kelhal.h"
@@ -11,6 +13,8 @@ namespace pw::hal::service {
 namespace {
 
 constexpr const char* kMethodCreate = "CreateInstance";
+// A credential query the bus fails (it can, while it is flooded) is asked this often in all.
+constexpr int kCredentialTries = 3;
 
 }  // namespace
 
@@ -18,7 +22,8 @@ HalBusServer::HalBusServer(CKELHALServiceModuleT& module, platform::sync::Thread
                            CallLimits limits)
     : module_(module), service_queue_(std::move(service_queue)), limits_(limits),
       calls_(std::make_shared<CallQueue>(
-          CallQueue::Bounds{limits.queued_per_client, limits.queued_total, limits.queued_per_account})),
+          CallQueue::Bounds{limits.queued_per_client, limits.queued_total, limits.queued_per_account,
+                            limits.queued_reserve})),
       pacer_(limits.pacing) {}
 
 HalBusServer::~HalBusServer() { Stop(); }
@@ -56,6 +61,8 @@ void HalBusServer::Stop() {
   held_.clear();
   held_of_account_.clear();
   held_count_ = 0;
+  in_flight_of_account_.clear();
+  in_flight_total_ = 0;
   objects_.clear();
   retired_.clear();
   bus_driver_.reset();
@@ -67,7 +74,7 @@ void HalBusServer::Stop() {
 bool HalBusServer::Enqueue(const std::string& client, std::uint64_t cost, std::function<void()> serve,
                            std::uint32_t account) {
   QueuedCall call{client, cost, std::move(serve), account};
-  if (!calls_->Push(call)) return false;
+  if (!calls_->Push(call, held_of_account_.contains(account))) return false;
   // One turn of the service thread per queued call; the queue decides whose.
   service_queue_.Post([calls = calls_] {
     if (auto next = calls->Pop()) next->serve();
@@ -85,6 +92,7 @@ void HalBusServer::Reply(const Call& call, const Values&... values) {
       // The caller has gone; its objects go with its name.
     }
     if (!call->client.empty()) pacer_.Charge(call->client, call->answer_units, CallPacer::Clock::now());
+    ReleaseInFlight(*call);
     Answered(call->path);
   });
 }
@@ -113,7 +121,8 @@ bool HalBusServer::AdmitObject(const std::string& owner, std::uint32_t account) 
   auto& of_client = objects_of_client_[owner];
   auto& of_account = objects_of_account_[account];
   if (of_client >= limits_.objects_per_client || of_account >= limits_.objects_per_account ||
-      object_count_ >= limits_.objects_total) {
+      !FitsInAll(of_account, object_count_, limits_.objects_total, limits_.objects_reserve,
+                 limits_.objects_reserved_each)) {
     if (of_client == 0) objects_of_client_.erase(owner);
     if (of_account == 0) objects_of_account_.erase(account);
     return false;
@@ -142,20 +151,38 @@ void HalBusServer::OnCreateInstance(sdbus::MethodCall call) {
     ReplyFailure(shared, com::E_NOINTERFACE);
     return;
   }
-  const std::string owner = call.getSender();
-  std::uint32_t caller_pid = 0;
-  std::uint32_t account = 0;
-  try {
-    caller_pid = static_cast<std::uint32_t>(call.getCredsPid());
-    account = static_cast<std::uint32_t>(call.getCredsEuid());
-  } catch (const sdbus::Error&) {
-    caller_pid = 0;
-  }
-  if (caller_pid == 0) {
-    // A caller the bus cannot vouch for gets nothing.
-    ReplyFailure(shared, com::E_ACCESSDENIED);
-    return;
-  }
+  AskCredentials(shared, call.getSender(), kCredentialTries);
+}
+
+void HalBusServer::AskCredentials(const Call& call, const std::string& owner, int tries) {
+  // Asked without waiting: the bus thread goes on draining the bus meanwhile.
+  bus_driver_->callMethodAsync("GetConnectionCredentials")
+      .onInterface("org.freedesktop.DBus")
+      .withArguments(owner)
+      .uponReplyInvoke([this, call, owner, tries](const sdbus::Error* error,  // NOLINT: sdbus's callback shape
+                                                  std::map<std::string, sdbus::Variant> credentials) {
+        if (error != nullptr) {
+          // The bus did not answer who the caller is; that says nothing against the caller.
+          if (tries > 1) return AskCredentials(call, owner, tries - 1);
+          return ReplyFailure(call, kBusyRefusal);
+        }
+        const auto value = [&credentials](const char* name) -> std::uint32_t {
+          const auto found = credentials.find(name);
+          return found != credentials.end() && found->second.containsValueOfType<std::uint32_t>()
+                     ? found->second.get<std::uint32_t>()
+                     : 0;
+        };
+        const std::uint32_t caller_pid = value("ProcessID");
+        if (caller_pid == 0 || !credentials.contains("UnixUserID")) {
+          // A caller the bus cannot vouch for gets nothing.
+          return ReplyFailure(call, com::E_ACCESSDENIED);
+        }
+        CreateInstanceFor(call, owner, caller_pid, value("UnixUserID"));
+      });
+}
+
+void HalBusServer::CreateInstanceFor(const Call& shared, const std::string& owner, std::uint32_t caller_pid,
+                                     std::uint32_t account) {
   if (!AdmitObject(owner, account)) {
     ReplyFailure(shared, kQuotaRefusal);
     return;
@@ -209,9 +236,22 @@ void HalBusServer::OnScannerCall(sdbus::MethodCall call) {
     return;
   }
   shared->account = found->second.account;
+  shared->wants_answer = !call.doesntExpectReply();
+  const auto now = CallPacer::Clock::now();
+  std::optional<CallPacer::Clock::time_point> when;
+  bool hold = false;
   ParsedCall parsed;
   try {
-    parsed = ParseCall(call, member);
+    // Weighed before anything of it is copied: a flood refused here costs the
+    // bus thread little more than reading the message off the bus.
+    parsed = ParseCall(call, member, [&](const ParsedCall& measured) {
+      when = pacer_.Admit(sender, measured.units, now);
+      // Behind a call of its own that is held back, a call waits too, whatever its pace.
+      hold = *when > now || held_.contains(sender);
+      if (!MayHaveInFlight(shared->account, measured.bytes)) return kBusyRefusal;
+      if (hold && !MayHold(sender, shared->account)) return kBusyRefusal;
+      return com::S_OK;
+    });
   } catch (const sdbus::Error& error) {
     try {
       call.createErrorReply(error).send();
@@ -220,30 +260,58 @@ void HalBusServer::OnScannerCall(sdbus::MethodCall call) {
     Answered(path);
     return;
   }
-  // A refused call keeps nothing of what it carried while it waits for its turn.
-  if (com::SUCCEEDED(parsed.refusal)) shared->arguments = std::move(parsed.arguments);
-  Paced(shared, parsed.units, [this, shared, refusal = parsed.refusal, cost = parsed.cost] {
-    Admitted(shared, refusal, cost);
-  });
+  // A call refused for its own bounds passed through the bus all the same.
+  if (!when) when = pacer_.Admit(sender, parsed.units, now);
+  if (com::FAILED(parsed.refusal)) {
+    RefuseAt(shared, parsed.refusal, *when);
+    return;
+  }
+  shared->arguments = std::move(parsed.arguments);
+  shared->in_flight = parsed.bytes;
+  in_flight_of_account_[shared->account] += parsed.bytes;
+  in_flight_total_ += parsed.bytes;
+  auto go = [this, shared, cost = parsed.cost] { Admitted(shared, cost); };
+  if (hold) {
+    Hold(shared, *when, std::move(go));
+  } else {
+    go();
+  }
 }
 
-void HalBusServer::Paced(const Call& call, std::uint64_t units, std::function<void()> go) {
-  const auto held = held_.find(call->client);
+bool HalBusServer::MayHold(const std::string& client, std::uint32_t account) const {
+  const auto held = held_.find(client);
   const std::size_t held_of_client = held == held_.end() ? 0 : held->second.size();
-  const auto of_account = held_of_account_.find(call->account);
+  const auto of_account = held_of_account_.find(account);
   const std::size_t held_of_account = of_account == held_of_account_.end() ? 0 : of_account->second;
-  if (held_of_client >= limits_.queued_per_client || held_of_account >= limits_.queued_per_account ||
-      held_count_ >= limits_.queued_total) {
-    ReplyFailure(call, kBusyRefusal);
-    return;
+  return held_of_client < limits_.queued_per_client && held_of_account < limits_.queued_per_account &&
+         FitsInAll(held_of_account + calls_->WaitingOf(account), held_count_, limits_.queued_total,
+                   limits_.queued_reserve);
+}
+
+bool HalBusServer::MayHaveInFlight(std::uint32_t account, std::uint64_t bytes) const {
+  const auto found = in_flight_of_account_.find(account);
+  const std::uint64_t of_account = found == in_flight_of_account_.end() ? 0 : found->second;
+  const std::uint64_t room = of_account == 0 ? limits_.bytes_in_flight_total + limits_.bytes_in_flight_reserve
+                                             : limits_.bytes_in_flight_total;
+  return of_account + bytes <= limits_.bytes_in_flight_per_account && in_flight_total_ + bytes <= room;
+}
+
+void HalBusServer::ReleaseInFlight(PendingCall& call) {
+  if (call.in_flight == 0) return;
+  if (const auto found = in_flight_of_account_.find(call.account); found != in_flight_of_account_.end()) {
+    found->second -= std::min(found->second, call.in_flight);
+    if (found->second == 0) in_flight_of_account_.erase(found);
   }
-  const auto now = CallPacer::Clock::now();
-  const auto when = pacer_.Admit(call->client, units, now);
-  // Behind a call of its own that is held back, a call waits too, whatever its pace.
-  if (held_of_client == 0 && when <= now) {
-    go();
-    return;
-  }
+  in_flight_total_ -= std::min(in_flight_total_, call.in_flight);
+  call.in_flight = 0;
+}
+
+void HalBusServer::RefuseAt(const Call& call, com::HRESULT hr, CallPacer::Clock::time_point when) {
+  if (!call->wants_answer || when <= CallPacer::Clock::now()) return ReplyFailure(call, hr);
+  loop_->PostAt(when, [this, call, hr] { ReplyFailure(call, hr); });
+}
+
+void HalBusServer::Hold(const Call& call, CallPacer::Clock::time_point when, std::function<void()> go) {
   const std::uint64_t id = next_held_++;
   held_[call->client].emplace(id, HeldCall{call, std::move(go)});
   ++held_of_account_[call->account];
@@ -276,16 +344,15 @@ void HalBusServer::DropHeldOf(const std::string& client) {
   for (const auto& [id, held] : of_client->second) ids.push_back(id);
   for (const auto id : ids) {
     // No answer goes to a client that has left; the object it came to may go once none is owed.
-    if (auto taken = TakeHeld(client, id)) Answered(taken->call->path);
+    if (auto taken = TakeHeld(client, id)) {
+      ReleaseInFlight(*taken->call);
+      Answered(taken->call->path);
+    }
   }
 }
 
-void HalBusServer::Admitted(const Call& call, com::HRESULT refusal, std::uint64_t cost) {
-  if (com::FAILED(refusal)) {
-    ReplyFailure(call, refusal);
-    return;
-  }
-  if (!Enqueue(call->client, cost, [this, call] { Serve(call); })) {
+void HalBusServer::Admitted(const Call& call, std::uint64_t cost) {
+  if (!Enqueue(call->client, cost, [this, call] { Serve(call); }, call->account)) {
     ReplyFailure(call, kBusyRefusal);
     return;
   }
@@ -331,7 +398,7 @@ bool HalBusServer::MayKeepBuffer(const Instance& instance) const {
     if (other.account == instance.account) of_account += other.buffers;
   }
   return instance.buffers < limits_.buffers_per_object && of_account < limits_.buffers_per_account &&
-         total < limits_.buffers_total;
+         FitsInAll(of_account, total, limits_.buffers_total, limits_.buffers_reserve, limits_.buffers_reserved_each);
 }
 
 bool HalBusServer::MayPin(const Instance& instance, std::uint64_t bytes) const {
@@ -354,7 +421,7 @@ bool HalBusServer::MayOpen(const Instance& instance) const {
     if (other.account == instance.account) ++of_account;
   }
   return of_client < limits_.opened_per_client && of_account < limits_.opened_per_account &&
-         total < limits_.opened_total;
+         FitsInAll(of_account, total, limits_.opened_total, limits_.opened_reserve);
 }
 
 void HalBusServer::Serve(const Call& call) {

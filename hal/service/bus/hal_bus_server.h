@@ -76,6 +76,10 @@ class HalBusServer {
     std::string client;
     std::uint64_t answer_units = 0;
     std::uint32_t account = 0;
+    // Bytes of its arguments counted in flight for its account until it is answered.
+    std::uint64_t in_flight = 0;
+    // A call sent without asking for an answer gets none, refused or not.
+    bool wants_answer = true;
   };
   using Call = std::shared_ptr<PendingCall>;
   // A call held back for its client's pace, and what runs it when its turn comes.
@@ -91,20 +95,32 @@ class HalBusServer {
 
   // Bus thread.
   void OnCreateInstance(sdbus::MethodCall call);
+  // Asks the bus who `owner` is (its process and account), then makes its
+  // instance; a query that fails is asked again, then the call is answered busy.
+  void AskCredentials(const Call& call, const std::string& owner, int tries);
+  void CreateInstanceFor(const Call& call, const std::string& owner, std::uint32_t caller_pid,
+                         std::uint32_t account);
   void OnScannerCall(sdbus::MethodCall call);
   // Queues `serve` for the service thread in `client`'s turn; false when the
   // client, its account or the service has as many calls waiting as it may.
   bool Enqueue(const std::string& client, std::uint64_t cost, std::function<void()> serve, std::uint32_t account = 0);
-  // Runs `go` now when `call`'s client is within its pace and has no call held
-  // back, else once its turn comes; refuses the call when the client, its
-  // account or the service holds back as many as may wait.
-  void Paced(const Call& call, std::uint64_t units, std::function<void()> go);
+  // Whether `client` of `account` may have one more call held back for its pace.
+  bool MayHold(const std::string& client, std::uint32_t account) const;
+  // Whether `account` may have `bytes` more of arguments in flight.
+  bool MayHaveInFlight(std::uint32_t account, std::uint64_t bytes) const;
+  void ReleaseInFlight(PendingCall& call);
+  // Runs `go` once `when` has come, after the client's calls held before it.
+  void Hold(const Call& call, CallPacer::Clock::time_point when, std::function<void()> go);
+  // Answers `hr` no sooner than `when`, the time the call's pace would have let
+  // it go: a client that sends again at once when refused passes through the
+  // bus no faster than its pace.
+  void RefuseAt(const Call& call, com::HRESULT hr, CallPacer::Clock::time_point when);
   // The held call `id` of `client`, taken off the held ones; nothing when it was dropped.
   std::optional<HeldCall> TakeHeld(const std::string& client, std::uint64_t id);
   // The client left: its held calls go unanswered, and keep nothing.
   void DropHeldOf(const std::string& client);
-  // A call whose turn has come: refused as it was read, or queued for the service thread.
-  void Admitted(const Call& call, com::HRESULT refusal, std::uint64_t cost);
+  // A call whose turn has come: queued for the service thread, or refused when it is full.
+  void Admitted(const Call& call, std::uint64_t cost);
   bool AdmitObject(const std::string& owner, std::uint32_t account);
   void ReleaseAdmission(const std::string& owner, std::uint32_t account);
   void AddScannerObject(const std::string& path, const std::string& owner, std::uint32_t account);
@@ -157,6 +173,9 @@ class HalBusServer {
   std::map<std::uint32_t, std::size_t> held_of_account_;
   std::size_t held_count_ = 0;
   std::uint64_t next_held_ = 1;
+  // Bytes of arguments of calls in flight (held, waiting or served), by account and in all.
+  std::map<std::uint32_t, std::uint64_t> in_flight_of_account_;
+  std::uint64_t in_flight_total_ = 0;
   // Service thread's.
   std::map<std::string, Instance> instances_;
   std::map<std::string, std::uint64_t> spaces_;

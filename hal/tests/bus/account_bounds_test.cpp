@@ -163,8 +163,8 @@ TEST_F(AccountBoundsTest, OneAccountsFloodLeavesAnotherAccountRoomAndGoesWithIts
           connections[c]->Send({}, array);
         }
       }
-      // Answered only once the calls before it were held or refused: its places are full.
-      if (connections[c]->Ask() != static_cast<std::int32_t>(service::kBusyRefusal)) return 2;
+      // More than its places: once all are taken in, its places are full.
+      connections[c]->TakenIn();
     }
     const char byte = 1;
     if (::write(flooded_write.get(), &byte, 1) != 1) return 3;
@@ -188,9 +188,148 @@ TEST_F(AccountBoundsTest, OneAccountsFloodLeavesAnotherAccountRoomAndGoesWithIts
   EXPECT_EQ(after_flood.Start().Wait(30s), 0);
 }
 
-// A byte array beyond the largest transfer a control code makes is refused as
-// it arrives; one of that size goes through.
-TEST_F(AccountBoundsTest, AByteArrayBeyondTheLargestTransferIsRefused) {
+// Connections of one account keeping 17 calls each outstanding with a byte
+// array of the most a call may carry, and sending again as soon as one is
+// answered: the service copied every array byte by byte before refusing the
+// call, and answered a refusal at once, so the bus's queue toward it filled
+// and the bus refused root's calls itself (LimitsExceeded). The tests' bus has
+// the system bus's bounds (127 MiB queued toward a connection).
+TEST_F(AccountBoundsTest, AFloodOfTheLargestCallsLeavesTheBusToAnotherAccountsBatch) {
+  constexpr int kConnections = 10;
+  constexpr int kOutstanding = 17;
+  int flooding[2];
+  ASSERT_EQ(::pipe(flooding), 0);
+  platform::UniqueFd flooding_read(flooding[0]);
+  platform::UniqueFd flooding_write(flooding[1]);
+  OtherAccountProcess flooder([&] {
+    flooding_read.reset();
+    std::vector<std::unique_ptr<FloodConnection>> connections;
+    for (int c = 0; c < kConnections; ++c) {
+      connections.push_back(std::make_unique<FloodConnection>());
+      if (!connections.back()->Create()) return 1;
+    }
+    const auto largest = ByteArray(service::kMaxCallBytes);
+    for (auto& connection : connections) connection->KeepSending(kOutstanding, {}, largest);
+    const char byte = 1;
+    if (::write(flooding_write.get(), &byte, 1) != 1) return 3;
+    ::pause();
+    return 0;
+  });
+  ASSERT_NO_FATAL_FAILURE(Start({}));
+  ChildProcess& flood = flooder.Start();
+  flooding_write.reset();
+  char byte = 0;
+  ASSERT_EQ(::read(flooding_read.get(), &byte, 1), 1) << "the flood did not start";
+  // The flood's first round is on its way to the service.
+  std::this_thread::sleep_for(500ms);
+
+  RawHalClient root;
+  try {
+    const auto [created, path] = root.CreateInstance();
+    ASSERT_EQ(created, com::S_OK);
+    for (int i = 0; i < 20; ++i) ASSERT_EQ(root.Control(path, KELHAL_CC_RESERVED_2), com::S_OK) << "call " << i;
+  } catch (const sdbus::Error& error) {
+    ADD_FAILURE() << "the bus refused root's call: " << error.getName() << ": " << error.getMessage();
+  }
+  flood.Kill();
+}
+
+// Eight accounts (one user can be many) each filling its share
+// filled every place in all, since each account's share was an eighth of all:
+// a ninth account could make no object, and its calls that waited for their
+// pace were refused. An account that holds nothing finds the reserve.
+TEST_F(AccountBoundsTest, EightAccountsFloodingLeaveANinthRoomForItsBatch) {
+  constexpr int kAccounts = 8;
+  // Accounts the system knows (daemon, bin, ...): the bus refuses one it cannot look up.
+  constexpr uid_t kFirstAccount = 1;
+  service::CallLimits limits;
+  // A flood call of 2,000 units waits a tenth of a second for its pace, root's
+  // calls of 100 units five milliseconds each: every call is held back.
+  limits.pacing = {20'000, 1};
+  limits.queued_per_client = 4;
+  limits.queued_per_account = 4;
+  limits.queued_total = kAccounts * 4;
+  limits.objects_per_account = 2;
+  limits.objects_total = kAccounts * 2;
+  int flooded[2];
+  ASSERT_EQ(::pipe(flooded), 0);
+  platform::UniqueFd flooded_read(flooded[0]);
+  platform::UniqueFd flooded_write(flooded[1]);
+  std::vector<std::unique_ptr<OtherAccountProcess>> flooders;
+  for (int a = 0; a < kAccounts; ++a) {
+    flooders.push_back(std::make_unique<OtherAccountProcess>(
+        [&] {
+          flooded_read.reset();
+          FloodConnection connections[2];
+          for (auto& connection : connections) {
+            if (!connection.Create()) return 1;
+          }
+          const std::u16string text(2000, u'x');
+          // More than the account's places, taken in before it says so.
+          for (auto& connection : connections) {
+            for (int i = 0; i < 6; ++i) connection.Send(text);
+            connection.TakenIn();
+          }
+          const char byte = 1;
+          if (::write(flooded_write.get(), &byte, 1) != 1) return 3;
+          // And on, faster than the places empty.
+          for (;;) {
+            for (auto& connection : connections) connection.Send(text);
+            std::this_thread::sleep_for(10ms);
+          }
+        },
+        kFirstAccount + a));
+  }
+  ASSERT_NO_FATAL_FAILURE(Start(limits));
+  std::vector<ChildProcess*> running;
+  for (auto& flooder : flooders) running.push_back(&flooder->Start());
+  flooded_write.reset();
+  for (int a = 0; a < kAccounts; ++a) {
+    char byte = 0;
+    if (::read(flooded_read.get(), &byte, 1) != 1) {
+      for (auto* flooder : running) ADD_FAILURE() << "flood: " << flooder->Wait(100ms).value_or(-1);
+      FAIL() << "flood " << a << " did not fill its places";
+    }
+  }
+
+  RawHalClient root;
+  const auto [created, path] = root.CreateInstance();
+  ASSERT_EQ(created, com::S_OK);
+  const std::u16string text(100, u'r');
+  for (int i = 0; i < 20; ++i) ASSERT_EQ(root.Control(path, KELHAL_CC_RESERVED_2, text), com::S_OK) << "call " << i;
+  for (auto* flooder : running) flooder->Kill();
+}
+
+// A buffer name of any length was kept with a waiting call, uncounted: a held
+// call's names count toward its account's bytes in flight and its pace. A call
+// refused for that is answered when its pace would have let it go, not at once.
+TEST_F(AccountBoundsTest, AHeldCallsNamesCountAndARefusalComesAtItsPace) {
+  service::CallLimits limits;
+  limits.pacing = {1000, 1};
+  // One call with the longest name fits in flight, two do not.
+  limits.bytes_in_flight_per_account = 3 * service::kMaxNameUnits;
+  ASSERT_NO_FATAL_FAILURE(Start(limits));
+  RawHalClient client;
+  const auto [hr, path] = client.CreateInstance();
+  ASSERT_EQ(hr, com::S_OK);
+  const std::u16string longest(service::kMaxNameUnits, u'n');
+  const platform::UniqueFd file = SealedFile(4096);
+  const auto attached = [&](const std::u16string& name) {
+    return std::vector<bus::WireBuffer>{bus::WireBuffer{bus::UnitsOf(name), 4096, sdbus::UnixFd(file.get())}};
+  };
+  // The first is held back for its name's units; the second finds its account's bytes taken.
+  client.SendControl(path, KELHAL_CC_RESERVED_1, attached(longest));
+  const auto sent = std::chrono::steady_clock::now();
+  EXPECT_EQ(client.Control(path, KELHAL_CC_RESERVED_1, {}, attached(longest)),
+            static_cast<std::int32_t>(service::kBusyRefusal));
+  // Both names' pace: 520 units at 1,000 a second.
+  EXPECT_GE(std::chrono::steady_clock::now() - sent, 450ms);
+}
+
+// A byte array beyond the largest transfer a control code makes, or a buffer
+// name beyond the longest a file mapping has (code 20 kept one of 12 million
+// units), is refused as it arrives; one of that size goes through.
+TEST_F(AccountBoundsTest, AByteArrayOrABufferNameBeyondItsBoundIsRefused) {
   service::CallLimits limits;
   // No wait for the pace: the refusal comes when the call's turn does.
   limits.pacing = {1u << 30, 1u << 30};
@@ -202,6 +341,9 @@ TEST_F(AccountBoundsTest, AByteArrayBeyondTheLargestTransferIsRefused) {
   const auto longer = ByteArray(service::kMaxCallBytes + 1);
   EXPECT_EQ(client.Control(path, KELHAL_CC_WRITE_TO_LCD, {}, {}, nullptr, &largest), com::S_OK);
   EXPECT_EQ(client.Control(path, KELHAL_CC_WRITE_TO_LCD, {}, {}, nullptr, &longer), com::E_INVALIDARG);
+  const std::u16string longest_name(service::kMaxNameUnits, u'n');
+  EXPECT_EQ(OpenBuffer(client, path, longest_name + u"n"), com::E_INVALIDARG);
+  EXPECT_EQ(OpenBuffer(client, path, longest_name), com::S_OK);
 }
 
 // Opens that wait for the device let the service serve other calls meanwhile;
@@ -260,14 +402,17 @@ TEST_F(AccountBoundsTest, BuffersKeptByCode20AreBoundedPerObjectPerAccountAndInA
   limits.buffers_per_object = 2;
   limits.buffers_per_account = 3;
   limits.buffers_total = 4;
+  limits.buffers_reserve = 1;
   // The other account's processes are forked before the service's threads start.
   OtherAccountProcess other([] {
     RawHalClient client;
     const auto [hr, own] = client.CreateInstance();
     if (hr != com::S_OK) return 1;
     if (OpenBuffer(client, own, u"C1") != com::S_OK) return 2;
-    // The service's bound in all.
-    return OpenBuffer(client, own, u"C2") == static_cast<std::int32_t>(service::kQuotaRefusal) ? 0 : 3;
+    // Beyond the bound in all, the reserve of an account that keeps fewer than a scan's buffers.
+    if (OpenBuffer(client, own, u"C2") != com::S_OK) return 3;
+    // And that is taken too.
+    return OpenBuffer(client, own, u"C3") == static_cast<std::int32_t>(service::kQuotaRefusal) ? 0 : 4;
   });
   OtherAccountProcess again([] {
     RawHalClient client;

@@ -1,6 +1,7 @@
 // Another local account on the private bus: a real one (nobody's uid), in a process of its own, for tests that run as root.
 #pragma once
 
+#include <grp.h>
 #include <sys/types.h>
 #include <unistd.h>
 
@@ -31,15 +32,22 @@ inline void OpenPrivateBusToEveryAccount() {
       << "<busconfig><policy context=\"default\"><allow user=\"*\"/></policy></busconfig>\n";
 }
 
-// Runs `body` in a process of the other account; its exit code is body's (100: the account could not be taken).
-inline pw::testing::ChildProcess AsOtherAccount(std::function<int()> body) {
-  return pw::testing::ChildProcess::Fork([body = std::move(body)] {
-    if (::setresgid(kOtherAccount, kOtherAccount, kOtherAccount) != 0 ||
-        ::setresuid(kOtherAccount, kOtherAccount, kOtherAccount) != 0) {
+// Runs `body` in a process of `account` (any uid: the bus knows accounts by
+// number, as it knows a container's or a subordinate uid); its exit code is
+// body's (100: the account could not be taken).
+inline pw::testing::ChildProcess AsAccount(uid_t account, std::function<int()> body) {
+  return pw::testing::ChildProcess::Fork([account, body = std::move(body)] {
+    if (::setgroups(0, nullptr) != 0 || ::setresgid(account, account, account) != 0 ||
+        ::setresuid(account, account, account) != 0) {
       return 100;
     }
     return body();
   });
+}
+
+// Runs `body` in a process of the other account, as AsAccount.
+inline pw::testing::ChildProcess AsOtherAccount(std::function<int()> body) {
+  return AsAccount(kOtherAccount, std::move(body));
 }
 
 // A process of the other account forked before this process starts the threads
@@ -48,9 +56,9 @@ inline pw::testing::ChildProcess AsOtherAccount(std::function<int()> body) {
 // once Start lets it.
 class OtherAccountProcess {
  public:
-  explicit OtherAccountProcess(std::function<int()> body)
+  explicit OtherAccountProcess(std::function<int()> body, uid_t account = kOtherAccount)
       : gate_(std::make_unique<pw::testing::StartGate>()),
-        process_(AsOtherAccount([gate = gate_.get(), body = std::move(body)] { return gate->Wait() ? body() : 101; })) {}
+        process_(AsAccount(account, [gate = gate_.get(), body = std::move(body)] { return gate->Wait() ? body() : 101; })) {}
 
   pw::testing::ChildProcess& Start() {
     gate_->Open(1);
