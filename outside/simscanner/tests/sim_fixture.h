@@ -5,6 +5,7 @@
 
 #include <memory>
 
+#include "fresh_root.h"
 #include "simscanner/sim_server.h"
 #include "wire_client.h"
 
@@ -72,6 +73,10 @@ class SimTest : public ::testing::Test {
     FAIL() << "the lamp never got ready";
   }
 
+  // The device's NVRAM and socket live under the root: each case meets a device
+  // fresh from the factory, whatever ran before it in this process. First, so
+  // that it outlives the server and the client.
+  pw::hal::testing::FreshRoot root_;
   std::unique_ptr<SimServer> server_;
   std::optional<WireClient> client_;
 };

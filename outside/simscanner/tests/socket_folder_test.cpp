@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "fresh_root.h"
 #include "platform/root.h"
 #include "simscanner/sim_server.h"
 
@@ -29,13 +30,14 @@ DeviceOptions Serial(const char* serial) {
   return options;
 }
 
+// Each case in a root of its own: the folders another account owns, or a link
+// left in the folder's place, go with it and never meet a later server.
 class DeviceSocket : public ::testing::Test {
  protected:
-  void SetUp() override {
-    fs::remove_all(SocketFolder());
-    fs::create_directories(SocketFolder());
-  }
+  void SetUp() override { fs::create_directories(SocketFolder()); }
   void TearDown() override { SetSocketBoundHookForTesting({}); }
+
+  pw::hal::testing::FreshRoot root_;
 };
 
 TEST_F(DeviceSocket, EveryAccountMayOpenTheDeviceSocket) {
