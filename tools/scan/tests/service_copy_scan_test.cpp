@@ -42,8 +42,9 @@ fs::path Root() { return std::getenv("PW5150_ROOT"); }
 class ServiceCopyScan : public ::testing::Test {
  protected:
   void SetUp() override {
-    // Another account reaches the scan root as it reaches /var/lib/pw5150.
-    ASSERT_EQ(::chmod(Root().c_str(), 0755), 0);
+    // Another account reaches the scan root as it reaches /var/lib/pw5150,
+    // through the program's root that holds this case's.
+    for (const fs::path& folder : {Root().parent_path(), Root()}) ASSERT_EQ(::chmod(folder.c_str(), 0755), 0) << folder;
     simulator_ = ChildProcess::Spawn(BuildOutput("outside/simscanner/pw5150-simd"), {"--serial", kSerial});
     const fs::path socket = Root() / "objects" / "simscanner" / (std::string(kSerial) + ".sock");
     for (int i = 0; i < 200 && !fs::exists(socket); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
