@@ -1,8 +1,11 @@
-// Entries another local account leaves in the shared objects folder.
+// Entries another local account tries to put in root's shared objects folder.
 #include "foreign_entries.h"
 
-#include <filesystem>
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
 #include <fcntl.h>
+#include <filesystem>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -10,11 +13,13 @@
 #include <utility>
 
 #include "platform/root.h"
+#include "platform/sync/last_error.h"
 #include "platform/sync/named_event.h"
 #include "platform/sync/named_semaphore.h"
+#include "platform/sync/shared_namespace.h"
 #include "platform/text.h"
 #include "platform/unique_fd.h"
-#include "support/util/device_on.h"
+#include "platform/win_error.h"
 
 namespace pw::testing {
 
@@ -22,119 +27,151 @@ namespace {
 
 namespace fs = std::filesystem;
 namespace sync = platform::sync;
+using devinstall::SharedObjectNames;
 using platform::UniqueFd;
+
+constexpr std::string_view kGlobalPrefix = "Global\\";
+constexpr uid_t kOtherAccount = 65534;
 
 fs::path GlobalFolder() { return platform::AreaFolder(platform::Area::Objects) / "global"; }
 
 // The file of a global object name with this extension (".obj", ".tok").
 fs::path FileOf(const std::string& name, const char* extension) {
-  return GlobalFolder() / (platform::EncodeNameComponent(name.substr(std::string("Global\\").size())) + extension);
+  return GlobalFolder() / (platform::EncodeNameComponent(name.substr(kGlobalPrefix.size())) + extension);
 }
 
-int HoldToken(const std::string& name) {
+// Made to be held as the locks' tokens were; how many were made.
+int MakeTokens(const SharedObjectNames& n) {
   static std::vector<UniqueFd> held;
-  UniqueFd fd(::open(FileOf(name, ".tok").c_str(), O_RDONLY | O_CREAT | O_CLOEXEC, 0666));
-  if (!fd || ::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) return 1;
-  held.push_back(std::move(fd));
-  return 0;
+  int made = 0;
+  for (const std::string* name : {&n.device_lock, &n.access_lock}) {
+    UniqueFd fd(::open(FileOf(*name, ".tok").c_str(), O_RDONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
+    if (!fd) continue;
+    ++made;
+    ::flock(fd.get(), LOCK_EX | LOCK_NB);
+    held.push_back(std::move(fd));
+  }
+  return made;
 }
 
-// Made through the platform's own creates, as this account's own scan would, and held.
-int MakeWholeObjects(const ObjectNames& names) {
-  static sync::NamedSemaphore lock;
-  static sync::NamedEvent access, online;
-  lock = sync::NamedSemaphore::Create(names.device_lock, sync::SemaphoreOptions{1, 1});
+// The scan's own objects under the shared names with `prefix` in place of
+// "Global\\", and how many of them were made anew (not opened).
+struct ScanObjects {
+  sync::NamedSemaphore lock;
+  sync::NamedEvent access, online;
+  int made = 0;
+};
+
+ScanObjects MakeObjects(const SharedObjectNames& n, const std::string& prefix) {
+  const auto renamed = [&](const std::string& name) { return prefix + name.substr(kGlobalPrefix.size()); };
+  ScanObjects objects;
+  const auto count = [&](bool valid) { objects.made += valid && sync::LastError() != win::ERROR_ALREADY_EXISTS; };
+  objects.lock = sync::NamedSemaphore::Create(renamed(n.device_lock), sync::SemaphoreOptions{1, 1});
+  count(objects.lock.IsValid());
   sync::EventOptions access_options{sync::ResetMode::Auto, true};
   access_options.lock_like = true;
-  access = sync::NamedEvent::Create(names.access_event, access_options);
+  objects.access = sync::NamedEvent::Create(renamed(n.access_lock), access_options);
+  count(objects.access.IsValid());
   // Clear and kept so: a root process that adopted it found the scanner never online.
-  online = sync::NamedEvent::Create(names.online_event, sync::EventOptions{sync::ResetMode::Manual, false});
-  if (!lock || !access || !online) return 1;
-  return lock.Wait(0) == 0 && access.Wait(0) == 0 ? 0 : 2;
+  objects.online = sync::NamedEvent::Create(renamed(n.online_event), sync::EventOptions{sync::ResetMode::Manual, false});
+  count(objects.online.IsValid());
+  return objects;
+}
+
+// Through the platform's own creates, as this account's own scan would: in
+// root's folder they make nothing; in the account's own namespace the same
+// names are its own objects, made and held while root scans.
+int MakeWholeObjects(const SharedObjectNames& n) {
+  if (const int made = MakeObjects(n, std::string(kGlobalPrefix)).made; made != 0) return made;
+  static ScanObjects own;
+  own = MakeObjects(n, "Local\\");
+  if (own.made != 3) return 9;
+  return own.lock.Wait(0) == win::WAIT_OBJECT_0 && own.access.Wait(0) == win::WAIT_OBJECT_0 ? 0 : 8;
 }
 
 int LinkAll(const std::vector<fs::path>& files) {
-  for (const fs::path& file : files) {
-    if (::symlink("/nonexistent", file.c_str()) != 0) return 1;
-  }
-  return 0;
+  return static_cast<int>(std::count_if(files.begin(), files.end(), [](const fs::path& file) {
+    return ::symlink("/nonexistent", file.c_str()) == 0;
+  }));
 }
 
 int MakeFolders(const std::vector<fs::path>& files) {
-  for (const fs::path& file : files) {
-    if (::mkdir(file.c_str(), 0777) != 0) return 1;
-    if (!UniqueFd(::open((file / "kept").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666))) return 2;
-  }
-  return 0;
+  return static_cast<int>(
+      std::count_if(files.begin(), files.end(), [](const fs::path& file) { return ::mkdir(file.c_str(), 0777) == 0; }));
 }
 
-std::vector<fs::path> ObjectFiles(const ObjectNames& n) {
-  return {FileOf(n.device_lock, ".obj"), FileOf(n.access_event, ".obj"), FileOf(n.online_event, ".obj")};
+std::vector<fs::path> ObjectFiles(const SharedObjectNames& n) {
+  return {FileOf(n.device_lock, ".obj"), FileOf(n.access_lock, ".obj"), FileOf(n.online_event, ".obj")};
+}
+
+std::string Describe(const std::string& name, const struct stat& info) {
+  char mode[16];
+  std::snprintf(mode, sizeof mode, "%o", static_cast<unsigned>(info.st_mode));
+  return name + " ino=" + std::to_string(info.st_ino) + " mode=" + mode + " uid=" + std::to_string(info.st_uid) +
+         " size=" + std::to_string(info.st_size);
 }
 
 }  // namespace
 
-ObjectNames ScanObjectNames(const std::string& device_path, const std::string& serial) {
-  ObjectNames names;
-  names.device_lock = "Global\\PW5150LLD_" + serial;
-  names.access_event = "Global\\CVDrv2006ACCESS";
-  for (const char c : device_path) {
-    if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) names.access_event += c;
-  }
-  names.online_event =
-      *platform::Utf16ToUtf8(*support::DeviceOnEventName(*platform::Utf8ToUtf16(device_path)));
-  return names;
-}
-
-const std::vector<Leaving>& Leavings() {
-  static const std::vector<Leaving> leavings = {
-      {"HeldTokens", [](const ObjectNames& n) { return HoldToken(n.device_lock) + HoldToken(n.access_event); }},
+const std::vector<Planting>& Plantings() {
+  static const std::vector<Planting> plantings = {
+      {"HeldTokens", MakeTokens},
       {"WholeObjects", MakeWholeObjects},
-      {"Links", [](const ObjectNames& n) { return LinkAll(ObjectFiles(n)); }},
-      {"Folders", [](const ObjectNames& n) { return MakeFolders(ObjectFiles(n)); }},
+      {"Links", [](const SharedObjectNames& n) { return LinkAll(ObjectFiles(n)); }},
+      {"Folders", [](const SharedObjectNames& n) { return MakeFolders(ObjectFiles(n)); }},
       {"TokenLinksAndFolders",
-       [](const ObjectNames& n) {
-         return LinkAll({FileOf(n.device_lock, ".tok")}) + MakeFolders({FileOf(n.access_event, ".tok")});
+       [](const SharedObjectNames& n) {
+         return LinkAll({FileOf(n.device_lock, ".tok")}) + MakeFolders({FileOf(n.access_lock, ".tok")});
        }},
   };
-  return leavings;
+  return plantings;
 }
 
-void OpenSharedFolderToAll() {
-  const fs::path objects = platform::AreaFolder(platform::Area::Objects);
-  fs::create_directories(objects);
-  for (const fs::path& folder : {objects.parent_path(), objects}) {
-    fs::permissions(folder, fs::perms::group_exec | fs::perms::others_exec, fs::perm_options::add);
+bool LayOutSharedFolderAsInstalled() {
+  const fs::path objects = platform::EnsureAreaFolder(platform::Area::Objects);
+  // The temporary root above it is closed to every other account.
+  fs::permissions(objects.parent_path(), fs::perms::group_exec | fs::perms::others_exec, fs::perm_options::add);
+  fs::permissions(objects, fs::perms::all | fs::perms::sticky_bit);
+  return sync::SharedNamespaceRoleOfThisProcess() == sync::SharedNamespaceRole::Maker;
+}
+
+std::vector<std::string> SharedFolderListing() {
+  std::vector<std::string> listing;
+  struct stat info {};
+  if (::lstat(GlobalFolder().c_str(), &info) != 0) return {"no shared folder"};
+  listing.push_back(Describe(".", info));
+  std::vector<std::string> entries;
+  for (const fs::directory_entry& entry : fs::directory_iterator(GlobalFolder())) {
+    if (::lstat(entry.path().c_str(), &info) == 0) entries.push_back(Describe(entry.path().filename().string(), info));
   }
-  ::mkdir(GlobalFolder().c_str(), 01777);
-  ::chmod(GlobalFolder().c_str(), 01777);
+  std::sort(entries.begin(), entries.end());
+  listing.insert(listing.end(), entries.begin(), entries.end());
+  return listing;
 }
 
-LeftByAnotherAccount::LeftByAnotherAccount(const Leaving& leaving, ObjectNames names) : names_(std::move(names)) {
+PlantedByAnotherAccount::PlantedByAnotherAccount(const Planting& planting, SharedObjectNames names) {
   int ready[2];
   if (::pipe(ready) != 0) return;
   UniqueFd ready_read(ready[0]), ready_write(ready[1]);
   other_ = ChildProcess::Fork([&]() -> int {
-    if (::setresgid(65534, 65534, 65534) != 0 || ::setresuid(65534, 65534, 65534) != 0) return 10;
-    if (const int failed = leaving.leave(names_); failed != 0) return 20 + failed;
-    if (::write(ready_write.get(), "x", 1) != 1) return 11;
+    if (::setresgid(kOtherAccount, kOtherAccount, kOtherAccount) != 0 ||
+        ::setresuid(kOtherAccount, kOtherAccount, kOtherAccount) != 0) {
+      return 10;
+    }
+    // Only an account that reaches root's folder shows that the folder refuses it.
+    if (!UniqueFd(::open(GlobalFolder().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC))) return 11;
+    if (const int failed = planting.plant(names); failed != 0) return 20 + failed;
+    if (::write(ready_write.get(), "x", 1) != 1) return 12;
     for (;;) ::pause();
   });
   ready_write.reset();
   char c = 0;
-  if (::read(ready_read.get(), &c, 1) != 1) other_.reset();
-}
-
-LeftByAnotherAccount::~LeftByAnotherAccount() {
-  other_.reset();
-  // Root may remove what others made in the sticky folder: the links and
-  // folders, the objects left whole, and the tokens they were held by.
-  for (const std::string* name : {&names_.device_lock, &names_.access_event, &names_.online_event}) {
-    for (const char* extension : {".obj", ".tok"}) {
-      std::error_code ignored;
-      fs::remove_all(FileOf(*name, extension), ignored);
-    }
+  if (::read(ready_read.get(), &c, 1) == 1) {
+    outcome_ = 0;
+    return;
   }
+  outcome_ = other_->Wait(std::chrono::seconds(30)).value_or(-1);
+  other_.reset();
 }
 
 }  // namespace pw::testing

@@ -1,4 +1,4 @@
-// What another local account can leave under the names of root's objects, left by a real process of that account.
+// What another local account tries to put under the names of root's shared objects, tried by a real process of that account.
 #pragma once
 
 #include <functional>
@@ -7,51 +7,52 @@
 #include <string>
 #include <vector>
 
+#include "shared_objects.h"
 #include "testing/child_process.h"
 
 namespace pw::testing {
 
-// The global names root makes to use one scanner, as object names.
-struct ObjectNames {
-  std::string device_lock;   // the LLD's count-1 semaphore
-  std::string access_event;  // the engine's lock-like access event
-  std::string online_event;  // the device-online event only its maker may set
-};
-
-ObjectNames ScanObjectNames(const std::string& device_path, const std::string& serial);
-
-// One thing another account leaves, from a process that keeps what it took;
-// `leave` answers 0 when all was left.
-struct Leaving {
+// One way another account once left entries under the names of root's
+// objects. `plant` answers 0 when root's folder refused every entry and what
+// the account may make for itself was made, else what went otherwise.
+struct Planting {
   const char* what;
-  std::function<int(const ObjectNames&)> leave;
+  std::function<int(const devinstall::SharedObjectNames&)> plant;
 };
-inline void PrintTo(const Leaving& leaving, std::ostream* out) { *out << leaving.what; }
+inline void PrintTo(const Planting& planting, std::ostream* out) { *out << planting.what; }
 
-// Held tokens, whole objects made first, links and folders under the objects'
-// names, links and folders under their tokens' names.
-const std::vector<Leaving>& Leavings();
+// Tokens made to be held, whole objects through the platform's own creates
+// (and the same objects in the account's own namespace, which are its own),
+// links and folders under the objects' names, a link and a folder under their
+// tokens' names.
+const std::vector<Planting>& Plantings();
 
-// Opens the shared objects folder to every account, as installed (/run/pw5150/global).
-void OpenSharedFolderToAll();
+// Lays the objects area out as installed (/run/pw5150): every account enters
+// it and makes its own namespace there, and root has made the shared folder,
+// which root alone writes. False when root could not make it.
+bool LayOutSharedFolderAsInstalled();
 
-// What a process of account 65534 left under `names`, kept while this lives:
-// that process stays (holding what it took) until the end, when it is killed
-// and every entry under the names is removed, so that the next case meets
-// only what it left itself.
-class LeftByAnotherAccount {
+// Each entry of root's shared folder (and the folder itself) with what shows
+// that it was replaced or changed hands.
+std::vector<std::string> SharedFolderListing();
+
+// The attempt of a process of account 65534 to plant under `names`. That
+// process stays, holding whatever it made of its own, until this goes, so
+// that root meets it while it scans.
+class PlantedByAnotherAccount {
  public:
-  LeftByAnotherAccount(const Leaving& leaving, ObjectNames names);
-  ~LeftByAnotherAccount();
-  LeftByAnotherAccount(const LeftByAnotherAccount&) = delete;
-  LeftByAnotherAccount& operator=(const LeftByAnotherAccount&) = delete;
+  PlantedByAnotherAccount(const Planting& planting, devinstall::SharedObjectNames names);
+  PlantedByAnotherAccount(const PlantedByAnotherAccount&) = delete;
+  PlantedByAnotherAccount& operator=(const PlantedByAnotherAccount&) = delete;
 
-  // Whether everything was left (false with the process reaped when not).
-  bool left() const { return other_.has_value(); }
+  // 0 when the attempt went as `Planting::plant` expects, else its exit status
+  // (the process is then reaped): 10-12 when the account could not become
+  // itself or reach root's folder, 20 + the plant's answer otherwise.
+  int outcome() const { return outcome_; }
 
  private:
-  ObjectNames names_;
   std::optional<ChildProcess> other_;
+  int outcome_ = -1;
 };
 
 }  // namespace pw::testing

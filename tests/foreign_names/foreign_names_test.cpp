@@ -1,4 +1,4 @@
-// Root's scans through the LLD and the engine against whatever another local account left under the names of root's objects.
+// Root's scans through the LLD and the engine after another local account tried to plant under the names of root's objects.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -41,28 +41,34 @@ RunResult Scan(const std::string& serial, const std::string& args) {
   return run;
 }
 
-// Where `leaving` stands among all that is left: a number that names its case.
-std::size_t CaseNumber(const Leaving& leaving) {
-  const std::vector<Leaving>& all = Leavings();
-  return static_cast<std::size_t>(std::find_if(all.begin(), all.end(), [&](const Leaving& one) {
-                                    return std::string_view(one.what) == leaving.what;
+// Where `planting` stands among them all: a number that names its case.
+std::size_t CaseNumber(const Planting& planting) {
+  const std::vector<Planting>& all = Plantings();
+  return static_cast<std::size_t>(std::find_if(all.begin(), all.end(), [&](const Planting& one) {
+                                    return std::string_view(one.what) == planting.what;
                                   }) - all.begin());
 }
 
-class ForeignNames : public ::testing::TestWithParam<Leaving> {};
+class ForeignNames : public ::testing::TestWithParam<Planting> {};
 
-// Each thing left once failed every later root scan of the scanner at its
-// open, through the LLD and through the engine alike, until it went.
-TEST_P(ForeignNames, RootScansThroughTheLldAndTheEngineComplete) {
+// Each thing another account left under the names of root's objects once
+// failed every later root scan of the scanner at its open, through the LLD and
+// the engine alike. Root's shared folder now refuses it: nothing appears
+// there, and root's scans complete. The names are free when the account tries
+// (root's scan makes its objects and they go with it), so that only the
+// folder's rights stand in its way.
+TEST_P(ForeignNames, RootsFolderRefusesThemAndRootScansThroughTheLldAndTheEngine) {
   if (::geteuid() != 0) GTEST_SKIP() << "needs root to act as another account";
-  OpenSharedFolderToAll();
+  ASSERT_TRUE(LayOutSharedFolderAsInstalled()) << "root could not make its shared folder";
   // Each case its own scanner and page folders: run whole, one process meets
   // them all, and no case may find what another left or wrote.
   const std::string serial = "FOREIGN" + std::to_string(CaseNumber(GetParam()));
   const std::string path =
       platform::stillimage::BuildDevicePath({simscanner::kVendorId, simscanner::kProductId, serial});
-  const LeftByAnotherAccount other(GetParam(), ScanObjectNames(path, serial));
-  ASSERT_TRUE(other.left()) << "the other account could not leave " << GetParam().what;
+  const std::vector<std::string> before = SharedFolderListing();
+  const PlantedByAnotherAccount other(GetParam(), devinstall::SharedObjectsOf(path));
+  ASSERT_EQ(other.outcome(), 0) << "the other account's attempt at " << GetParam().what << " did not go as expected";
+  EXPECT_EQ(SharedFolderListing(), before);
 
   const std::filesystem::path pages =
       platform::AreaFolder(platform::Area::Objects).parent_path() / "pages" / GetParam().what;
@@ -75,8 +81,8 @@ TEST_P(ForeignNames, RootScansThroughTheLldAndTheEngineComplete) {
   EXPECT_THAT(engine.output, HasSubstr("2 page(s) of 1 sheet(s) written"));
 }
 
-INSTANTIATE_TEST_SUITE_P(LeftByAnotherAccount, ForeignNames, ::testing::ValuesIn(Leavings()),
-                         [](const ::testing::TestParamInfo<Leaving>& info) { return std::string(info.param.what); });
+INSTANTIATE_TEST_SUITE_P(PlantedByAnotherAccount, ForeignNames, ::testing::ValuesIn(Plantings()),
+                         [](const ::testing::TestParamInfo<Planting>& info) { return std::string(info.param.what); });
 
 }  // namespace
 }  // namespace pw::testing

@@ -127,10 +127,10 @@ TEST_F(HostileClientTest, AStopWithCallsWaitingEndsTheCopyCleanly) {
   ASSERT_NO_FATAL_FAILURE(StartService());
   // The copy hears nothing while stopped; the bus keeps the calls for it.
   Flood flood(kFloodClients);
-  ASSERT_EQ(::kill(service_->pid(), SIGSTOP), 0);
+  ASSERT_TRUE(service_->Signal(SIGSTOP));
   flood.Send(kCallsPerClient, 0);
-  ASSERT_EQ(::kill(service_->pid(), SIGTERM), 0);
-  ASSERT_EQ(::kill(service_->pid(), SIGCONT), 0);
+  ASSERT_TRUE(service_->Signal(SIGTERM));
+  ASSERT_TRUE(service_->Signal(SIGCONT));
   EXPECT_EQ(service_->Wait(kDeadline), 0);
 }
 

@@ -98,7 +98,7 @@ pid_t RunningServiceTest::CopyOnBus() {
 }
 
 std::optional<int> RunningServiceTest::StopService() {
-  if (!service_ || ::kill(service_->pid(), SIGTERM) != 0) return std::nullopt;
+  if (!service_ || !service_->Signal(SIGTERM)) return std::nullopt;
   return service_->Wait(kDeadline);
 }
 

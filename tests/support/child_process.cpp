@@ -86,9 +86,14 @@ std::optional<int> ChildProcess::Wait(std::chrono::milliseconds timeout) {
   }
 }
 
+bool ChildProcess::Signal(int signal) {
+  // Until it is collected, an ended child stays a zombie that keeps its pid.
+  return pid_ > 0 && ::kill(pid_, signal) == 0;
+}
+
 void ChildProcess::Kill() {
-  if (pid_ < 0) return;
-  ::kill(pid_, SIGKILL);
+  if (pid_ <= 0) return;
+  Signal(SIGKILL);
   int status = 0;
   waitpid(pid_, &status, 0);
   pid_ = -1;

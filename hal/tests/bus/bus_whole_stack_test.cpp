@@ -122,7 +122,7 @@ TEST_F(BusWholeStackTest, ADuplexJobOfTwoSheetsLandsInTheClientsBlocksByteForByt
   EXPECT_EQ(hal_->UnlockScanner(&status), com::S_OK);
   EXPECT_EQ(Control(KELHAL_CC_CLOSE_SCANNER), com::S_OK);
   hal_ = nullptr;
-  ASSERT_EQ(::kill(service.pid(), SIGTERM), 0);
+  ASSERT_TRUE(service.Signal(SIGTERM));
   EXPECT_EQ(service.Wait(std::chrono::seconds(30)), 0);
 }
 
@@ -146,11 +146,9 @@ TEST_F(BusWholeStackTest, TheServiceSeesItsDeviceAndStopsCleanlyOnTheStopSignal)
   }
   EXPECT_TRUE(online);
 
-  ASSERT_EQ(::kill(service.pid(), SIGHUP), 0);
-  // A copy the hang-up ended is reaped, and its pid reads -1, which kill()
-  // would take for every process this account may signal.
-  ASSERT_EQ(service.Wait(std::chrono::milliseconds(500)), std::nullopt);
-  ASSERT_EQ(::kill(service.pid(), SIGTERM), 0);
+  ASSERT_TRUE(service.Signal(SIGHUP));
+  ASSERT_EQ(service.Wait(std::chrono::milliseconds(500)), std::nullopt) << "the hang-up ended the copy";
+  ASSERT_TRUE(service.Signal(SIGTERM));
   EXPECT_EQ(service.Wait(std::chrono::seconds(30)), 0);
 }
 

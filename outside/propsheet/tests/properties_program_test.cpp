@@ -95,8 +95,7 @@ class VirtualDisplay {
   VirtualDisplay& operator=(const VirtualDisplay&) = delete;
   ~VirtualDisplay() {
     // Ended as asked, the server takes its lock and socket files with it.
-    if (!server_ || server_->pid() < 0) return;
-    ::kill(server_->pid(), SIGTERM);
+    if (!server_ || !server_->Signal(SIGTERM)) return;
     server_->Wait(std::chrono::seconds(10));
   }
 

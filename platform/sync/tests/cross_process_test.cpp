@@ -138,7 +138,7 @@ TEST(CrossProcessTest, AHolderThatDiesGivesTheLockBack) {
     });
     while (watch->ready.load() == 0) std::this_thread::yield();
     EXPECT_EQ(lock.Wait(0), WAIT_TIMEOUT);
-    ::kill(holder.pid(), SIGKILL);
+    EXPECT_TRUE(holder.Signal(SIGKILL));
     EXPECT_EQ(holder.Wait(kExitLimit), 128 + SIGKILL);
     EXPECT_EQ(lock.Wait(30000), WAIT_OBJECT_0);
   }
@@ -154,9 +154,11 @@ TEST(CrossProcessTest, AWaiterIsHandedTheLockWhenItsHolderDies) {
     for (;;) ::pause();
   });
   while (watch->ready.load() == 0) std::this_thread::yield();
-  std::thread killer([&] { ::kill(holder.pid(), SIGKILL); });
+  bool killed = false;
+  std::thread killer([&] { killed = holder.Signal(SIGKILL); });
   EXPECT_EQ(lock.Wait(30000), WAIT_OBJECT_0);  // already sleeping when the holder dies
   killer.join();
+  EXPECT_TRUE(killed);
 }
 
 TEST(CrossProcessTest, AnObjectDisappearsWithItsCreator) {

@@ -39,7 +39,7 @@ TEST(ScanInterrupt, ASignalMidScanKeepsOnlyWholePagesAndSaysWhere) {
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     ASSERT_TRUE(fs::exists(pages / "page-001-rear.png")) << LogText(log);
-    ASSERT_EQ(::kill(scan.pid(), c.signal), 0);
+    ASSERT_TRUE(scan.Signal(c.signal)) << LogText(log);
     ASSERT_EQ(scan.Wait(std::chrono::seconds(60)), c.exit_code) << LogText(log);
 
     std::uint32_t whole = 0;

@@ -158,7 +158,7 @@ TEST_F(ServiceCopyScan, AHeldScannerOrAServiceOutOfReachIsNamedAsSuch) {
     EXPECT_FALSE(fs::exists(Root() / "user" / c.what)) << c.what;
   }
   EXPECT_FALSE(first.Wait(std::chrono::milliseconds(0)).has_value()) << "root's scan ended before the others met it";
-  ASSERT_EQ(::kill(first.pid(), SIGINT), 0);
+  ASSERT_TRUE(first.Signal(SIGINT)) << LogText(root_log);
   EXPECT_EQ(first.Wait(std::chrono::seconds(60)), 130) << LogText(root_log);
 }
 

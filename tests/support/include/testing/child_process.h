@@ -36,6 +36,11 @@ class ChildProcess {
   // when a signal ended it); nullopt when it still runs.
   std::optional<int> Wait(std::chrono::milliseconds timeout);
   void Kill();
+  // Sends `signal` to the child; false when it is not there to signal. Once
+  // Wait or Kill has collected it, its pid is no longer the child's (and reads
+  // -1, which kill() takes for every process this account may signal): signal
+  // the child through this, never through kill(pid()).
+  bool Signal(int signal);
   pid_t pid() const { return pid_; }
 
  private:
