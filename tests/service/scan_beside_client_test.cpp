@@ -8,6 +8,10 @@
 #include <thread>
 #include <vector>
 
+#include "device_notifications.h"
+#include "platform/stillimage/device_path.h"
+#include "platform/sync/named_event.h"
+#include "platform/text.h"
 #include "program_run.h"
 #include "raw_hal_client.h"
 #include "scan_bus.h"
@@ -55,9 +59,11 @@ TEST_F(ScanBesideClient, ARunReachesItsScannerWhileAnotherClientHoldsAnObjectOfT
 }
 
 // An installed scanner whose copy the bus starts by itself, as a plain local
-// server that makes no device-online event: the scan names the scanner as
-// offline to its copy and what starts a copy that watches it.
-TEST_F(ScanBesideClient, AScanThroughAPlainLocalServerNamesTheOfflineScannerAndWhatStartsItsService) {
+// server that does not watch its scanner: the device-online event root's
+// set-up made says the scanner is there, and a scan through the copy works;
+// once the event says it is gone, the scan names the scanner as offline to its
+// copy and what starts a copy that watches it.
+TEST_F(ScanBesideClient, AScanThroughAPlainLocalServerWorksUntilTheOnlineEventSaysTheScannerIsGone) {
   ChildProcess simulator = ChildProcess::Spawn(PW5150_SIMD_PROGRAM, {"--serial", "OFFL0001", "--exec", "load 1"});
   const std::filesystem::path socket = Root() / "objects" / "simscanner" / "OFFL0001.sock";
   for (int i = 0; i < 2000 && !std::filesystem::exists(socket); ++i) {
@@ -71,11 +77,22 @@ TEST_F(ScanBesideClient, AScanThroughAPlainLocalServerNamesTheOfflineScannerAndW
     ASSERT_EQ(setup.Wait(std::chrono::seconds(30)), 0) << step.front();
   }
 
+  const std::filesystem::path present = Root() / "present.log";
+  EXPECT_EQ(Scan({"--device", "OFFL0001", "--output", (Root() / "present").string()}, present), 0) << LogText(present);
+  EXPECT_THAT(LogText(present), HasSubstr("2 page(s) of 1 sheet(s)"));
+
+  const auto path = pw::platform::Utf8ToUtf16(pw::platform::stillimage::BuildDevicePath({0xF0E5, 0x5150, "OFFL0001"}));
+  ASSERT_TRUE(path.has_value());
+  const auto online = pw::platform::sync::NamedEvent::Open(pw::hal::service::DeviceOnlineEventName(*path),
+                                                           pw::platform::sync::Access::All);
+  ASSERT_TRUE(online.IsValid());
+  ASSERT_TRUE(online.Reset());
+
   const std::filesystem::path log = Root() / "offline.log";
   EXPECT_EQ(Scan({"--device", "OFFL0001", "--output", (Root() / "pages").string()}, log), 1);
   const std::string copy = (Root() / "programfiles" / "PW5150HS_0000_0").string();
   EXPECT_THAT(LogText(log), HasSubstr("the scanner OFFL0001 counts as offline to its HAL service copy PW5150HS_0000_0"));
-  EXPECT_THAT(LogText(log), HasSubstr("Start PW5150HS_0000_0 as a service (" + copy + " & (no switch))"));
+  EXPECT_THAT(LogText(log), HasSubstr("Start PW5150HS_0000_0 as a service (" + copy + " run with no switch)"));
   EXPECT_THAT(LogText(log), Not(HasSubstr("0x80004005")));
   simulator.Kill();
 }

@@ -84,15 +84,10 @@ class SharedObjects : public ::testing::Test {
       fs::create_directories(Root() / folder);
       fs::permissions(Root() / folder, fs::perms::all | fs::perms::sticky_bit);
     }
-    const fs::path bin = Root() / "other/bin";
-    scan_copy_ = CopyForAnotherAccount(fs::relative(PW_SCAN_PROGRAM, BuildOutput("")).string(), bin);
-    const fs::path drivers = (bin / PW_DRIVERS_FROM_BINDIR).lexically_normal();
-    fs::create_directories(drivers);
+    fs::create_directories(Root() / "other");
     fs::permissions(Root() / "other", open_to_all);
-    for (const char* driver : {PW_ENGINE_FILE, PW_LLD_FILE}) {
-      CopyForAnotherAccount(fs::relative(driver, BuildOutput("")).string(), drivers);
-    }
-    for (fs::path up = drivers; up != Root() / "other"; up = up.parent_path()) fs::permissions(up, open_to_all);
+    scan_copy_ = CopyForAnotherAccount(PW_SCAN_PROGRAM, Root() / "other/bin",
+                                       {PW_ENGINE_FILE, PW_LLD_FILE});
   }
 
   void SetUp() override {

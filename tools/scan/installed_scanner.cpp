@@ -39,7 +39,7 @@ std::string NotAttached(const stillimage::DeviceInterface& device) {
 // system, the copy run with no switch under a root of its own.
 std::string ServiceStart(const std::string& copy, const std::string& instance, std::size_t digit) {
   const char* root = std::getenv("PW5150_ROOT");
-  if (root != nullptr && root[0] != '\0') return (support::ProgramFilesFolder() / copy).string() + " & (no switch)";
+  if (root != nullptr && root[0] != '\0') return (support::ProgramFilesFolder() / copy).string() + " run with no switch";
   return "sudo systemctl start pw5150hs@" + instance + "_" + std::to_string(digit) + ".service";
 }
 

@@ -114,7 +114,10 @@ int Serve(InstanceConfiguration configuration, bool started_by_bus) {
       const bool no_poll = NoButtonPoll();
       auto online = CreateDeviceOnlineEvent(symbolic_name);
       const bool present = IsOnLine(symbolic_name, module);
-      if (present && online.IsValid()) online.Set();
+      // The event may be older than this copy (the set-up makes it set, so that a
+      // scan without a service finds its scanner): it says what this copy found.
+      if (online.IsValid() && present) online.Set();
+      if (online.IsValid() && !present) online.Reset();
       controls.SetDeviceOnlineEvent(std::move(online));
       if (no_poll) return;
       own = std::make_unique<CKELHALScanner>(&module, symbolic_name, std::u16string(kLldFileName),

@@ -65,6 +65,22 @@ class BusWholeStackTest : public ::testing::Test {
     fresh_root_.reset();
   }
 
+  // Whether the copy took its bus name within 15 s: by then its service body
+  // has started, so its handlers are in place and its online event says what it found.
+  static bool CopyIsOnBus() {
+    auto connection = sdbus::createSessionBusConnectionWithAddress(service::PrivateBusAddress());
+    auto driver = sdbus::createProxy(*connection, "org.freedesktop.DBus", "/org/freedesktop/DBus");
+    bool on_bus = false;
+    for (int i = 0; i < 300 && !on_bus; ++i) {
+      driver->callMethod("NameHasOwner")
+          .onInterface("org.freedesktop.DBus")
+          .withArguments(bus::BusNameOf(kScannerCoclasses[0]))
+          .storeResultsTo(on_bus);
+      if (!on_bus) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return on_bus;
+  }
+
   HRESULT Control(std::int32_t code, const std::u16string& text_in = u"", com::VARIANT* in = nullptr) {
     Var none_in;
     Var out;
@@ -88,17 +104,7 @@ TEST_F(BusWholeStackTest, ADuplexJobOfTwoSheetsLandsInTheClientsBlocksByteForByt
   // call (the bus itself would start a plain local server, which has no
   // device-online event for the LLD).
   auto service = pw::testing::ChildProcess::Spawn(copy_, {});
-  auto connection = sdbus::createSessionBusConnectionWithAddress(service::PrivateBusAddress());
-  auto driver = sdbus::createProxy(*connection, "org.freedesktop.DBus", "/org/freedesktop/DBus");
-  bool on_bus = false;
-  for (int i = 0; i < 300 && !on_bus; ++i) {
-    driver->callMethod("NameHasOwner")
-        .onInterface("org.freedesktop.DBus")
-        .withArguments(bus::BusNameOf(kScannerCoclasses[0]))
-        .storeResultsTo(on_bus);
-    if (!on_bus) std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
-  ASSERT_TRUE(on_bus);
+  ASSERT_TRUE(CopyIsOnBus());
   ASSERT_EQ(com::CoCreateInstance(kScannerCoclasses[0], nullptr, com::CLSCTX_LOCAL_SERVER, IKELHAL::kIid,
                                   hal_.PutVoid()),
             com::S_OK);
@@ -137,6 +143,8 @@ TEST_F(BusWholeStackTest, TheServiceSeesItsDeviceAndStopsCleanlyOnTheStopSignal)
   ASSERT_EQ(key.GetString(u"SymbolicName", path), win::ERROR_SUCCESS);
 
   auto service = pw::testing::ChildProcess::Spawn(copy_, {});
+  // The install leaves the event set; the copy's own answer counts only once it runs.
+  ASSERT_TRUE(CopyIsOnBus());
   bool online = false;
   for (int i = 0; i < 300 && !online; ++i) {
     const auto event = platform::sync::NamedEvent::Open(service::DeviceOnlineEventName(path),
