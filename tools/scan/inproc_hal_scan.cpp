@@ -21,6 +21,7 @@
 #include "inproc_servers.h"
 #include "local_server_activator.h"
 #include "setup_lock.h"
+#include "stack_bus.h"
 #include "platform/com/activation.h"
 #include "platform/com/com_ptr.h"
 #include "platform/registry/registry.h"
@@ -39,9 +40,8 @@ namespace {
 std::set<std::string> NamesOnBus() {
   std::vector<std::string> names;
   try {
-    const std::string address = hal::bus::BusAddress();
-    const auto connection = address.empty() ? sdbus::createSystemBusConnection()
-                                            : sdbus::createSessionBusConnectionWithAddress(address);
+    const auto connection = hal::bus::ConnectToStackBus();
+    if (connection == nullptr) return {};
     sdbus::createProxy(*connection, "org.freedesktop.DBus", "/org/freedesktop/DBus")
         ->callMethod("ListNames")
         .onInterface("org.freedesktop.DBus")
