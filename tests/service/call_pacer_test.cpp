@@ -1,4 +1,4 @@
-// The pace of a connection or an account: a burst at once, then the rate; clients apart; idle time earns no more than the burst.
+// The per-connection pace: a burst at once, then the rate; clients apart; idle time earns no more than the burst.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -56,21 +56,6 @@ TEST(CallPacerTest, AnAnswersUnitsHoldBackTheClientsNextCall) {
   // Charging nothing to a client never seen keeps no record of it.
   pacer.Charge(":1.b", 0, kStart);
   EXPECT_EQ(pacer.Admit(":1.b", 2000, kStart), kStart);
-}
-
-// What a call's time would be is asked without charging it; an entry that
-// owes nothing goes, one that owes stays.
-TEST(CallPacerTest, AskingChargesNothingAndOnlyPaidEntriesAreForgotten) {
-  CallPacer pacer(kRate);
-  EXPECT_EQ(pacer.When("1000", 3000, kStart), kStart + 1s);
-  EXPECT_EQ(pacer.Admit("1000", 2000, kStart), kStart);
-  EXPECT_EQ(pacer.When("1000", 1000, kStart), kStart + 1s);
-  EXPECT_EQ(pacer.Admit("1001", 10, kStart), kStart);
-  pacer.ForgetPaid(kStart + 1s);
-  EXPECT_EQ(pacer.Size(), 1u);
-  EXPECT_EQ(pacer.Admit("1000", 2000, kStart + 1s), kStart + 2s);
-  pacer.ForgetPaid(kStart + 1h);
-  EXPECT_EQ(pacer.Size(), 0u);
 }
 
 // A connection that claims far more than it could send still gets a time, not an overflow.

@@ -76,16 +76,6 @@ struct CallLimits {
   // The LLD takes about 25 ms of the service thread for the largest settings
   // document; at this rate four such clients hold it a tenth of the time.
   CallPacer::Rate pacing;
-  // What all of one account's connections together may pass, in connections'
-  // paces (rate and burst): one connection within its own pace never reaches
-  // its account's, so it holds back no other connection of the account; an
-  // account of many connections keeps the service thread no busier than this
-  // many would, and eight such accounts no busier than sixteen connections.
-  std::uint64_t account_pace_in_connections = 2;
-
-  CallPacer::Rate AccountPacing() const {
-    return {pacing.units_per_second * account_pace_in_connections, pacing.burst_units * account_pace_in_connections};
-  }
 };
 
 // Attachments a call keeps while it waits: a Read its raster and metadata

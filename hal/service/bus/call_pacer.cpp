@@ -1,4 +1,4 @@
-// Pacing of the units calls carry, per connection or per account, as a rate with a burst tolerance.
+// Per-connection pacing of the units calls carry, as a rate with a burst tolerance.
 #include "call_pacer.h"
 
 #include <algorithm>
@@ -20,27 +20,11 @@ void CallPacer::AddTo(Clock::time_point& until, Clock::duration time, Clock::tim
   until = std::max(until, now) + time;
 }
 
-CallPacer::Clock::time_point CallPacer::GoesFrom(Clock::time_point until, Clock::time_point now) const {
-  // What is owed beyond the burst is waited for.
-  return std::max(now, until - burst_);
-}
-
 CallPacer::Clock::time_point CallPacer::Admit(const std::string& client, std::uint64_t units, Clock::time_point now) {
   auto& until = debt_until_[client];
   AddTo(until, TimeOf(units), now);
-  return GoesFrom(until, now);
-}
-
-CallPacer::Clock::time_point CallPacer::When(const std::string& client, std::uint64_t units,
-                                             Clock::time_point now) const {
-  auto until = now;
-  if (const auto found = debt_until_.find(client); found != debt_until_.end()) until = found->second;
-  AddTo(until, TimeOf(units), now);
-  return GoesFrom(until, now);
-}
-
-void CallPacer::ForgetPaid(Clock::time_point now) {
-  std::erase_if(debt_until_, [now](const auto& entry) { return entry.second <= now; });
+  // What is owed beyond the burst is waited for.
+  return std::max(now, until - burst_);
 }
 
 void CallPacer::Charge(const std::string& client, std::uint64_t units, Clock::time_point now) {

@@ -1,4 +1,4 @@
-// How fast one connection, or one account, may pass text and bytes through the service: a rate with a burst.
+// How fast one connection may pass text and bytes through the service: a rate with a burst, per connection.
 #pragma once
 
 #include <chrono>
@@ -29,23 +29,17 @@ class CallPacer {
   // the call may go (`now` when the client is within its burst). The times of
   // one client's calls never go down, so its calls keep their order.
   Clock::time_point Admit(const std::string& client, std::uint64_t units, Clock::time_point now);
-  // The time Admit would give, charging nothing.
-  Clock::time_point When(const std::string& client, std::uint64_t units, Clock::time_point now) const;
   // Charges an answer's units: the client's later calls wait for them. A
   // client the pacer does not know (it left while the answer was served) is
   // not brought back.
   void Charge(const std::string& client, std::uint64_t units, Clock::time_point now);
   // The client left the bus.
   void Forget(const std::string& client) { debt_until_.erase(client); }
-  // Drops every client that owes nothing at `now`: such an entry says no more
-  // than a missing one.
-  void ForgetPaid(Clock::time_point now);
   // Connections with an entry.
   std::size_t Size() const { return debt_until_.size(); }
 
  private:
   Clock::duration TimeOf(std::uint64_t units) const;
-  Clock::time_point GoesFrom(Clock::time_point until, Clock::time_point now) const;
   static void AddTo(Clock::time_point& until, Clock::duration time, Clock::time_point now);
 
   Rate rate_;

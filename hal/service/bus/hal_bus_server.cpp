@@ -16,9 +16,6 @@ constexpr const char* kMethodCreate = "CreateInstance";
 // A credential query the bus fails (it can, while it is flooded) is asked this often in all.
 constexpr int kCredentialTries = 3;
 
-// An account's entry in the account pacer.
-std::string PaceKeyOf(std::uint32_t account) { return std::to_string(account); }
-
 }  // namespace
 
 HalBusServer::HalBusServer(CKELHALServiceModuleT& module, platform::sync::ThreadMessageQueue service_queue,
@@ -27,7 +24,7 @@ HalBusServer::HalBusServer(CKELHALServiceModuleT& module, platform::sync::Thread
       calls_(std::make_shared<CallQueue>(
           CallQueue::Bounds{limits.queued_per_client, limits.queued_total, limits.queued_per_account,
                             limits.queued_reserve})),
-      pacer_(limits.pacing), account_pacer_(limits.AccountPacing()) {}
+      pacer_(limits.pacing) {}
 
 HalBusServer::~HalBusServer() { Stop(); }
 
@@ -94,11 +91,7 @@ void HalBusServer::Reply(const Call& call, const Values&... values) {
     } catch (const sdbus::Error&) {
       // The caller has gone; its objects go with its name.
     }
-    if (!call->client.empty()) {
-      const auto now = CallPacer::Clock::now();
-      pacer_.Charge(call->client, call->answer_units, now);
-      account_pacer_.Charge(PaceKeyOf(call->account), call->answer_units, now);
-    }
+    if (!call->client.empty()) pacer_.Charge(call->client, call->answer_units, CallPacer::Clock::now());
     ReleaseInFlight(*call);
     Answered(call->path);
   });
@@ -253,10 +246,8 @@ void HalBusServer::OnScannerCall(sdbus::MethodCall call) {
     // bus thread little more than reading the message off the bus.
     parsed = ParseCall(call, member, [&](const ParsedCall& measured) {
       when = pacer_.Admit(sender, measured.units, now);
-      // Behind a call of its own that is held back, a call waits too, whatever
-      // its pace; and a call its connection lets go waits for its account's.
-      hold = *when > now || held_.contains(sender) ||
-             account_pacer_.When(PaceKeyOf(shared->account), measured.units, now) > now;
+      // Behind a call of its own that is held back, a call waits too, whatever its pace.
+      hold = *when > now || held_.contains(sender);
       if (!MayHaveInFlight(shared->account, measured.bytes)) return kBusyRefusal;
       if (hold && !MayHold(sender, shared->account)) return kBusyRefusal;
       return com::S_OK;
@@ -276,11 +267,10 @@ void HalBusServer::OnScannerCall(sdbus::MethodCall call) {
     return;
   }
   shared->arguments = std::move(parsed.arguments);
-  shared->units = parsed.units;
   shared->in_flight = parsed.bytes;
   in_flight_of_account_[shared->account] += parsed.bytes;
   in_flight_total_ += parsed.bytes;
-  auto go = [this, shared, cost = parsed.cost] { AccountTurn(shared, cost); };
+  auto go = [this, shared, cost = parsed.cost] { Admitted(shared, cost); };
   if (hold) {
     Hold(shared, *when, std::move(go));
   } else {
@@ -361,17 +351,6 @@ void HalBusServer::DropHeldOf(const std::string& client) {
   }
 }
 
-void HalBusServer::AccountTurn(const Call& call, std::uint64_t cost) {
-  // Charged only now: the calls its connection holds back for its own pace are
-  // none of its account's yet, so that they keep back no other connection.
-  const auto now = CallPacer::Clock::now();
-  const auto when = account_pacer_.Admit(PaceKeyOf(call->account), call->units, now);
-  auto admitted = [this, call, cost] { Admitted(call, cost); };
-  // In its connection's place among the held calls, which it only just left.
-  if (when > now) return Hold(call, when, std::move(admitted));
-  admitted();
-}
-
 void HalBusServer::Admitted(const Call& call, std::uint64_t cost) {
   if (!Enqueue(call->client, cost, [this, call] { Serve(call); }, call->account)) {
     ReplyFailure(call, kBusyRefusal);
@@ -398,7 +377,6 @@ void HalBusServer::ReleaseObjectsOf(const std::string& owner) {
     if (entry.owner == owner) paths.push_back(path);
   }
   pacer_.Forget(owner);
-  account_pacer_.ForgetPaid(CallPacer::Clock::now());
   DropHeldOf(owner);
   // The service's own work: queued whatever the client left waiting.
   for (const auto& path : paths) {

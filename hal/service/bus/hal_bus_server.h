@@ -25,8 +25,8 @@ namespace pw::hal::service {
 // and queues the work for the service thread; the answer goes back through the
 // bus thread. Each instance belongs to the unique name that created it and goes
 // when that name leaves the bus. What one client may hold at once is bounded
-// (CallLimits), each connection and each account passes text and bytes at a
-// bounded pace (CallPacer), and the queue serves clients by fair share.
+// (CallLimits), each connection passes text and bytes at a bounded pace
+// (CallPacer), and the queue serves clients by fair share.
 class HalBusServer {
  public:
   HalBusServer(CKELHALServiceModuleT& module, platform::sync::ThreadMessageQueue service_queue,
@@ -76,8 +76,6 @@ class HalBusServer {
     std::string client;
     std::uint64_t answer_units = 0;
     std::uint32_t account = 0;
-    // The units of text and bytes the call carries, charged to its account when its connection lets it go.
-    std::uint64_t units = 0;
     // Bytes of its arguments counted in flight for its account until it is answered.
     std::uint64_t in_flight = 0;
     // A call sent without asking for an answer gets none, refused or not.
@@ -121,8 +119,6 @@ class HalBusServer {
   std::optional<HeldCall> TakeHeld(const std::string& client, std::uint64_t id);
   // The client left: its held calls go unanswered, and keep nothing.
   void DropHeldOf(const std::string& client);
-  // A call its connection's pace lets go: on at once, or held back until its account's pace lets it go too.
-  void AccountTurn(const Call& call, std::uint64_t cost);
   // A call whose turn has come: queued for the service thread, or refused when it is full.
   void Admitted(const Call& call, std::uint64_t cost);
   bool AdmitObject(const std::string& owner, std::uint32_t account);
@@ -172,8 +168,6 @@ class HalBusServer {
   std::map<std::string, std::unique_ptr<sdbus::IObject>> retired_;
   std::uint64_t next_path_ = 1;
   CallPacer pacer_;
-  // The pace of each account's connections together, by account.
-  CallPacer account_pacer_;
   // Calls held back for their client's pace, by client (by arrival), by account and in all.
   std::map<std::string, std::map<std::uint64_t, HeldCall>> held_;
   std::map<std::uint32_t, std::size_t> held_of_account_;

@@ -300,55 +300,6 @@ TEST_F(AccountBoundsTest, EightAccountsFloodingLeaveANinthRoomForItsBatch) {
   for (auto* flooder : running) flooder->Kill();
 }
 
-// Each connection had a pace of its own, so an account's many connections
-// together kept the service thread busy with costly calls, and another
-// account's batch waited out one after another (8 accounts of 4 connections:
-// 22 times as long). An account's connections together pass two connections'
-// pace: here each connection's burst is one long text and then almost nothing,
-// so two of an account's four connections' texts go and two wait, while
-// another account is served at once.
-TEST_F(AccountBoundsTest, AnAccountsConnectionsTogetherPassTwoConnectionsPace) {
-  constexpr int kConnections = 4;
-  service::CallLimits limits;
-  limits.pacing = {1, service::kMaxTextUnits};
-  // Room in the account's burst for what the answers carry.
-  const std::u16string text(service::kMaxTextUnits - 100, u'x');
-  OtherAccountProcess other([] {
-    RawHalClient client;
-    const auto [created, path] = client.CreateInstance();
-    if (created != com::S_OK) return 1;
-    return client.Control(path, KELHAL_CC_RESERVED_2) == com::S_OK ? 0 : 2;
-  });
-  ASSERT_NO_FATAL_FAILURE(Start(limits));
-
-  std::atomic<int> answered = 0;
-  std::atomic<int> failures = 0;
-  std::vector<std::thread> connections;
-  for (int c = 0; c < kConnections; ++c) {
-    connections.emplace_back([&] {
-      RawHalClient client;
-      const auto [created, path] = client.CreateInstance();
-      if (created != com::S_OK) {
-        ++failures;
-        return;
-      }
-      try {
-        if (client.Control(path, KELHAL_CC_RESERVED_1, text) != com::S_OK) ++failures;
-        ++answered;
-      } catch (const sdbus::Error&) {
-        // The service went with the call still waiting for its account's pace.
-      }
-    });
-  }
-  EXPECT_TRUE(Eventually([&] { return answered + failures >= 2; }));
-  EXPECT_EQ(other.Start().Wait(30s), 0) << "another account was not served";
-  EXPECT_EQ(failures, 0);
-  EXPECT_EQ(answered, 2) << "an account's connections passed more than two connections' pace";
-  service_.reset();
-  for (auto& connection : connections) connection.join();
-  EXPECT_EQ(answered, 2);
-}
-
 // A buffer name of any length was kept with a waiting call, uncounted: a held
 // call's names count toward its account's bytes in flight and its pace. A call
 // refused for that is answered when its pace would have let it go, not at once.
