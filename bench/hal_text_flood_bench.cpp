@@ -205,29 +205,41 @@ constexpr int kFloodAccounts = 8;
 // unloaded).
 void BM_BatchUnderManyAccountsFlood(benchmark::State& state) {
   const int connections = static_cast<int>(state.range(0));
-  std::vector<pw::testing::ChildProcess> flooders;
-  TimeBatchesUnder(state, [&] {
-    for (int a = 0; a < kFloodAccounts; ++a) {
-      int started[2];
-      if (::pipe(started) != 0) throw std::runtime_error("no pipe");
-      // Accounts the system knows (daemon, bin, ...): the bus refuses one it cannot look up.
-      flooders.push_back(hal::testing::AsAccount(static_cast<uid_t>(1 + a), [&] {
-        ::close(started[0]);
-        return FloodAsOtherAccount(started[1], connections);
-      }));
-      ::close(started[1]);
-      char byte = 0;
-      const bool flooding = ::read(started[0], &byte, 1) == 1;
-      ::close(started[0]);
-      if (!flooding) {
-        throw std::runtime_error("flood " + std::to_string(a) + " did not start: " +
-                                 std::to_string(flooders.back().Wait(std::chrono::seconds(10)).value_or(-1)));
-      }
-    }
-    return std::function<void()>([&] {
-      for (auto& flooder : flooders) flooder.Kill();
-    });
-  });
+  std::vector<std::unique_ptr<hal::testing::OtherAccountProcess>> others;
+  std::vector<int> started;
+  std::vector<pw::testing::ChildProcess*> flooders;
+  TimeBatchesUnder(
+      state,
+      [&] {
+        for (std::size_t a = 0; a < others.size(); ++a) {
+          flooders.push_back(&others[a]->Start());
+          char byte = 0;
+          const bool flooding = ::read(started[a], &byte, 1) == 1;
+          ::close(started[a]);
+          if (!flooding) {
+            throw std::runtime_error("flood " + std::to_string(a) + " did not start: " +
+                                     std::to_string(flooders.back()->Wait(std::chrono::seconds(10)).value_or(-1)));
+          }
+        }
+        return std::function<void()>([&] {
+          for (auto* flooder : flooders) flooder->Kill();
+        });
+      },
+      [&] {
+        for (int a = 0; a < kFloodAccounts; ++a) {
+          int pipe_ends[2];
+          if (::pipe(pipe_ends) != 0) throw std::runtime_error("no pipe");
+          started.push_back(pipe_ends[0]);
+          // Accounts the system knows (daemon, bin, ...): the bus refuses one it cannot look up.
+          others.push_back(std::make_unique<hal::testing::OtherAccountProcess>(
+              [&started, write_end = pipe_ends[1], connections] {
+                for (const int read_end : started) ::close(read_end);
+                return FloodAsOtherAccount(write_end, connections);
+              },
+              static_cast<uid_t>(1 + a)));
+          ::close(pipe_ends[1]);
+        }
+      });
 }
 
 BENCHMARK(BM_BatchUnderManyAccountsFlood)->Arg(2)->Arg(4)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
