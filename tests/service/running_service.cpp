@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <system_error>
 
 #include <sdbus-c++/sdbus-c++.h>
 
@@ -43,6 +44,15 @@ bool RegisterInProcessHal(const std::string& path) {
 }  // namespace
 
 void RunningServiceTest::SetUp() {
+  fresh_root_.emplace();
+  // The process's root, which holds the test's, is one more folder on the way
+  // to the shared objects folder: enterable (not readable) by every account,
+  // so that a test that opens that folder to another account, as an installed
+  // machine has it, opens the whole way.
+  std::error_code error;
+  fs::permissions(fs::path(std::getenv("PW5150_ROOT")).parent_path(), fs::perms::group_exec | fs::perms::others_exec,
+                  fs::perm_options::add, error);
+  ASSERT_FALSE(error) << error.message();
   simulator_ = ChildProcess::Spawn(BuildOutput("outside/simscanner/pw5150-simd"), {"--serial", kSerial});
   const fs::path socket =
       fs::path(std::getenv("PW5150_ROOT")) / "objects" / "simscanner" / (std::string(kSerial) + ".sock");
@@ -67,6 +77,8 @@ void RunningServiceTest::TearDown() {
   if (service_) service_->Kill();
   bus_.reset();
   if (simulator_) simulator_->Kill();
+  online_ = {};
+  fresh_root_.reset();
 }
 
 void RunningServiceTest::StartService(bool online) {

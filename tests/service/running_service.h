@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "fresh_root.h"
 #include "platform/sync/named_event.h"
 #include "scan_session.h"
 #include "scanned_page.h"
@@ -21,7 +22,9 @@ namespace pw::testing {
 // simulator daemon with the installed device, the private bus, and the
 // device's program copy registered with "-Service" and started the way the
 // service manager starts it (no switch; the root and the bus in its
-// environment). The test's own process plays the clients.
+// environment). The test's own process plays the clients. Each test has a
+// root of its own, which goes with everything installed and made in it, so
+// that the next test installs the device afresh in the same process.
 class RunningServiceTest : public ::testing::Test {
  protected:
   static constexpr const char* kSerial = "SVCE2E01";
@@ -47,6 +50,7 @@ class RunningServiceTest : public ::testing::Test {
   // class, as its clients create it), the bus and the running copy.
   scan::BatchResult ScanThroughService(std::vector<scan::ScannedPage>& pages, const scan::ReadProgress& progress = {});
 
+  std::optional<hal::testing::FreshRoot> fresh_root_;
   std::string device_path_;
   std::string copy_;
   std::optional<ChildProcess> simulator_;
