@@ -25,6 +25,24 @@ class FaultsTest : public SimTest {
     WarmUp();
     Ok(SimpleBlock(0x1B));
   }
+
+  // A connection made after the cable came out: its port reads as empty.
+  static void ExpectPortEmpty(WireClient& late) {
+    auto port = late.Call(wire::Op::PortInfo);
+    ASSERT_TRUE(port);
+    wire::PortInfo info;
+    std::memcpy(&info, port->payload.data(), sizeof info);
+    EXPECT_EQ(info.connected, 0);
+  }
+
+  // Puts the cable back and talks to the device afresh.
+  void ReplugAndReconnect() {
+    server().Replug();
+    auto again = WireClient::Connect("SIM0001");
+    ASSERT_TRUE(again);
+    client_.emplace(std::move(*again));
+  }
+
   static constexpr std::uint32_t kLine = 1000;
 };
 
@@ -207,16 +225,9 @@ TEST_F(FaultsTest, ASheetsUnplugIsMetByTheReadThatReachesIt) {
   auto refused = late->Call(wire::Op::Hello);
   ASSERT_TRUE(refused);
   EXPECT_EQ(refused->header.status, win::ERROR_DEVICE_NOT_CONNECTED);
-  auto port = late->Call(wire::Op::PortInfo);
-  ASSERT_TRUE(port);
-  wire::PortInfo info;
-  std::memcpy(&info, port->payload.data(), sizeof info);
-  EXPECT_EQ(info.connected, 0);
+  ASSERT_NO_FATAL_FAILURE(ExpectPortEmpty(*late));
 
-  server().Replug();
-  auto again = WireClient::Connect("SIM0001");
-  ASSERT_TRUE(again);
-  client_.emplace(std::move(*again));
+  ASSERT_NO_FATAL_FAILURE(ReplugAndReconnect());
   EXPECT_TRUE(server().Status().plugged);
   EXPECT_EQ(Ok(ReadBlock(0xA0, 0x0A0D, 1), 1).at(0), 0);  // back from power-on
 }
@@ -232,16 +243,9 @@ TEST_F(FaultsTest, UnplugClosesConnectionsAndReplugStartsFromPowerOn) {
   auto refused = late->Call(wire::Op::BulkWrite, {0x00, 0, 0, 0, 0, 0, 0, 0, 0, 0});
   ASSERT_TRUE(refused);
   EXPECT_EQ(refused->header.status, win::ERROR_DEVICE_NOT_CONNECTED);
-  auto port = late->Call(wire::Op::PortInfo);
-  ASSERT_TRUE(port);
-  wire::PortInfo info;
-  std::memcpy(&info, port->payload.data(), sizeof info);
-  EXPECT_EQ(info.connected, 0);
+  ASSERT_NO_FATAL_FAILURE(ExpectPortEmpty(*late));
 
-  server().Replug();
-  auto again = WireClient::Connect("SIM0001");
-  ASSERT_TRUE(again);
-  client_.emplace(std::move(*again));
+  ASSERT_NO_FATAL_FAILURE(ReplugAndReconnect());
   EXPECT_EQ(Ok(ReadBlock(0xA0, 0x0A0D, 1), 1).at(0), 0);  // the lamp starts off
   server().LoadSheets({SheetSpec{}});
   EXPECT_EQ(Asc(Fails(SimpleBlock(0x1B))), 0x2C02);  // and no window is set
