@@ -107,13 +107,22 @@ build() {
   cmake --build --preset "$preset" -j "$jobs"
 }
 
-# Builds only what is out of date, printing nothing unless the build fails.
+# Builds only what is out of date. With nothing to do it prints nothing; with
+# something (the first build of a clone builds most of the stack, for many
+# minutes) it says so and shows how far the build got, on stderr. A failed
+# build prints everything it wrote.
 quiet_build() {
-  local preset="$1" log
+  local preset="$1" log status=0
   shift
   log="$(mktemp)"
-  if { [ -f "build/$preset/build.ninja" ] || cmake --preset "$preset"; } >"$log" 2>&1 &&
-     cmake --build --preset "$preset" -j "$jobs" "$@" >>"$log" 2>&1; then
+  if [ ! -f "build/$preset/build.ninja" ]; then
+    echo "pw5150.sh: configuring build/$preset for its first build" >&2
+    cmake --preset "$preset" >"$log" 2>&1 || status=$?
+  fi
+  if [ "$status" -eq 0 ]; then
+    cmake --build --preset "$preset" -j "$jobs" "$@" 2>&1 | build_progress "$preset" "$log" || status=$?
+  fi
+  if [ "$status" -eq 0 ]; then
     rm -f "$log"
     return 0
   fi
@@ -121,6 +130,30 @@ quiet_build() {
   rm -f "$log"
   echo "pw5150.sh: the build failed" >&2
   exit 1
+}
+
+# Keeps the build's output in the log and, from its first step on, shows its
+# progress: one line kept up to date on a terminal, else a line every tenth.
+build_progress() {
+  local preset="$1" log="$2" line step total percent shown=-1
+  while IFS= read -r line; do
+    printf '%s\n' "$line" >>"$log"
+    [[ "$line" =~ ^\[([0-9]+)/([0-9]+)\] ]] || continue
+    step="${BASH_REMATCH[1]}" total="${BASH_REMATCH[2]}"
+    percent=$((step * 100 / total))
+    if [ "$shown" -lt 0 ]; then
+      echo "pw5150.sh: building what the scan needs in build/$preset" >&2
+      shown=0
+    fi
+    if [ -t 2 ]; then
+      printf '\r  %d of %d steps (%d%%)' "$step" "$total" "$percent" >&2
+    elif [ "$percent" -ge $((shown + 10)) ] || [ "$step" -eq "$total" ]; then
+      printf '  %d of %d steps (%d%%)\n' "$step" "$total" "$percent" >&2
+      shown=$((percent - percent % 10))
+    fi
+  done
+  if [ "$shown" -ge 0 ] && [ -t 2 ]; then echo >&2; fi
+  return 0
 }
 
 as_root() {
