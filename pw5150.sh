@@ -160,6 +160,16 @@ as_root() {
   if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
 }
 
+# The folders a tmpfiles.d file's 'd' entries name, with their modes and
+# owners, for a system without systemd-tmpfiles.
+make_tmpfiles_folders() {
+  local type path mode user group rest
+  while read -r type path mode user group rest; do
+    [ "$type" = d ] || continue
+    as_root install -d -m "$mode" -o "$user" -g "$group" "$path"
+  done <"$1"
+}
+
 install_stack() {
   local prefix="/usr/local" tmpfiles
   while [ $# -gt 0 ]; do
@@ -179,12 +189,18 @@ install_stack() {
     *) echo "Installed under $prefix (no system files outside it: the udev rule, unit and bus policies are under $prefix/lib and $prefix/share)."
        return 0 ;;
   esac
-  # The group the udev rule gives the scanner's device node to.
-  getent group scanner >/dev/null || as_root groupadd --system scanner
+  # The group the udev rule gives the scanner's device node to. Made here, it
+  # is noted beside the install's manifest, so that the uninstall removes it
+  # (a group that was there before belongs to others and stays).
+  if ! getent group scanner >/dev/null; then
+    as_root groupadd --system scanner
+    echo scanner | as_root tee build/default/install_group.txt >/dev/null
+  fi
+  # The state folders, as at every boot: by tmpfiles.d, else from its entries.
   if command -v systemd-tmpfiles >/dev/null && [ -f "$tmpfiles" ]; then
     as_root systemd-tmpfiles --create "$tmpfiles"
   else
-    as_root install -d -m 1777 /run/pw5150 /run/pw5150/global /run/pw5150/simscanner
+    make_tmpfiles_folders tools/install/pw5150.conf
   fi
   if command -v udevadm >/dev/null && [ -d /run/udev ]; then
     as_root udevadm control --reload-rules && as_root udevadm trigger --subsystem-match=usb || true
