@@ -38,7 +38,7 @@ fs::path StandInClone(const fs::path& clone) {
 }
 
 TEST(WrapperBuild, AScanSaysItBuildsAndShowsProgressAndANoOpCheckStaysQuiet) {
-  const fs::path clone = StandInClone(fs::path(std::getenv("PW5150_ROOT")) / "clone");
+  const fs::path clone = StandInClone(fs::path(std::getenv("PW5150_ROOT")) / "stand-in-clone");
   const std::string scan = "unset PW5150_SCAN_PRESET; ./pw5150.sh scan --help";
 
   const ShellRun first = RunShell(scan, clone, 120);
