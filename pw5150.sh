@@ -107,13 +107,22 @@ build() {
   cmake --build --preset "$preset" -j "$jobs"
 }
 
-# Builds only what is out of date, printing nothing unless the build fails.
+# Builds only what is out of date. With nothing to do it prints nothing; with
+# something (the first build of a clone builds most of the stack, for many
+# minutes) it says so and shows how far the build got, on stderr. A failed
+# build prints everything it wrote.
 quiet_build() {
-  local preset="$1" log
+  local preset="$1" log status=0
   shift
   log="$(mktemp)"
-  if { [ -f "build/$preset/build.ninja" ] || cmake --preset "$preset"; } >"$log" 2>&1 &&
-     cmake --build --preset "$preset" -j "$jobs" "$@" >>"$log" 2>&1; then
+  if [ ! -f "build/$preset/build.ninja" ]; then
+    echo "pw5150.sh: configuring build/$preset for its first build" >&2
+    cmake --preset "$preset" >"$log" 2>&1 || status=$?
+  fi
+  if [ "$status" -eq 0 ]; then
+    cmake --build --preset "$preset" -j "$jobs" "$@" 2>&1 | build_progress "$preset" "$log" || status=$?
+  fi
+  if [ "$status" -eq 0 ]; then
     rm -f "$log"
     return 0
   fi
@@ -123,8 +132,42 @@ quiet_build() {
   exit 1
 }
 
+# Keeps the build's output in the log and, from its first step on, shows its
+# progress: one line kept up to date on a terminal, else a line every tenth.
+build_progress() {
+  local preset="$1" log="$2" line step total percent shown=-1
+  while IFS= read -r line; do
+    printf '%s\n' "$line" >>"$log"
+    [[ "$line" =~ ^\[([0-9]+)/([0-9]+)\] ]] || continue
+    step="${BASH_REMATCH[1]}" total="${BASH_REMATCH[2]}"
+    percent=$((step * 100 / total))
+    if [ "$shown" -lt 0 ]; then
+      echo "pw5150.sh: building what the scan needs in build/$preset" >&2
+      shown=0
+    fi
+    if [ -t 2 ]; then
+      printf '\r  %d of %d steps (%d%%)' "$step" "$total" "$percent" >&2
+    elif [ "$percent" -ge $((shown + 10)) ] || [ "$step" -eq "$total" ]; then
+      printf '  %d of %d steps (%d%%)\n' "$step" "$total" "$percent" >&2
+      shown=$((percent - percent % 10))
+    fi
+  done
+  if [ "$shown" -ge 0 ] && [ -t 2 ]; then echo >&2; fi
+  return 0
+}
+
 as_root() {
   if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
+}
+
+# The folders a tmpfiles.d file's 'd' entries name, with their modes and
+# owners, for a system without systemd-tmpfiles.
+make_tmpfiles_folders() {
+  local type path mode user group rest
+  while read -r type path mode user group rest; do
+    [ "$type" = d ] || continue
+    as_root install -d -m "$mode" -o "$user" -g "$group" "$path"
+  done <"$1"
 }
 
 install_stack() {
@@ -146,12 +189,18 @@ install_stack() {
     *) echo "Installed under $prefix (no system files outside it: the udev rule, unit and bus policies are under $prefix/lib and $prefix/share)."
        return 0 ;;
   esac
-  # The group the udev rule gives the scanner's device node to.
-  getent group scanner >/dev/null || as_root groupadd --system scanner
+  # The group the udev rule gives the scanner's device node to. Made here, it
+  # is noted beside the install's manifest, so that the uninstall removes it
+  # (a group that was there before belongs to others and stays).
+  if ! getent group scanner >/dev/null; then
+    as_root groupadd --system scanner
+    echo scanner | as_root tee build/default/install_group.txt >/dev/null
+  fi
+  # The state folders, as at every boot: by tmpfiles.d, else from its entries.
   if command -v systemd-tmpfiles >/dev/null && [ -f "$tmpfiles" ]; then
     as_root systemd-tmpfiles --create "$tmpfiles"
   else
-    as_root install -d -m 1777 /run/pw5150 /run/pw5150/global /run/pw5150/simscanner
+    make_tmpfiles_folders tools/install/pw5150.conf
   fi
   if command -v udevadm >/dev/null && [ -d /run/udev ]; then
     as_root udevadm control --reload-rules && as_root udevadm trigger --subsystem-match=usb || true

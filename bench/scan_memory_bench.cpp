@@ -226,6 +226,9 @@ void ScanPeakMemory(benchmark::State& state) {
   for (auto _ : state) {
     std::optional<pw::bench::TemporaryRoot> temporary_root;  // first: removed after the bus stopped
     try {
+      // A PW5150_ROOT not made yet is made, as the scan makes its root.
+      std::error_code unmade;
+      std::filesystem::create_directories(g_roots_under, unmade);
       temporary_root.emplace(g_roots_under);
     } catch (const std::runtime_error& error) {
       Fail(state, error.what());

@@ -24,48 +24,25 @@ macro(pw_install_libraries destination)
   install(TARGETS ${ARGN} LIBRARY DESTINATION ${destination})
 endmacro()
 
-if(PW5150_32BIT)
-  # The 32-bit engine, ISIS driver and button-scan module for 32-bit hosts,
-  # beside the 64-bit folder, with the 32-bit platform library they need.
-  pw_install_libraries(lib32/pw5150 pw_platform_shared PW5150 CORVANE QPPW5150)
-  return()
-endif()
-
-set(pw_module_dir ${CMAKE_INSTALL_LIBDIR}/pw5150)
-set(pw_installed_programs pw5150-scan pw5150-devinstall pw5150-reg pw5150-simd pw5150-properties pw5150-buttonscan
-    pw5150-isis-scan)
-pw_install_libraries(${pw_module_dir}
-  pw_platform_shared PW5150 PW5150LD PW5150IP pw_vbuffer_server CORVANE QPPW5150 PW5150DS PW5150ZR pw_kelutils PIXDFLTN)
-file(RELATIVE_PATH pw_libraries_from_bindir ${CMAKE_INSTALL_FULL_BINDIR} ${CMAKE_INSTALL_FULL_LIBDIR}/pw5150)
-set_target_properties(${pw_installed_programs} PROPERTIES INSTALL_RPATH "$ORIGIN/${pw_libraries_from_bindir}")
-install(TARGETS ${pw_installed_programs} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-# The service program's copies live in the program folder, away from the
-# libraries: their run path names the module folder under the prefix given at
-# install time (`cmake --install --prefix` may change it after configuring).
-# The run path is rewritten in place, so the configured one reserves room for
-# a long prefix.
-string(REPEAT "/" 1024 pw_rpath_room)
-set_target_properties(PW5150HS PROPERTIES INSTALL_RPATH "$ORIGIN:${pw_rpath_room}")
-install(TARGETS PW5150HS RUNTIME DESTINATION ${pw_module_dir})
-install(CODE "set(pw_module_dir [[${pw_module_dir}]])")
-install(CODE [[
-  file(RPATH_SET FILE "$ENV{DESTDIR}${CMAKE_INSTALL_PREFIX}/${pw_module_dir}/PW5150HS"
-       NEW_RPATH "$ORIGIN:${CMAKE_INSTALL_PREFIX}/${pw_module_dir}")
-]])
-install(FILES README.md outside/simscanner/SIMULATOR.md DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/pw5150)
-
 set(PW5150_SYSTEM_FILES AUTO CACHE STRING
     "Install the udev rule, tmpfiles.d entry, unit and bus policies where the system reads them, and make the state folders: AUTO (for prefix /usr and /usr/local), ON or OFF")
 set_property(CACHE PW5150_SYSTEM_FILES PROPERTY STRINGS AUTO ON OFF)
 
-# Decided when installing, since `cmake --install --prefix` changes the prefix then.
+# Where the files go is decided when installing, since `cmake --install
+# --prefix` changes the prefix then; first of all, before anything is written,
+# the install notes which of the folders it writes into it has yet to make
+# (tools/install/install_folders.cmake), for the uninstall.
 install(CODE "
   set(pw_bindir [[${CMAKE_INSTALL_BINDIR}]])
+  set(pw_module_dir [[${CMAKE_INSTALL_LIBDIR}/pw5150]])
   set(pw_sources [[${PROJECT_SOURCE_DIR}]])
+  set(pw_build_dir [[${CMAKE_BINARY_DIR}]])
   set(pw_static [[${PW5150_STATIC_FILES_DIR}]])
   set(pw_choice [[${PW5150_SYSTEM_FILES}]])
+  set(pw_32bit [[${PW5150_32BIT}]])
 ")
 install(CODE [[
+  include("${pw_sources}/tools/install/install_folders.cmake")
   set(pw_system OFF)
   if(pw_choice STREQUAL "ON" OR (pw_choice STREQUAL "AUTO" AND CMAKE_INSTALL_PREFIX MATCHES "^/usr(/local)?/?$"))
     set(pw_system ON)
@@ -82,23 +59,85 @@ install(CODE [[
     set(pw_lib_config /etc)
     set(pw_share_config /etc)
   endif()
+  # The state folders, as tmpfiles.d makes them at boot: one list for both.
+  file(STRINGS "${pw_sources}/tools/install/pw5150.conf" pw_state_entries REGEX "^d /var/")
+  set(pw_destination "$ENV{DESTDIR}${CMAKE_INSTALL_PREFIX}")
+  if(pw_32bit)
+    set(pw_leaves "${pw_destination}/lib32/pw5150")
+  else()
+    set(pw_leaves "${pw_destination}/${pw_bindir}" "${pw_destination}/${pw_module_dir}"
+        "${pw_destination}/share/doc/pw5150" "$ENV{DESTDIR}${pw_lib_config}/udev/rules.d"
+        "$ENV{DESTDIR}${pw_lib_config}/tmpfiles.d" "$ENV{DESTDIR}${pw_lib_config}/systemd/system/multi-user.target.wants"
+        "$ENV{DESTDIR}${pw_share_config}/dbus-1/system.d")
+    # The state itself goes with `rm -rf` (the README's uninstall); the
+    # folders above it only when the install made them.
+    if(pw_system)
+      list(APPEND pw_leaves "$ENV{DESTDIR}/var/lib" "$ENV{DESTDIR}/var/log")
+    endif()
+  endif()
+  pw_folders_before(${pw_leaves})
+]])
+
+if(PW5150_32BIT)
+  # The 32-bit engine, ISIS driver and button-scan module for 32-bit hosts,
+  # beside the 64-bit folder, with the 32-bit platform library they need.
+  pw_install_libraries(lib32/pw5150 pw_platform_shared PW5150 CORVANE QPPW5150)
+  install(CODE [[
+    pw_folders_list_file("${pw_build_dir}" pw_folders_file)
+    pw_folders_record("${pw_folders_file}")
+  ]])
+  return()
+endif()
+
+set(pw_module_dir ${CMAKE_INSTALL_LIBDIR}/pw5150)
+set(pw_installed_programs pw5150-scan pw5150-devinstall pw5150-reg pw5150-simd pw5150-properties pw5150-buttonscan
+    pw5150-isis-scan)
+pw_install_libraries(${pw_module_dir}
+  pw_platform_shared PW5150 PW5150LD PW5150IP pw_vbuffer_server CORVANE QPPW5150 PW5150DS PW5150ZR pw_kelutils PIXDFLTN)
+file(RELATIVE_PATH pw_libraries_from_bindir ${CMAKE_INSTALL_FULL_BINDIR} ${CMAKE_INSTALL_FULL_LIBDIR}/pw5150)
+set_target_properties(${pw_installed_programs} PROPERTIES INSTALL_RPATH "$ORIGIN/${pw_libraries_from_bindir}")
+install(TARGETS ${pw_installed_programs} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+# The service program's copies live in the program folder, away from the
+# libraries: their run path names the module folder under the prefix given at
+# install time (`cmake --install --prefix` may change it after configuring).
+# The run path is rewritten in place, which needs room in the file for the
+# longest prefix: the build tree's run path reserves it with an entry that
+# names the program's own folder ($ORIGIN/./././...), and the installed
+# program gets a run path of its own whole.
+string(REPEAT "/." 512 pw_rpath_room)
+set_target_properties(PW5150HS PROPERTIES INSTALL_RPATH "$ORIGIN" BUILD_RPATH "$ORIGIN${pw_rpath_room}")
+install(TARGETS PW5150HS RUNTIME DESTINATION ${pw_module_dir})
+install(CODE [[
+  file(RPATH_SET FILE "$ENV{DESTDIR}${CMAKE_INSTALL_PREFIX}/${pw_module_dir}/PW5150HS"
+       NEW_RPATH "$ORIGIN:${CMAKE_INSTALL_PREFIX}/${pw_module_dir}")
+]])
+install(FILES README.md outside/simscanner/SIMULATOR.md DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/pw5150)
+
+install(CODE [[
   file(INSTALL DESTINATION "${pw_lib_config}/udev/rules.d" TYPE FILE FILES "${pw_sources}/tools/install/60-pw5150.rules")
   file(INSTALL DESTINATION "${pw_lib_config}/tmpfiles.d" TYPE FILE FILES "${pw_sources}/tools/install/pw5150.conf")
   file(INSTALL DESTINATION "${pw_lib_config}/systemd/system" TYPE FILE
        FILES "${pw_static}/systemd/system/pw5150hs@.service")
   # At every boot, once tmpfiles.d made the state folders, root makes the named
-  # objects every account shares to scan each installed scanner.
-  file(WRITE "${pw_static}/systemd/system/pw5150-objects.service"
+  # objects every account shares to scan each installed scanner, before any
+  # program copy starts (the copies' template orders itself after this unit).
+  # Written in a folder of this install's own: installs from one build tree
+  # side by side (as tests stage them) never copy one another's half-written unit.
+  string(RANDOM LENGTH 12 pw_unit_folder)
+  set(pw_unit_folder "${pw_static}/objects-unit-${pw_unit_folder}")
+  file(WRITE "${pw_unit_folder}/pw5150-objects.service"
        "[Unit]\nDescription=PW5150 scanners: the named objects every account shares\n"
        "After=systemd-tmpfiles-setup.service\n\n"
        "[Service]\nType=oneshot\nRemainAfterExit=yes\n"
        "ExecStart=${CMAKE_INSTALL_PREFIX}/${pw_bindir}/pw5150-devinstall objects\n\n"
        "[Install]\nWantedBy=multi-user.target\n")
   file(INSTALL DESTINATION "${pw_lib_config}/systemd/system" TYPE FILE
-       FILES "${pw_static}/systemd/system/pw5150-objects.service")
-  file(MAKE_DIRECTORY "$ENV{DESTDIR}${pw_lib_config}/systemd/system/multi-user.target.wants")
-  file(CREATE_LINK "../pw5150-objects.service"
-       "$ENV{DESTDIR}${pw_lib_config}/systemd/system/multi-user.target.wants/pw5150-objects.service" SYMBOLIC)
+       FILES "${pw_unit_folder}/pw5150-objects.service")
+  file(REMOVE_RECURSE "${pw_unit_folder}")
+  # Enabled as `systemctl enable` would, by a link that is one of the
+  # installed files (tools/install makes it): the manifest lists it.
+  file(INSTALL DESTINATION "${pw_lib_config}/systemd/system/multi-user.target.wants" TYPE FILE
+       FILES "${pw_static}/systemd/system/multi-user.target.wants/pw5150-objects.service")
   file(GLOB pw_policies "${pw_static}/dbus-1/system.d/*.conf")
   file(INSTALL DESTINATION "${pw_share_config}/dbus-1/system.d" TYPE FILE FILES ${pw_policies})
 ]])
@@ -106,13 +145,11 @@ install(CODE [[
   if(pw_system)
     # The state folders as tmpfiles.d makes them at boot, made now as well
     # (modes with the sticky bit are beyond install(DIRECTORY), hence chmod).
-    foreach(entry "var/lib/pw5150 755" "var/lib/pw5150/registry 755" "var/lib/pw5150/programfiles 755"
-                  "var/lib/pw5150/data 1777" "var/lib/pw5150/data/simscanner 1777"
-                  "var/log/pw5150 1777" "var/log/pw5150/engine 1777")
+    foreach(entry IN LISTS pw_state_entries)
       separate_arguments(entry)
-      list(GET entry 0 folder)
-      list(GET entry 1 mode)
-      set(path "$ENV{DESTDIR}/${folder}")
+      list(GET entry 1 folder)
+      list(GET entry 2 mode)
+      set(path "$ENV{DESTDIR}${folder}")
       message(STATUS "Folder: ${path} (${mode})")
       file(MAKE_DIRECTORY "${path}")
       execute_process(COMMAND chmod ${mode} "${path}" RESULT_VARIABLE failed)
@@ -121,4 +158,6 @@ install(CODE [[
       endif()
     endforeach()
   endif()
+  pw_folders_list_file("${pw_build_dir}" pw_folders_file)
+  pw_folders_record("${pw_folders_file}")
 ]])

@@ -37,12 +37,15 @@ std::string TemplateUnitText() {
   // too), the bus and the device monitor (AF_UNIX, AF_NETLINK), and the
   // stack's state folders writable, in the modes every scanning account
   // relies on (systemd would otherwise make them 0755 when the service starts).
+  // A copy starts after the boot step that makes the objects every account
+  // shares (pw5150-objects.service, where the package installed it), so that
+  // it opens the kept ones rather than making passing ones of its own.
   return std::string("# The PW5150 HAL service: one instance per installed scanner's program copy.\n"
          "# The instance's drop-in names its program and its bus name.\n"
          "[Unit]\n"
          "Description=PW5150 scanner HAL service %i\n"
          "Requires=dbus.service\n"
-         "After=dbus.service\n"
+         "After=dbus.service pw5150-objects.service\n"
          "\n"
          "[Service]\n"
          "Type=dbus\n"

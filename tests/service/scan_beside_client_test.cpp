@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "device_notifications.h"
+#include "platform/root.h"
 #include "platform/stillimage/device_path.h"
 #include "platform/sync/named_event.h"
 #include "platform/text.h"
@@ -62,7 +63,8 @@ TEST_F(ScanBesideClient, ARunReachesItsScannerWhileAnotherClientHoldsAnObjectOfT
 // server that does not watch its scanner: the device-online event root's
 // set-up made says the scanner is there, and a scan through the copy works;
 // once the event says it is gone, the scan names the scanner as offline to its
-// copy and what starts a copy that watches it.
+// copy and what starts a copy that watches it; once the event is not there at
+// all, the scan names the missing object and what root runs.
 TEST_F(ScanBesideClient, AScanThroughAPlainLocalServerWorksUntilTheOnlineEventSaysTheScannerIsGone) {
   ChildProcess simulator = ChildProcess::Spawn(PW5150_SIMD_PROGRAM, {"--serial", "OFFL0001", "--exec", "load 1"});
   const std::filesystem::path socket = Root() / "objects" / "simscanner" / "OFFL0001.sock";
@@ -83,8 +85,8 @@ TEST_F(ScanBesideClient, AScanThroughAPlainLocalServerWorksUntilTheOnlineEventSa
 
   const auto path = pw::platform::Utf8ToUtf16(pw::platform::stillimage::BuildDevicePath({0xF0E5, 0x5150, "OFFL0001"}));
   ASSERT_TRUE(path.has_value());
-  const auto online = pw::platform::sync::NamedEvent::Open(pw::hal::service::DeviceOnlineEventName(*path),
-                                                           pw::platform::sync::Access::All);
+  auto online = pw::platform::sync::NamedEvent::Open(pw::hal::service::DeviceOnlineEventName(*path),
+                                                     pw::platform::sync::Access::All);
   ASSERT_TRUE(online.IsValid());
   ASSERT_TRUE(online.Reset());
 
@@ -94,6 +96,21 @@ TEST_F(ScanBesideClient, AScanThroughAPlainLocalServerWorksUntilTheOnlineEventSa
   EXPECT_THAT(LogText(log), HasSubstr("the scanner OFFL0001 counts as offline to its HAL service copy PW5150HS_0000_0"));
   EXPECT_THAT(LogText(log), HasSubstr("Start PW5150HS_0000_0 as a service (" + copy + " run with no switch)"));
   EXPECT_THAT(LogText(log), Not(HasSubstr("0x80004005")));
+
+  // An event that is not there at all (as before root's boot step ran) is no
+  // copy's to set: the scan names it and what root runs.
+  std::string name = pw::platform::Utf16ToUtf8(pw::hal::service::DeviceOnlineEventName(*path)).value_or("");
+  name.erase(0, name.find('\\') + 1);  // the name in the global folder
+  online = {};
+  const std::filesystem::path objects = pw::platform::AreaFolder(pw::platform::Area::Objects) / "global";
+  for (const char* extension : {".obj", ".tok"}) {
+    std::filesystem::remove(objects / (pw::platform::EncodeNameComponent(name) + extension));
+  }
+  const std::filesystem::path missing = Root() / "missing.log";
+  EXPECT_EQ(Scan({"--device", "OFFL0001", "--output", (Root() / "missing").string()}, missing), 1);
+  EXPECT_THAT(LogText(missing), HasSubstr("the scanner's shared object " + name + " is missing from " + objects.string()));
+  EXPECT_THAT(LogText(missing), HasSubstr("run `sudo pw5150-devinstall objects`"));
+  EXPECT_THAT(LogText(missing), Not(HasSubstr("counts as offline")));
   simulator.Kill();
 }
 

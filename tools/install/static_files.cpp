@@ -39,5 +39,18 @@ int main(int argc, char** argv) {
   std::ofstream(out / "systemd/system/pw5150hs@.service")
       << "# Installed with the package; registration of a program copy leaves it in place.\n"
       << pw::platform::service::TemplateUnitText();
+  // The boot step's unit (written by the install, which knows the prefix) is
+  // enabled by a link the package ships, as `systemctl enable` makes it: one
+  // of the installed files, so the uninstall takes it away with the rest.
+  const fs::path wants = out / "systemd/system/multi-user.target.wants";
+  std::error_code failed;
+  fs::create_directories(wants, failed);
+  fs::remove(wants / "pw5150-objects.service", failed);
+  fs::create_symlink("../pw5150-objects.service", wants / "pw5150-objects.service", failed);
+  if (failed) {
+    std::fprintf(stderr, "pw5150-static-files: cannot link the boot step's unit under %s: %s\n", wants.c_str(),
+                 failed.message().c_str());
+    return 1;
+  }
   return 0;
 }

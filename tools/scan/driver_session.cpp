@@ -10,8 +10,19 @@ namespace pw::scan {
 EngineCallError::EngineCallError(const EngineExports& engine, const std::string& call)
     : EngineCallError(ReadEngineStatus(engine), call) {}
 
+namespace {
+
+// A scanner another program holds is a state the user waits out, not a fault
+// of the call that met it: it reads alike on every path and at every step.
+std::string CallFailure(const EngineStatus& status, const std::string& call) {
+  if (status.error == kScannerInUseError) return DescribeStatus(status);
+  return call + " failed: " + DescribeStatus(status);
+}
+
+}  // namespace
+
 EngineCallError::EngineCallError(const EngineStatus& status, const std::string& call)
-    : std::runtime_error(call + " failed: " + DescribeStatus(status)), status_(status) {}
+    : std::runtime_error(CallFailure(status, call)), status_(status) {}
 
 DriverSession::DriverSession(const EngineExports& engine) : engine_(engine) {
   if (engine_.InitializeDriver() == 0) {

@@ -14,7 +14,7 @@ struct KnownError {
 
 // The engine errors a feeder scan can meet, in words a user acts on.
 constexpr std::array kKnownErrors{
-    KnownError{2000, kScannerInUse},
+    KnownError{kScannerInUseError, kScannerInUse},
     KnownError{2004, "the scanner does not answer"},
     KnownError{2005, "the scanner refuses the scan settings"},
     KnownError{2006, "out of memory"},

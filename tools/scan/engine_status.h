@@ -11,6 +11,8 @@ namespace pw::scan {
 // What every way of scanning tells of a scanner another program holds.
 inline constexpr const char* kScannerInUse =
     "the scanner is in use by another program: wait for it to finish and scan again";
+// The engine's error number for it.
+inline constexpr std::uint32_t kScannerInUseError = 2000;
 
 struct EngineStatus {
   std::uint8_t status = 0;  // the exported status byte

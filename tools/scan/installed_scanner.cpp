@@ -9,6 +9,7 @@
 #include "platform/registry/registry.h"
 #include "platform/stillimage/class_key.h"
 #include "platform/win_error.h"
+#include "scan_shared_objects.h"
 #include "support/util/device_on.h"
 #include "support/util/search_path.h"
 
@@ -58,6 +59,8 @@ std::string OfflineToServiceCopy(const com::CLSID& service) {
       continue;
     }
     if (support::IsDeviceOn(device.path)) return {};
+    // No copy could set an event that is not there: root's set-up makes it.
+    if (std::string missing = MissingOnlineEvent(device.path); !missing.empty()) return missing;
     if (device.status != stillimage::NodeStatus::Started) return NotAttached(device);
     const std::string copy = "PW5150HS_" + device.instance + "_" + std::to_string(digit);
     return "the scanner " + device.address.serial + " counts as offline to its HAL service copy " + copy +

@@ -13,7 +13,8 @@ namespace pw::scan {
 // then one read starting every interval, whatever a read costs, so no batch
 // loses more than one interval past the moment the lamp is ready. A lamp
 // still cold when the bound is spent is a failure of the batch, never a wait
-// without end.
+// without end. The bound is time on the clock, not a count of reads: reads
+// that are slow make fewer of them, never a longer wait than the message says.
 class LampWait {
  public:
   using Clock = std::chrono::steady_clock;
@@ -21,10 +22,11 @@ class LampWait {
   // A lamp warms up within seconds; the bound only ends a wait on one that never does.
   static constexpr std::chrono::seconds kBound{60};
   using Pause = std::function<void(Clock::duration)>;
+  using Now = std::function<Clock::time_point()>;
 
-  // `pause` waits what is due before the next read; a thread sleep unless a
-  // test gives its own.
-  explicit LampWait(Pause pause = {});
+  // `pause` waits what is due before the next read, and `now` reads the
+  // clock: a thread sleep and the steady clock unless a test gives its own.
+  explicit LampWait(Pause pause = {}, Now now = {});
 
   // After a read that answered "warming up": true when the client is to read
   // again (this call has paused whatever was due), false when the bound is spent.
@@ -36,8 +38,9 @@ class LampWait {
 
  private:
   Pause pause_;
+  Now now_;
   bool waiting_ = false;
-  long long intervals_ = 0;     // intervals this wait has taken
+  Clock::time_point started_;    // when this wait's first read again began
   Clock::time_point last_read_;  // when the last read this wait asked for began
 };
 

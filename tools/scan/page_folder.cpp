@@ -53,7 +53,7 @@ std::filesystem::path MakeRunFolder(std::vector<std::filesystem::path>* made) {
                                           std::make_error_code(std::errc::file_exists));
 }
 
-std::string PrepareFolder(const std::filesystem::path& folder, std::vector<std::filesystem::path>* made) {
+std::string MakeFolders(const std::filesystem::path& folder, std::vector<std::filesystem::path>& made) {
   std::error_code error;
   // The folders missing now are the ones this call makes.
   std::vector<std::filesystem::path> missing;
@@ -66,12 +66,26 @@ std::string PrepareFolder(const std::filesystem::path& folder, std::vector<std::
   }
   error.clear();
   std::filesystem::create_directories(folder, error);
-  if (made != nullptr) {
-    for (const std::filesystem::path& at : missing) {
-      if (std::filesystem::is_directory(at)) made->push_back(at);
-    }
+  for (const std::filesystem::path& at : missing) {
+    if (std::filesystem::is_directory(at)) made.push_back(at);
   }
   if (error) return "cannot make the folder " + folder.string() + ": " + error.message();
+  return {};
+}
+
+void RemoveEmptyFolders(const std::vector<std::filesystem::path>& made) {
+  std::error_code error;
+  for (auto folder = made.rbegin(); folder != made.rend(); ++folder) {
+    if (std::filesystem::is_empty(*folder, error)) std::filesystem::remove(*folder, error);
+  }
+}
+
+std::string PrepareFolder(const std::filesystem::path& folder, std::vector<std::filesystem::path>* made) {
+  std::vector<std::filesystem::path> made_now;
+  const std::string unmade = MakeFolders(folder, made_now);
+  if (made != nullptr) made->insert(made->end(), made_now.begin(), made_now.end());
+  if (!unmade.empty()) return unmade;
+  std::error_code error;
   if (!std::filesystem::is_directory(folder, error)) return folder.string() + " is not a folder";
   for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
     if (IsPageFile(entry.path())) {

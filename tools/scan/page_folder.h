@@ -24,6 +24,14 @@ std::filesystem::path MakeRunFolder(std::vector<std::filesystem::path>* made = n
 // given, is told the folders made, outermost first.
 std::string PrepareFolder(const std::filesystem::path& folder, std::vector<std::filesystem::path>* made = nullptr);
 
+// Makes `folder` and its missing parents; `made` is told the folders made,
+// outermost first (also those made before a later step failed). An empty
+// text, or why the folder cannot be made.
+std::string MakeFolders(const std::filesystem::path& folder, std::vector<std::filesystem::path>& made);
+// Removes those of `made` (outermost first, as MakeFolders tells them) that
+// are empty, innermost first: a run that wrote nothing leaves none behind.
+void RemoveEmptyFolders(const std::vector<std::filesystem::path>& made);
+
 // Whether the file is a scanned page by its name ("page-....png" or ".jpg").
 bool IsPageFile(const std::filesystem::path& file);
 

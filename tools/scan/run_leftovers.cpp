@@ -78,10 +78,7 @@ std::uint32_t RunLeftovers::EndRun() {
       if (IsPageFile(entry.path())) ++pages;
     }
   }
-  // Innermost first: a made parent is empty only once its made child is gone.
-  for (auto folder = made_folders_.rbegin(); folder != made_folders_.rend(); ++folder) {
-    if (std::filesystem::is_empty(*folder, error)) std::filesystem::remove(*folder, error);
-  }
+  RemoveEmptyFolders(made_folders_);
   made_folders_.clear();
   return pages;
 }

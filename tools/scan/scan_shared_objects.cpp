@@ -23,6 +23,12 @@ std::string MissingText() {
          "to make them now";
 }
 
+std::string MissingObjectText(const std::string& name) {
+  return "the scanner's shared object " + name + " is missing from " + SharedFolder() +
+         ": root makes it when it installs the scanner and at every boot; run `sudo pw5150-devinstall objects` "
+         "to make it now";
+}
+
 std::string RefusedText() {
   return "the folder of shared objects " + SharedFolder() +
          " is refused: it must be root's and writable by root alone (root makes it again at the next boot)";
@@ -45,6 +51,16 @@ std::string MissingSharedObjects(const std::string& device_path) {
     }
   }
   return {};
+}
+
+std::string MissingOnlineEvent(const std::string& device_path) {
+  const std::string name = devinstall::SharedObjectsOf(device_path).online_event;
+  if (name.empty() || sync::NamedEvent::Open(name, sync::Access::Synchronize) ||
+      sync::LastError() != win::ERROR_FILE_NOT_FOUND) {
+    return {};
+  }
+  // Named as it lies in the shared folder, which the text names.
+  return MissingObjectText(name.substr(name.find('\\') + 1));
 }
 
 OnlineEvent HoldOnlineEvent(const std::string& device_path) {

@@ -12,6 +12,10 @@ namespace pw::scan {
 // PW5150_ROOT of its own); else what is wrong and what root runs.
 std::string MissingSharedObjects(const std::string& device_path);
 
+// Empty unless the scanner's device-online event is not there at all (as
+// before root's boot step ran): then what is missing and what root runs.
+std::string MissingOnlineEvent(const std::string& device_path);
+
 struct OnlineEvent {
   platform::sync::NamedEvent event;  // held while the scan runs
   std::string failure;               // empty when the event is there

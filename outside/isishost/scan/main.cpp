@@ -15,6 +15,7 @@
 #include "isishost/batch_scan.h"
 #include "isishost/isis_host.h"
 #include "isishost/simulated_site.h"
+#include "page_folder.h"
 #include "page_png.h"
 #include "platform/dylib/module.h"
 #include "platform/dylib/search_path.h"
@@ -114,28 +115,22 @@ class PrivateRoot {
   std::fputc('\n', stderr);
 }
 
-// The output folder, made for the run when missing and taken away again when
-// the run wrote nothing into it (a refused resolution or size).
+// The output folder, made for the run when missing (with the parents it
+// lacks) and taken away again when the run wrote nothing into it (a refused
+// resolution or size), as the scan client does with its own.
 class OutputFolder {
  public:
   explicit OutputFolder(std::filesystem::path folder) : folder_(std::move(folder)) {}
   OutputFolder(const OutputFolder&) = delete;
   OutputFolder& operator=(const OutputFolder&) = delete;
-  ~OutputFolder() {
-    if (!made_) return;
-    std::error_code ignored;
-    if (std::filesystem::is_empty(folder_, ignored)) std::filesystem::remove(folder_, ignored);
-  }
+  ~OutputFolder() { pw::scan::RemoveEmptyFolders(made_); }
 
-  std::error_code Make() {
-    std::error_code error;
-    made_ = std::filesystem::create_directories(folder_, error);
-    return error;
-  }
+  // An empty text, or why the folder cannot be made.
+  std::string Make() { return pw::scan::MakeFolders(folder_, made_); }
 
  private:
   std::filesystem::path folder_;
-  bool made_ = false;
+  std::vector<std::filesystem::path> made_;
 };
 
 // The driver's resolution range, as a host application reads it before offering one.
@@ -149,8 +144,8 @@ bool ResolutionOffered(IsisHost& host, std::int32_t dpi) {
 
 int Run(const Options& o) {
   OutputFolder out(o.out);
-  if (const std::error_code error = out.Make()) {
-    Complain("cannot make %s: %s", o.out.c_str(), error.message().c_str());
+  if (const std::string unmade = out.Make(); !unmade.empty()) {
+    Complain("%s", unmade.c_str());
     return 1;
   }
   pw::simscanner::DeviceOptions device;

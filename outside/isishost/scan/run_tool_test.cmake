@@ -63,16 +63,17 @@ if(RUN STREQUAL "arguments")
   expect_refused("--sheets" --sheets)
   expect_refused("--bogus" --bogus)
   # The driver's range is the one limit, stated alike on either side of it.
+  # The output folder is made with parents the run lacks.
   foreach(dpi 49 99 1200)
-    expect_refused("--dpi ${dpi}: the driver offers 100 to 600 dpi" --dpi ${dpi} --out ${OUT})
+    expect_refused("--dpi ${dpi}: the driver offers 100 to 600 dpi" --dpi ${dpi} --out ${OUT}/a/b)
   endforeach()
   expect_refused("--dpi: takes a resolution in dots per inch, not 'high'" --dpi high)
   # A size outside the driver's zone is the driver's refusal, named as this program's.
-  run_tool(--length 50 --out ${OUT})
+  run_tool(--length 50 --out ${OUT}/a/b)
   if(NOT result EQUAL 1 OR NOT errors MATCHES "^pw5150-isis-scan: the batch stopped: length 50 \\(the driver's zone allows")
     message(FATAL_ERROR "--length 50 answered ${result}: ${output} ${errors}")
   endif()
-  # A refused run leaves no empty output folder behind.
+  # A refused run leaves no empty output folder behind, nor a parent it made.
   if(EXISTS ${OUT})
     message(FATAL_ERROR "a refused run left ${OUT}")
   endif()

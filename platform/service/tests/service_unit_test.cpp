@@ -81,7 +81,9 @@ TEST(ServiceUnitTest, UninstallRemovesTheInstanceAndTheTemplateWithTheLastOne) {
 TEST(ServiceUnitTest, TheHardenedTemplateKeepsWhatTheServiceNeeds) {
   const std::string text = TemplateUnitText();
   for (const char* needed : {"\nType=dbus\n", "\nUser=root\n", "\nKillSignal=SIGTERM\n", "\nRequires=dbus.service\n",
-                             "\nAfter=dbus.service\n", "\nWantedBy=multi-user.target\n", "\nProtectSystem=strict\n",
+                             // After the boot step that makes the objects every account shares.
+                             "\nAfter=dbus.service pw5150-objects.service\n", "\nWantedBy=multi-user.target\n",
+                             "\nProtectSystem=strict\n",
                              "\nNoNewPrivileges=yes\n", "\nReadWritePaths=/var/lib/pw5150 /var/log/pw5150 /run/pw5150\n",
                              "\nRestrictAddressFamilies=AF_UNIX AF_NETLINK\n",
                              // Every account writes its logs and named objects there.

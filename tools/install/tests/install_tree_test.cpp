@@ -81,8 +81,14 @@ TEST_F(InstallTree, HoldsEverythingAUserRunsAndTheSystemFilesWithTheirRights) {
   EXPECT_THAT(tmpfiles, HasSubstr("d /run/pw5150/global 0755 root root -"));
   EXPECT_THAT(Read(stage_ / "usr/lib/systemd/system/pw5150-objects.service"),
               HasSubstr("ExecStart=/usr/bin/pw5150-devinstall objects"));
-  EXPECT_TRUE(fs::exists(stage_ / "usr/lib/systemd/system/multi-user.target.wants/pw5150-objects.service"));
-  EXPECT_THAT(Read(stage_ / "usr/lib/systemd/system/pw5150hs@.service"), HasSubstr("ReadWritePaths=/var/lib/pw5150"));
+  // Enabled by a link of the package's, and the copies start after it, so
+  // that they find the objects it makes.
+  const fs::path wants = stage_ / "usr/lib/systemd/system/multi-user.target.wants/pw5150-objects.service";
+  EXPECT_TRUE(fs::is_symlink(wants));
+  EXPECT_EQ(fs::read_symlink(wants), "../pw5150-objects.service");
+  const std::string copies = Read(stage_ / "usr/lib/systemd/system/pw5150hs@.service");
+  EXPECT_THAT(copies, HasSubstr("ReadWritePaths=/var/lib/pw5150"));
+  EXPECT_THAT(copies, HasSubstr("\nAfter=dbus.service pw5150-objects.service\n"));
   EXPECT_THAT(Read(stage_ / "usr/share/dbus-1/system.d/com.lumora.KELHAL.C66AF9EA92B394E42BC90D414C75F743C.conf"),
               HasSubstr("<allow own=\"com.lumora.KELHAL.C66AF9EA92B394E42BC90D414C75F743C\"/>"));
 
@@ -94,6 +100,21 @@ TEST_F(InstallTree, HoldsEverythingAUserRunsAndTheSystemFilesWithTheirRights) {
   EXPECT_EQ(ModeOf(stage_ / "var/lib/pw5150/data/simscanner"), 01777u);
   EXPECT_EQ(ModeOf(stage_ / "var/log/pw5150"), 01777u);
   EXPECT_EQ(ModeOf(stage_ / "var/log/pw5150/engine"), 01777u);
+  // Every state folder the tmpfiles.d entry names under /var, with the entry's mode: one list serves both.
+  std::istringstream entries(tmpfiles);
+  int folders = 0;
+  for (std::string type, path, mode, rest; entries >> type;) {
+    if (type != "d") {
+      std::getline(entries, rest);
+      continue;
+    }
+    entries >> path >> mode;
+    std::getline(entries, rest);
+    if (!path.starts_with("/var/")) continue;
+    ++folders;
+    EXPECT_EQ(ModeOf(stage_ / path.substr(1)), std::stoul(mode, nullptr, 8)) << path;
+  }
+  EXPECT_EQ(folders, 7);
 }
 
 // The text, ended by NULs, around `at` in a binary file.
@@ -111,6 +132,18 @@ bool NamesASource(std::string_view text) {
   return false;
 }
 #endif
+
+// The service program's copies, away from the module folder, find it by the
+// run path the install wrote: that folder's, whole, with no room left padded.
+TEST_F(InstallTree, TheServiceProgramsRunPathNamesTheModuleFolder) {
+  const std::string program = Read(Prefix() / PW5150_INSTALL_LIBDIR / "pw5150/PW5150HS");
+  const std::string run_path = std::string("$ORIGIN:/usr/") + PW5150_INSTALL_LIBDIR + "/pw5150";
+  const std::size_t at = program.find(run_path + '\0');
+  ASSERT_NE(at, std::string::npos);
+  EXPECT_EQ(StringAround(program, at), run_path);
+  EXPECT_THAT(staging_.output, HasSubstr("PW5150HS\" to \"" + run_path + "\"\n"));
+  EXPECT_EQ(staging_.output.find(":/" "/"), std::string::npos) << staging_.output;
+}
 
 TEST_F(InstallTree, NoInstalledFileNamesTheBuildTree) {
   const std::string_view build_tree = PW5150_INSTALL_BUILD_DIR;

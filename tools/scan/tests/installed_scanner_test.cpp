@@ -173,6 +173,7 @@ TEST_F(InstalledSimulator, ASecondScanOfAScannerInUseSaysSoAndTheFirstCompletes)
     EXPECT_THAT(output, HasSubstr("the scanner is in use by another program: wait for it to finish and scan again"))
         << mode << "\n" << output;
     EXPECT_THAT(output, Not(HasSubstr("feeder is empty"))) << mode;
+    EXPECT_THAT(output, Not(HasSubstr("failed: the scanner is in use"))) << mode;
     EXPECT_FALSE(std::filesystem::exists(Root() / mode / "page-001-front.png")) << mode;
   }
   EXPECT_FALSE(first.Wait(std::chrono::milliseconds(0)).has_value())

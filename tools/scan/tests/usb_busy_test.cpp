@@ -107,7 +107,8 @@ TEST_F(UsbInstalledScanner, AForeignHolderIsInUseAtOnceAndTheScannerScansOnceFre
     const EngineStatus status = ReadEngineStatus(engine());
     EXPECT_EQ(status.status, 150);
     EXPECT_EQ(status.error, 2000u);
-    EXPECT_THAT(failure.what(), HasSubstr("in use by another program"));
+    // Named as every path names it, with no call of the engine's in front.
+    EXPECT_THAT(failure.what(), ::testing::StartsWith("the scanner is in use by another program"));
   }
   EXPECT_GT(testing::RefusedClaims(), 0u);
 
