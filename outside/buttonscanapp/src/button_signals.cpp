@@ -1,6 +1,7 @@
 // Creating the signalling objects and taking one press from them.
 #include "buttonscanapp/button_signals.h"
 
+#include "platform/sync/shared_namespace.h"
 #include "platform/sync/wait.h"
 #include "platform/win_error.h"
 
@@ -19,7 +20,11 @@ sync::NamedEvent MakeEvent(const std::string& name) {
 }  // namespace
 
 std::string SignalName(const std::string& friendly_name, const std::string& suffix) {
-  return std::string("Global\\{") + kModuleClassId + "}!" + friendly_name + "!" + suffix;
+  // An account that may not make shared objects (not root's, in root's
+  // installed objects area) keeps them in its own namespace, where the
+  // service looks for every account's.
+  const bool shared = sync::SharedNamespaceRoleOfThisProcess() == sync::SharedNamespaceRole::Maker;
+  return std::string(shared ? "Global\\{" : "Local\\{") + kModuleClassId + "}!" + friendly_name + "!" + suffix;
 }
 
 ButtonSignals::ButtonSignals(const std::string& friendly_name)
