@@ -1,6 +1,8 @@
 // Creating the signalling objects and taking one press from them.
 #include "buttonscanapp/button_signals.h"
 
+#include <unistd.h>
+
 #include "platform/sync/shared_namespace.h"
 #include "platform/sync/wait.h"
 #include "platform/win_error.h"
@@ -22,8 +24,11 @@ sync::NamedEvent MakeEvent(const std::string& name) {
 std::string SignalName(const std::string& friendly_name, const std::string& suffix) {
   // An account that may not make shared objects (not root's, in root's
   // installed objects area) keeps them in its own namespace, where the
-  // service looks for every account's.
-  const bool shared = sync::SharedNamespaceRoleOfThisProcess() == sync::SharedNamespaceRole::Maker;
+  // service looks for every account's but its own. Root's service looks for
+  // root's in the shared namespace alone: root's application is refused there
+  // rather than left waiting where nothing is signalled.
+  const bool shared =
+      ::geteuid() == 0 || sync::SharedNamespaceRoleOfThisProcess() == sync::SharedNamespaceRole::Maker;
   return std::string(shared ? "Global\\{" : "Local\\{") + kModuleClassId + "}!" + friendly_name + "!" + suffix;
 }
 
