@@ -72,7 +72,9 @@ std::vector<uid_t> AccountsWithOwnNamespace() {
   // The listing gets its own descriptor: closedir closes what it is given.
   DIR* listing = ::fdopendir(::fcntl(area.get(), F_DUPFD_CLOEXEC, 0));
   if (listing == nullptr) return accounts;
-  while (const dirent* entry = ::readdir(listing)) {
+  // The 64-bit listing in both widths: a 32-bit readdir ends early on a
+  // folder whose entries' offsets are 64-bit hashes (ext4's).
+  while (const dirent64* entry = ::readdir64(listing)) {
     const std::optional<uid_t> uid = UidOfFolderName(entry->d_name);
     if (uid && OpenAccountFolder(area.get(), *uid).valid()) accounts.push_back(*uid);
   }
