@@ -1,26 +1,23 @@
 // Button presses on the simulated scanner reach the button-scan application through the running service's polling.
 #include <gtest/gtest.h>
-
-#include <algorithm>
-#include <filesystem>
-
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 
 #include "buttonscanapp/button_signals.h"
+#include "page_folder.h"
 #include "platform/com/server_exports.h"
 #include "platform/dylib/library.h"
 #include "platform/registry/registry.h"
 #include "platform/root.h"
 #include "platform/stillimage/class_key.h"
 #include "platform/win_error.h"
-#include "testing/program_copy.h"
-#include "page_folder.h"
 #include "program_output.h"
-#include "platform/sync/named_semaphore.h"
 #include "running_service.h"
+#include "testing/program_copy.h"
 
 namespace pw::testing {
 namespace {
