@@ -112,6 +112,13 @@ AccountObject AccountObject::Open(uid_t owner, std::string_view name, const Acco
     SetLastError(win::ERROR_INVALID_DATA);
     return {};
   }
+  // An object nobody holds is gone, whatever its file still says: its last
+  // holder ended, and the account clears the file at its next look. Taken only
+  // when free at once, so no holder waits on it for more than this moment.
+  if (::flock(files.object.get(), LOCK_EX | LOCK_NB) == 0) {
+    SetLastError(win::ERROR_FILE_NOT_FOUND);
+    return {};
+  }
   auto* mapped = static_cast<ObjectState*>(MapGuarded(files.object.get(), sizeof(ObjectState), true));
   if (mapped == nullptr) {
     SetLastError(win::ERROR_NOT_ENOUGH_MEMORY);

@@ -2,8 +2,11 @@
 #include "button_signals.h"
 
 #include <optional>
+#include <string>
+#include <vector>
 #include <unistd.h>
 
+#include "platform/log/event_log.h"
 #include "platform/sync/account_objects.h"
 #include "platform/sync/named_event.h"
 #include "platform/sync/named_semaphore.h"
@@ -71,17 +74,41 @@ bool SignalAccountSet(uid_t account, const std::u16string& friendly_name, Presse
   return SignalOneSet(friendly_name, channel, long_press, function, set, release);
 }
 
+// Whether the application of one set waits: its semaphore opens.
+bool SharedSetWaits(const std::u16string& friendly_name) {
+  return sync::NamedSemaphore::Open(u"Global\\" + ObjectName(friendly_name, u"CHANNELMUX"), sync::Access::ModifyState)
+      .IsValid();
+}
+
+bool AccountSetWaits(uid_t account, const std::u16string& friendly_name) {
+  const std::optional<std::string> utf8 = platform::Utf16ToUtf8(ObjectName(friendly_name, u"CHANNELMUX"));
+  return utf8 && sync::AccountObject::Open(account, *utf8, sync::AccountObjectKind{true, 0}).IsValid();
+}
+
 }  // namespace
 
 bool SignalButtonPress(const std::u16string& friendly_name, PressedChannel channel, bool long_press,
                        std::int32_t function) {
-  bool signalled = SignalSharedSet(friendly_name, channel, long_press, function);
   // The service's own account waits in the shared namespace, never in its own.
   const uid_t self = ::geteuid();
+  std::vector<uid_t> accounts;
   for (const uid_t account : sync::AccountsWithOwnNamespace()) {
-    if (account != self && SignalAccountSet(account, friendly_name, channel, long_press, function)) signalled = true;
+    if (account != self && AccountSetWaits(account, friendly_name)) accounts.push_back(account);
   }
-  return signalled;
+  if (accounts.empty()) return SignalSharedSet(friendly_name, channel, long_press, function);
+  if (accounts.size() == 1 && !SharedSetWaits(friendly_name)) {
+    return SignalAccountSet(accounts.front(), friendly_name, channel, long_press, function);
+  }
+  // A press says nothing of who pressed: telling every account would hand one
+  // account's sheets to another's scan, so an unclear press goes to nobody.
+  std::string waiting = SharedSetWaits(friendly_name) ? std::to_string(self) : std::string();
+  for (const uid_t account : accounts) waiting += (waiting.empty() ? "" : ", ") + std::to_string(account);
+  platform::EventSource("PW5150HS").Report(
+      platform::EventType::Warning,
+      "button press on \"" + platform::Utf16ToUtf8(friendly_name).value_or("?") +
+          "\" not signalled: the button-scan applications of several accounts wait for it (uids " + waiting +
+          "); let one account at a time run the application");
+  return false;
 }
 
 }  // namespace pw::hal
