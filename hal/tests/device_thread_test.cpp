@@ -2,15 +2,20 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <filesystem>
 #include <chrono>
 #include <future>
 #include <string>
 
 #include "buttons_document.h"
 #include "platform/registry/registry.h"
+#include "platform/root.h"
 #include "platform/sync/named_semaphore.h"
 #include "platform/sync/wait.h"
+#include "platform/unique_fd.h"
 #include "platform/win_error.h"
+#include "testing/child_process.h"
 #include "scanner_fixture.h"
 
 namespace pw::hal::testing {
@@ -145,6 +150,83 @@ TEST_F(DeviceThreadTest, PressesReachTheSignalsInTheirKinds) {
     EXPECT_EQ(CountSessionEvents(0x8024), 1u);
     Lld().calls.clear();
   }
+}
+
+// An ordinary account's application keeps its set in its own namespace (it
+// may not make shared objects). A press goes to the one application that
+// waits; with several accounts' applications waiting it goes to none, since a
+// press does not say whose sheets lie in the feeder.
+class AccountSetTest : public DeviceThreadTest {
+ protected:
+  void SetUp() override {
+    DeviceThreadTest::SetUp();
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to act as another account";
+    const std::filesystem::path root = std::getenv("PW5150_ROOT");
+    for (const std::filesystem::path& folder : {root.parent_path(), root}) {
+      std::filesystem::permissions(folder, std::filesystem::perms::others_exec, std::filesystem::perm_options::add);
+    }
+    std::filesystem::permissions(platform::EnsureAreaFolder(platform::Area::Objects),
+                                 std::filesystem::perms::all | std::filesystem::perms::sticky_bit);
+  }
+
+  // Account 65534's application, forked before the device thread runs: it
+  // ends with 100 + the semaphore's count when its SIMPLEX channel was set
+  // (with the configure event), 4 when no press came within `wait_ms`.
+  pw::testing::ChildProcess StartAccountApplication(std::uint32_t wait_ms) {
+    int ready[2];
+    EXPECT_EQ(::pipe(ready), 0);
+    platform::UniqueFd ready_read(ready[0]), ready_write(ready[1]);
+    const std::u16string own_name = u"Local\\{EC335E72-56AF-41C6-A11B-047425325AF3}!" + holder_.friendly_name + u"!";
+    pw::testing::ChildProcess account = pw::testing::ChildProcess::Fork([&]() -> int {
+      ready_read.reset();
+      if (::setresgid(65534, 65534, 65534) != 0 || ::setresuid(65534, 65534, 65534) != 0) return 2;
+      const sync::EventOptions auto_reset{sync::ResetMode::Auto, false};
+      sync::NamedEvent configure = sync::NamedEvent::Create(own_name + u"Configure", auto_reset);
+      sync::NamedSemaphore mux =
+          sync::NamedSemaphore::Create(own_name + u"CHANNELMUX", sync::SemaphoreOptions{0, 0x7FFFFFFF});
+      sync::NamedEvent simplex = sync::NamedEvent::Create(own_name + u"SIMPLEX:CHANNELID!1", auto_reset);
+      sync::NamedEvent duplex = sync::NamedEvent::Create(own_name + u"DUPLEX:CHANNELID!0", auto_reset);
+      if (!configure || !mux || !simplex || !duplex || ::write(ready_write.get(), "x", 1) != 1) return 3;
+      const sync::Waitable* channels[] = {&simplex, &duplex};
+      if (sync::WaitForMultipleObjects(channels, false, wait_ms) != win::WAIT_OBJECT_0) return 4;
+      if (sync::WaitForSingleObject(configure, 0) != win::WAIT_OBJECT_0) return 5;
+      int count = 0;
+      while (sync::WaitForSingleObject(mux, 0) == win::WAIT_OBJECT_0) ++count;
+      return 100 + count;
+    });
+    ready_write.reset();
+    char c = 0;
+    EXPECT_EQ(::read(ready_read.get(), &c, 1), 1) << "the account could not make its objects";
+    return account;
+  }
+
+  static constexpr const char16_t* kLongSimplexPress =
+      u"<Buttons><Button ID=\"2\"><Event Function=\"3\">Long</Event></Button></Buttons>";
+};
+
+TEST_F(AccountSetTest, APressReachesTheOneAccountWhoseApplicationWaits) {
+  pw::testing::ChildProcess account = StartAccountApplication(20000);
+  ScriptPress(kLongSimplexPress);
+  auto own = MakeOwnScanner();
+  own->SessionStateChanged(0x8000);
+  EXPECT_EQ(account.Wait(std::chrono::seconds(30)), 103);
+  own->SessionStateChanged(0);
+}
+
+TEST_F(AccountSetTest, APressWhileSeveralAccountsWaitReachesNone) {
+  AppSignals shared(holder_.friendly_name);
+  ASSERT_TRUE(shared.mux);
+  pw::testing::ChildProcess account = StartAccountApplication(10000);
+  ScriptPress(kLongSimplexPress);
+  auto own = MakeOwnScanner();
+  own->SessionStateChanged(0x8000);
+  EXPECT_EQ(account.Wait(std::chrono::seconds(30)), 4);
+  own->SessionStateChanged(0x8004);
+  // The press was read, and told to nobody.
+  EXPECT_TRUE(Lld().answers[LLD_CC_POLL_BUTTONS].empty());
+  const sync::Waitable* channels[] = {&shared.simplex, &shared.duplex};
+  EXPECT_EQ(sync::WaitForMultipleObjects(channels, false, 0), win::WAIT_TIMEOUT);
+  EXPECT_EQ(shared.MuxCount(), 0);
 }
 
 TEST_F(DeviceThreadTest, AFunctionEventWithoutButtonSignalsNothing) {

@@ -345,6 +345,8 @@ constexpr int kLooksAtTheName = 1000;
 
 }  // namespace
 
+bool IsSoundRecord(int fd, ObjectState& record) { return IsSound(fd, record); }
+
 std::shared_ptr<SyncObject> OpenNamedObject(std::string_view utf8_name, const NamedObjectRequest& request,
                                             std::uint32_t& error) {
   const std::optional<ObjectName> name = ParseObjectName(utf8_name);

@@ -30,6 +30,10 @@ std::shared_ptr<SyncObject> OpenNamedObject(std::string_view utf8_name,
                                             const NamedObjectRequest& request,
                                             std::uint32_t& error);
 
+// Whether the file at `fd` holds a record as its creator wrote it (complete,
+// of a known kind, its fixed fields unchanged); `record` gets what it holds.
+bool IsSoundRecord(int fd, ObjectState& record);
+
 // Makes the handle's object from a UTF-16 or UTF-8 name: unnamed when empty.
 std::shared_ptr<SyncObject> MakeObject(std::u16string_view name, const NamedObjectRequest& request,
                                        std::uint32_t& error);

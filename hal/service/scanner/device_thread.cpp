@@ -3,10 +3,10 @@
 #include <string>
 #include <thread>
 
+#include "button_signals.h"
 #include "buttons_document.h"
 #include "kel_hal_scanner.h"
 #include "platform/com/activation.h"
-#include "platform/sync/named_semaphore.h"
 #include "platform/sync/wait.h"
 #include "platform/win_error.h"
 
@@ -22,28 +22,12 @@ constexpr DWORD kSuppressButton2 = 0x1;
 constexpr DWORD kSuppressButton3 = 0x2;
 constexpr DWORD kSuppressLong2 = 0x10000;
 constexpr DWORD kSuppressLong3 = 0x20000;
-constexpr const char16_t* kButtonModuleClassId = u"EC335E72-56AF-41C6-A11B-047425325AF3";
-
-std::u16string SignalName(const std::u16string& friendly_name, const char16_t* suffix) {
-  return u"Global\\{" + std::u16string(kButtonModuleClassId) + u"}!" + friendly_name + u"!" + suffix;
-}
 }  // namespace
 
 bool CKELHALScanner::SignalPress(bool button2, bool long_press, std::int32_t function) {
-  namespace sync = platform::sync;
   const std::u16string friendly_name = holder_ != nullptr ? holder_->FriendlyName() : std::u16string();
-  if (long_press) {
-    sync::NamedEvent configure = sync::NamedEvent::Open(SignalName(friendly_name, u"Configure"), sync::Access::ModifyState);
-    if (configure) configure.Set();
-  }
-  sync::NamedSemaphore mux = sync::NamedSemaphore::Open(SignalName(friendly_name, u"CHANNELMUX"), sync::Access::ModifyState);
-  if (!mux) return false;
-  if (function >= 1) mux.Release(function);
-  sync::NamedEvent channel = sync::NamedEvent::Open(
-      SignalName(friendly_name, button2 ? u"SIMPLEX:CHANNELID!1" : u"DUPLEX:CHANNELID!0"), sync::Access::ModifyState);
-  if (!channel) return false;
-  channel.Set();
-  return true;
+  return SignalButtonPress(friendly_name, button2 ? PressedChannel::Simplex : PressedChannel::Duplex, long_press,
+                           function);
 }
 
 DWORD CKELHALScanner::DeviceThreadProc() {

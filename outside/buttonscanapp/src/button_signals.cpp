@@ -1,6 +1,9 @@
 // Creating the signalling objects and taking one press from them.
 #include "buttonscanapp/button_signals.h"
 
+#include <unistd.h>
+
+#include "platform/sync/shared_namespace.h"
 #include "platform/sync/wait.h"
 #include "platform/win_error.h"
 
@@ -19,7 +22,14 @@ sync::NamedEvent MakeEvent(const std::string& name) {
 }  // namespace
 
 std::string SignalName(const std::string& friendly_name, const std::string& suffix) {
-  return std::string("Global\\{") + kModuleClassId + "}!" + friendly_name + "!" + suffix;
+  // An account that may not make shared objects (not root's, in root's
+  // installed objects area) keeps them in its own namespace, where the
+  // service looks for every account's but its own. Root's service looks for
+  // root's in the shared namespace alone: root's application is refused there
+  // rather than left waiting where nothing is signalled.
+  const bool shared =
+      ::geteuid() == 0 || sync::SharedNamespaceRoleOfThisProcess() == sync::SharedNamespaceRole::Maker;
+  return std::string(shared ? "Global\\{" : "Local\\{") + kModuleClassId + "}!" + friendly_name + "!" + suffix;
 }
 
 ButtonSignals::ButtonSignals(const std::string& friendly_name)

@@ -20,6 +20,7 @@
 #include "platform/stillimage/device_path.h"
 #include "simscanner/device_options.h"
 #include "simscanner/sim_server.h"
+#include "program_output.h"
 #include "testing/child_process.h"
 #include "testing/simulated_device.h"
 
@@ -154,16 +155,12 @@ TEST_F(PressToPagesTest, TheProgramWritesAPngPerSide) {
   for (auto& sheet : sheets) sheet.length = 600;
   server_->LoadSheets(sheets);
   const std::filesystem::path pages = std::filesystem::path(std::getenv("PW5150_ROOT")) / "pages";
-  auto program = pw::testing::ChildProcess::Spawn(Program(), {"--once", "--wait", "60000", "--pages", pages.string()});
-  // The program has made its objects once the semaphore opens.
-  bool ready = false;
-  for (int i = 0; i < 600 && !ready; ++i) {
-    ready = static_cast<bool>(sync::NamedSemaphore::Open(SignalName(kName, "CHANNELMUX")));
-    if (!ready) std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
-  ASSERT_TRUE(ready);
+  testing::ProgramWithOutput program(Program(), {"--once", "--wait", "60000", "--pages", pages.string()},
+                                    std::filesystem::path(std::getenv("PW5150_ROOT")) / "program.out");
+  // It says so once every object it waits on is made.
+  ASSERT_TRUE(program.WaitForOutput("waiting for a button", std::chrono::seconds(60))) << program.Output();
   SignalPress("DUPLEX", 1, false);
-  EXPECT_EQ(program.Wait(std::chrono::seconds(60)), 0);
+  EXPECT_EQ(program.Wait(std::chrono::seconds(60)), 0) << program.Output();
   std::set<std::string> names;
   for (const auto& entry : std::filesystem::directory_iterator(pages)) {
     names.insert(entry.path().filename().string());

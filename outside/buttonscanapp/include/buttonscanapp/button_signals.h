@@ -11,7 +11,9 @@
 namespace pw::buttonscanapp {
 
 // Named "Global\{G}!F!..." with G the hardware module's class id (without
-// braces) and F the scanner's friendly name.
+// braces) and F the scanner's friendly name, when this process makes the
+// shared objects (root, or an account in an objects area of its own); else
+// "Local\{G}!F!...": the account's own, which only it and root's service reach.
 std::string SignalName(const std::string& friendly_name, const std::string& suffix);
 
 struct Press {

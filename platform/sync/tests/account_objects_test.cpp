@@ -1,0 +1,198 @@
+// Root signalling the objects another account made in its own namespace: found, set, and nothing else under their names followed.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "../object_state.h"
+#include "platform/root.h"
+#include "platform/sync/account_objects.h"
+#include "platform/sync/named_event.h"
+#include "platform/sync/named_semaphore.h"
+#include "platform/unique_fd.h"
+#include "platform/win_error.h"
+#include "testing/child_process.h"
+
+namespace pw::platform::sync {
+namespace {
+
+namespace fs = std::filesystem;
+using pw::testing::ChildProcess;
+
+constexpr uid_t kAccount = 65534;
+constexpr uid_t kStranger = 65533;
+constexpr AccountObjectKind kEvent{false, 0};
+constexpr AccountObjectKind kSemaphore{true, 0};
+
+bool BecomeAccount(uid_t uid) { return ::setresgid(uid, uid, uid) == 0 && ::setresuid(uid, uid, uid) == 0; }
+
+fs::path AccountFolder(uid_t uid) { return AreaFolder(Area::Objects) / ("user-" + std::to_string(uid)); }
+
+std::string ReadFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// The objects area laid out as an installed system has it: every account
+// enters the root and keeps a folder of its own in the objects area.
+class AccountObjectsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to act as another account";
+    const fs::path root = std::getenv("PW5150_ROOT");
+    for (const fs::path& folder : {root.parent_path(), root}) {
+      fs::permissions(folder, fs::perms::others_exec | fs::perms::group_exec, fs::perm_options::add);
+    }
+    fs::permissions(EnsureAreaFolder(Area::Objects), fs::perms::all | fs::perms::sticky_bit);
+  }
+  // The account's processes are gone by now (each case's own): what they and
+  // the case left in the area goes too, for the cases that count its files.
+  void TearDown() override {
+    std::error_code ignored;
+    fs::remove_all(AccountFolder(kAccount), ignored);
+  }
+
+  // A process of kAccount holding an auto-reset event and a counting semaphore
+  // of its own namespace, `stem` + "Event" and `stem` + "Mux"; it then waits
+  // for the event and ends with the semaphore's count (100 + count), or 1
+  // when no set came.
+  static ChildProcess AccountWaiting(const std::string& stem) {
+    int ready[2];
+    EXPECT_EQ(::pipe(ready), 0);
+    UniqueFd read_end(ready[0]), write_end(ready[1]);
+    ChildProcess child = ChildProcess::Fork([&]() -> int {
+      read_end.reset();
+      if (!BecomeAccount(kAccount)) return 2;
+      NamedEvent event = NamedEvent::Create("Local\\" + stem + "Event", EventOptions{ResetMode::Auto, false});
+      NamedSemaphore mux = NamedSemaphore::Create("Local\\" + stem + "Mux", SemaphoreOptions{0, 100});
+      if (!event || !mux || ::write(write_end.get(), "x", 1) != 1) return 3;
+      if (event.Wait(30000) != win::WAIT_OBJECT_0) return 1;
+      int count = 0;
+      while (mux.Wait(0) == win::WAIT_OBJECT_0) ++count;
+      return 100 + count;
+    });
+    write_end.reset();
+    char c = 0;
+    EXPECT_EQ(::read(read_end.get(), &c, 1), 1) << "the account could not make its objects";
+    return child;
+  }
+};
+
+TEST_F(AccountObjectsTest, RootSignalsWhatTheAccountMadeAndTheAccountSeesIt) {
+  ChildProcess account = AccountWaiting("Signalled");
+  const auto accounts = AccountsWithOwnNamespace();
+  EXPECT_NE(std::find(accounts.begin(), accounts.end(), kAccount), accounts.end());
+  // The kinds are what the account made, or nothing opens.
+  EXPECT_FALSE(AccountObject::Open(kAccount, "SignalledMux", kEvent));
+  EXPECT_FALSE(AccountObject::Open(kAccount, "SignalledEvent", kSemaphore));
+  EXPECT_FALSE(AccountObject::Open(kAccount, "Global\\SignalledEvent", kEvent));
+  EXPECT_FALSE(AccountObject::Open(kStranger, "SignalledEvent", kEvent));
+  AccountObject mux = AccountObject::Open(kAccount, "SignalledMux", kSemaphore);
+  AccountObject event = AccountObject::Open(kAccount, "SignalledEvent", kEvent);
+  ASSERT_TRUE(mux && event);
+  EXPECT_FALSE(mux.Set());
+  EXPECT_FALSE(event.Release(1));
+  EXPECT_TRUE(mux.Release(3));
+  EXPECT_TRUE(event.Set());
+  EXPECT_EQ(account.Wait(std::chrono::seconds(30)), 103);
+}
+
+// Every way the account could put something else under an object's name, or
+// make its folder reachable to others, is refused; a namespace folder another
+// account made under the account's name is nobody's.
+TEST_F(AccountObjectsTest, NothingButTheAccountsOwnSoundObjectOpens) {
+  ChildProcess account = AccountWaiting("Model");
+  const fs::path folder = AccountFolder(kAccount);
+  const std::string sound_event = ReadFile(folder / "ModelEvent.obj");
+  ASSERT_EQ(sound_event.size(), 32u);
+  const auto place = [&](const std::string& name, const std::string& bytes, uid_t owner) {
+    const fs::path path = folder / (name + ".obj");
+    std::ofstream(path, std::ios::binary) << bytes;
+    EXPECT_EQ(::chown(path.c_str(), owner, owner), 0);
+    return path;
+  };
+  // A copy of a sound record that the account owns opens: the cases below differ from it in one thing.
+  place("Copy", sound_event, kAccount);
+  EXPECT_TRUE(AccountObject::Open(kAccount, "Copy", kEvent));
+
+  place("Linked", sound_event, kAccount);
+  fs::create_hard_link(folder / "Linked.obj", folder / "SecondName.obj");
+  place("Rootsown", sound_event, 0);
+  fs::create_symlink(folder / "Copy.obj", folder / "Symbolic.obj");
+  ASSERT_EQ(::lchown((folder / "Symbolic.obj").c_str(), kAccount, kAccount), 0);
+  ASSERT_EQ(::mkfifo((folder / "Pipe.obj").c_str(), 0666), 0);
+  ASSERT_EQ(::chown((folder / "Pipe.obj").c_str(), kAccount, kAccount), 0);
+  // Sound records of the wrong flags: a lock token (whose token file root
+  // would follow), a manual-reset event; and one rewritten without its check.
+  const auto with_flags = [&](std::uint32_t flags, bool fix_check) {
+    ObjectState record{};
+    std::memcpy(&record, sound_event.data(), sizeof record);
+    record.flags = flags;
+    if (fix_check) record.check = RecordCheck(record);
+    return std::string(reinterpret_cast<const char*>(&record), sizeof record);
+  };
+  place("LockToken", with_flags(kFlagLockToken, true), kAccount);
+  place("ManualReset", with_flags(kFlagManualReset, true), kAccount);
+  place("Rewritten", with_flags(kFlagManualReset, false), kAccount);
+  place("Short", sound_event.substr(0, 16), kAccount);
+  for (const char* name : {"Linked", "SecondName", "Rootsown", "Symbolic", "Pipe", "LockToken", "ManualReset", "Rewritten", "Short",
+                           "Missing"}) {
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(AccountObject::Open(kAccount, name, kEvent)) << name;
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5)) << name;
+  }
+
+  // The folder open to the account's group: nothing in it is the account's alone.
+  fs::permissions(folder, fs::perms::group_write, fs::perm_options::add);
+  EXPECT_FALSE(AccountObject::Open(kAccount, "Copy", kEvent));
+  auto accounts = AccountsWithOwnNamespace();
+  EXPECT_EQ(std::find(accounts.begin(), accounts.end(), kAccount), accounts.end());
+  fs::permissions(folder, fs::perms::group_write, fs::perm_options::remove);
+
+  // Another account's folder under a third account's name.
+  const fs::path squatted = AccountFolder(kStranger + 100);
+  fs::create_directories(squatted);
+  ASSERT_EQ(::chown(squatted.c_str(), kStranger, kStranger), 0);
+  fs::permissions(squatted, fs::perms::owner_all, fs::perm_options::replace);
+  fs::copy_file(folder / "Copy.obj", squatted / "Copy.obj");
+  ASSERT_EQ(::chown((squatted / "Copy.obj").c_str(), kStranger + 100, kStranger + 100), 0);
+  accounts = AccountsWithOwnNamespace();
+  EXPECT_EQ(std::find(accounts.begin(), accounts.end(), kStranger + 100), accounts.end());
+  EXPECT_FALSE(AccountObject::Open(kStranger + 100, "Copy", kEvent));
+  fs::remove_all(squatted);
+}
+
+// What the account does to an object root opens neither crashes root nor
+// holds it up: its file's lock held exclusively, then the file cut.
+TEST_F(AccountObjectsTest, ACutOrLockedObjectFileCostsRootNothing) {
+  ChildProcess account = AccountWaiting("Hostile");
+  const fs::path file = AccountFolder(kAccount) / "Held.obj";
+  std::ofstream(file, std::ios::binary) << ReadFile(AccountFolder(kAccount) / "HostileEvent.obj");
+  ASSERT_EQ(::chown(file.c_str(), kAccount, kAccount), 0);
+  UniqueFd held(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
+  ASSERT_TRUE(held.valid());
+  ASSERT_EQ(::flock(held.get(), LOCK_EX | LOCK_NB), 0);
+  const auto start = std::chrono::steady_clock::now();
+  AccountObject event = AccountObject::Open(kAccount, "Held", kEvent);
+  ASSERT_TRUE(event);
+  EXPECT_TRUE(event.Set());
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+#if !defined(__i386__)
+  // qemu-user, which runs the 32-bit tests here, ends the process on a bus
+  // error instead of delivering it.
+  ASSERT_EQ(::truncate(file.c_str(), 0), 0);
+  event.Set();  // the record reads as broken here; no SIGBUS
+#endif
+}
+
+}  // namespace
+}  // namespace pw::platform::sync
