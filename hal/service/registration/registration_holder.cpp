@@ -23,14 +23,6 @@ struct Named {
   std::u16string program;
 };
 
-std::u16string BaseNameOf(std::u16string_view path) {
-  const auto slash = path.find_last_of(u'/');
-  std::u16string_view file = slash == std::u16string_view::npos ? path : path.substr(slash + 1);
-  const auto dot = file.find_last_of(u'.');
-  if (dot != std::u16string_view::npos) file = file.substr(0, dot);
-  return std::u16string(file);
-}
-
 std::optional<std::u16string> DefaultValue(Scope scope, const std::u16string& path) {
   Key classes;
   const std::uint32_t opened = scope == Scope::Machine
