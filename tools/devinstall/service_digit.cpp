@@ -96,9 +96,9 @@ DigitHolders HoldersOfDigits(const std::string& instance) {
   std::error_code error;
   for (fs::directory_iterator it(ProgramFolder(), error), end; !error && it != end; it.increment(error)) {
     // A copy left of a scanner no longer installed holds its digit only while
-    // its class is registered (below).
+    // its class is registered (below). The instance's own copy tells nothing of
+    // the device: the scanner installed there now may be another.
     if (const auto copy = ReadCopyName(it->path().filename().string()); copy && serials.contains(copy->first)) {
-      if (copy->first == instance && !holders.own) holders.own = copy->second;
       hold(copy->first, copy->second);
     }
   }
