@@ -30,11 +30,29 @@ namespace fs = std::filesystem;
 struct Scanner {
   const char* serial;
   const char* sheets;
-  const char* instance;
-  std::size_t digit;
 };
 // Sheet counts apart, so that pages from the wrong feeder show.
-constexpr Scanner kScanners[] = {{"TWOSCN01", "1", "0000", 0}, {"TWOSCN02", "2", "0001", 1}};
+constexpr Scanner kScanners[] = {{"TWOSCN01", "1"}, {"TWOSCN02", "2"}};
+
+// Where each was installed and which digit its copy took.
+struct Installed {
+  std::string instance;
+  std::size_t digit = 0;
+  std::string Copy() const { return "PW5150HS_" + instance + "_" + std::to_string(digit); }
+};
+
+std::optional<std::size_t> DigitOf(const std::string& instance) {
+  pw::registry::Key key;
+  std::string text;
+  if (key.Open(pw::registry::HKEY_LOCAL_MACHINE, pw::stillimage::InstanceKeyPath(instance), pw::registry::KEY_READ) != 0 ||
+      key.GetString("HAL_CLSID", text) != 0) {
+    return std::nullopt;
+  }
+  for (std::size_t digit = 0; digit < pw::hal::kScannerCoclasses.size(); ++digit) {
+    if (text == pw::com::FormatGuid(pw::hal::kScannerCoclasses[digit])) return digit;
+  }
+  return std::nullopt;
+}
 
 // As the README installs them, with no --digit: each copy running as a service.
 class TwoScanners : public pw::scan::testing::ScanBusTest {
@@ -47,26 +65,36 @@ class TwoScanners : public pw::scan::testing::ScanBusTest {
       const fs::path socket = Root() / "objects" / "simscanner" / (std::string(scanner.serial) + ".sock");
       for (int i = 0; i < 400 && !fs::exists(socket); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
       ASSERT_TRUE(fs::exists(socket)) << "pw5150-simd did not start for " << scanner.serial;
-      ASSERT_NO_FATAL_FAILURE(Setup(std::string("install --simulator --serial ") + scanner.serial));
-      ASSERT_NO_FATAL_FAILURE(Setup(std::string("hal --instance ") + scanner.instance));
+      const std::string install = Setup(std::string("install --simulator --serial ") + scanner.serial);
+      ASSERT_TRUE(install.starts_with("installed ")) << install;
+      Installed& installed = installed_.emplace_back();
+      installed.instance = install.substr(10, 4);
+      Setup("hal --instance " + installed.instance);
+      const std::optional<std::size_t> digit = DigitOf(installed.instance);
+      ASSERT_TRUE(digit.has_value()) << "hal wrote no HAL_CLSID for " << installed.instance;
+      installed.digit = *digit;
     }
-    ASSERT_NO_FATAL_FAILURE(Setup("inproc"));
-    for (const Scanner& scanner : kScanners) {
-      const std::string copy = "PW5150HS_" + std::string(scanner.instance) + "_" + std::to_string(scanner.digit);
-      copies_.push_back(ChildProcess::Spawn((Root() / "programfiles" / copy).string(), {}));
-      for (int i = 0; i < 400 && !OnBus(scanner.digit); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
-      ASSERT_TRUE(OnBus(scanner.digit)) << copy << " is not on the bus";
+    ASSERT_NE(installed_[0].digit, installed_[1].digit) << "the second scanner took the first one's class";
+    Setup("inproc");
+    for (const Installed& installed : installed_) {
+      copies_.push_back(ChildProcess::Spawn((Root() / "programfiles" / installed.Copy()).string(), {}));
+      for (int i = 0; i < 400 && !OnBus(installed.digit); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      ASSERT_TRUE(OnBus(installed.digit)) << installed.Copy() << " is not on the bus";
     }
   }
+  // The program's cases share its root: what this one installed goes again.
   void TearDown() override {
     for (ChildProcess& copy : copies_) copy.Kill();
+    for (const Scanner& scanner : kScanners) RunProgram(PW5150_DEVINSTALL_PROGRAM, std::string("remove --serial ") + scanner.serial);
     bus_.reset();
     for (ChildProcess& simulator : simulators_) simulator.Kill();
   }
 
-  static void Setup(const std::string& args) {
+  // What it printed; a failure fails the case.
+  static std::string Setup(const std::string& args) {
     const ProgramRun run = RunProgram(PW5150_DEVINSTALL_PROGRAM, args);
-    ASSERT_EQ(run.exit_code, 0) << args << "\n" << run.output;
+    EXPECT_EQ(run.exit_code, 0) << args << "\n" << run.output;
+    return run.output;
   }
   bool OnBus(std::size_t digit) const {
     return RunProgram("dbus-send", "--bus='" + bus_->address() +
@@ -80,16 +108,18 @@ class TwoScanners : public pw::scan::testing::ScanBusTest {
   }
 
   std::vector<ChildProcess> simulators_;
+  std::vector<Installed> installed_;
   std::vector<ChildProcess> copies_;
 };
 
 TEST_F(TwoScanners, EachScanGoesThroughItsOwnCopyToItsOwnFeeder) {
-  for (const Scanner& scanner : kScanners) {
+  for (std::size_t which = 0; which < 2; ++which) {
+    const Scanner& scanner = kScanners[which];
     const fs::path pages = Root() / scanner.serial;
     const ProgramRun run = Scan(scanner, pages);
     ASSERT_EQ(run.exit_code, 0) << run.output;
     EXPECT_THAT(run.output, HasSubstr("HAL service copy (" +
-                                      pw::hal::bus::BusNameOf(pw::hal::kScannerCoclasses[scanner.digit]) + ")"));
+                                      pw::hal::bus::BusNameOf(pw::hal::kScannerCoclasses[installed_[which].digit]) + ")"));
     const int sheets = std::stoi(scanner.sheets);
     EXPECT_THAT(run.output, HasSubstr(std::to_string(2 * sheets) + " page(s) of " + scanner.sheets + " sheet(s)"))
         << run.output;
@@ -98,15 +128,16 @@ TEST_F(TwoScanners, EachScanGoesThroughItsOwnCopyToItsOwnFeeder) {
   // A device key that names another scanner's class (as two copies of one
   // digit once left it) is not followed to that scanner's feeder.
   pw::registry::Key second;
-  ASSERT_EQ(second.Open(pw::registry::HKEY_LOCAL_MACHINE, pw::stillimage::InstanceKeyPath(kScanners[1].instance),
+  ASSERT_EQ(second.Open(pw::registry::HKEY_LOCAL_MACHINE, pw::stillimage::InstanceKeyPath(installed_[1].instance),
                         pw::registry::KEY_ALL_ACCESS),
             0u);
-  ASSERT_EQ(second.SetString("HAL_CLSID", pw::com::FormatGuid(pw::hal::kScannerCoclasses[0])), 0u);
+  ASSERT_EQ(second.SetString("HAL_CLSID", pw::com::FormatGuid(pw::hal::kScannerCoclasses[installed_[0].digit])), 0u);
   const fs::path pages = Root() / "misrouted";
   const ProgramRun run = Scan(kScanners[1], pages);
   EXPECT_EQ(run.exit_code, 1) << run.output;
-  EXPECT_THAT(run.output, HasSubstr("registered for PW5150HS_0000_0, the copy of the scanner TWOSCN01 (instance "
-                                    "0000), not for this scanner (instance 0001)"));
+  EXPECT_THAT(run.output, HasSubstr("registered for " + installed_[0].Copy() + ", the copy of the scanner TWOSCN01 (instance " +
+                                    installed_[0].instance + "), not for this scanner (instance " +
+                                    installed_[1].instance + ")"));
   EXPECT_FALSE(fs::exists(pages / "page-001-front.png"));
 }
 
