@@ -7,6 +7,7 @@
 #include <cctype>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <system_error>
 
 #include "beside_program.h"
@@ -17,6 +18,7 @@
 #include "platform/stillimage/class_key.h"
 #include "platform/win_error.h"
 #include "private_bus.h"
+#include "service_digit.h"
 #include "support/util/search_path.h"
 
 namespace pw::devinstall {
@@ -83,7 +85,7 @@ fs::path DefaultServiceProgram() {
 
 int InstallHalCopy(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
   std::string instance;
-  std::size_t digit = 0;
+  std::optional<std::size_t> digit;
   fs::path program;
   // As a service the copy makes the device-online event and watches its
   // device; a plain local server does neither.
@@ -94,7 +96,7 @@ int InstallHalCopy(const std::vector<std::string>& args, std::ostream& out, std:
                 instance = v;
                 return FourDigits(v) ? "" : "takes four digits, such as 0000, not '" + v + "'";
               })
-      .Option("--digit", [&](const std::string& v) { return cli::ReadNumber(v, 0, 9, digit); })
+      .Option("--digit", [&](const std::string& v) { return cli::ReadNumber(v, 0, 9, digit.emplace()); })
       .Option("--program", [&](const std::string& v) {
         std::string text;
         std::string problem = cli::ReadText(v, text);
@@ -115,6 +117,24 @@ int InstallHalCopy(const std::vector<std::string>& args, std::ostream& out, std:
         << " (`pw5150-devinstall list` shows them)\n";
     return 1;
   }
+  // Each scanner's copy takes a service identity of its own: a second copy of
+  // a digit would take over the first one's class, AppID and bus name, and
+  // the first scanner's clients would scan the second one.
+  const DigitHolders holders = HoldersOfDigits(instance);
+  if (digit && !holders.other[*digit].empty()) {
+    const std::optional<std::size_t> free = ChooseDigit(holders, instance);
+    err << "pw5150-devinstall: digit " << *digit << " is held by " << holders.other[*digit] << ": "
+        << (free ? "leave --digit out, or name a free one such as " + std::to_string(*free)
+                 : std::string("every digit is held by another scanner's copy"))
+        << "\n";
+    return 1;
+  }
+  if (!digit) digit = ChooseDigit(holders, instance);
+  if (!digit) {
+    err << "pw5150-devinstall: every one of the ten service digits is held by another scanner's copy; "
+           "remove a scanner (pw5150-devinstall remove) to free one\n";
+    return 1;
+  }
   if (program.empty()) program = DefaultServiceProgram();
   // A copy reads its pages into buffers it creates by class: without them
   // registered it cannot serve a single Read.
@@ -124,7 +144,7 @@ int InstallHalCopy(const std::vector<std::string>& args, std::ostream& out, std:
   }
   std::error_code error;
   fs::create_directories(ProgramFolder(), error);
-  const fs::path copy = ProgramFolder() / (std::string(kCopyPrefix) + instance + "_" + std::to_string(digit));
+  const fs::path copy = ProgramFolder() / (std::string(kCopyPrefix) + instance + "_" + std::to_string(*digit));
   if (!error) error = ReplaceCopy(program, copy);
   if (error) {
     err << "pw5150-devinstall: " << Describe(program, copy, error)

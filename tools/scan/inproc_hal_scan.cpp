@@ -5,7 +5,6 @@
 
 #include <sdbus-c++/sdbus-c++.h>
 
-#include <array>
 #include <cstdint>
 #include <system_error>
 #include <optional>
@@ -18,6 +17,7 @@
 #include "hal/inproc/module_interfaces.h"
 #include "hal_copy.h"
 #include "hal_session.h"
+#include "service_digit.h"
 #include "inproc_servers.h"
 #include "local_server_activator.h"
 #include "setup_lock.h"
@@ -52,41 +52,19 @@ std::set<std::string> NamesOnBus() {
   return {names.begin(), names.end()};
 }
 
-// Each copy serves one device under its coclass's bus name: a scanner that
-// shares another installed scanner's coclass would be read through that
-// scanner's copy. The device keeps the coclass it has; a new one takes the
-// instance's last digit, or the next that no other device holds. A copy keeps
-// the device it read at its start for as long as any client holds an object
-// of it, so a new device passes over the coclasses of copies still running
-// (they serve a device gone since) while another is free.
+// Each copy serves one device under its coclass's bus name: the copy takes
+// a digit no other installed scanner's copy holds, as `hal` picks one. A copy
+// keeps the device it read at its start for as long as any client holds an
+// object of it, so a new device passes over the coclasses of copies still
+// running (they serve a device gone since) while another is free. Empty when
+// every digit is held: `hal` then says so.
 std::string CoclassDigitFor(const std::string& instance) {
-  std::array<bool, hal::kScannerCoclasses.size()> taken{};
-  std::optional<std::size_t> own;
-  for (const stillimage::DeviceInterface& found : stillimage::EnumerateDeviceInterfaces(stillimage::Which::All).devices) {
-    registry::Key key;
-    std::string text;
-    if (key.Open(registry::HKEY_LOCAL_MACHINE, stillimage::InstanceKeyPath(found.instance)) != 0 ||
-        key.GetString("HAL_CLSID", text) != 0) {
-      continue;
-    }
-    const std::optional<com::CLSID> clsid = com::ParseGuid(std::string_view(text));
-    for (std::size_t index = 0; clsid && index < taken.size(); ++index) {
-      if (*clsid != hal::kScannerCoclasses[index]) continue;
-      if (found.instance == instance) own = index;
-      else taken[index] = true;
-    }
-  }
-  if (own && !taken[*own]) return std::to_string(*own);
   const std::set<std::string> running = NamesOnBus();
-  const std::size_t first = static_cast<std::size_t>(instance.back() - '0') % taken.size();
-  std::optional<std::size_t> free;
-  for (std::size_t step = 0; step < taken.size(); ++step) {
-    const std::size_t index = (first + step) % taken.size();
-    if (taken[index]) continue;
-    if (!running.contains(hal::bus::BusNameOf(hal::kScannerCoclasses[index]))) return std::to_string(index);
-    if (!free) free = index;
-  }
-  return std::to_string(free.value_or(first));
+  const std::optional<std::size_t> digit =
+      devinstall::ChooseDigit(devinstall::HoldersOfDigits(instance), instance, [&running](std::size_t index) {
+        return running.contains(hal::bus::BusNameOf(hal::kScannerCoclasses[index]));
+      });
+  return digit ? std::to_string(*digit) : std::string();
 }
 
 // Why the copy could not be made. A file system too full to hold the service
@@ -131,8 +109,11 @@ BatchResult ScanBatchThroughInProcessHal(const std::filesystem::path& inproc_lib
   // server: the bus starts it at the first call.
   std::ostringstream out;
   std::ostringstream err;
-  const std::string digit = CoclassDigitFor(instance);
-  if (devinstall::InstallHalCopy({"hal", "--instance", instance, "--digit", digit, "--local-server"}, out, err) != 0) {
+  std::vector<std::string> hal_command = {"hal", "--instance", instance, "--local-server"};
+  if (const std::string digit = CoclassDigitFor(instance); !digit.empty()) {
+    hal_command.insert(hal_command.end(), {"--digit", digit});
+  }
+  if (devinstall::InstallHalCopy(hal_command, out, err) != 0) {
     result.failure = CopyFailure(err.str());
     return result;
   }

@@ -10,7 +10,9 @@ namespace pw::scan {
 
 // The coclass of the program copy registered for the device `instance`
 // ("0000"): its device key names a HAL_CLSID whose class is registered as a
-// local server. Nullopt when the scanner has no copy to go through.
+// local server. Nullopt when the scanner has no copy to go through. Throws
+// std::runtime_error, for the user, when the class is registered for the
+// copy of another instance: a scan through it would reach another scanner.
 std::optional<com::CLSID> RegisteredServiceCopy(const std::string& instance);
 
 }  // namespace pw::scan

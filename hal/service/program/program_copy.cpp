@@ -22,6 +22,8 @@ constexpr std::array<com::GUID, 10> kAppIds = {
     com::GuidLiteral("{DEE4D4EE-9573-4AE0-B7B2-448122DA0BBB}"),
 };
 
+}  // namespace
+
 // Program files here have no extension as a rule; one is cut when present.
 std::u16string BaseNameOf(std::u16string_view path) {
   const auto slash = path.find_last_of(u'/');
@@ -30,8 +32,6 @@ std::u16string BaseNameOf(std::u16string_view path) {
   if (dot != std::u16string_view::npos) file = file.substr(0, dot);
   return std::u16string(file);
 }
-
-}  // namespace
 
 const com::GUID& AppIdOfDigit(int digit) { return kAppIds.at(static_cast<std::size_t>(digit)); }
 

@@ -30,6 +30,9 @@ struct ProgramCopy {
   std::u16string appid_text;
 };
 
+// A program's base name: its file name without folder and extension.
+std::u16string BaseNameOf(std::u16string_view path);
+
 // The AppID paired with coclass `digit` (0 to 9).
 const com::GUID& AppIdOfDigit(int digit);
 

@@ -123,4 +123,14 @@ void RemoveBusFiles(const com::CLSID& clsid) {
   if (bus::SystemBusFolders() && !AnyActivationFileLeft()) std::filesystem::remove(ServiceFolderConfigFile(), error);
 }
 
+std::string ActivationProgram(const com::CLSID& clsid) {
+  std::istringstream text(ReadText(ActivationFile(bus::BusNameOf(clsid))));
+  constexpr std::string_view kExec = "Exec=";
+  for (std::string line; std::getline(text, line);) {
+    // The program is the first word: the bus splits Exec at blanks.
+    if (line.starts_with(kExec)) return line.substr(kExec.size(), line.find(' ') - kExec.size());
+  }
+  return {};
+}
+
 }  // namespace pw::hal::service

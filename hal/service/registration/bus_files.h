@@ -42,4 +42,8 @@ com::HRESULT WriteBusFiles(const com::CLSID& clsid, const std::u16string& progra
 // once no activation file is left.
 void RemoveBusFiles(const com::CLSID& clsid);
 
+// The program the activation file of the coclass's bus name starts; empty when
+// there is none.
+std::string ActivationProgram(const com::CLSID& clsid);
+
 }  // namespace pw::hal::service

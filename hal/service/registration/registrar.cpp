@@ -8,6 +8,7 @@
 #include "platform/registry/registry.h"
 #include "platform/text.h"
 #include "platform/win_error.h"
+#include "registration_holder.h"
 #include "registration_report.h"
 #include "support/log/func_trace_holder.h"
 
@@ -133,11 +134,14 @@ com::HRESULT UnregisterServer(const ProgramCopy& copy, Scope scope) {
   support::CFuncTraceHolder trace(RegistrationLog(), "CKELHALServiceModuleT::UnregisterServer");
   Key classes;
   if (const auto error = OpenClasses(scope, classes); error != ERROR_SUCCESS) return FromRegistry(error);
-  const std::u16string prog_id = ProgId(copy);
-  for (const auto& path : {prog_id + u".1", prog_id, u"CLSID\\" + copy.clsid_text}) {
-    if (const auto error = DeleteTreeAndKey(classes, path); error != ERROR_SUCCESS) return FromRegistry(error);
+  // What another copy of the digit registered is that copy's: it stays whole.
+  if (IsOwnPiece(copy, scope, SharedPiece::ClassKeys)) {
+    const std::u16string prog_id = ProgId(copy);
+    for (const auto& path : {prog_id + u".1", prog_id, u"CLSID\\" + copy.clsid_text}) {
+      if (const auto error = DeleteTreeAndKey(classes, path); error != ERROR_SUCCESS) return FromRegistry(error);
+    }
   }
-  RemoveBusFiles(copy.clsid);
+  if (IsOwnPiece(copy, scope, SharedPiece::BusFiles)) RemoveBusFiles(copy.clsid);
   return com::S_OK;
 }
 
@@ -146,19 +150,36 @@ com::HRESULT UnregisterAppId(const ProgramCopy& copy, Scope scope) {
   Key classes;
   if (const auto error = OpenClasses(scope, classes); error != ERROR_SUCCESS) return FromRegistry(error);
   const std::u16string appid_key = u"AppID\\" + copy.appid_text;
+  const std::u16string exe_key = u"AppID\\" + copy.base_name + u".EXE";
+  if (!IsOwnPiece(copy, scope, SharedPiece::AppIdKey)) {
+    // Another copy of the digit holds the AppID: only the copy's own name goes.
+    return FromRegistry(DeleteTreeAndKey(classes, exe_key));
+  }
   Key appid;
   if (const auto error = appid.Open(classes, appid_key, KEY_ALL_ACCESS); error != ERROR_SUCCESS) {
     return FromRegistry(error);
   }
   appid.DeleteValue(u"LocalService");
   appid.Close();
-  for (const auto& path : {appid_key, u"AppID\\" + copy.base_name + u".EXE"}) {
+  for (const auto& path : {appid_key, exe_key}) {
     if (const auto error = DeleteTreeAndKey(classes, path); error != ERROR_SUCCESS) return FromRegistry(error);
   }
   return com::S_OK;
 }
 
 com::HRESULT RegisterCopy(const ProgramCopy& copy, Scope scope, bool as_service, const std::u16string& program_path) {
+  // Each digit's class, AppID and bus name serve one copy: a second copy of
+  // the digit would take the first one's clients, and its failure or its
+  // unregistration would leave the first one's without a server. Nothing is
+  // written then, so nothing is taken back.
+  if (const std::u16string holder = OtherHolder(copy, scope); !holder.empty()) {
+    ReportRegistrationFailure(
+        copy, "Could not register: " + platform::Utf16ToUtf8(ClassName(copy)).value_or("the class") +
+                  " and its AppID are registered for the program copy " +
+                  platform::Utf16ToUtf8(holder).value_or("?") +
+                  "; unregister that copy first (-UnregServer), or name this copy with another digit");
+    return com::HRESULT_FROM_WIN32(ERROR_ALREADY_EXISTS);
+  }
   // What cannot be taken back is reported by the unregistration itself.
   com::HRESULT hr = RegisterAppId(copy, scope, as_service, program_path);
   if (com::FAILED(hr)) {

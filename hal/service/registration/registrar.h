@@ -17,14 +17,18 @@ enum class Scope { Machine, PerUser };
 com::HRESULT RegisterAppId(const ProgramCopy& copy, Scope scope, bool as_service, const std::u16string& program_path);
 com::HRESULT RegisterServer(const ProgramCopy& copy, Scope scope, const std::u16string& program_path);
 // "UnregServer": the coclass keys and bus files; the device values stay.
+// Keys and files that name another copy of the digit are that copy's and stay.
 com::HRESULT UnregisterServer(const ProgramCopy& copy, Scope scope);
 // The AppID's keys, after the copy's service is stopped and removed (E_FAIL
-// when it cannot be).
+// when it cannot be); an AppID key that names another copy stays.
 com::HRESULT UnregisterAppId(const ProgramCopy& copy, Scope scope);
 // A whole "RegServer"/"Service": RegisterAppId, then RegisterServer. One that
 // fails takes back what it wrote (the copy's service, keys and bus files)
 // and answers the failure: a copy is registered whole or not at all. An
 // earlier registration whose service cannot be removed stays as it was.
+// A pair that another copy holds (its program still there) is refused with
+// HRESULT_FROM_WIN32(ERROR_ALREADY_EXISTS), naming that copy, before anything
+// is written.
 com::HRESULT RegisterCopy(const ProgramCopy& copy, Scope scope, bool as_service, const std::u16string& program_path);
 // A whole "UnregServer": UnregisterServer, then (when it succeeded) UnregisterAppId.
 com::HRESULT UnregisterCopy(const ProgramCopy& copy, Scope scope);

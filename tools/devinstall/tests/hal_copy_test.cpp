@@ -18,7 +18,10 @@
 #include "bus_name.h"
 #include "case_root.h"
 #include "command_line.h"
+#include "hal/coclasses.h"
 #include "hal_copy.h"
+#include "platform/stillimage/class_key.h"
+#include "program_copy.h"
 #include "platform/registry/registry.h"
 #include "platform/win_error.h"
 
@@ -128,6 +131,105 @@ TEST_F(HalCopyTest, RemoveUndoesWhatHalMadeForTheScanner) {
   EXPECT_TRUE(fs::exists(ProgramFolder() / "PW5150HS_0001_1"));
   EXPECT_TRUE(fs::exists(units / "pw5150hs@.service"));
   EXPECT_TRUE(fs::exists(units / "pw5150hs@0001_1.service.d" / "instance.conf"));
+}
+
+// What the copy `name` of `instance` registered under `digit`, read back: empty
+// when its class, AppID, bus files and the device's HAL_CLSID all name it.
+std::string RegistrationOf(const std::string& instance, std::size_t digit) {
+  const std::string name = "PW5150HS_" + instance + "_" + std::to_string(digit);
+  const com::CLSID& clsid = hal::kScannerCoclasses[digit];
+  std::string problems;
+  const auto expect = [&](registry::RootKey root, const std::string& path, const char* value, const std::string& wanted) {
+    registry::Key key;
+    std::string text;
+    if (key.Open(root, path, registry::KEY_READ) != win::ERROR_SUCCESS || key.GetString(value, text) != 0 ||
+        text != wanted) {
+      problems += path + " holds '" + text + "', not '" + wanted + "'; ";
+    }
+  };
+  expect(registry::HKEY_CLASSES_ROOT, "CLSID\\" + com::FormatGuid(clsid) + "\\LocalServer32", "",
+         (ProgramFolder() / name).string());
+  expect(registry::HKEY_CLASSES_ROOT, "AppID\\" + com::FormatGuid(hal::service::AppIdOfDigit(static_cast<int>(digit))),
+         "", name);
+  expect(registry::HKEY_LOCAL_MACHINE, stillimage::InstanceKeyPath(instance), "HAL_CLSID", com::FormatGuid(clsid));
+  std::ifstream activation(hal::bus::ActivationFolder() / (hal::bus::BusNameOf(clsid) + ".service"));
+  const std::string text(std::istreambuf_iterator<char>(activation), {});
+  if (text.find("Exec=" + (ProgramFolder() / name).string()) == std::string::npos) problems += "activation: " + text;
+  if (!fs::exists(hal::bus::PolicyFolder() / (hal::bus::BusNameOf(clsid) + ".conf"))) problems += "no policy; ";
+  return problems;
+}
+
+// Two scanners installed and registered one after the other, as the README
+// shows, take a service identity each; removing either leaves the other's
+// registration whole.
+TEST_F(HalCopyTest, TwoScannersKeepTheirOwnClassesAndRemovingEitherLeavesTheOther) {
+  std::string err;
+  ASSERT_EQ(Hal({"hal", "--instance", "0000"}, &err), 0) << err;
+  ASSERT_EQ(Hal({"install", "--simulator", "--serial", "SIM0002"}, &err), 0) << err;
+  ASSERT_EQ(Hal({"hal", "--instance", "0001"}, &err), 0) << err;
+  EXPECT_EQ(RegistrationOf("0000", 0), "");
+  EXPECT_EQ(RegistrationOf("0001", 1), "");
+  // Registering a scanner again keeps the identity it has.
+  ASSERT_EQ(Hal({"hal", "--instance", "0000"}, &err), 0) << err;
+  EXPECT_FALSE(fs::exists(ProgramFolder() / "PW5150HS_0000_1"));
+
+  ASSERT_EQ(Hal({"remove", "--serial", "SIM0002"}, &err), 0) << err;
+  EXPECT_EQ(RegistrationOf("0000", 0), "");
+  EXPECT_FALSE(fs::exists(ProgramFolder() / "PW5150HS_0001_1"));
+
+  // Installed again, the second scanner takes its instance and identity back;
+  // then the first goes, and the second's registration stays whole.
+  ASSERT_EQ(Hal({"install", "--simulator", "--serial", "SIM0002"}, &err), 0) << err;
+  ASSERT_EQ(Hal({"hal", "--instance", "0001"}, &err), 0) << err;
+  ASSERT_EQ(Hal({"remove", "--serial", "SIM0001"}, &err), 0) << err;
+  EXPECT_EQ(RegistrationOf("0001", 1), "");
+  EXPECT_FALSE(HasLocalService());  // digit 0's AppID went with its copy
+}
+
+// A digit another scanner holds, by its copy or by its device key's HAL_CLSID
+// (which its clients create), is refused with the holder named, and nothing is made.
+TEST_F(HalCopyTest, AnExplicitDigitAnotherScannersCopyHoldsIsRefusedNamingIt) {
+  std::string err;
+  ASSERT_EQ(Hal({"hal", "--instance", "0000"}, &err), 0) << err;
+  ASSERT_EQ(Hal({"install", "--simulator", "--serial", "SIM0002"}, &err), 0) << err;
+  EXPECT_EQ(Hal({"hal", "--instance", "0001", "--digit", "0"}, &err), 1);
+  EXPECT_EQ(err, "pw5150-devinstall: digit 0 is held by PW5150HS_0000_0, the copy of the scanner SIM0001 "
+                 "(instance 0000): leave --digit out, or name a free one such as 1\n");
+  EXPECT_FALSE(fs::exists(ProgramFolder() / "PW5150HS_0001_0"));
+  EXPECT_EQ(RegistrationOf("0000", 0), "");
+
+  registry::Key second;
+  ASSERT_EQ(second.Open(registry::HKEY_LOCAL_MACHINE, stillimage::InstanceKeyPath("0001"), registry::KEY_ALL_ACCESS), 0);
+  ASSERT_EQ(second.SetString("HAL_CLSID", com::FormatGuid(hal::kScannerCoclasses[2])), 0);
+  EXPECT_EQ(Hal({"hal", "--instance", "0000", "--digit", "2"}, &err), 1);
+  EXPECT_THAT(err, ::testing::HasSubstr("digit 2 is held by PW5150HS_0001_2, the copy of the scanner SIM0002"));
+  EXPECT_EQ(RegistrationOf("0000", 0), "");
+}
+
+// A copy run by hand under a digit another copy holds fails before it writes
+// anything, and neither its failure nor its unregistration touches the
+// holder's keys and files.
+TEST_F(HalCopyTest, AFailingRegistrationLeavesAnotherCopysKeysAndFilesWhole) {
+  std::string err;
+  ASSERT_EQ(Hal({"hal", "--instance", "0000"}, &err), 0) << err;
+  const fs::path intruder = ProgramFolder() / "PW5150HS_0007_0";
+  fs::copy_file(ProgramFolder() / "PW5150HS_0000_0", intruder);
+  const fs::path log = fs::path(std::getenv("PW5150_ROOT")) / "intruder.log";
+  const auto run = [&](const char* which) {
+    const int status = std::system(("'" + intruder.string() + "' " + which + " >'" + log.string() + "' 2>&1").c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  };
+  EXPECT_EQ(run("-Service"), 183);  // ERROR_ALREADY_EXISTS, as the exit code keeps it
+  std::ifstream text(log);
+  EXPECT_THAT(std::string(std::istreambuf_iterator<char>(text), {}),
+              ::testing::HasSubstr("registered for the program copy PW5150HS_0000_0"));
+  EXPECT_EQ(RegistrationOf("0000", 0), "");
+  EXPECT_TRUE(HasLocalService());
+  EXPECT_TRUE(fs::exists(DropIn()));
+
+  EXPECT_EQ(run("-UnregServer"), 0);
+  EXPECT_EQ(RegistrationOf("0000", 0), "");
+  EXPECT_TRUE(HasLocalService());
 }
 
 // A copy for an instance no device has could never register: nothing is made
