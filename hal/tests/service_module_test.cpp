@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <functional>
+#include <future>
 #include <thread>
 
 #include "console_session.h"
@@ -165,13 +167,13 @@ TEST_F(ServiceModuleTest, ReleasingTheInstanceTakesItsObjectOffTheListAndUnregis
   EXPECT_TRUE(own_->ButtonPollingEnabled());
 }
 
-// Runs the service thread's loop until `stop_after` has passed.
-void RunLoopFor(CKELHALServiceModuleT& module, std::chrono::milliseconds stop_after) {
+// Runs the service thread's loop until `until` returns (on another thread).
+void RunLoopUntil(CKELHALServiceModuleT& module, const std::function<void()>& until) {
   HalBusServer server(module, platform::sync::ThreadMessageQueue::Current());
   const auto stop = platform::sync::NamedEvent::Create(std::u16string_view(), platform::sync::EventOptions{
                                                                                   platform::sync::ResetMode::Auto});
-  std::thread stopper([&stop, stop_after] {
-    std::this_thread::sleep_for(stop_after);
+  std::thread stopper([&stop, &until] {
+    until();
     stop.Set();
   });
   RunMessageLoop(module, server, stop, false);
@@ -180,10 +182,23 @@ void RunLoopFor(CKELHALServiceModuleT& module, std::chrono::milliseconds stop_af
 
 TEST_F(ServiceModuleTest, TheIdleTickAloneSweepsADeadClient) {
   ScannerCoclass gone(*module_);
-  ConnectAndLock(gone, DeadPid());
+  const std::uint32_t dead = DeadPid();
+  ConnectAndLock(gone, dead);
   ASSERT_NE(Lld().lock_holder, nullptr);
-  // Nothing but the loop's idle tick (2000 ms without calls) runs a sweep here.
-  RunLoopFor(*module_, std::chrono::milliseconds(2600));
+  // Nothing but the loop's idle tick (2000 ms without calls) runs a sweep here;
+  // the loop ends once a sweep has asked after the client (and finished it).
+  std::promise<void> asked;
+  bool told = false;
+  module_->SetProcessProbe([&asked, &told, dead](std::uint32_t pid) {
+    if (pid != dead) return true;
+    if (!told) asked.set_value();
+    told = true;
+    return false;
+  });
+  auto swept = asked.get_future();
+  // A hang guard far past the tick, also on a machine whose cores are all busy.
+  RunLoopUntil(*module_, [&swept] { swept.wait_for(std::chrono::seconds(60)); });
+  ASSERT_TRUE(told) << "no sweep ran";
   EXPECT_EQ(module_->ScannerCount(), 0u);
   EXPECT_EQ(Lld().lock_holder, nullptr);
   EXPECT_EQ(Lld().CountOf(LLD_CC_CLOSE_DEVICE), 1u);
@@ -195,7 +210,7 @@ TEST_F(ServiceModuleTest, TheModuleAndItsLoopTraceTheirCalls) {
   support::LookupFeatureFlag("CKELHALServiceModuleT")->store(support::kLogInfo);
   {
     CKELHALServiceModuleT module(InstanceConfiguration{});
-    RunLoopFor(module, std::chrono::milliseconds(0));
+    RunLoopUntil(module, [] {});
   }
   support::ModuleLogHolder().Set(nullptr);
   const auto texts = log.log->Texts();
