@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <future>
@@ -11,6 +12,7 @@
 #include "console_session.h"
 #include "hal_bus_server.h"
 #include "message_loop.h"
+#include "platform/sync/message_queue.h"
 #include "platform/sync/named_event.h"
 #include "recording_log.h"
 #include "support/log/log_holder.h"
@@ -202,6 +204,42 @@ TEST_F(ServiceModuleTest, TheIdleTickAloneSweepsADeadClient) {
   EXPECT_EQ(module_->ScannerCount(), 0u);
   EXPECT_EQ(Lld().lock_holder, nullptr);
   EXPECT_EQ(Lld().CountOf(LLD_CC_CLOSE_DEVICE), 1u);
+}
+
+// Calls queued together for the service thread waited for the loop's idle
+// tick (2000 ms without calls): the tick comes only when the loop waited that
+// long with nothing queued, so none may come between work being posted and
+// its running. Counted by the sweep each tick makes, asking after a client.
+TEST_F(ServiceModuleTest, WorkPostedTogetherRunsWithoutWaitingForTheIdleTick) {
+  ScannerCoclass client(*module_);
+  ConnectAndLock(client, static_cast<std::uint32_t>(::getpid()));
+  std::atomic<int> ticks = 0;
+  module_->SetProcessProbe([&ticks](std::uint32_t /*pid*/) {
+    ++ticks;
+    return true;
+  });
+  const auto loop = platform::sync::ThreadMessageQueue::Current();
+  constexpr int kWork = 40;
+  int ran = 0;
+  int ticks_when_posted = -1;
+  int ticks_when_ran = -1;
+  std::promise<void> all_ran;
+  auto finished = all_ran.get_future();
+  RunLoopUntil(*module_, [&] {
+    for (int i = 0; i < kWork; ++i) {
+      loop.Post([&] {
+        if (++ran < kWork) return;
+        ticks_when_ran = ticks;
+        all_ran.set_value();
+      });
+    }
+    ticks_when_posted = ticks;
+    // A hang guard far past the tick, also on a machine whose cores are all busy.
+    finished.wait_for(std::chrono::seconds(60));
+  });
+  ASSERT_EQ(ran, kWork);
+  // Fewer when this thread was held up so long after posting that the work ran and a tick followed.
+  EXPECT_LE(ticks_when_ran, ticks_when_posted);
 }
 
 TEST_F(ServiceModuleTest, TheModuleAndItsLoopTraceTheirCalls) {

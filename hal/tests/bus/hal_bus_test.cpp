@@ -281,10 +281,11 @@ TEST_F(PrivateBusTest, BufferFilesThatAreUnsealedOrSmallerThanAskedAreRefused) {
 namespace pw::hal::testing {
 namespace {
 
-TEST_F(PrivateBusTest, CallsQueuedTogetherAreServedWithoutWaitingForTheIdleTick) {
+// That none waits for the service loop's idle tick is the loop's own test,
+// which counts the ticks rather than timing the calls.
+TEST_F(PrivateBusTest, CallsQueuedTogetherFromTwoClientsAreAllServed) {
   auto first = NewInstance();
   auto second = NewInstance();
-  const auto start = std::chrono::steady_clock::now();
   auto calls = [](IKELHAL* hal) {
     for (int i = 0; i < 20; ++i) {
       com::VARIANT pid;
@@ -297,8 +298,6 @@ TEST_F(PrivateBusTest, CallsQueuedTogetherAreServedWithoutWaitingForTheIdleTick)
   std::thread other(calls, second.Get());
   calls(first.Get());
   other.join();
-  // One idle tick is 2 s: a queued call that waited for it would show.
-  EXPECT_LT(std::chrono::steady_clock::now() - start, 1900ms);
 }
 
 // Longer than a copy that ends at all takes to end, however busy the machine.
