@@ -1,4 +1,4 @@
-// One client's batches over the bus while others send the longest settings texts the service takes: four clients as fast as they are answered, another account's sixteen at twice their pace, or eight accounts' four each; the batch time as a ratio to the unloaded one.
+// One client's batches over the bus while others flood the service: four clients sending the longest settings texts it takes as fast as they are answered, another account's sixteen at twice their pace, another account's calls of the largest byte arrays beyond what the bus queues, or eight accounts' four each; the batch time as a ratio to the unloaded one.
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
@@ -22,6 +22,7 @@
 #include "other_account.h"
 #include "platform/com/activation.h"
 #include "platform/com/bstr_holder.h"
+#include "platform/com/variant.h"
 
 namespace {
 
@@ -196,6 +197,56 @@ void BM_BatchUnderAccountFlood(benchmark::State& state) {
 }
 
 BENCHMARK(BM_BatchUnderAccountFlood)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+
+constexpr int kLargestCallConnections = 10;
+constexpr int kLargestCallsOutstanding = 17;
+
+// Another account's ten connections each keeping seventeen calls outstanding
+// with a byte array of the most a call may carry (170 MiB in all, more than the
+// system bus queues toward one connection, 127 MiB), each sent again as soon
+// as it is answered or refused: the service must read the flood off the bus
+// faster than it comes, or the bus refuses everyone's calls to it
+// (LimitsExceeded; the client sends again, and its batch shows the wait).
+// Goal: every batch completes, under 2x unloaded.
+void BM_BatchUnderLargestCallsFlood(benchmark::State& state) {
+  std::optional<hal::testing::OtherAccountProcess> other;
+  int started[2] = {-1, -1};
+  TimeBatchesUnder(
+      state,
+      [&] {
+        pw::testing::ChildProcess& flooder = other->Start();
+        char byte = 0;
+        const bool flooding = ::read(started[0], &byte, 1) == 1;
+        ::close(started[0]);
+        if (!flooding) {
+          throw std::runtime_error("the flood did not start: " +
+                                   std::to_string(flooder.Wait(std::chrono::seconds(10)).value_or(-1)));
+        }
+        return std::function<void()>([&flooder] { flooder.Kill(); });
+      },
+      [&] {
+        if (::pipe(started) != 0) throw std::runtime_error("no pipe");
+        other.emplace([&] {
+          ::close(started[0]);
+          std::vector<std::unique_ptr<hal::testing::FloodConnection>> connections;
+          for (int c = 0; c < kLargestCallConnections; ++c) {
+            connections.push_back(std::make_unique<hal::testing::FloodConnection>());
+            if (!connections.back()->Create()) return 1;
+          }
+          hal::bus::WireVariant largest = hal::testing::FloodConnection::Empty();
+          std::get<1>(largest) = com::VT_ARRAY | com::VT_UI1;
+          std::get<4>(largest).assign(hal::service::kMaxCallBytes, 0x5A);
+          for (auto& connection : connections) connection->KeepSending(kLargestCallsOutstanding, {}, largest);
+          const char byte = 1;
+          if (::write(started[1], &byte, 1) != 1) return 3;
+          ::pause();
+          return 0;
+        });
+        ::close(started[1]);
+      });
+}
+
+BENCHMARK(BM_BatchUnderLargestCallsFlood)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 
 constexpr int kFloodAccounts = 8;
 

@@ -3,12 +3,16 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <functional>
+#include <future>
 #include <thread>
 
 #include "console_session.h"
 #include "hal_bus_server.h"
 #include "message_loop.h"
+#include "platform/sync/message_queue.h"
 #include "platform/sync/named_event.h"
 #include "recording_log.h"
 #include "support/log/log_holder.h"
@@ -165,13 +169,13 @@ TEST_F(ServiceModuleTest, ReleasingTheInstanceTakesItsObjectOffTheListAndUnregis
   EXPECT_TRUE(own_->ButtonPollingEnabled());
 }
 
-// Runs the service thread's loop until `stop_after` has passed.
-void RunLoopFor(CKELHALServiceModuleT& module, std::chrono::milliseconds stop_after) {
+// Runs the service thread's loop until `until` returns (on another thread).
+void RunLoopUntil(CKELHALServiceModuleT& module, const std::function<void()>& until) {
   HalBusServer server(module, platform::sync::ThreadMessageQueue::Current());
   const auto stop = platform::sync::NamedEvent::Create(std::u16string_view(), platform::sync::EventOptions{
                                                                                   platform::sync::ResetMode::Auto});
-  std::thread stopper([&stop, stop_after] {
-    std::this_thread::sleep_for(stop_after);
+  std::thread stopper([&stop, &until] {
+    until();
     stop.Set();
   });
   RunMessageLoop(module, server, stop, false);
@@ -180,13 +184,62 @@ void RunLoopFor(CKELHALServiceModuleT& module, std::chrono::milliseconds stop_af
 
 TEST_F(ServiceModuleTest, TheIdleTickAloneSweepsADeadClient) {
   ScannerCoclass gone(*module_);
-  ConnectAndLock(gone, DeadPid());
+  const std::uint32_t dead = DeadPid();
+  ConnectAndLock(gone, dead);
   ASSERT_NE(Lld().lock_holder, nullptr);
-  // Nothing but the loop's idle tick (2000 ms without calls) runs a sweep here.
-  RunLoopFor(*module_, std::chrono::milliseconds(2600));
+  // Nothing but the loop's idle tick (2000 ms without calls) runs a sweep here;
+  // the loop ends once a sweep has asked after the client (and finished it).
+  std::promise<void> asked;
+  bool told = false;
+  module_->SetProcessProbe([&asked, &told, dead](std::uint32_t pid) {
+    if (pid != dead) return true;
+    if (!told) asked.set_value();
+    told = true;
+    return false;
+  });
+  auto swept = asked.get_future();
+  // A hang guard far past the tick, also on a machine whose cores are all busy.
+  RunLoopUntil(*module_, [&swept] { swept.wait_for(std::chrono::seconds(60)); });
+  ASSERT_TRUE(told) << "no sweep ran";
   EXPECT_EQ(module_->ScannerCount(), 0u);
   EXPECT_EQ(Lld().lock_holder, nullptr);
   EXPECT_EQ(Lld().CountOf(LLD_CC_CLOSE_DEVICE), 1u);
+}
+
+// Calls queued together for the service thread waited for the loop's idle
+// tick (2000 ms without calls): the tick comes only when the loop waited that
+// long with nothing queued, so none may come between work being posted and
+// its running. Counted by the sweep each tick makes, asking after a client.
+TEST_F(ServiceModuleTest, WorkPostedTogetherRunsWithoutWaitingForTheIdleTick) {
+  ScannerCoclass client(*module_);
+  ConnectAndLock(client, static_cast<std::uint32_t>(::getpid()));
+  std::atomic<int> ticks = 0;
+  module_->SetProcessProbe([&ticks](std::uint32_t /*pid*/) {
+    ++ticks;
+    return true;
+  });
+  const auto loop = platform::sync::ThreadMessageQueue::Current();
+  constexpr int kWork = 40;
+  int ran = 0;
+  int ticks_when_posted = -1;
+  int ticks_when_ran = -1;
+  std::promise<void> all_ran;
+  auto finished = all_ran.get_future();
+  RunLoopUntil(*module_, [&] {
+    for (int i = 0; i < kWork; ++i) {
+      loop.Post([&] {
+        if (++ran < kWork) return;
+        ticks_when_ran = ticks;
+        all_ran.set_value();
+      });
+    }
+    ticks_when_posted = ticks;
+    // A hang guard far past the tick, also on a machine whose cores are all busy.
+    finished.wait_for(std::chrono::seconds(60));
+  });
+  ASSERT_EQ(ran, kWork);
+  // Fewer when this thread was held up so long after posting that the work ran and a tick followed.
+  EXPECT_LE(ticks_when_ran, ticks_when_posted);
 }
 
 TEST_F(ServiceModuleTest, TheModuleAndItsLoopTraceTheirCalls) {
@@ -195,7 +248,7 @@ TEST_F(ServiceModuleTest, TheModuleAndItsLoopTraceTheirCalls) {
   support::LookupFeatureFlag("CKELHALServiceModuleT")->store(support::kLogInfo);
   {
     CKELHALServiceModuleT module(InstanceConfiguration{});
-    RunLoopFor(module, std::chrono::milliseconds(0));
+    RunLoopUntil(module, [] {});
   }
   support::ModuleLogHolder().Set(nullptr);
   const auto texts = log.log->Texts();

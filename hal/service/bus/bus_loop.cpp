@@ -14,6 +14,13 @@
 
 namespace pw::hal::service {
 
+namespace {
+
+// The loop whose thread this is, if any.
+thread_local const BusLoop* running_here = nullptr;
+
+}  // namespace
+
 std::unique_ptr<sdbus::IConnection> ConnectToStackBus() {
   std::string address = bus::BusAddress();
   // A copy the bus activated serves the bus that started it.
@@ -32,6 +39,7 @@ BusLoop::~BusLoop() { Stop(); }
 void BusLoop::Start(std::function<void()> lost) {
   lost_ = std::move(lost);
   thread_ = std::thread([this] {
+    running_here = this;
     try {
       Run();
     } catch (const sdbus::Error&) {
@@ -55,8 +63,7 @@ void BusLoop::Post(std::function<void()> work) {
     std::lock_guard lock(queue_lock_);
     queue_.push_back(std::move(work));
   }
-  const std::uint64_t one = 1;
-  [[maybe_unused]] const auto written = ::write(wake_.get(), &one, sizeof(one));
+  Wake();
 }
 
 void BusLoop::PostAt(std::chrono::steady_clock::time_point when, std::function<void()> work) {
@@ -64,6 +71,13 @@ void BusLoop::PostAt(std::chrono::steady_clock::time_point when, std::function<v
     std::lock_guard lock(queue_lock_);
     timed_.emplace(when, std::move(work));
   }
+  Wake();
+}
+
+void BusLoop::Wake() {
+  // The bus thread looks at its work before it waits again: work it hands
+  // itself (every refusal of a flood) costs no system call.
+  if (running_here == this) return;
   const std::uint64_t one = 1;
   [[maybe_unused]] const auto written = ::write(wake_.get(), &one, sizeof(one));
 }
@@ -107,8 +121,9 @@ void BusLoop::RunQueued() {
 void BusLoop::Run() {
   for (;;) {
     while (connection_->processPendingRequest()) RunQueued();
-    RunQueued();
     RunDue();
+    // Also what the due work handed over: nothing the thread gives itself waits for a wake-up.
+    RunQueued();
     {
       std::lock_guard lock(queue_lock_);
       if (stopping_) return;

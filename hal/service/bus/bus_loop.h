@@ -37,6 +37,8 @@ class BusLoop {
 
  private:
   void Run();
+  // Wakes the bus thread's wait, unless it is the caller.
+  void Wake();
   void RunQueued();
   void RunDue();
   // Milliseconds until the first timed work is due (-1: none), at most `limit_ms` (-1: no limit).

@@ -85,13 +85,17 @@ bool HalBusServer::Enqueue(const std::string& client, std::uint64_t cost, std::f
 template <typename... Values>
 void HalBusServer::Reply(const Call& call, const Values&... values) {
   loop_->Post([this, call, values...] {
-    try {
-      (call->reply << ... << values);
-      call->reply.send();
-    } catch (const sdbus::Error&) {
-      // The caller has gone; its objects go with its name.
+    // A call sent without asking for an answer gets none: no message is made,
+    // and the bus carries nothing back for it.
+    if (call->wants_answer) {
+      try {
+        (call->reply << ... << values);
+        call->reply.send();
+      } catch (const sdbus::Error&) {
+        // The caller has gone; its objects go with its name.
+      }
+      if (!call->client.empty()) pacer_.Charge(call->client, call->answer_units, CallPacer::Clock::now());
     }
-    if (!call->client.empty()) pacer_.Charge(call->client, call->answer_units, CallPacer::Clock::now());
     ReleaseInFlight(*call);
     Answered(call->path);
   });
@@ -228,7 +232,10 @@ void HalBusServer::OnScannerCall(sdbus::MethodCall call) {
   const std::string member = call.getMemberName();
   const std::string sender = call.getSender();
   const auto found = objects_.find(path);
-  auto shared = std::make_shared<PendingCall>(PendingCall{call.createReply(), path, member, {}, sender, 0});
+  const bool wants_answer = !call.doesntExpectReply();
+  auto shared = std::make_shared<PendingCall>(
+      PendingCall{wants_answer ? call.createReply() : sdbus::MethodReply{}, path, member, {}, sender, 0});
+  shared->wants_answer = wants_answer;
   ++unanswered_[path];
   if (found == objects_.end() || found->second.owner != sender) {
     // Only the creator may use an object.
@@ -236,7 +243,6 @@ void HalBusServer::OnScannerCall(sdbus::MethodCall call) {
     return;
   }
   shared->account = found->second.account;
-  shared->wants_answer = !call.doesntExpectReply();
   const auto now = CallPacer::Clock::now();
   std::optional<CallPacer::Clock::time_point> when;
   bool hold = false;
@@ -254,7 +260,7 @@ void HalBusServer::OnScannerCall(sdbus::MethodCall call) {
     });
   } catch (const sdbus::Error& error) {
     try {
-      call.createErrorReply(error).send();
+      if (wants_answer) call.createErrorReply(error).send();
     } catch (const sdbus::Error&) {
     }
     Answered(path);

@@ -25,6 +25,9 @@
 namespace pw::hal::testing {
 namespace {
 
+// Longer than the service takes to let a mapping go, however busy the machine; a wait ends as soon as it has.
+constexpr auto kLongestWait = std::chrono::seconds(60);
+
 class BusReadTest : public ScannerTest {
  protected:
   void SetUp() override {
@@ -131,7 +134,7 @@ TEST_F(BusReadTest, TheServiceKeepsAJobsBuffersMappedFromOneReadToTheNextUntilTh
   ExpectBlock(*buffers.blocks, 4096, 3, 6);
   // The job ended: the service lets go of the client's memory (its call ends
   // just after the answer is on its way).
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  const auto deadline = std::chrono::steady_clock::now() + kLongestWait;
   while (MappingsOf(info.st_ino).size() > 1 && std::chrono::steady_clock::now() < deadline) {
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
@@ -175,7 +178,7 @@ TEST_F(BusReadTest, TwoSetsReadByTurnsStayMappedUntilTheJobEnds) {
   ASSERT_EQ(hal_->Read(sets[0].raster_name.Get(), sets[0].meta_name.Get(), 6), com::S_OK);
   ExpectBlock(*sets[0].blocks, 4096, 5, 6);
   // The job ended: the service lets go of both sets.
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  const auto deadline = std::chrono::steady_clock::now() + kLongestWait;
   while ((MappingsOf(inodes[0]).size() > 1 || MappingsOf(inodes[1]).size() > 1) &&
          std::chrono::steady_clock::now() < deadline) {
     std::this_thread::sleep_for(std::chrono::milliseconds(5));

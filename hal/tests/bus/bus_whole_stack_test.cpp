@@ -31,6 +31,9 @@
 namespace pw::hal::testing {
 namespace {
 
+// Looks every 50 ms, for longer than any start takes, also with every core busy: each wait ends as soon as it has.
+constexpr int kPolls = 1200;
+
 // A pw5150-simd of its own with two sheets in its feeder, installed with
 // pw5150-devinstall; the service copy on the private bus runs as a service
 // (it makes the device's online event) and loads the LLD from its build folder.
@@ -47,7 +50,7 @@ class BusWholeStackTest : public ::testing::Test {
                                                   {"--serial", kSerial, "--exec", "load 2"});
     const auto socket = std::filesystem::path(std::getenv("PW5150_ROOT")) / "objects" / "simscanner" /
                         (std::string(kSerial) + ".sock");
-    for (int i = 0; i < 200 && !std::filesystem::exists(socket); ++i) {
+    for (int i = 0; i < kPolls && !std::filesystem::exists(socket); ++i) {
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     ASSERT_TRUE(std::filesystem::exists(socket)) << "pw5150-simd did not start";
@@ -71,7 +74,7 @@ class BusWholeStackTest : public ::testing::Test {
     auto connection = sdbus::createSessionBusConnectionWithAddress(service::PrivateBusAddress());
     auto driver = sdbus::createProxy(*connection, "org.freedesktop.DBus", "/org/freedesktop/DBus");
     bool on_bus = false;
-    for (int i = 0; i < 300 && !on_bus; ++i) {
+    for (int i = 0; i < kPolls && !on_bus; ++i) {
       driver->callMethod("NameHasOwner")
           .onInterface("org.freedesktop.DBus")
           .withArguments(bus::BusNameOf(kScannerCoclasses[0]))
@@ -146,7 +149,7 @@ TEST_F(BusWholeStackTest, TheServiceSeesItsDeviceAndStopsCleanlyOnTheStopSignal)
   // The install leaves the event set; the copy's own answer counts only once it runs.
   ASSERT_TRUE(CopyIsOnBus());
   bool online = false;
-  for (int i = 0; i < 300 && !online; ++i) {
+  for (int i = 0; i < kPolls && !online; ++i) {
     const auto event = platform::sync::NamedEvent::Open(service::DeviceOnlineEventName(path),
                                                         platform::sync::Access::Synchronize);
     online = event.IsValid() && platform::sync::WaitForSingleObject(event, 0) == win::WAIT_OBJECT_0;

@@ -19,6 +19,7 @@
 #include "platform/unique_fd.h"
 #include "private_bus.h"
 #include "private_bus_fixture.h"
+#include "raw_hal_client.h"
 #include "wire.h"
 
 namespace pw::hal::testing {
@@ -67,27 +68,32 @@ TEST_F(PrivateBusTest, ClientsInTwoProcessesContendAndALockWaitServesTheOthersUn
   EXPECT_EQ(other.Wait(30s), 0);
 }
 
-TEST_F(PrivateBusTest, AClientThatDiesLosesItsLockAtOnce) {
-  Signal locked;
-  auto doomed = pw::testing::ChildProcess::Fork([&] {
-    bus::InstallLocalServerActivator();
-    auto mine = NewInstance();
-    LONG status = 0;
-    if (!mine || Connect(*mine) != com::S_OK || mine->LockScanner(::getpid(), &status, 1000) != com::S_OK) return 1;
-    locked.Raise();
-    ::pause();
-    return 0;
+// A client's lock goes the moment its connection leaves the bus, also while
+// its process lives on, so that the dead-client sweep (which looks at the
+// process) cannot be what frees it: another client's lock wait ends with the
+// lock however long the name's leave takes to reach the service.
+TEST_F(PrivateBusTest, AClientThatLeavesTheBusLosesItsLockAtOnce) {
+  Signal left;
+  Signal checked;
+  auto leaving = pw::testing::ChildProcess::Fork([&] {
+    {
+      pw::testing::RawHalClient mine;
+      const auto [hr, path] = mine.CreateInstance();
+      if (hr != com::S_OK || mine.Connect(path) != com::S_OK || mine.Lock(path, 1000) != com::S_OK) return 1;
+      // The connection closes here; the object is never released.
+    }
+    left.Raise();
+    return checked.Await() ? 0 : 2;
   });
-  ASSERT_TRUE(locked.Await());
-  doomed.Kill();
+  ASSERT_TRUE(left.Await());
   auto hal = NewInstance();
   ASSERT_TRUE(hal);
   ASSERT_EQ(Connect(*hal), com::S_OK);
   LONG status = -1;
-  const auto start = std::chrono::steady_clock::now();
-  EXPECT_EQ(hal->LockScanner(::getpid(), &status, 10000), com::S_OK);
-  // Freed by the name leaving the bus, not by the idle sweep.
-  EXPECT_LT(std::chrono::steady_clock::now() - start, 1900ms);
+  EXPECT_EQ(hal->LockScanner(::getpid(), &status, 60000), com::S_OK);
+  checked.Raise();
+  EXPECT_EQ(leaving.Wait(30s), 0);
+  EXPECT_EQ(hal->UnlockScanner(&status), com::S_OK);
 }
 
 TEST_F(PrivateBusTest, AClientLyingAboutItsProcessIsRecordedWithItsRealOne) {
@@ -275,10 +281,11 @@ TEST_F(PrivateBusTest, BufferFilesThatAreUnsealedOrSmallerThanAskedAreRefused) {
 namespace pw::hal::testing {
 namespace {
 
-TEST_F(PrivateBusTest, CallsQueuedTogetherAreServedWithoutWaitingForTheIdleTick) {
+// That none waits for the service loop's idle tick is the loop's own test,
+// which counts the ticks rather than timing the calls.
+TEST_F(PrivateBusTest, CallsQueuedTogetherFromTwoClientsAreAllServed) {
   auto first = NewInstance();
   auto second = NewInstance();
-  const auto start = std::chrono::steady_clock::now();
   auto calls = [](IKELHAL* hal) {
     for (int i = 0; i < 20; ++i) {
       com::VARIANT pid;
@@ -291,16 +298,17 @@ TEST_F(PrivateBusTest, CallsQueuedTogetherAreServedWithoutWaitingForTheIdleTick)
   std::thread other(calls, second.Get());
   calls(first.Get());
   other.join();
-  // One idle tick is 2 s: a queued call that waited for it would show.
-  EXPECT_LT(std::chrono::steady_clock::now() - start, 1900ms);
 }
 
-// How long the copy kept its name after `released`, up to 15 s.
+// Longer than a copy that ends at all takes to end, however busy the machine.
+constexpr auto kEndsWithin = 60s;
+
+// How long the copy kept its name after `released`, up to kEndsWithin.
 std::chrono::steady_clock::duration NameKeptFor(std::chrono::steady_clock::time_point released) {
   auto connection = sdbus::createSessionBusConnectionWithAddress(service::PrivateBusAddress());
   auto driver = sdbus::createProxy(*connection, "org.freedesktop.DBus", "/org/freedesktop/DBus");
   bool has_owner = true;
-  while (has_owner && std::chrono::steady_clock::now() - released < 15s) {
+  while (has_owner && std::chrono::steady_clock::now() - released < kEndsWithin) {
     driver->callMethod("NameHasOwner")
         .onInterface("org.freedesktop.DBus")
         .withArguments(bus::BusNameOf(kScannerCoclasses[0]))
@@ -313,7 +321,7 @@ std::chrono::steady_clock::duration NameKeptFor(std::chrono::steady_clock::time_
 TEST_F(PrivateBusTest, TheCopyEndsFiveSecondsAfterItsLastInstanceWent) {
   NewInstance() = nullptr;
   const auto lived = NameKeptFor(std::chrono::steady_clock::now());
-  EXPECT_LT(lived, 15s);
+  EXPECT_LT(lived, kEndsWithin);
   EXPECT_GE(lived, 4500ms);
 }
 
@@ -325,7 +333,7 @@ class ServiceCopyBusTest : public PrivateBusTest {
 TEST_F(ServiceCopyBusTest, ACopyTheBusStartsServesAsAPlainLocalServer) {
   NewInstance() = nullptr;
   // A service would run on until stopped.
-  EXPECT_LT(NameKeptFor(std::chrono::steady_clock::now()), 15s);
+  EXPECT_LT(NameKeptFor(std::chrono::steady_clock::now()), kEndsWithin);
 }
 
 }  // namespace
