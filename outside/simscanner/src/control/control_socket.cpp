@@ -66,10 +66,13 @@ ControlSocket::ControlSocket(SimServer& server, std::function<void()> on_quit)
   sockaddr_un addr{};
   if (path_.empty() || !FillAddress(path_, addr)) throw std::runtime_error("bad control socket path");
   const std::string name = path_.filename().string();
-  ::unlinkat(folder_.get(), name.c_str(), 0);
+  ClearOwnEntry(folder_.get(), name, path_);
   // Created owner-only from the start, so no other account can slip in before chmod.
   listener_ = ListenInFolder(folder_.get(), name, 0077, 4);
-  if (!listener_) throw std::runtime_error("cannot listen on " + path_.string() + ": " + std::strerror(errno));
+  if (!listener_) {
+    if (errno == EADDRINUSE) throw FolderRefused(DescribeEntryInTheWay(folder_.get(), name, path_));
+    throw std::runtime_error("cannot listen on " + path_.string() + ": " + std::strerror(errno));
+  }
   stop_ = UniqueFd(::eventfd(0, EFD_CLOEXEC));
   if (!stop_.valid()) throw std::runtime_error("eventfd failed");
   thread_ = std::thread([this] { AcceptLoop(); });
