@@ -123,6 +123,13 @@ class SimServerAccount : public ::testing::Test {
     ShareSimulatorFolderAsInstalled();
     fs::remove(wire::SocketPath(kAddress.serial));
   }
+  // What a case installed goes with it: a later case of this process finds nothing installed.
+  void TearDown() override {
+    registry::Key machine;
+    if (machine.Open(registry::HKEY_LOCAL_MACHINE, "", registry::KEY_ALL_ACCESS) == win::ERROR_SUCCESS) {
+      machine.DeleteTree(std::string(kClassKeyPath));
+    }
+  }
 };
 
 // An account once started its own simulator for root's installed serial before
