@@ -126,6 +126,17 @@ std::string SendControlCommand(const std::filesystem::path& socket, const std::s
     }
     throw std::runtime_error("no simulated scanner answers on " + socket.string());
   }
+  // Another account may listen under this name in the shared folder first:
+  // its daemon is not the one commands are meant for, nor is its reply ours to show.
+  ucred peer{};
+  socklen_t size = sizeof peer;
+  if (::getsockopt(fd.get(), SOL_SOCKET, SO_PEERCRED, &peer, &size) != 0 || size != sizeof peer) {
+    throw std::runtime_error("cannot tell who runs the simulated scanner on " + socket.string());
+  }
+  if (peer.uid != 0 && peer.uid != ::geteuid()) {
+    throw std::runtime_error("the simulated scanner on " + socket.string() + " runs under another account (uid " +
+                             std::to_string(peer.uid) + "): commands go only to root's daemon or one of this account");
+  }
   const std::string text = line + "\n";
   std::string reply;
   if (!WriteAll(fd.get(), text.data(), text.size()) || !ReadLine(fd.get(), reply, kClientTimeoutMs)) {
