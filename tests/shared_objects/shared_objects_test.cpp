@@ -318,7 +318,7 @@ TEST_F(SharedObjects, AMissingObjectIsNamedAndTheBootStepMakesIt) {
 // account's pages for the scanner's. Now root's daemon says what is in its way
 // and root's scan names the account whose simulator answers.
 TEST_F(SharedObjects, RootsScanRefusesAnotherAccountsSimulatorAndNamesIt) {
-  const std::string serial = "SHAREDP";
+  const std::string serial = "SHAREDF";
   const RunResult installed = RunCommand(Quoted(PW_DEVINSTALL_PROGRAM) + " install --simulator --serial " + serial);
   ASSERT_EQ(installed.exit_code, 0) << installed.output;
   const ProgramCopy simd = CopyForAnotherAccount(PW_SIMD_PROGRAM, Root() / "other/simd");
@@ -334,7 +334,7 @@ TEST_F(SharedObjects, RootsScanRefusesAnotherAccountsSimulatorAndNamesIt) {
   EXPECT_EQ(roots_daemon.exit_code, 1) << roots_daemon.output;
   EXPECT_THAT(roots_daemon.output, HasSubstr("another account (uid 65534)")) << roots_daemon.output;
 
-  const RunResult scan = RunCommand(ScanCommand(Account::Root, serial, "", Root() / "out/SHAREDP"));
+  const RunResult scan = RunCommand(ScanCommand(Account::Root, serial, "", Root() / "out/SHAREDF"));
   EXPECT_NE(scan.exit_code, 0) << scan.output;
   EXPECT_THAT(scan.output, HasSubstr("is served by another account (uid 65534")) << scan.output;
   EXPECT_THAT(scan.output, Not(HasSubstr("written"))) << scan.output;
