@@ -313,5 +313,32 @@ TEST_F(SharedObjects, AMissingObjectIsNamedAndTheBootStepMakesIt) {
   EXPECT_THAT(scan.output, HasSubstr("2 page(s) of 1 sheet(s) written"));
 }
 
+// An account started its own simulator for root's installed serial before
+// root's did: root's daemon refused to start, and root's scan took the
+// account's pages for the scanner's. Now root's daemon says what is in its way
+// and root's scan names the account whose simulator answers.
+TEST_F(SharedObjects, RootsScanRefusesAnotherAccountsSimulatorAndNamesIt) {
+  const std::string serial = "SHAREDF";
+  const RunResult installed = RunCommand(Quoted(PW_DEVINSTALL_PROGRAM) + " install --simulator --serial " + serial);
+  ASSERT_EQ(installed.exit_code, 0) << installed.output;
+  const ProgramCopy simd = CopyForAnotherAccount(PW_SIMD_PROGRAM, Root() / "other/simd");
+  daemons_.push_back(ChildProcess::Spawn(
+      "setpriv", {"--reuid=65534", "--regid=65534", "--clear-groups", "env",
+                  "LD_LIBRARY_PATH=" + simd.folder.string(), simd.program.string(), "--serial", serial, "--exec",
+                  "load 3"}));
+  const fs::path socket = Root() / "objects/simscanner" / (serial + ".sock");
+  for (int i = 0; i < 400 && !fs::exists(socket); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  ASSERT_TRUE(fs::exists(socket)) << "the account's simulator did not start";
+
+  const RunResult roots_daemon = RunCommand(Quoted(PW_SIMD_PROGRAM) + " --serial " + serial);
+  EXPECT_EQ(roots_daemon.exit_code, 1) << roots_daemon.output;
+  EXPECT_THAT(roots_daemon.output, HasSubstr("another account (uid 65534)")) << roots_daemon.output;
+
+  const RunResult scan = RunCommand(ScanCommand(Account::Root, serial, "", Root() / "out/SHAREDF"));
+  EXPECT_NE(scan.exit_code, 0) << scan.output;
+  EXPECT_THAT(scan.output, HasSubstr("is served by another account (uid 65534")) << scan.output;
+  EXPECT_THAT(scan.output, Not(HasSubstr("written"))) << scan.output;
+}
+
 }  // namespace
 }  // namespace pw::testing

@@ -7,6 +7,7 @@
 
 #include "platform/stillimage/device_enumerator.h"
 #include "platform/stillimage/device_file.h"
+#include "platform/stillimage/sim_server_account.h"
 #include "platform/text.h"
 #include "platform/win_error.h"
 
@@ -28,6 +29,11 @@ const char* SpeedName(stillimage::UsbSpeed speed) {
 bool PrintDevice(const std::string& path) {
   std::unique_ptr<stillimage::DeviceFile> file;
   if (const std::uint32_t error = stillimage::OpenDeviceFile(path, file); error != win::ERROR_SUCCESS) {
+    const std::string foreign = stillimage::DescribeForeignSimulator(path);
+    if (!foreign.empty()) {
+      std::cerr << "pw5150-scan: " << foreign << "\n";
+      return false;
+    }
     std::cerr << "pw5150-scan: cannot open " << path << " (error " << error << ")\n";
     return false;
   }

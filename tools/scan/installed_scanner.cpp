@@ -8,6 +8,7 @@
 #include "hal/coclasses.h"
 #include "platform/registry/registry.h"
 #include "platform/stillimage/class_key.h"
+#include "platform/stillimage/sim_server_account.h"
 #include "platform/win_error.h"
 #include "scan_shared_objects.h"
 #include "support/util/device_on.h"
@@ -26,6 +27,7 @@ std::string SerialList(const std::vector<stillimage::DeviceInterface>& devices) 
 std::string NotAttached(const stillimage::DeviceInterface& device) {
   const std::string& serial = device.address.serial;
   if (device.backend == stillimage::Backend::Simulator) {
+    if (std::string foreign = stillimage::DescribeForeignSimulator(device.path); !foreign.empty()) return foreign;
     return "the simulated scanner " + serial + " is installed but no pw5150-simd serves it: start one with\n"
            "  pw5150-simd --serial " + serial + " --exec \"load 3\" &";
   }

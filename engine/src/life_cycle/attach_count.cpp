@@ -1,19 +1,16 @@
-// The process's use of the shared attach count.
+// The process's use of its account's attach count.
 #include "life_cycle/attach_count.h"
 
 #include <memory>
 #include <mutex>
-#include <exception>
+#include <optional>
 
 #include "life_cycle/attach_folder.h"
-#include "platform/root.h"
+#include "life_cycle/count_folder.h"
 
 namespace pw::engine {
 
 namespace {
-
-// Named after the shared data section that holds the count.
-constexpr const char* kAttachFolder = "PW5150.Shared";
 
 struct AttachState {
   std::mutex mutex;
@@ -34,15 +31,9 @@ AttachState& State() {
 }
 
 std::unique_ptr<AttachFolder> OpenFolder() {
-  std::filesystem::path folder;
-  try {
-    folder = platform::EnsureAreaFolder(platform::Area::Objects);
-  } catch (const std::exception&) {
-    return nullptr;  // no objects area: the count is not kept
-  }
-  auto attach_folder = std::make_unique<AttachFolder>(folder / kAttachFolder);
-  if (!attach_folder->valid()) return nullptr;
-  return attach_folder;
+  std::optional<CountFolder> folder = OpenCountFolder();
+  if (!folder) return nullptr;  // no folder of our own: the count is not kept
+  return std::make_unique<AttachFolder>(std::move(*folder));
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-// The count of processes that have the engine library loaded, shared between them.
+// The count of this account's processes that have the engine library loaded, shared between them.
 #pragma once
 
 #include <cstdint>

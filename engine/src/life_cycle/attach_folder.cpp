@@ -1,4 +1,4 @@
-// Per-process entries in the shared attach folder, and their count.
+// Per-process entries in the account's attach folder, and their count.
 #include "life_cycle/attach_folder.h"
 
 #include <cerrno>
@@ -17,13 +17,12 @@ namespace pw::engine {
 
 namespace {
 
-constexpr mode_t kFolderMode = 01777;
-// Other accounts read an entry to see whether it is held; only its process writes or locks it.
-constexpr mode_t kEntryMode = 0644;
+// The folder is the account's own: nobody else needs to read an entry.
+constexpr mode_t kEntryMode = 0600;
 constexpr int kEnterAttempts = 8;
 
 // "<pid>.<random>": the random part keeps a new entry clear of one that an
-// ended process of another account left behind under the same process id.
+// ended process left behind under the same process id.
 std::string NewEntryName(pid_t pid) {
   std::random_device random;
   const std::uint64_t tag = (static_cast<std::uint64_t>(random()) << 32) | random();
@@ -47,18 +46,7 @@ bool SameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b
 
 }  // namespace
 
-AttachFolder::AttachFolder(const std::filesystem::path& folder) {
-  if (::mkdir(folder.c_str(), kFolderMode) != 0 && errno != EEXIST) return;
-  // Never follows a link put in the folder's place.
-  platform::UniqueFd fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-  if (!fd.valid()) return;
-  struct stat info {};
-  if (::fstat(fd.get(), &info) != 0) return;
-  // mkdir applied the umask; every account must be able to add its entries.
-  if (info.st_uid == ::geteuid() && (info.st_mode & 07777) != kFolderMode) ::fchmod(fd.get(), kFolderMode);
-  folder_ = std::move(fd);
-  path_ = folder;
-}
+AttachFolder::AttachFolder(CountFolder folder) : folder_(std::move(folder.fd)), path_(std::move(folder.path)) {}
 
 bool AttachFolder::Enter() {
   if (!valid() || entry_.valid()) return entry_.valid();
@@ -71,7 +59,6 @@ bool AttachFolder::Enter() {
       if (errno == EEXIST) continue;
       return false;
     }
-    ::fchmod(fd.get(), kEntryMode);  // readable by every account whatever the umask
     // A reader that looked in before the lock took the entry for an ended
     // process's and may have removed it: the entry counts only once it is both
     // locked and still in the folder.
@@ -108,16 +95,19 @@ std::int32_t AttachFolder::CountLive() const {
     if (pid == 0) continue;
     platform::UniqueFd entry(::openat(folder_.get(), name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
     struct stat info {};
-    if (!entry.valid() || ::fstat(entry.get(), &info) != 0 || !S_ISREG(info.st_mode)) continue;
+    // Only this account's entries count, and only they are acted on: one that
+    // another account left (in a folder that was once open to every account)
+    // is neither locked, removed nor counted.
+    if (!entry.valid() || ::fstat(entry.get(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_uid != ::geteuid()) {
+      continue;
+    }
     if (::flock(entry.get(), LOCK_EX | LOCK_NB) == 0) {
       // Nobody holds it: its process ended (or is just making it, and makes another).
       ::unlinkat(folder_.get(), name.c_str(), 0);
       continue;
     }
-    // Held: by its process, or by whoever else may open it. Only a live process
-    // of the entry's own account is counted, so an entry of another account
-    // that names someone else's process, or one held after its process ended,
-    // counts for nobody.
+    // Held: by its process, or by a child it forked, which holds the lock
+    // after its parent ended; only a live process of this account counts.
     if (IsLiveProcessOf(pid, info.st_uid)) live.insert(pid);
   }
   return static_cast<std::int32_t>(live.size());

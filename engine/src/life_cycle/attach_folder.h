@@ -1,24 +1,23 @@
-// AttachFolder: the shared folder in which each process that has the engine loaded keeps an entry.
+// AttachFolder: the account's own folder in which each of its processes that has the engine loaded keeps an entry.
 #pragma once
 
 #include <cstdint>
 #include <filesystem>
 #include <string>
 
+#include "life_cycle/count_folder.h"
 #include "platform/unique_fd.h"
 
 namespace pw::engine {
 
-// Every account adds entries, so nothing here is a value that another account
-// could rewrite or a lock that it could hold: each process's entry is a file of
-// its own account, locked by that process while it counts itself, and the count
-// is the number of live processes whose entries show them so. An entry whose
-// process ended is no longer counted, however it ended.
+// Each account counts its own processes in a folder of its own (count_folder.h):
+// each process's entry is a file of its own, locked by that process while it
+// counts itself, and the count is the number of live processes whose entries
+// show them so. An entry whose process ended is no longer counted, however it
+// ended.
 class AttachFolder {
  public:
-  // Opens (or makes: sticky, every account may add entries) the folder;
-  // valid() is false when that fails.
-  explicit AttachFolder(const std::filesystem::path& folder);
+  explicit AttachFolder(CountFolder folder);
   AttachFolder(const AttachFolder&) = delete;
   AttachFolder& operator=(const AttachFolder&) = delete;
 
@@ -28,8 +27,8 @@ class AttachFolder {
   // Removes the entry Enter made. A forked child, which shares the entry's lock
   // but is not the process it names, only lets go of it.
   void Leave();
-  // The live processes that have an entry, this one included when it entered;
-  // entries of ended processes are removed where this account may.
+  // The live processes of this account that have an entry, this one included
+  // when it entered; entries of ended processes are removed.
   std::int32_t CountLive() const;
 
  private:

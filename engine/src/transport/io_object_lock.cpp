@@ -2,7 +2,9 @@
 #include <chrono>
 
 #include "debug_log/debug_log.h"
+#include "platform/sync/last_error.h"
 #include "platform/win_error.h"
+#include "transport/access_lock_notice.h"
 #include "transport/io_object.h"
 
 namespace pw::engine {
@@ -26,6 +28,7 @@ platform::sync::NamedEvent IoObject::CreateAccessEvent(std::string_view name) {
     const std::string text(name);
     LogMessage(1, " create fail Try to open event (%s)", text.c_str());
     event = platform::sync::NamedEvent::Open(name, platform::sync::Access::All);
+    if (!event.IsValid()) ReportUnreachableAccessLock(name, platform::sync::LastError());
   }
   return event;
 }

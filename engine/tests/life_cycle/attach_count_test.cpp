@@ -3,11 +3,13 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -68,10 +70,14 @@ TEST(AttachCount, SharedBetweenProcesses) {
 // What the shared count is kept in: a file, or the entries of a folder.
 fs::path SharedCount() { return platform::EnsureAreaFolder(platform::Area::Objects) / "PW5150.Shared"; }
 std::vector<fs::path> SharedCountFiles() {
+  // Another account may not even look into it.
   std::vector<fs::path> files;
-  if (fs::is_directory(SharedCount())) {
-    for (const auto& entry : fs::directory_iterator(SharedCount())) files.push_back(entry.path());
-  } else if (fs::exists(SharedCount())) {
+  std::error_code failure;
+  if (fs::is_directory(SharedCount(), failure)) {
+    for (fs::directory_iterator item(SharedCount(), failure), end; !failure && item != end; item.increment(failure)) {
+      files.push_back(item->path());
+    }
+  } else if (fs::exists(SharedCount(), failure)) {
     files.push_back(SharedCount());
   }
   return files;
@@ -97,6 +103,7 @@ testing::ChildProcess AsAnotherAccount(const std::function<void()>& vandalise) {
     ::pause();
     return 0;
   });
+  ready.write.reset();  // a child that fails first reads as the end, not as a wait
   EXPECT_TRUE(Await(ready.read));
   return child;
 }
@@ -148,7 +155,7 @@ TEST(AttachCount, AnotherAccountCanNeitherStallNorMiscountIt) {
        }},
       {"adds held entries that name other accounts' live processes",
        [] {
-         if (!fs::is_directory(SharedCount())) return;
+         if (std::error_code failure; !fs::is_directory(SharedCount(), failure)) return;
          for (const pid_t pid : {::getppid(), pid_t{1}}) {
            const fs::path fake = SharedCount() / (std::to_string(pid) + ".0");
            const int fd = ::open(fake.c_str(), O_RDONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
@@ -189,6 +196,110 @@ TEST(AttachCount, AProcessThatEndedWithoutDetachingIsNotCounted) {
   EXPECT_EQ(AttachCount(), 1);
   DetachProcess();
   EXPECT_EQ(AttachCount(), 0);
+}
+
+
+// The count's folders of an installed system: root's in the objects area, which
+// every account enters and adds its own folder to (as /run/pw5150, 1777).
+fs::path RootsCount() { return platform::EnsureAreaFolder(platform::Area::Objects) / "PW5150.Shared"; }
+fs::path OwnCountOf(uid_t uid) {
+  return platform::EnsureAreaFolder(platform::Area::Objects) / ("user-" + std::to_string(uid)) / "PW5150.Shared";
+}
+
+void ShareObjectsAreaAsInstalled() {
+  const fs::path area = platform::EnsureAreaFolder(platform::Area::Objects);
+  fs::permissions(area.parent_path(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                          fs::perms::others_read | fs::perms::others_exec);
+  fs::permissions(area, fs::perms::all | fs::perms::sticky_bit);
+}
+
+// The owners of the entries in `folder`, one per entry.
+std::vector<uid_t> EntryOwners(const fs::path& folder) {
+  std::vector<uid_t> owners;
+  std::error_code failure;
+  for (fs::directory_iterator item(folder, failure), end; !failure && item != end; item.increment(failure)) {
+    struct stat info {};
+    if (::lstat(item->path().c_str(), &info) == 0) owners.push_back(info.st_uid);
+  }
+  return owners;
+}
+
+// An ordinary account's process that loads the engine and stays until the
+// result goes; its exit code tells the count it saw (64 + count), or that
+// setting up failed (below 64).
+struct AccountsLoader {
+  std::optional<testing::ChildProcess> process;
+  PipePair done;
+};
+std::unique_ptr<AccountsLoader> LoadAsAnotherAccount(int& count_seen) {
+  auto loader = std::make_unique<AccountsLoader>();
+  PipePair attached;
+  PipePair& done = loader->done;
+  loader->process.emplace(testing::ChildProcess::Fork([&attached, &done] {
+    DetachProcess();  // the parent's attachment, inherited, is not this process's
+    if (::setresgid(65534, 65534, 65534) != 0 || ::setresuid(65534, 65534, 65534) != 0) return 10;
+    AttachProcess();
+    const int count = AttachCount();
+    if (::write(attached.write.get(), &count, sizeof count) != sizeof count || !Await(done.read)) return 11;
+    DetachProcess();
+    return 0;
+  }));
+  attached.write.reset();  // a child that fails before it writes reads as the end, not as a wait
+  count_seen = -1;
+  EXPECT_EQ(::read(attached.read.get(), &count_seen, sizeof count_seen), static_cast<ssize_t>(sizeof count_seen));
+  return loader;
+}
+
+// After an ordinary account's scan the count was that account's, and root's
+// service copy then wrote its entry into it. Each account now counts its own
+// processes in a folder of its own; root acts on no entry another account made.
+TEST(AttachCount, EachAccountCountsItsOwnProcessesApart) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to act as another account";
+  ShareObjectsAreaAsInstalled();
+  struct Case {
+    const char* what;
+    bool account_first;
+    bool account_made_roots_name;  // as the earlier layout let it
+  } cases[] = {
+      {"root first", false, false},
+      {"the account first", true, false},
+      {"the account made a folder under the count's name", true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(RootsCount());
+    fs::remove_all(OwnCountOf(65534));
+    fs::remove_all(OwnCountOf(0));
+    if (c.account_made_roots_name) {
+      fs::create_directory(RootsCount());
+      fs::permissions(RootsCount(), fs::perms::all | fs::perms::sticky_bit);
+      ASSERT_EQ(::chown(RootsCount().c_str(), 65534, 65534), 0);
+    }
+    int account_count = -1;
+    std::unique_ptr<AccountsLoader> account;
+    if (c.account_first) account = LoadAsAnotherAccount(account_count);
+    AttachProcess();
+    if (!c.account_first) account = LoadAsAnotherAccount(account_count);
+
+    EXPECT_EQ(account_count, 1) << "the account counts its own process alone";
+    EXPECT_EQ(AttachCount(), 1) << "root counts its own process alone";
+    for (const uid_t owner : EntryOwners(OwnCountOf(65534))) EXPECT_EQ(owner, 65534u);
+    EXPECT_EQ(EntryOwners(OwnCountOf(65534)).size(), 1u);
+    if (c.account_made_roots_name) {
+      EXPECT_TRUE(EntryOwners(RootsCount()).empty()) << "root wrote into the account's folder";
+      EXPECT_EQ(EntryOwners(OwnCountOf(0)).size(), 1u) << "root keeps its count in its own folder instead";
+    } else {
+      EXPECT_EQ(EntryOwners(RootsCount()), std::vector<uid_t>{0});
+      struct stat info {};
+      ASSERT_EQ(::lstat(RootsCount().c_str(), &info), 0);
+      EXPECT_EQ(info.st_mode & 07777, 0700u) << "no other account enters root's count";
+    }
+
+    ASSERT_TRUE(Signal(account->done.write));
+    EXPECT_EQ(account->process->Wait(60s), 0);
+    DetachProcess();
+    EXPECT_EQ(AttachCount(), 0);
+  }
 }
 
 }  // namespace

@@ -5,9 +5,16 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstring>
 
 #include "sim_fixture.h"
 #include "simscanner/control.h"
+#include "testing/child_process.h"
 
 namespace pw::simscanner::testing {
 namespace {
@@ -104,6 +111,51 @@ TEST(ControlSend, AFailedConnectionSaysWhy) {
   std::ofstream(folder / "notdir") << "x";
   EXPECT_EQ(message(folder / "notdir" / "x.sock"),
             "cannot reach the simulated scanner on " + (folder / "notdir" / "x.sock").string() + ": Not a directory");
+}
+
+// Another account's daemon listening under the control socket's name: root's
+// commands do not go to it, and the refusal names the account.
+TEST(ControlSend, AnotherAccountsDaemonIsNamedAndGetsNoCommand) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to act as another account";
+  const std::filesystem::path socket = std::filesystem::path(std::getenv("PW5150_ROOT")) / "foreign.control";
+  std::filesystem::remove(socket);
+  int ready[2], done[2];
+  ASSERT_EQ(::pipe(ready), 0);
+  ASSERT_EQ(::pipe(done), 0);
+  pw::testing::ChildProcess listener = pw::testing::ChildProcess::Fork([&] {
+    ::close(ready[0]);
+    ::close(done[1]);
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, socket.c_str(), sizeof address.sun_path - 1);
+    // The kernel records the account that listens.
+    if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+        ::setresgid(65534, 65534, 65534) != 0 || ::setresuid(65534, 65534, 65534) != 0 || ::listen(fd, 4) != 0 ||
+        ::write(ready[1], "x", 1) != 1) {
+      return 10;
+    }
+    char c;
+    const int client = ::accept(fd, nullptr, nullptr);
+    // Whatever reaches it is a command root meant for its own daemon.
+    const bool got = client >= 0 && ::read(client, &c, 1) == 1;
+    (void)::read(done[0], &c, 1);
+    return got ? 11 : 0;
+  });
+  ::close(ready[1]);
+  ::close(done[0]);
+  char c;
+  ASSERT_EQ(::read(ready[0], &c, 1), 1);
+  ::close(ready[0]);
+  std::string said;
+  try {
+    SendControlCommand(socket, "quit");
+  } catch (const std::exception& failure) {
+    said = failure.what();
+  }
+  EXPECT_NE(said.find("runs under another account (uid 65534)"), std::string::npos) << said;
+  ::close(done[1]);
+  EXPECT_EQ(listener.Wait(std::chrono::seconds(60)), 0) << "the command reached the other account's daemon";
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "platform/root.h"
 #include "simscanner/sim_server.h"
@@ -209,6 +210,44 @@ TEST_P(PlantedFolders, AnNvramLinkInAnotherAccountsSerialFolderIsNeverWritten) {
   EXPECT_TRUE(Refuses(GetParam(), message)) << "root used another account's NVRAM folder";
   target.ExpectUnchanged();
   EXPECT_FALSE(fs::exists(fs::symlink_status(SerialFolder() / "nvram.bin")));
+}
+
+fs::path ControlSocket() { return SimFolder(platform::Area::Objects) / (std::string(kSerial) + ".control"); }
+
+// Another account's entry under the name of root's socket: root's simulator once
+// removed it (or, for a link to a live socket, took it for its own running
+// daemon), and a loop that planted it again made root's start fail with
+// "Address already in use". Now it names the entry and leaves it alone.
+TEST_P(PlantedFolders, RootNamesAnotherAccountsEntryUnderItsSocketsName) {
+  std::vector<fs::path> places = {Socket()};
+  if (GetParam() == Runner::Daemon) places.push_back(ControlSocket());
+  for (const fs::path& place : places) {
+    for (const bool link : {true, false}) {
+      SCOPED_TRACE(place.string() + (link ? " as a link" : " as a file"));
+      Clear();
+      const RootsFolder target;
+      fs::create_directories(SimFolder(platform::Area::Objects));
+      fs::permissions(SimFolder(platform::Area::Objects), fs::perms(01777));
+      if (link) {
+        fs::create_symlink(target.file(), place);
+      } else {
+        std::ofstream(place) << "the account's";
+      }
+      ASSERT_EQ(::lchown(place.c_str(), kOtherAccount, kOtherAccount), 0);
+      std::string message;
+      EXPECT_TRUE(Refuses(GetParam(), message));
+      if (GetParam() == Runner::InProcess) {
+        EXPECT_NE(message.find("refusing " + place.string()), std::string::npos) << message;
+        EXPECT_NE(message.find("another account (uid 65534) made it"), std::string::npos) << message;
+      }
+      const Entry entry = Examine(place);
+      EXPECT_TRUE(entry.exists && entry.owner == kOtherAccount && entry.is_link == link) << "the entry was touched";
+      target.ExpectUnchanged();
+      if (place != Socket()) {
+        EXPECT_FALSE(fs::exists(fs::symlink_status(Socket()))) << "the device socket stayed";
+      }
+    }
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Runners, PlantedFolders, ::testing::Values(Runner::InProcess, Runner::Daemon),

@@ -9,6 +9,7 @@
 
 #include "platform/stillimage/device_error.h"
 #include "platform/win_error.h"
+#include "server_account.h"
 
 namespace pw::platform::stillimage::sim {
 
@@ -16,6 +17,7 @@ Clock::time_point DeadlineAfter(std::uint32_t ms) { return Clock::now() + std::c
 
 std::uint32_t WireConnection::Connect(const std::filesystem::path& socket_path) {
   fd_.reset();
+  refused_server_.reset();
   const std::string name = socket_path.string();
   sockaddr_un address{};
   address.sun_family = AF_UNIX;
@@ -31,6 +33,14 @@ std::uint32_t WireConnection::Connect(const std::filesystem::path& socket_path) 
   if (result != 0) {
     // Whatever keeps us from the socket, the simulated device is not there.
     return errno == ENOMEM ? win::ERROR_NOT_ENOUGH_MEMORY : win::ERROR_DEVICE_NOT_CONNECTED;
+  }
+  // Anyone may listen under a name in the shared folder before root's
+  // simulator does: the device is only what root or this account serves.
+  const std::optional<uid_t> server = ServerAccount(fd.get());
+  if (!server) return win::ERROR_GEN_FAILURE;
+  if (!IsTrustedServer(*server)) {
+    refused_server_ = *server;
+    return win::ERROR_ACCESS_DENIED;
   }
   fd_ = std::move(fd);
   return win::ERROR_SUCCESS;

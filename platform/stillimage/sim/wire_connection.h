@@ -5,7 +5,9 @@
 #include <cstdint>
 #include <filesystem>
 #include <initializer_list>
+#include <optional>
 #include <span>
+#include <sys/types.h>
 
 #include "platform/stillimage/sim_wire.h"
 #include "platform/unique_fd.h"
@@ -23,8 +25,11 @@ Clock::time_point DeadlineAfter(std::uint32_t ms);
 // then drop the connection (Close) and open a new one.
 class WireConnection {
  public:
-  // ERROR_DEVICE_NOT_CONNECTED when nothing listens at the path.
+  // ERROR_DEVICE_NOT_CONNECTED when nothing listens at the path;
+  // ERROR_ACCESS_DENIED when the listener runs under an account other than
+  // root and ours (refused_server() then names it).
   std::uint32_t Connect(const std::filesystem::path& socket_path);
+  std::optional<uid_t> refused_server() const { return refused_server_; }
   bool connected() const { return fd_.valid(); }
   // Open, not closed by the peer, and with nothing unread on it.
   bool Idle() const;
@@ -48,6 +53,7 @@ class WireConnection {
   std::uint32_t WaitFor(short events, Clock::time_point deadline);
 
   platform::UniqueFd fd_;
+  std::optional<uid_t> refused_server_;
 };
 
 }  // namespace pw::platform::stillimage::sim

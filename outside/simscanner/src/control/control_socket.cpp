@@ -66,10 +66,13 @@ ControlSocket::ControlSocket(SimServer& server, std::function<void()> on_quit)
   sockaddr_un addr{};
   if (path_.empty() || !FillAddress(path_, addr)) throw std::runtime_error("bad control socket path");
   const std::string name = path_.filename().string();
-  ::unlinkat(folder_.get(), name.c_str(), 0);
+  ClearOwnEntry(folder_.get(), name, path_);
   // Created owner-only from the start, so no other account can slip in before chmod.
   listener_ = ListenInFolder(folder_.get(), name, 0077, 4);
-  if (!listener_) throw std::runtime_error("cannot listen on " + path_.string() + ": " + std::strerror(errno));
+  if (!listener_) {
+    if (errno == EADDRINUSE) throw FolderRefused(DescribeEntryInTheWay(folder_.get(), name, path_));
+    throw std::runtime_error("cannot listen on " + path_.string() + ": " + std::strerror(errno));
+  }
   stop_ = UniqueFd(::eventfd(0, EFD_CLOEXEC));
   if (!stop_.valid()) throw std::runtime_error("eventfd failed");
   thread_ = std::thread([this] { AcceptLoop(); });
@@ -122,6 +125,17 @@ std::string SendControlCommand(const std::filesystem::path& socket, const std::s
                                std::strerror(errno));
     }
     throw std::runtime_error("no simulated scanner answers on " + socket.string());
+  }
+  // Another account may listen under this name in the shared folder first:
+  // its daemon is not the one commands are meant for, nor is its reply ours to show.
+  ucred peer{};
+  socklen_t size = sizeof peer;
+  if (::getsockopt(fd.get(), SOL_SOCKET, SO_PEERCRED, &peer, &size) != 0 || size != sizeof peer) {
+    throw std::runtime_error("cannot tell who runs the simulated scanner on " + socket.string());
+  }
+  if (peer.uid != 0 && peer.uid != ::geteuid()) {
+    throw std::runtime_error("the simulated scanner on " + socket.string() + " runs under another account (uid " +
+                             std::to_string(peer.uid) + "): commands go only to root's daemon or one of this account");
   }
   const std::string text = line + "\n";
   std::string reply;

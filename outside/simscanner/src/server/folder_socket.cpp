@@ -1,14 +1,26 @@
-// Binding a socket through the folder's descriptor.
+// Binding a socket through the folder's descriptor, and clearing only our own entry from its way.
 #include "server/folder_socket.h"
 
+#include <fcntl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
 
+#include "folders/sim_folder.h"
+
 namespace pw::simscanner {
+
+namespace {
+
+std::string AccountOf(uid_t uid) {
+  return uid == 0 ? std::string("root") : "another account (uid " + std::to_string(uid) + ")";
+}
+
+}  // namespace
 
 platform::UniqueFd ListenInFolder(int folder, const std::string& name, mode_t umask, int backlog) {
   // bind() takes only a path: the folder's descriptor under /proc names the
@@ -33,6 +45,35 @@ platform::UniqueFd ListenInFolder(int folder, const std::string& name, mode_t um
   }
   if (::listen(listener.get(), backlog) != 0) return {};
   return listener;
+}
+
+std::optional<EntryOwner> OwnerOfEntry(int folder, const std::string& name) {
+  struct stat info {};
+  if (::fstatat(folder, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) return std::nullopt;
+  return EntryOwner{info.st_uid, S_ISLNK(info.st_mode)};
+}
+
+void ClearOwnEntry(int folder, const std::string& name, const std::filesystem::path& shown) {
+  const std::optional<EntryOwner> owner = OwnerOfEntry(folder, name);
+  if (!owner) return;
+  if (owner->uid != ::geteuid()) {
+    // Whoever made it may have put it there to be followed or removed by us.
+    throw FolderRefused(DescribeEntryInTheWay(folder, name, shown));
+  }
+  ::unlinkat(folder, name.c_str(), 0);
+}
+
+std::string DescribeEntryInTheWay(int folder, const std::string& name, const std::filesystem::path& shown) {
+  const std::optional<EntryOwner> owner = OwnerOfEntry(folder, name);
+  if (!owner) return shown.string() + " was taken and is gone again; start the simulator once more";
+  const std::string what = owner->is_link ? "a link" : "an entry";
+  if (owner->uid == ::geteuid()) {
+    return "refusing " + shown.string() + ": " + what + " of this account is in the way; remove it";
+  }
+  return "refusing " + shown.string() + ": " + AccountOf(owner->uid) + " made it (" + what +
+         ", not this account's); " +
+         (owner->uid == 0 ? std::string("root removes it") : std::string("remove it")) +
+         ", and the simulator makes it anew";
 }
 
 }  // namespace pw::simscanner

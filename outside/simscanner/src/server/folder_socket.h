@@ -3,6 +3,8 @@
 
 #include <sys/types.h>
 
+#include <filesystem>
+#include <optional>
 #include <string>
 
 #include "platform/unique_fd.h"
@@ -13,5 +15,22 @@ namespace pw::simscanner {
 // socket file takes its mode at bind from `umask` (a mode set by path afterwards
 // would follow whatever replaced it). Invalid, with errno set, when a step fails.
 platform::UniqueFd ListenInFolder(int folder, const std::string& name, mode_t umask, int backlog);
+
+// Who made the entry `name` in `folder`; nullopt when there is none.
+struct EntryOwner {
+  uid_t uid = 0;
+  bool is_link = false;
+};
+std::optional<EntryOwner> OwnerOfEntry(int folder, const std::string& name);
+
+// Removes what this account left under `name` in `folder` (a socket of a
+// server that died). An entry another account made is never touched, root's
+// included when we are not root: throws FolderRefused (sim_folder.h) naming
+// the entry (`shown`) and its account.
+void ClearOwnEntry(int folder, const std::string& name, const std::filesystem::path& shown);
+
+// What stands under `name` in the way of a bind that found the name taken:
+// the entry and the account that made it.
+std::string DescribeEntryInTheWay(int folder, const std::string& name, const std::filesystem::path& shown);
 
 }  // namespace pw::simscanner

@@ -12,6 +12,7 @@
 #include <functional>
 #include <list>
 #include <mutex>
+#include <optional>
 #include <stdexcept>
 #include <system_error>
 #include <thread>
@@ -59,13 +60,24 @@ class SimServer::Impl {
     name_ = path_.filename().string();
     sockaddr_un addr{};
     if (path_.native().size() >= sizeof addr.sun_path) throw std::runtime_error("socket path too long: " + path_.string());
-    if (ConnectTo(path_).valid()) throw std::runtime_error("a simulated scanner already serves " + path_.string());
-    ::unlinkat(folder_.get(), name_.c_str(), 0);  // a stale socket of a server that died
+    // Only an entry of this account's or root's is ever connected to: another
+    // account's could be a link to anywhere.
+    const std::optional<EntryOwner> owner = OwnerOfEntry(folder_.get(), name_);
+    const bool trusted = owner && (owner->uid == ::geteuid() || owner->uid == 0);
+    if (trusted && ConnectTo(path_).valid()) {
+      throw std::runtime_error(std::string(owner->uid == ::geteuid() ? "a simulated scanner" : "root's simulated scanner") +
+                               " already serves " + path_.string());
+    }
+    ClearOwnEntry(folder_.get(), name_, path_);  // a stale socket of a server of ours that died
 
     // Every account that may use a scanner may open the device, as with a USB
     // device node.
     listener_ = ListenInFolder(folder_.get(), name_, 0111, 16);
-    if (!listener_) throw std::runtime_error("cannot listen on " + path_.string() + ": " + std::strerror(errno));
+    if (!listener_) {
+      // Taken again since it was cleared: say by whom.
+      if (errno == EADDRINUSE) throw FolderRefused(DescribeEntryInTheWay(folder_.get(), name_, path_));
+      throw std::runtime_error("cannot listen on " + path_.string() + ": " + std::strerror(errno));
+    }
     if (BoundHook()) BoundHook()(path_);
     stop_ = UniqueFd(::eventfd(0, EFD_CLOEXEC));
     if (!stop_.valid()) throw std::runtime_error("eventfd failed");
