@@ -392,7 +392,6 @@ std::string UnlikeRequest(int folder, const NamespaceRules& rules, const std::st
                           const NamedObjectRequest& request) {
   const ObjectState& asked = *request.create;
   const std::string file_name = ObjectFileName(stem);
-  if (std::string why = UnlikeEntry(folder, rules, file_name, FileMode(request)); !why.empty()) return why;
   UniqueFd file(::openat(folder, file_name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
   if (!file.valid()) return {};
   struct stat info {};
@@ -422,6 +421,7 @@ std::string UnlikeRequest(int folder, const NamespaceRules& rules, const std::st
     }
   }
   if (record.maximum != asked.maximum) return "its maximum count is " + std::to_string(record.maximum);
+  if (std::string why = UnlikeEntry(folder, rules, file_name, FileMode(request)); !why.empty()) return why;
   if ((asked.flags & kFlagLockToken) != 0) {
     if (std::string why = UnlikeEntry(folder, rules, TokenFileName(stem), kTokenMode); !why.empty()) {
       return "its token file: " + why;

@@ -406,6 +406,12 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// Kept objects go only when the folder's owner clears their names: as the
+// tests that list the shared folder find it.
+void RemoveKept(const std::string& stem) {
+  for (const char* extension : {".obj", ".tok"}) std::filesystem::remove(GlobalFolder() / (stem + extension));
+}
+
 // The shared locks as the drivers ask for them.
 const SemaphoreOptions kDeviceLock{1, 1};
 EventOptions AccessLock() {
@@ -446,7 +452,7 @@ TEST(HostileObjectFiles, AnObjectUnlikeTheLockIsRefusedAndTheSetUpMakesItAnew) {
   for (std::size_t i = 0; i < cases.size(); ++i) {
     const Case& c = cases[i];
     SCOPED_TRACE(c.what);
-    const std::string name = "Global\Forged" + std::to_string(i);
+    const std::string name = "Global\\Forged" + std::to_string(i);
     ASSERT_TRUE(c.forge(name));
     const auto open_as_driver = [&] {
       return c.device ? NamedSemaphore::Create(name, kDeviceLock).IsValid()
@@ -471,6 +477,7 @@ TEST(HostileObjectFiles, AnObjectUnlikeTheLockIsRefusedAndTheSetUpMakesItAnew) {
     // What the set-up makes stays as it is.
     ASSERT_TRUE(c.device ? MakeKeptObject(name, kDeviceLock, remade) : MakeKeptObject(name, AccessLock(), remade));
     EXPECT_EQ(remade, "");
+    RemoveKept("Forged" + std::to_string(i));
   }
 }
 
@@ -496,7 +503,7 @@ TEST(HostileObjectFiles, TheSetUpRemakesLockFilesOthersMayWriteOrThatHaveOtherNa
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    const std::string name = "Global\Spoiled";
+    const std::string name = "Global\\Spoiled";
     std::string remade;
     ASSERT_TRUE(MakeKeptObject(name, kDeviceLock, remade));
     const fs::path file = GlobalFolder() / (std::string("Spoiled") + c.extension);
@@ -512,26 +519,26 @@ TEST(HostileObjectFiles, TheSetUpRemakesLockFilesOthersMayWriteOrThatHaveOtherNa
     ASSERT_EQ(first.Wait(0), win::WAIT_OBJECT_0);
     EXPECT_EQ(second.Wait(0), win::WAIT_TIMEOUT);
     fs::remove(elsewhere);
-    fs::remove(GlobalFolder() / "Spoiled.obj");
-    fs::remove(GlobalFolder() / "Spoiled.tok");
+    RemoveKept("Spoiled");
   }
 }
 
 // A lock a process made before the set-up ran, held: the set-up keeps it, and
 // its holder still keeps every later taker out.
 TEST(HostileObjectFiles, TheSetUpKeepsAHeldLockItFindsAsTheSameLock) {
-  NamedSemaphore held = NamedSemaphore::Create("Global\EarlyLock", kDeviceLock);
+  NamedSemaphore held = NamedSemaphore::Create("Global\\EarlyLock", kDeviceLock);
   ASSERT_EQ(held.Wait(0), win::WAIT_OBJECT_0);
   std::string remade;
-  ASSERT_TRUE(MakeKeptObject("Global\EarlyLock", kDeviceLock, remade));
+  ASSERT_TRUE(MakeKeptObject("Global\\EarlyLock", kDeviceLock, remade));
   EXPECT_EQ(remade, "");
-  NamedSemaphore later = NamedSemaphore::Open("Global\EarlyLock");
+  NamedSemaphore later = NamedSemaphore::Open("Global\\EarlyLock");
   EXPECT_EQ(later.Wait(0), win::WAIT_TIMEOUT);
   held.Close();
   EXPECT_EQ(later.Wait(5000), win::WAIT_OBJECT_0);
   later.Close();
   // Kept now: it outlives its last handle.
-  EXPECT_TRUE(NamedSemaphore::Open("Global\EarlyLock").IsValid());
+  EXPECT_TRUE(NamedSemaphore::Open("Global\\EarlyLock").IsValid());
+  RemoveKept("EarlyLock");
 }
 
 }  // namespace
