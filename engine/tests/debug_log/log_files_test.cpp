@@ -143,8 +143,9 @@ TEST_F(LogFiles, NeverLogsIntoAFileWithAnotherName) {
   EXPECT_EQ(fs::hard_link_count(lock), 1u);
   EXPECT_NE(Contents(DefaultFolder() / "CVDrv.txt").find("root's secret line"), std::string::npos);
   EXPECT_EQ(Contents(DefaultFolder() / "IORawFront001.raw"), "page");
-  fs::remove_all(DefaultFolder());  // as the cases that make the folder find it
-  fs::remove(lock);
+  for (const fs::path& file : {lock, DefaultFolder() / "CVDrv.txt", DefaultFolder() / "IORawFront001.raw"}) {
+    fs::remove(file);
+  }
 }
 
 }  // namespace
