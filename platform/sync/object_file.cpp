@@ -373,8 +373,9 @@ std::shared_ptr<SyncObject> OpenOrCreate(int folder, const NamespaceRules& rules
 // the name; far more than a busy system ever makes in a row.
 constexpr int kLooksAtTheName = 1000;
 
-// Why the entry `name` (a token when `token`) is not one the set-up would have
-// made for `request`; empty when it is, or when there is none (it is made).
+// Why the file `name` is not one the set-up makes with `mode`: a second name
+// elsewhere, or a mode others may write through. Empty when it is, or when
+// there is no such file of ours (a creator makes it, or clears what is there).
 std::string UnlikeEntry(int folder, const NamespaceRules& rules, const std::string& name, mode_t mode) {
   struct stat info {};
   if (::fstatat(folder, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) return {};
@@ -430,10 +431,20 @@ std::string UnlikeRequest(int folder, const NamespaceRules& rules, const std::st
   return {};
 }
 
+// Whether a lock's token file is there as its maker makes it.
+bool TokenServes(int folder, const NamespaceRules& rules, const std::string& stem) {
+  struct stat info {};
+  const std::string name = TokenFileName(stem);
+  return ::fstatat(folder, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 && rules.IsObjectEntry(info) &&
+         UnlikeEntry(folder, rules, name, kTokenMode).empty();
+}
+
 // Puts a new object of `request` under the name in one step, in place of the
 // one there: whatever held the one before keeps it, every later opener finds
-// the new one. A lock gets a new token file the same way.
-bool PlaceAnew(int folder, const std::string& stem, const NamedObjectRequest& request, std::uint32_t& error) {
+// the new one. A lock's token file stays when it serves, so that its holder
+// still excludes every later taker; else a new one is put in its place the same way.
+bool PlaceAnew(int folder, const NamespaceRules& rules, const std::string& stem, const NamedObjectRequest& request,
+               std::uint32_t& error) {
   const auto replace = [&](const std::string& name, auto&& fill) {
     const std::string temporary = UnusedName(".new");
     UniqueFd file(::openat(folder, temporary.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
@@ -446,7 +457,7 @@ bool PlaceAnew(int folder, const std::string& stem, const NamedObjectRequest& re
     return placed;
   };
   error = 0;
-  const bool token = (request.create->flags & kFlagLockToken) != 0;
+  const bool token = (request.create->flags & kFlagLockToken) != 0 && !TokenServes(folder, rules, stem);
   if (token && !replace(TokenFileName(stem), [&](int fd) { return ApplyMode(fd, kTokenMode); })) return false;
   return replace(ObjectFileName(stem), [&](int fd) { return WriteInitialState(fd, request, error); });
 }
@@ -470,7 +481,7 @@ std::shared_ptr<SyncObject> MakeKeptObject(std::string_view utf8_name, const Nam
   }
   for (int look = 0; look < kLooksAtTheName; ++look) {
     if (std::string why = UnlikeRequest(folder.get(), rules, name->stem, request); !why.empty()) {
-      if (!PlaceAnew(folder.get(), name->stem, request, error)) return nullptr;
+      if (!PlaceAnew(folder.get(), rules, name->stem, request, error)) return nullptr;
       remade = std::move(why);
     }
     bool retry = false;

@@ -483,7 +483,8 @@ TEST(HostileObjectFiles, AnObjectUnlikeTheLockIsRefusedAndTheSetUpMakesItAnew) {
 
 // Files of a lock that are not what the set-up makes: the files any account
 // could write, or with a second name (under which another account read root's
-// engine log). The set-up puts new files in their place.
+// engine log). The set-up puts new files in their place; the lock's holder
+// keeps every later taker out as long as its token file served.
 TEST(HostileObjectFiles, TheSetUpRemakesLockFilesOthersMayWriteOrThatHaveOtherNames) {
   const fs::path elsewhere = AreaFolder(Area::Objects) / "elsewhere";
   struct Case {
@@ -491,15 +492,16 @@ TEST(HostileObjectFiles, TheSetUpRemakesLockFilesOthersMayWriteOrThatHaveOtherNa
     const char* extension;
     std::function<void(const fs::path&)> spoil;
     const char* said;
+    bool token_stays;
   };
   const std::vector<Case> cases = {
       {"open to every account", ".obj", [](const fs::path& f) { ASSERT_EQ(::chmod(f.c_str(), 0666), 0); },
-       "other accounts may write it"},
+       "other accounts may write it", true},
       {"a second name", ".obj", [&](const fs::path& f) { ASSERT_EQ(::link(f.c_str(), elsewhere.c_str()), 0); },
-       "it has 2 links"},
+       "it has 2 links", true},
       {"a second name of its token", ".tok",
        [&](const fs::path& f) { ASSERT_EQ(::link(f.c_str(), elsewhere.c_str()), 0); },
-       "its token file: it has 2 links"},
+       "its token file: it has 2 links", false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -508,6 +510,8 @@ TEST(HostileObjectFiles, TheSetUpRemakesLockFilesOthersMayWriteOrThatHaveOtherNa
     ASSERT_TRUE(MakeKeptObject(name, kDeviceLock, remade));
     const fs::path file = GlobalFolder() / (std::string("Spoiled") + c.extension);
     EXPECT_EQ(fs::status(file).permissions(), fs::perms(0644));
+    NamedSemaphore holder = NamedSemaphore::Open(name);
+    ASSERT_EQ(holder.Wait(0), win::WAIT_OBJECT_0);
     c.spoil(file);
     ASSERT_TRUE(MakeKeptObject(name, kDeviceLock, remade));
     EXPECT_EQ(remade, c.said);
@@ -515,9 +519,15 @@ TEST(HostileObjectFiles, TheSetUpRemakesLockFilesOthersMayWriteOrThatHaveOtherNa
     ASSERT_EQ(::stat(file.c_str(), &info), 0);
     EXPECT_EQ(info.st_nlink, 1u);
     EXPECT_EQ(info.st_mode & 07777, 0644u);
-    NamedSemaphore first = NamedSemaphore::Create(name, kDeviceLock), second = NamedSemaphore::Open(name);
-    ASSERT_EQ(first.Wait(0), win::WAIT_OBJECT_0);
-    EXPECT_EQ(second.Wait(0), win::WAIT_TIMEOUT);
+    NamedSemaphore later = NamedSemaphore::Create(name, kDeviceLock);
+    if (c.token_stays) {
+      EXPECT_EQ(later.Wait(0), win::WAIT_TIMEOUT);
+      holder.Close();
+      EXPECT_EQ(later.Wait(5000), win::WAIT_OBJECT_0);
+    } else {
+      ASSERT_EQ(later.Wait(0), win::WAIT_OBJECT_0);  // a new token: the old one's holder holds nothing here
+    }
+    EXPECT_EQ(NamedSemaphore::Open(name).Wait(0), win::WAIT_TIMEOUT);
     fs::remove(elsewhere);
     RemoveKept("Spoiled");
   }
