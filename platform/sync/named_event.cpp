@@ -12,24 +12,13 @@ namespace {
 
 template <typename Name>
 std::shared_ptr<SyncObject> CreateEventObject(Name name, const EventOptions& options) {
-  std::uint32_t error = 0;
-  if (options.lock_like && options.reset != ResetMode::Auto) {
+  const std::optional<NamedObjectRequest> request = RequestFor(options);
+  if (!request) {
     SetLastError(win::ERROR_INVALID_PARAMETER);
     return nullptr;
   }
-  NamedObjectRequest request;
-  request.kind = ObjectKind::Event;
-  request.rights = options.rights;
-  ObjectState state{};
-  state.magic = kObjectMagic;
-  state.version = kObjectVersion;
-  state.kind = static_cast<std::uint32_t>(ObjectKind::Event);
-  state.flags = (options.reset == ResetMode::Manual ? kFlagManualReset : 0) | (options.lock_like ? kFlagLockToken : 0) |
-                (options.kept ? kFlagKept : 0);
-  state.value = options.initially_set ? 1 : 0;
-  request.create = state;
-  request.hold_when_created = options.lock_like && !options.initially_set;
-  auto object = MakeObject(name, request, error);
+  std::uint32_t error = 0;
+  auto object = MakeObject(name, *request, error);
   SetLastError(error);
   return object;
 }
@@ -46,6 +35,23 @@ std::shared_ptr<SyncObject> OpenEventObject(Name name, Access access) {
 }
 
 }  // namespace
+
+std::optional<NamedObjectRequest> RequestFor(const EventOptions& options) {
+  if (options.lock_like && options.reset != ResetMode::Auto) return std::nullopt;
+  NamedObjectRequest request;
+  request.kind = ObjectKind::Event;
+  request.rights = options.rights;
+  ObjectState state{};
+  state.magic = kObjectMagic;
+  state.version = kObjectVersion;
+  state.kind = static_cast<std::uint32_t>(ObjectKind::Event);
+  state.flags = (options.reset == ResetMode::Manual ? kFlagManualReset : 0) | (options.lock_like ? kFlagLockToken : 0) |
+                (options.kept ? kFlagKept : 0);
+  state.value = options.initially_set ? 1 : 0;
+  request.create = state;
+  request.hold_when_created = options.lock_like && !options.initially_set;
+  return request;
+}
 
 NamedEvent NamedEvent::Create(std::u16string_view name, const EventOptions& options) {
   return NamedEvent(CreateEventObject(name, options));

@@ -12,25 +12,13 @@ namespace {
 
 template <typename Name>
 std::shared_ptr<SyncObject> CreateSemaphoreObject(Name name, const SemaphoreOptions& options) {
-  if (options.maximum_count < 1 || options.initial_count < 0 || options.initial_count > options.maximum_count) {
+  const std::optional<NamedObjectRequest> request = RequestFor(options);
+  if (!request) {
     SetLastError(win::ERROR_INVALID_PARAMETER);
     return nullptr;
   }
-  NamedObjectRequest request;
-  request.kind = ObjectKind::Semaphore;
-  request.rights = options.rights;
-  ObjectState state{};
-  state.magic = kObjectMagic;
-  state.version = kObjectVersion;
-  state.kind = static_cast<std::uint32_t>(ObjectKind::Semaphore);
-  // A count-1 semaphore is a lock: the kernel must give it back when its holder dies.
-  state.flags = (options.maximum_count == 1 ? kFlagLockToken : 0) | (options.kept ? kFlagKept : 0);
-  state.value = static_cast<std::uint32_t>(options.initial_count);
-  state.maximum = static_cast<std::uint32_t>(options.maximum_count);
-  request.create = state;
-  request.hold_when_created = options.maximum_count == 1 && options.initial_count == 0;
   std::uint32_t error = 0;
-  auto object = MakeObject(name, request, error);
+  auto object = MakeObject(name, *request, error);
   SetLastError(error);
   return object;
 }
@@ -47,6 +35,26 @@ std::shared_ptr<SyncObject> OpenSemaphoreObject(Name name, Access access) {
 }
 
 }  // namespace
+
+std::optional<NamedObjectRequest> RequestFor(const SemaphoreOptions& options) {
+  if (options.maximum_count < 1 || options.initial_count < 0 || options.initial_count > options.maximum_count) {
+    return std::nullopt;
+  }
+  NamedObjectRequest request;
+  request.kind = ObjectKind::Semaphore;
+  request.rights = options.rights;
+  ObjectState state{};
+  state.magic = kObjectMagic;
+  state.version = kObjectVersion;
+  state.kind = static_cast<std::uint32_t>(ObjectKind::Semaphore);
+  // A count-1 semaphore is a lock: the kernel must give it back when its holder dies.
+  state.flags = (options.maximum_count == 1 ? kFlagLockToken : 0) | (options.kept ? kFlagKept : 0);
+  state.value = static_cast<std::uint32_t>(options.initial_count);
+  state.maximum = static_cast<std::uint32_t>(options.maximum_count);
+  request.create = state;
+  request.hold_when_created = options.maximum_count == 1 && options.initial_count == 0;
+  return request;
+}
 
 NamedSemaphore NamedSemaphore::Create(std::u16string_view name, const SemaphoreOptions& options) {
   return NamedSemaphore(CreateSemaphoreObject(name, options));

@@ -2,6 +2,7 @@
 #include "namespace_rules.h"
 
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <string>
@@ -129,6 +130,20 @@ SharedNamespaceRole SharedNamespaceRoleOfThisProcess() {
     return error == win::ERROR_FILE_NOT_FOUND ? SharedNamespaceRole::Missing : SharedNamespaceRole::Refused;
   }
   return rules.MayCreate() ? SharedNamespaceRole::Maker : SharedNamespaceRole::Opener;
+}
+
+std::string SharedNamespaceProblem() {
+  if (SharedNamespaceRoleOfThisProcess() != SharedNamespaceRole::Refused) return {};
+  const std::filesystem::path folder = AreaFolder(Area::Objects) / "global";
+  struct stat info {};
+  if (::lstat(folder.c_str(), &info) != 0) return std::string("it cannot be looked at: ") + std::strerror(errno);
+  if (S_ISLNK(info.st_mode)) return "it is a symbolic link";
+  if (!S_ISDIR(info.st_mode)) return "it is no folder";
+  if (info.st_uid != 0 && info.st_uid != ::geteuid()) {
+    return "it belongs to the account " + std::to_string(info.st_uid) + ", not to root";
+  }
+  if (!OwnerAloneWrites(info)) return "accounts other than its owner may write it";
+  return "it is not root's to make here";
 }
 
 }  // namespace pw::platform::sync

@@ -2,6 +2,7 @@
 #include "object_file.h"
 
 #include <cerrno>
+#include <cstddef>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/mman.h>
@@ -20,7 +21,26 @@ namespace pw::platform::sync {
 
 namespace {
 
-mode_t FileMode(SignalRights rights) { return rights == SignalRights::OwnerOnly ? 0644 : 0666; }
+// Only a record that every account signals through needs their writes. A lock
+// token is taken and given back through the kernel's lock on its token file,
+// which a descriptor opened for reading holds as well: its files are the
+// maker's alone to write, so nothing another account writes decides what the
+// lock is or whom it lets in.
+mode_t FileMode(const NamedObjectRequest& request) {
+  const bool token = (request.create->flags & kFlagLockToken) != 0;
+  return request.rights == SignalRights::Everyone && !token ? 0666 : 0644;
+}
+constexpr mode_t kTokenMode = 0644;
+
+// What a create asks that an existing object must be to serve it: its reset,
+// and whether it is a lock (a count-1 semaphore or a lock-like event). An
+// opener that took an object other than it asked for would let in whom the
+// lock should keep out, or wait on a lock nobody can give back.
+constexpr std::uint32_t kBehaviourFlags = kFlagManualReset | kFlagLockToken;
+
+bool AsksForAccess(Access asked, Access right) {
+  return (static_cast<std::uint32_t>(asked) & static_cast<std::uint32_t>(right)) != 0;
+}
 
 // A record as its creator wrote it: complete, of a known kind, its fixed fields unchanged.
 bool IsSound(int fd, ObjectState& record) {
@@ -47,12 +67,13 @@ bool WriteAll(int fd, const void* data, std::size_t size) {
   return true;
 }
 
-// Opens an existing object file for writing when it may, else for reading when
-// the handle only waits. Invalid with ENOENT, EACCES ... in errno otherwise.
-UniqueFd OpenExisting(int folder, const std::string& file, bool need_write, bool& writable) {
+// Opens an existing object file for writing when it may, else for reading:
+// whether the handle needs to write is known once its record says what it is.
+// Invalid with ENOENT, EACCES ... in errno otherwise.
+UniqueFd OpenExisting(int folder, const std::string& file, bool& writable) {
   UniqueFd fd(::openat(folder, file.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
   writable = fd.valid();
-  if (fd.valid() || errno != EACCES || need_write) return fd;
+  if (fd.valid() || errno != EACCES) return fd;
   return UniqueFd(::openat(folder, file.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
 }
 
@@ -86,19 +107,28 @@ bool ShareLock(int folder, const std::string& file_name, NamedObjectFiles& files
   return true;
 }
 
-std::shared_ptr<SyncObject> Adopt(NamedObjectFiles files, ObjectKind kind, Access access, std::uint32_t& error) {
+// `asked`: the state a create asks for; null for a plain open, which takes
+// whatever object of its kind has the name.
+std::shared_ptr<SyncObject> Adopt(NamedObjectFiles files, ObjectKind kind, Access access, const ObjectState* asked,
+                                  std::uint32_t& error) {
   ObjectState record{};
   if (!IsSound(files.object.get(), record)) {
     error = win::ERROR_INVALID_DATA;
     return nullptr;
   }
-  if (record.kind != static_cast<std::uint32_t>(kind)) {
-    error = win::ERROR_INVALID_HANDLE;  // an object of the other kind has the name
+  if (record.kind != static_cast<std::uint32_t>(kind) ||
+      (asked != nullptr && (record.flags & kBehaviourFlags) != (asked->flags & kBehaviourFlags))) {
+    error = win::ERROR_INVALID_HANDLE;  // another kind of object has the name
     return nullptr;
   }
   // A lock token needs nothing shared but its file lock: its record is not mapped,
-  // so no account that may cut the file can touch this process's memory.
+  // so no account that may cut the file can touch this process's memory, and a
+  // descriptor opened for reading takes and gives back the lock.
   if ((record.flags & kFlagLockToken) != 0) return std::make_shared<SyncObject>(std::move(files), record, access);
+  if (AsksForAccess(access, Access::ModifyState) && !files.writable) {
+    error = win::ERROR_ACCESS_DENIED;  // signalled through its record, which only its maker may write
+    return nullptr;
+  }
   ObjectState* mapped = Map(files.object.get(), files.writable);
   if (mapped == nullptr) {
     error = WinErrorFromErrno(errno);
@@ -127,7 +157,7 @@ constexpr int kTokenLooks = 8;
 bool EnsureToken(int folder, const NamespaceRules& rules, const std::string& stem, const NamedObjectRequest& request,
                  std::uint32_t& error, bool fresh) {
   if ((request.create->flags & kFlagLockToken) == 0) return true;
-  const mode_t token_mode = FileMode(request.rights);
+  const mode_t token_mode = kTokenMode;
   const std::string name = TokenFileName(stem);
   for (int look = 0; look < kTokenLooks; ++look) {
     UniqueFd token(::openat(folder, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
@@ -162,7 +192,7 @@ bool EnsureToken(int folder, const NamespaceRules& rules, const std::string& ste
 bool WriteInitialState(int file, const NamedObjectRequest& request, std::uint32_t& error) {
   ObjectState initial = *request.create;
   initial.check = RecordCheck(initial);
-  if (!ApplyMode(file, FileMode(request.rights)) || ::ftruncate(file, sizeof(initial)) != 0 ||
+  if (!ApplyMode(file, FileMode(request)) || ::ftruncate(file, sizeof(initial)) != 0 ||
       !WriteAll(file, &initial, sizeof(initial))) {
     error = WinErrorFromErrno(errno);
     return false;
@@ -185,7 +215,7 @@ std::shared_ptr<SyncObject> AdoptCreated(int folder, const std::string& stem, Un
   // A leftover taken over is held exclusively until now: shared from here on, as
   // every holder's, unless another account took it in the moment between.
   files.shared = shared || ::flock(files.object.get(), LOCK_SH | LOCK_NB) == 0;
-  auto object = Adopt(std::move(files), request.kind, Access::All, error);
+  auto object = Adopt(std::move(files), request.kind, Access::All, &*request.create, error);
   if (object == nullptr) return nullptr;
   if (rebuilt) {
     error = win::ERROR_ALREADY_EXISTS;
@@ -263,14 +293,14 @@ bool IsKept(int fd) {
 // another look (`retry`) when a create or removal by another process came
 // between two of its steps. A create only reaches here in our own folder
 // (NamespaceRules::MayCreate).
+// `asked`: what the caller's create asks for, also where it only opens.
 std::shared_ptr<SyncObject> OpenOrCreate(int folder, const NamespaceRules& rules, const std::string& stem,
-                                         const NamedObjectRequest& request, std::uint32_t& error, bool& retry) {
+                                         const NamedObjectRequest& request, const ObjectState* asked,
+                                         std::uint32_t& error, bool& retry) {
   const std::string file_name = ObjectFileName(stem);
   const bool creating = request.create.has_value();
-  const bool need_write = creating || (static_cast<std::uint32_t>(request.access) &
-                                       static_cast<std::uint32_t>(Access::ModifyState)) != 0;
   bool writable = false;
-  UniqueFd file = OpenExisting(folder, file_name, need_write, writable);
+  UniqueFd file = OpenExisting(folder, file_name, writable);
   if (!file.valid()) {
     if (errno != ENOENT) {
       const int open_errno = errno;
@@ -333,7 +363,7 @@ std::shared_ptr<SyncObject> OpenOrCreate(int folder, const NamespaceRules& rules
   if (ObjectState record{}; creating && writable && !IsSound(files.object.get(), record)) {
     return Reinitialise(folder, rules, stem, std::move(files.object), request, error, true, files.shared);
   }
-  auto object = Adopt(std::move(files), request.kind, creating ? Access::All : request.access, error);
+  auto object = Adopt(std::move(files), request.kind, creating ? Access::All : request.access, asked, error);
   if (object == nullptr) return nullptr;
   error = creating ? win::ERROR_ALREADY_EXISTS : win::ERROR_SUCCESS;
   return object;
@@ -343,9 +373,127 @@ std::shared_ptr<SyncObject> OpenOrCreate(int folder, const NamespaceRules& rules
 // the name; far more than a busy system ever makes in a row.
 constexpr int kLooksAtTheName = 1000;
 
+// Why the file `name` is not one the set-up makes with `mode`: a second name
+// elsewhere, or a mode others may write through. Empty when it is, or when
+// there is no such file of ours (a creator makes it, or clears what is there).
+std::string UnlikeEntry(int folder, const NamespaceRules& rules, const std::string& name, mode_t mode) {
+  struct stat info {};
+  if (::fstatat(folder, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) return {};
+  // What is no object file at all its creator clears on its own.
+  if (!rules.IsObjectEntry(info)) return {};
+  if (info.st_nlink != 1) return "it has " + std::to_string(info.st_nlink) + " links";
+  if ((info.st_mode & 07777) != mode) {
+    return (info.st_mode & 0022) != 0 ? "other accounts may write it" : "its mode is not the one it is made with";
+  }
+  return {};
+}
+
+// Why the object that has the name is not what the set-up makes for `request`.
+std::string UnlikeRequest(int folder, const NamespaceRules& rules, const std::string& stem,
+                          const NamedObjectRequest& request) {
+  const ObjectState& asked = *request.create;
+  const std::string file_name = ObjectFileName(stem);
+  UniqueFd file(::openat(folder, file_name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+  if (!file.valid()) return {};
+  struct stat info {};
+  if (::fstat(file.get(), &info) != 0 || !rules.IsObjectEntry(info)) return {};
+  ObjectState record{};
+  if (!IsSound(file.get(), record)) return "its record is damaged";
+  if (record.kind != asked.kind) {
+    return record.kind == static_cast<std::uint32_t>(ObjectKind::Event) ? "it is an event" : "it is a semaphore";
+  }
+  if (record.flags != asked.flags) {
+    if (((record.flags ^ asked.flags) & kFlagLockToken) != 0) {
+      return (asked.flags & kFlagLockToken) != 0 ? "it is no lock" : "it is a lock";
+    }
+    if (((record.flags ^ asked.flags) & kFlagManualReset) != 0) {
+      return (asked.flags & kFlagManualReset) != 0 ? "it is an auto-reset event" : "it is a manual-reset event";
+    }
+    // A live object of a process of ours, made before the set-up ran: only
+    // kept from now on, so that whoever holds it keeps excluding the others.
+    ObjectState kept = record;
+    kept.flags |= kFlagKept;
+    kept.check = RecordCheck(kept);
+    UniqueFd writer(::openat(folder, file_name.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    if (record.flags != (asked.flags & ~kFlagKept) || !writer.valid() || !NamesFile(folder, file_name, writer.get()) ||
+        ::pwrite(writer.get(), &kept.flags, sizeof(kept.flags), offsetof(ObjectState, flags)) != sizeof(kept.flags) ||
+        ::pwrite(writer.get(), &kept.check, sizeof(kept.check), offsetof(ObjectState, check)) != sizeof(kept.check)) {
+      return "it is not kept";
+    }
+  }
+  if (record.maximum != asked.maximum) return "its maximum count is " + std::to_string(record.maximum);
+  if (std::string why = UnlikeEntry(folder, rules, file_name, FileMode(request)); !why.empty()) return why;
+  if ((asked.flags & kFlagLockToken) != 0) {
+    if (std::string why = UnlikeEntry(folder, rules, TokenFileName(stem), kTokenMode); !why.empty()) {
+      return "its token file: " + why;
+    }
+  }
+  return {};
+}
+
+// Whether a lock's token file is there as its maker makes it.
+bool TokenServes(int folder, const NamespaceRules& rules, const std::string& stem) {
+  struct stat info {};
+  const std::string name = TokenFileName(stem);
+  return ::fstatat(folder, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 && rules.IsObjectEntry(info) &&
+         UnlikeEntry(folder, rules, name, kTokenMode).empty();
+}
+
+// Puts a new object of `request` under the name in one step, in place of the
+// one there: whatever held the one before keeps it, every later opener finds
+// the new one. A lock's token file stays when it serves, so that its holder
+// still excludes every later taker; else a new one is put in its place the same way.
+bool PlaceAnew(int folder, const NamespaceRules& rules, const std::string& stem, const NamedObjectRequest& request,
+               std::uint32_t& error) {
+  const auto replace = [&](const std::string& name, auto&& fill) {
+    const std::string temporary = UnusedName(".new");
+    UniqueFd file(::openat(folder, temporary.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+    const bool placed = file.valid() && fill(file.get()) &&
+                        ::renameat(folder, temporary.c_str(), folder, name.c_str()) == 0;
+    if (!placed) {
+      if (error == 0) error = WinErrorFromErrno(errno);
+      if (file.valid()) ::unlinkat(folder, temporary.c_str(), 0);
+    }
+    return placed;
+  };
+  error = 0;
+  const bool token = (request.create->flags & kFlagLockToken) != 0 && !TokenServes(folder, rules, stem);
+  if (token && !replace(TokenFileName(stem), [&](int fd) { return ApplyMode(fd, kTokenMode); })) return false;
+  return replace(ObjectFileName(stem), [&](int fd) { return WriteInitialState(fd, request, error); });
+}
+
 }  // namespace
 
 bool IsSoundRecord(int fd, ObjectState& record) { return IsSound(fd, record); }
+
+std::shared_ptr<SyncObject> MakeKeptObject(std::string_view utf8_name, const NamedObjectRequest& request,
+                                           std::uint32_t& error, std::string& remade) {
+  remade.clear();
+  const std::optional<ObjectName> name = ParseObjectName(utf8_name);
+  if (!name || !request.create) {
+    error = !name ? win::ERROR_INVALID_NAME : win::ERROR_INVALID_PARAMETER;
+    return nullptr;
+  }
+  NamespaceRules rules;
+  UniqueFd folder = OpenNamespace(name->global, rules, error);
+  if (!folder.valid()) return nullptr;
+  if (!rules.MayCreate()) {
+    error = win::ERROR_ACCESS_DENIED;  // the folder's owner makes its objects
+    return nullptr;
+  }
+  for (int look = 0; look < kLooksAtTheName; ++look) {
+    if (std::string why = UnlikeRequest(folder.get(), rules, name->stem, request); !why.empty()) {
+      if (!PlaceAnew(folder.get(), rules, name->stem, request, error)) return nullptr;
+      remade = std::move(why);
+    }
+    bool retry = false;
+    auto object = OpenOrCreate(folder.get(), rules, name->stem, request, &*request.create, error, retry);
+    if (retry) continue;
+    return object;
+  }
+  error = win::ERROR_SEM_TIMEOUT;
+  return nullptr;
+}
 
 std::shared_ptr<SyncObject> OpenNamedObject(std::string_view utf8_name, const NamedObjectRequest& request,
                                             std::uint32_t& error) {
@@ -366,7 +514,8 @@ std::shared_ptr<SyncObject> OpenNamedObject(std::string_view utf8_name, const Na
   }
   for (int look = 0; look < kLooksAtTheName; ++look) {
     bool retry = false;
-    auto object = OpenOrCreate(folder.get(), rules, name->stem, effective, error, retry);
+    auto object = OpenOrCreate(folder.get(), rules, name->stem, effective,
+                               request.create ? &*request.create : nullptr, error, retry);
     if (retry) continue;
     if (object != nullptr && request.create && !effective.create) error = win::ERROR_ALREADY_EXISTS;
     return object;

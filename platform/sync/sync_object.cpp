@@ -177,7 +177,8 @@ bool SyncObject::SetEvent(std::uint32_t& error) {
     error = kind() != ObjectKind::Event ? win::ERROR_INVALID_HANDLE : win::ERROR_ACCESS_DENIED;
     return false;
   }
-  if (!writable_) {
+  // A lock token is given back through the handle's own lock, not its record.
+  if (!writable_ && !uses_lock_token()) {
     error = win::ERROR_ACCESS_DENIED;
     return false;
   }
@@ -202,7 +203,7 @@ bool SyncObject::ResetEvent(std::uint32_t& error) {
     error = kind() != ObjectKind::Event ? win::ERROR_INVALID_HANDLE : win::ERROR_ACCESS_DENIED;
     return false;
   }
-  if (!writable_) {
+  if (!writable_ && !uses_lock_token()) {
     error = win::ERROR_ACCESS_DENIED;
     return false;
   }
@@ -226,7 +227,7 @@ bool SyncObject::ReleaseSemaphore(std::int32_t count, std::int32_t* previous, st
     error = win::ERROR_INVALID_HANDLE;
     return false;
   }
-  if (!may(Access::ModifyState) || !writable_) {
+  if (!may(Access::ModifyState) || (!writable_ && !uses_lock_token())) {
     error = win::ERROR_ACCESS_DENIED;
     return false;
   }

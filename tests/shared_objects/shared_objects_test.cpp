@@ -18,6 +18,7 @@
 
 #include "platform/root.h"
 #include "platform/stillimage/device_path.h"
+#include "platform/sync/kept_object.h"
 #include "platform/sync/named_event.h"
 #include "platform/sync/named_semaphore.h"
 #include "platform/unique_fd.h"
@@ -318,7 +319,7 @@ TEST_F(SharedObjects, AMissingObjectIsNamedAndTheBootStepMakesIt) {
 // account's pages for the scanner's. Now root's daemon says what is in its way
 // and root's scan names the account whose simulator answers.
 TEST_F(SharedObjects, RootsScanRefusesAnotherAccountsSimulatorAndNamesIt) {
-  const std::string serial = "SHAREDF";
+  const std::string serial = "SHAREDG";
   const RunResult installed = RunCommand(Quoted(PW_DEVINSTALL_PROGRAM) + " install --simulator --serial " + serial);
   ASSERT_EQ(installed.exit_code, 0) << installed.output;
   const ProgramCopy simd = CopyForAnotherAccount(PW_SIMD_PROGRAM, Root() / "other/simd");
@@ -334,10 +335,51 @@ TEST_F(SharedObjects, RootsScanRefusesAnotherAccountsSimulatorAndNamesIt) {
   EXPECT_EQ(roots_daemon.exit_code, 1) << roots_daemon.output;
   EXPECT_THAT(roots_daemon.output, HasSubstr("another account (uid 65534)")) << roots_daemon.output;
 
-  const RunResult scan = RunCommand(ScanCommand(Account::Root, serial, "", Root() / "out/SHAREDF"));
+  const RunResult scan = RunCommand(ScanCommand(Account::Root, serial, "", Root() / "out/SHAREDG"));
   EXPECT_NE(scan.exit_code, 0) << scan.output;
   EXPECT_THAT(scan.output, HasSubstr("is served by another account (uid 65534")) << scan.output;
   EXPECT_THAT(scan.output, Not(HasSubstr("written"))) << scan.output;
+}
+
+// Root's locks rewritten as objects that are no locks (by root here: an
+// ordinary account can no longer write them) once let two scans run at once,
+// or failed every scan with "out of memory" or "in use". Every account's
+// drivers refuse them and the scan names the object; the boot step makes them
+// anew, says so, and the scan goes through.
+TEST_F(SharedObjects, ALockThatIsNoLockIsNamedAndTheBootStepMakesItAnew) {
+  const std::string path = Install("SHAREDF", 1);
+  const devinstall::SharedObjectNames names = devinstall::SharedObjectsOf(path);
+  for (const std::string& name : {names.device_lock, names.access_lock}) {
+    SCOPED_TRACE(name);
+    struct stat info {};
+    ASSERT_EQ(::stat(ObjectFile(name, ".obj").c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0644u);  // root's alone to write
+    EXPECT_EQ(info.st_uid, 0u);
+  }
+  sync::EventOptions set_manual{sync::ResetMode::Manual, true};
+  std::string ignored;
+  for (const std::string& name : {names.device_lock, names.access_lock}) {
+    ASSERT_TRUE(sync::MakeKeptObject(name, set_manual, ignored));
+  }
+  for (const Account account : {Account::Other, Account::Root}) {
+    for (const std::string mode : {"", "--mode jpeg"}) {
+      SCOPED_TRACE(std::string(NameOf(account)) + (mode.empty() ? " through the driver" : " through the engine"));
+      const RunResult refused = RunCommand(ScanCommand(account, "SHAREDF", mode, Root() / "out/SHAREDF-forged"));
+      EXPECT_NE(refused.exit_code, 0);
+      EXPECT_THAT(refused.output, HasSubstr("the shared object " + names.device_lock + " in " + GlobalFolder().string() +
+                                            " is not what the stack makes"));
+      EXPECT_THAT(refused.output, HasSubstr("sudo pw5150-devinstall objects"));
+    }
+  }
+  const RunResult boot = RunCommand(Quoted(PW_DEVINSTALL_PROGRAM) + " objects");
+  EXPECT_EQ(boot.exit_code, 0) << boot.output;
+  EXPECT_THAT(boot.output, HasSubstr(names.device_lock + " in " + GlobalFolder().string() +
+                                     " was not what the stack makes (it is an event): made anew"));
+  EXPECT_THAT(boot.output, HasSubstr(names.access_lock + " in " + GlobalFolder().string() +
+                                     " was not what the stack makes (it is no lock): made anew"));
+  const RunResult scan = RunCommand(ScanCommand(Account::Other, "SHAREDF", "", Root() / "out/SHAREDF"));
+  EXPECT_EQ(scan.exit_code, 0) << scan.output;
+  EXPECT_THAT(scan.output, HasSubstr("2 page(s) of 1 sheet(s) written"));
 }
 
 }  // namespace

@@ -84,9 +84,13 @@ int Install(const std::vector<std::string>& args, std::ostream& out, std::ostrea
   out << "installed " << result.instance << "  " << stillimage::BackendName(request.backend) << "  "
       << result.path << "  \"" << result.friendly_name << "\"\n";
   // Every account that scans the scanner shares its locks; nobody but root may make them.
-  if (const SharedObjectsResult made = MakeSharedObjects(result.path); made.error != 0) {
-    err << "pw5150-devinstall: installed, but " << made.message << NeedsRootHint(made.error)
-        << "; `pw5150-devinstall objects` makes them\n";
+  const SharedObjectsResult made = MakeSharedObjects(result.path);
+  for (const std::string& remade : made.remade) err << "pw5150-devinstall: " << remade << "\n";
+  if (made.error != 0) {
+    // The message names the folder and what root runs when the folder is the cause.
+    const bool says_what_to_run = made.message.find("pw5150-devinstall objects") != std::string::npos;
+    err << "pw5150-devinstall: installed, but " << made.message
+        << (says_what_to_run ? "" : "; `sudo pw5150-devinstall objects` makes them") << "\n";
     return 1;
   }
   return 0;

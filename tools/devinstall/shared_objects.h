@@ -21,11 +21,15 @@ SharedObjectNames SharedObjectsOf(const std::string& device_path);
 struct SharedObjectsResult {
   std::uint32_t error = 0;  // Windows error code of the first object that could not be made
   std::string message;
+  std::vector<std::string> remade;  // what was found under a name in place of the object, and made anew
 };
 
 // Makes the scanner's shared objects, kept (they outlive every process), with
 // the rights every account has to them: open, wait on and take the two locks,
-// open and wait on the online event. Already there, they stay as they are.
+// open and wait on the online event; every file root's alone to write. Already
+// there, they stay as they are; what is not what this makes is made anew and
+// told in `remade`. A shared folder this process may not make them in is named
+// in the message, with what root runs.
 // The online event is made set: where no service copy watches the scanner,
 // whoever scans it finds it present and the driver's own open tells whether it
 // answers; a service copy sets and resets it as the scanner comes and goes.

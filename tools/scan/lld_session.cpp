@@ -91,6 +91,11 @@ BatchResult ScanBatchThroughLld(const std::filesystem::path& lld_library, const 
                                 const ScanSettings& settings, StripSink& sink, const ReadProgress& progress) {
   BatchResult result;
   const std::u16string path = *platform::Utf8ToUtf16(device_path);
+  // A lock the driver would refuse is named before the driver says only "out of memory".
+  if (std::string refused = MissingSharedObjects(device_path); !refused.empty()) {
+    result.failure = std::move(refused);
+    return result;
+  }
   // The HAL's device-online event, held while the scan runs.
   const OnlineEvent online = HoldOnlineEvent(device_path);
   if (!online.event) {

@@ -1,8 +1,12 @@
 // The named objects every account shares that a scan needs, and what the scan says when one is not to be had.
 #include "scan_shared_objects.h"
 
+#include <functional>
+#include <utility>
+
 #include "platform/root.h"
 #include "platform/sync/last_error.h"
+#include "platform/sync/named_semaphore.h"
 #include "platform/sync/shared_namespace.h"
 #include "platform/text.h"
 #include "platform/win_error.h"
@@ -37,18 +41,38 @@ std::string RefusedText() {
 }  // namespace
 
 std::string MissingSharedObjects(const std::string& device_path) {
-  switch (sync::SharedNamespaceRoleOfThisProcess()) {
-    case sync::SharedNamespaceRole::Maker: return {};
+  const sync::SharedNamespaceRole role = sync::SharedNamespaceRoleOfThisProcess();
+  switch (role) {
     case sync::SharedNamespaceRole::Missing: return MissingText();
     case sync::SharedNamespaceRole::Refused: return RefusedText();
+    case sync::SharedNamespaceRole::Maker:
     case sync::SharedNamespaceRole::Opener: break;
   }
   const devinstall::SharedObjectNames names = devinstall::SharedObjectsOf(device_path);
-  for (const std::string& name : {names.device_lock, names.access_lock, names.online_event}) {
-    // Opened only to see it there: one of another kind under the name is there too.
-    if (!sync::NamedEvent::Open(name, sync::Access::Synchronize) && sync::LastError() == win::ERROR_FILE_NOT_FOUND) {
-      return MissingText();
+  // The two locks opened as the drivers open them: one of another kind, or an
+  // event or semaphore that is no lock, the drivers refuse, and so is it named here.
+  sync::EventOptions access{sync::ResetMode::Auto, true, sync::SignalRights::Everyone};
+  access.lock_like = true;
+  const std::pair<std::string, std::function<bool()>> locks[] = {
+      {names.device_lock,
+       [&] { return sync::NamedSemaphore::Create(names.device_lock, {1, 1, sync::SignalRights::Everyone}).IsValid(); }},
+      {names.access_lock, [&] { return sync::NamedEvent::Create(names.access_lock, access).IsValid(); }},
+  };
+  for (const auto& [name, open] : locks) {
+    if (open()) continue;
+    const std::uint32_t error = sync::LastError();
+    if (error == win::ERROR_FILE_NOT_FOUND) return MissingText();
+    if (error == win::ERROR_INVALID_HANDLE || error == win::ERROR_INVALID_DATA) {
+      return "the shared object " + name + " in " + SharedFolder() +
+             " is not what the stack makes (another kind of object, or no lock): root makes it anew with `sudo "
+             "pw5150-devinstall objects`";
     }
+    return "cannot open the shared object " + name + " in " + SharedFolder() + " (error " + std::to_string(error) + ")";
+  }
+  // Opened only to see it there: one of another kind under the name is there too.
+  if (role == sync::SharedNamespaceRole::Opener && !sync::NamedEvent::Open(names.online_event, sync::Access::Synchronize) &&
+      sync::LastError() == win::ERROR_FILE_NOT_FOUND) {
+    return MissingText();
   }
   return {};
 }

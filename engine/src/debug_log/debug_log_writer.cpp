@@ -149,10 +149,13 @@ namespace {
 constexpr int kOwnFileAttempts = 3;
 
 // The log or dump file at `file`, open for appending, when it is a regular file
-// of this account's own. Logs and dumps hold what was scanned: never through a
-// link, never into a file another account made first (it could read what is
-// appended), owner-only. Whatever else has the name is removed when this
-// account may (root may in a sticky folder) and a file of our own put in its place.
+// of this account's own with no other name. Logs and dumps hold what was
+// scanned: never through a link, never into a file another account made first
+// (it could read what is appended), never into one of ours that another
+// account linked here (a file of ours it may open, such as a lock's, whose
+// other name it keeps open), owner-only. Whatever else has the name is removed
+// when this account may (root may in a sticky folder) and a file of our own put
+// in its place.
 platform::UniqueFd OpenOwnLogFile(const std::filesystem::path& file) {
   constexpr int kFlags = O_WRONLY | O_APPEND | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK;
   for (int attempt = 0; attempt < kOwnFileAttempts; ++attempt) {
@@ -164,12 +167,13 @@ platform::UniqueFd OpenOwnLogFile(const std::filesystem::path& file) {
     struct stat info {};
     const bool present = fd || errno == ELOOP || errno == ENXIO || errno == EISDIR || errno == EWOULDBLOCK ||
                          errno == EACCES;
-    if (fd && ::fstat(fd.get(), &info) == 0 && S_ISREG(info.st_mode) && info.st_uid == ::geteuid()) {
+    if (fd && ::fstat(fd.get(), &info) == 0 && S_ISREG(info.st_mode) && info.st_uid == ::geteuid() &&
+        info.st_nlink == 1) {
       if ((info.st_mode & 077) != 0) ::fchmod(fd.get(), 0600);
       return fd;
     }
     if (!present) return {};
-    // A link, a folder, a pipe or another account's file under the name.
+    // A link, a folder, a pipe, another account's file or a second name of a file under the name.
     if (::unlink(file.c_str()) != 0 && (errno != EISDIR || ::rmdir(file.c_str()) != 0) && errno != ENOENT) return {};
   }
   return {};

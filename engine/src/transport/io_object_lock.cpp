@@ -24,7 +24,10 @@ platform::sync::NamedEvent IoObject::CreateAccessEvent(std::string_view name) {
   // A process that dies holding the lock must not leave the device locked.
   options.lock_like = true;
   platform::sync::NamedEvent event = platform::sync::NamedEvent::Create(name, options);
-  if (!event.IsValid()) {
+  // An object under the name that is no such lock (another kind, or an event
+  // that is no lock) is refused by the create; opened anyway it would let in
+  // whom the lock must keep out.
+  if (!event.IsValid() && platform::sync::LastError() != win::ERROR_INVALID_HANDLE) {
     const std::string text(name);
     LogMessage(1, " create fail Try to open event (%s)", text.c_str());
     event = platform::sync::NamedEvent::Open(name, platform::sync::Access::All);

@@ -122,5 +122,31 @@ TEST_F(LogFiles, RootNeverLogsIntoAFileAnotherAccountPlanted) {
   EXPECT_EQ(Contents(planted_folder), "rear");
 }
 
+// Another account put a second name of a file of root's that it may open (a
+// shared lock's file) under CVDrv.txt, kept the first name open, and read
+// root's log through it. The writer takes no file that has another name.
+TEST_F(LogFiles, NeverLogsIntoAFileWithAnotherName) {
+  namespace fs = std::filesystem;
+  fs::create_directories(DefaultFolder());
+  const fs::path lock = platform::AreaFolder(platform::Area::Logs) / "lock.obj";
+  std::ofstream(lock) << "record";
+  ASSERT_EQ(::chmod(lock.c_str(), 0644), 0);
+  for (const char* name : {"CVDrv.txt", "IORawFront001.raw"}) {
+    ASSERT_EQ(::link(lock.c_str(), (DefaultFolder() / name).c_str()), 0) << name;
+  }
+  StartDebugLog();
+  EXPECT_GT(LogMessage(1, "root's secret line"), 0);
+  AppendDumpFile("IORawFront001.raw", "page", 4);
+  StopDebugLog();
+  EXPECT_EQ(Contents(lock), "record");
+  EXPECT_EQ(ModeOf(lock), 0644u);
+  EXPECT_EQ(fs::hard_link_count(lock), 1u);
+  EXPECT_NE(Contents(DefaultFolder() / "CVDrv.txt").find("root's secret line"), std::string::npos);
+  EXPECT_EQ(Contents(DefaultFolder() / "IORawFront001.raw"), "page");
+  for (const fs::path& file : {lock, DefaultFolder() / "CVDrv.txt", DefaultFolder() / "IORawFront001.raw"}) {
+    fs::remove(file);
+  }
+}
+
 }  // namespace
 }  // namespace pw::engine

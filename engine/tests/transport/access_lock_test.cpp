@@ -8,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/sync/kept_object.h"
 #include "platform/sync/named_event.h"
 #include "platform/win_error.h"
 #include "sim_transport_fixture.h"
@@ -197,6 +198,32 @@ TEST_F(TransportAccessLockTest, AHolderThatDiesGivesTheLockBack) {
   ASSERT_TRUE(io().IoLockStart()) << io().error();
   EXPECT_TRUE(io().TestUnitReady());
   io().IoLockEnd();
+}
+
+// A set manual-reset event under the access lock's name (root's kept lock
+// rewritten) once let two scans exchange with one scanner at once: the engine
+// neither makes nor opens it as its lock, and the device does not open until
+// the set-up makes the lock anew.
+TEST_F(TransportAccessLockTest, AnEventThatIsNoLockUnderTheNameIsNeverTakenForTheLock) {
+  io().TerminateDevice();
+  std::string remade;
+  const platform::sync::EventOptions set_manual{platform::sync::ResetMode::Manual, true};
+  ASSERT_TRUE(platform::sync::MakeKeptObject(record().LockNameText(), set_manual, remade));
+  {
+    CUsbIO other;
+    EXPECT_FALSE(other.InitializeDevice(record()));
+    EXPECT_EQ(other.error(), kErrorTransport);
+  }
+  platform::sync::EventOptions lock{platform::sync::ResetMode::Auto, true};
+  lock.lock_like = true;
+  ASSERT_TRUE(platform::sync::MakeKeptObject(record().LockNameText(), lock, remade));
+  EXPECT_EQ(remade, "it is no lock");
+  CUsbIO other;
+  ASSERT_TRUE(other.InitializeDevice(record())) << other.error();
+  ASSERT_TRUE(other.IoLockStart());
+  EXPECT_FALSE(OthersCanTake(record()));
+  other.IoLockEnd();
+  EXPECT_TRUE(OthersCanTake(record()));
 }
 
 }  // namespace

@@ -1,7 +1,9 @@
 // Object files another account may write: cutting them crashes nobody, holding their locks stalls nobody.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <chrono>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -14,6 +16,7 @@
 
 #include "platform/root.h"
 #include "testing/child_process.h"
+#include "platform/sync/kept_object.h"
 #include "platform/sync/last_error.h"
 #include "platform/sync/named_event.h"
 #include "platform/sync/named_semaphore.h"
@@ -277,6 +280,10 @@ TEST(HostileObjectFiles, RootWaitsForALockAnotherAccountHolds) {
     NamedEvent taken_event = NamedEvent::Create("Global\\PW5150_ACCESS", access);
     NamedSemaphore taken_device = NamedSemaphore::Create("Global\\PW5150LLD_ROOT", SemaphoreOptions{1, 1});
     if (!taken_event.IsValid() || !taken_device.IsValid() || LastError() != win::ERROR_ALREADY_EXISTS) return 11;
+    // Taken through files it may only read: nothing it writes could change what root's locks are.
+    for (const auto& entry : std::filesystem::directory_iterator(GlobalFolder())) {
+      if (UniqueFd(::open(entry.path().c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC)).valid() || errno != EACCES) return 14;
+    }
     if (taken_event.Wait(0) != win::WAIT_OBJECT_0 || taken_device.Wait(0) != win::WAIT_OBJECT_0) return 12;
     if (::write(ready_write.get(), "x", 1) != 1) return 13;
     for (;;) ::pause();
@@ -389,6 +396,159 @@ TEST(HostileObjectFiles, AnotherAccountsLocksStallNoOpenOfARootServicesObjects) 
     }
   }
   SweepDeadObjects();
+}
+
+}  // namespace
+}  // namespace pw::platform::sync
+
+namespace pw::platform::sync {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Kept objects go only when the folder's owner clears their names: as the
+// tests that list the shared folder find it.
+void RemoveKept(const std::string& stem) {
+  for (const char* extension : {".obj", ".tok"}) std::filesystem::remove(GlobalFolder() / (stem + extension));
+}
+
+// The shared locks as the drivers ask for them.
+const SemaphoreOptions kDeviceLock{1, 1};
+EventOptions AccessLock() {
+  EventOptions access{ResetMode::Auto, true};
+  access.lock_like = true;
+  return access;
+}
+
+// A record under a lock's name that a create must not take for the lock, and
+// that the set-up makes anew. An ordinary account once wrote such records into
+// root's lock files, and two scans of one scanner ran at once, or none ran.
+TEST(HostileObjectFiles, AnObjectUnlikeTheLockIsRefusedAndTheSetUpMakesItAnew) {
+  EventOptions manual_set{ResetMode::Manual, true};
+  manual_set.kept = true;
+  EventOptions plain_auto{ResetMode::Auto, true};
+  plain_auto.kept = true;
+  SemaphoreOptions no_lock{0, 2};
+  no_lock.kept = true;
+  struct Case {
+    const char* what;
+    bool device;  // the device lock (a semaphore) or the access lock (a lock-like event)
+    std::function<bool(const std::string&)> forge;
+    const char* said;
+  };
+  std::string ignored;
+  const std::vector<Case> cases = {
+      {"an event as the device lock", true, [&](const std::string& n) { return MakeKeptObject(n, manual_set, ignored); },
+       "it is an event"},
+      {"a semaphore of 0 that is no lock", true, [&](const std::string& n) { return MakeKeptObject(n, no_lock, ignored); },
+       "it is no lock"},
+      {"a set manual-reset event as the access lock", false,
+       [&](const std::string& n) { return MakeKeptObject(n, manual_set, ignored); }, "it is no lock"},
+      {"an auto-reset event that is no lock", false,
+       [&](const std::string& n) { return MakeKeptObject(n, plain_auto, ignored); }, "it is no lock"},
+      {"a semaphore as the access lock", false,
+       [&](const std::string& n) { return MakeKeptObject(n, SemaphoreOptions{1, 1}, ignored); }, "it is a semaphore"},
+  };
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    const Case& c = cases[i];
+    SCOPED_TRACE(c.what);
+    const std::string name = "Global\\Forged" + std::to_string(i);
+    ASSERT_TRUE(c.forge(name));
+    const auto open_as_driver = [&] {
+      return c.device ? NamedSemaphore::Create(name, kDeviceLock).IsValid()
+                      : NamedEvent::Create(name, AccessLock()).IsValid();
+    };
+    EXPECT_FALSE(open_as_driver());
+    EXPECT_EQ(LastError(), win::ERROR_INVALID_HANDLE);
+    std::string remade;
+    ASSERT_TRUE(c.device ? MakeKeptObject(name, kDeviceLock, remade) : MakeKeptObject(name, AccessLock(), remade))
+        << LastError();
+    EXPECT_EQ(remade, c.said);
+    // Now a lock: of two handles, one holds it at a time.
+    if (c.device) {
+      NamedSemaphore first = NamedSemaphore::Create(name, kDeviceLock), second = NamedSemaphore::Open(name);
+      ASSERT_EQ(first.Wait(0), win::WAIT_OBJECT_0);
+      EXPECT_EQ(second.Wait(0), win::WAIT_TIMEOUT);
+    } else {
+      NamedEvent first = NamedEvent::Create(name, AccessLock()), second = NamedEvent::Open(name);
+      ASSERT_EQ(first.Wait(0), win::WAIT_OBJECT_0);
+      EXPECT_EQ(second.Wait(0), win::WAIT_TIMEOUT);
+    }
+    // What the set-up makes stays as it is.
+    ASSERT_TRUE(c.device ? MakeKeptObject(name, kDeviceLock, remade) : MakeKeptObject(name, AccessLock(), remade));
+    EXPECT_EQ(remade, "");
+    RemoveKept("Forged" + std::to_string(i));
+  }
+}
+
+// Files of a lock that are not what the set-up makes: the files any account
+// could write, or with a second name (under which another account read root's
+// engine log). The set-up puts new files in their place; the lock's holder
+// keeps every later taker out as long as its token file served.
+TEST(HostileObjectFiles, TheSetUpRemakesLockFilesOthersMayWriteOrThatHaveOtherNames) {
+  const fs::path elsewhere = AreaFolder(Area::Objects) / "elsewhere";
+  struct Case {
+    const char* what;
+    const char* extension;
+    std::function<void(const fs::path&)> spoil;
+    const char* said;
+    bool token_stays;
+  };
+  const std::vector<Case> cases = {
+      {"open to every account", ".obj", [](const fs::path& f) { ASSERT_EQ(::chmod(f.c_str(), 0666), 0); },
+       "other accounts may write it", true},
+      {"a second name", ".obj", [&](const fs::path& f) { ASSERT_EQ(::link(f.c_str(), elsewhere.c_str()), 0); },
+       "it has 2 links", true},
+      {"a second name of its token", ".tok",
+       [&](const fs::path& f) { ASSERT_EQ(::link(f.c_str(), elsewhere.c_str()), 0); },
+       "its token file: it has 2 links", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string name = "Global\\Spoiled";
+    std::string remade;
+    ASSERT_TRUE(MakeKeptObject(name, kDeviceLock, remade));
+    const fs::path file = GlobalFolder() / (std::string("Spoiled") + c.extension);
+    EXPECT_EQ(fs::status(file).permissions(), fs::perms(0644));
+    NamedSemaphore holder = NamedSemaphore::Open(name);
+    ASSERT_EQ(holder.Wait(0), win::WAIT_OBJECT_0);
+    c.spoil(file);
+    ASSERT_TRUE(MakeKeptObject(name, kDeviceLock, remade));
+    EXPECT_EQ(remade, c.said);
+    struct stat info {};
+    ASSERT_EQ(::stat(file.c_str(), &info), 0);
+    EXPECT_EQ(info.st_nlink, 1u);
+    EXPECT_EQ(info.st_mode & 07777, 0644u);
+    NamedSemaphore later = NamedSemaphore::Create(name, kDeviceLock);
+    if (c.token_stays) {
+      EXPECT_EQ(later.Wait(0), win::WAIT_TIMEOUT);
+      holder.Close();
+      EXPECT_EQ(later.Wait(5000), win::WAIT_OBJECT_0);
+    } else {
+      ASSERT_EQ(later.Wait(0), win::WAIT_OBJECT_0);  // a new token: the old one's holder holds nothing here
+    }
+    EXPECT_EQ(NamedSemaphore::Open(name).Wait(0), win::WAIT_TIMEOUT);
+    fs::remove(elsewhere);
+    RemoveKept("Spoiled");
+  }
+}
+
+// A lock a process made before the set-up ran, held: the set-up keeps it, and
+// its holder still keeps every later taker out.
+TEST(HostileObjectFiles, TheSetUpKeepsAHeldLockItFindsAsTheSameLock) {
+  NamedSemaphore held = NamedSemaphore::Create("Global\\EarlyLock", kDeviceLock);
+  ASSERT_EQ(held.Wait(0), win::WAIT_OBJECT_0);
+  std::string remade;
+  ASSERT_TRUE(MakeKeptObject("Global\\EarlyLock", kDeviceLock, remade));
+  EXPECT_EQ(remade, "");
+  NamedSemaphore later = NamedSemaphore::Open("Global\\EarlyLock");
+  EXPECT_EQ(later.Wait(0), win::WAIT_TIMEOUT);
+  held.Close();
+  EXPECT_EQ(later.Wait(5000), win::WAIT_OBJECT_0);
+  later.Close();
+  // Kept now: it outlives its last handle.
+  EXPECT_TRUE(NamedSemaphore::Open("Global\\EarlyLock").IsValid());
+  RemoveKept("EarlyLock");
 }
 
 }  // namespace

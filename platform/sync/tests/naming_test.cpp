@@ -126,9 +126,10 @@ TEST(NamingTest, FileModesFollowSignalRightsWhateverTheUmask) {
   EXPECT_EQ(mode(area / "global"), 0755u);
   EXPECT_EQ(mode(area / "global" / "everyone.obj"), 0666u);
   EXPECT_EQ(mode(area / "global" / "owner.obj"), 0644u);
-  // The device's lock: every account may take and give it back.
-  EXPECT_EQ(mode(area / "global" / "lock.obj"), 0666u);
-  EXPECT_EQ(mode(area / "global" / "lock.tok"), 0666u);
+  // The device's lock: every account may take and give it back, through files
+  // only its maker writes (the kernel's lock on the token is the lock).
+  EXPECT_EQ(mode(area / "global" / "lock.obj"), 0644u);
+  EXPECT_EQ(mode(area / "global" / "lock.tok"), 0644u);
   EXPECT_EQ(mode(area / ("user-" + std::to_string(::geteuid()))), 0700u);
 }
 

@@ -8,6 +8,8 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <functional>
+#include <utility>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -15,6 +17,10 @@
 #include "case_root.h"
 #include "command_line.h"
 #include "platform/registry/registry.h"
+#include "platform/root.h"
+#include "platform/stillimage/device_path.h"
+#include "platform/sync/kept_object.h"
+#include "shared_objects.h"
 #include "platform/stillimage/device_enumerator.h"
 #include "platform/win_error.h"
 #include "support/util/file_version.h"
@@ -182,6 +188,67 @@ TEST_F(DevinstallTest, BadCommandLinesChangeNothing) {
 
 // An account that may not change the machine's registry hears that installing
 // needs root, not a bare error number.
+// A forged lock once stayed as it was through the boot step, or failed it
+// with "(error 6)" alone; it is made anew, and the step says which and why.
+TEST_F(DevinstallTest, TheBootStepMakesAnewWhatIsNotTheSharedObjectsAndSaysSo) {
+  ASSERT_EQ(Devinstall({"install", "--simulator", "--serial", "FORGED1"}).code, 0);
+  const std::string path = platform::stillimage::BuildDevicePath({0xF0E5, 0x5150, "FORGED1"});
+  const SharedObjectNames names = SharedObjectsOf(path);
+  std::string ignored;
+  platform::sync::EventOptions manual_set{platform::sync::ResetMode::Manual, true};
+  ASSERT_TRUE(platform::sync::MakeKeptObject(names.device_lock, manual_set, ignored));
+  ASSERT_TRUE(platform::sync::MakeKeptObject(names.access_lock, manual_set, ignored));
+  Outcome boot = Devinstall({"objects"});
+  EXPECT_EQ(boot.code, 0) << boot.err;
+  for (const auto& [name, why] : {std::pair{names.device_lock, "it is an event"}, std::pair{names.access_lock, "it is no lock"}}) {
+    EXPECT_THAT(boot.err, ::testing::HasSubstr(name + " in " +
+                                                (platform::AreaFolder(platform::Area::Objects) / "global").string() +
+                                                " was not what the stack makes (" + why + "): made anew"));
+  }
+  boot = Devinstall({"objects"});
+  EXPECT_EQ(boot.code, 0) << boot.err;
+  EXPECT_EQ(boot.err, "");
+}
+
+// With the shared folder refused, `install` and `objects` said only "(error 5)".
+TEST_F(DevinstallTest, ARefusedSharedFolderIsNamedWithWhatIsWrongAndWhatRootRuns) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to give the folder to another account";
+  ASSERT_EQ(Devinstall({"install", "--simulator", "--serial", "REFUSED1"}).code, 0);
+  const std::filesystem::path global = platform::AreaFolder(platform::Area::Objects) / "global";
+  const std::filesystem::path aside = global.string() + ".aside";
+  struct Case {
+    const char* what;
+    std::function<void()> spoil;
+    const char* said;
+  };
+  const std::vector<Case> cases = {
+      {"a link", [&] { std::filesystem::rename(global, aside); std::filesystem::create_directory_symlink(aside, global); },
+       "it is a symbolic link"},
+      {"another account's", [&] { ASSERT_EQ(::chown(global.c_str(), 65534, 65534), 0); },
+       "it belongs to the account 65534, not to root"},
+  };
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    const Case& c = cases[i];
+    SCOPED_TRACE(c.what);
+    c.spoil();
+    const std::string serial = "REFUSED2" + std::to_string(i);
+    for (const std::vector<std::string>& command :
+         {std::vector<std::string>{"objects"}, std::vector<std::string>{"install", "--simulator", "--serial", serial}}) {
+      const Outcome refused = Devinstall(command);
+      EXPECT_EQ(refused.code, 1);
+      EXPECT_THAT(refused.err, ::testing::HasSubstr("the folder of shared objects " + global.string() +
+                                                     " is refused: " + c.said));
+      EXPECT_THAT(refused.err, ::testing::HasSubstr("sudo pw5150-devinstall objects"));
+      EXPECT_THAT(refused.err, ::testing::Not(::testing::HasSubstr("error 5")));
+    }
+    std::error_code ignored;
+    std::filesystem::remove(global, ignored);  // the link, or the folder given away
+    std::filesystem::remove_all(global, ignored);
+    std::filesystem::remove_all(aside, ignored);
+    EXPECT_EQ(Devinstall({"objects"}).code, 0);
+  }
+}
+
 TEST_F(DevinstallTest, AnAccountWithoutTheRightIsToldThatInstallingNeedsRoot) {
   ASSERT_EQ(Devinstall({"list"}).code, 0);  // the registry folder exists, as root made it
   const std::filesystem::path root = std::getenv("PW5150_ROOT");

@@ -32,10 +32,12 @@ class NamedEvent : public Waitable {
   NamedEvent() = default;
 
   // CreateEvent: creates the object, or opens it when it exists (LastError()
-  // then ERROR_ALREADY_EXISTS and the options are ignored). Empty name: an
-  // unnamed event. Fails (invalid handle) with ERROR_INVALID_NAME for a name
-  // that cannot be mapped, ERROR_INVALID_HANDLE when a semaphore has the name,
-  // ERROR_ACCESS_DENIED when the existing object may not be opened.
+  // then ERROR_ALREADY_EXISTS and the other options are ignored). Empty name:
+  // an unnamed event. Fails (invalid handle) with ERROR_INVALID_NAME for a name
+  // that cannot be mapped, ERROR_INVALID_HANDLE when a semaphore or an event of
+  // the other reset mode or lock kind (`lock_like`) has the name, which is then
+  // no object this create could serve with, ERROR_ACCESS_DENIED when the
+  // existing object may not be opened.
   static NamedEvent Create(std::u16string_view name, const EventOptions& options);
   static NamedEvent Create(std::string_view utf8_name, const EventOptions& options);
 

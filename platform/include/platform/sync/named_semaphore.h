@@ -25,7 +25,9 @@ class NamedSemaphore : public Waitable {
  public:
   NamedSemaphore() = default;
 
-  // CreateSemaphore / OpenSemaphore, with the errors of NamedEvent's.
+  // CreateSemaphore / OpenSemaphore, with the errors of NamedEvent's; a create
+  // of a lock (maximum 1) fails with ERROR_INVALID_HANDLE on a semaphore that
+  // is no lock, and one of a counting semaphore on a lock.
   // Bad counts: ERROR_INVALID_PARAMETER.
   static NamedSemaphore Create(std::u16string_view name, const SemaphoreOptions& options);
   static NamedSemaphore Create(std::string_view utf8_name, const SemaphoreOptions& options);

@@ -1,6 +1,8 @@
 // What this process may do in the "Global\" namespace: make its objects, or only open those its owner made.
 #pragma once
 
+#include <string>
+
 namespace pw::platform::sync {
 
 enum class SharedNamespaceRole {
@@ -11,5 +13,9 @@ enum class SharedNamespaceRole {
 };
 
 SharedNamespaceRole SharedNamespaceRoleOfThisProcess();
+
+// What is wrong with a refused shared folder, in words ("it is a symbolic
+// link", ...); empty when it is not refused.
+std::string SharedNamespaceProblem();
 
 }  // namespace pw::platform::sync

@@ -18,9 +18,11 @@ enum class Access : std::uint32_t {
 };
 
 // Who may open a named object to signal it. Everyone: every account may open,
-// wait on and signal it (object file mode 0666, whatever the umask). OwnerOnly:
-// every account may open it and wait without changing it, only the creating
-// account may signal it (0644).
+// wait on and signal it (object file mode 0666, whatever the umask; a lock,
+// which every account takes and gives back through the kernel's lock on a file
+// it only reads, has files its maker alone writes, 0644). OwnerOnly: every
+// account may open it and wait without changing it, only the creating account
+// may signal it (0644).
 enum class SignalRights : std::uint32_t { Everyone = 0, OwnerOnly = 1 };
 
 // Names the objects answer to:
