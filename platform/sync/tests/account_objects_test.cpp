@@ -8,6 +8,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -114,15 +115,23 @@ TEST_F(AccountObjectsTest, NothingButTheAccountsOwnSoundObjectOpens) {
   const fs::path folder = AccountFolder(kAccount);
   const std::string sound_event = ReadFile(folder / "ModelEvent.obj");
   ASSERT_EQ(sound_event.size(), 32u);
-  const auto place = [&](const std::string& name, const std::string& bytes, uid_t owner) {
+  // Each placed object is held, as its maker's handle holds it, unless `held` is false.
+  std::vector<UniqueFd> holders;
+  const auto place = [&](const std::string& name, const std::string& bytes, uid_t owner, bool held = true) {
     const fs::path path = folder / (name + ".obj");
     std::ofstream(path, std::ios::binary) << bytes;
     EXPECT_EQ(::chown(path.c_str(), owner, owner), 0);
+    if (held) {
+      holders.emplace_back(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+      EXPECT_EQ(::flock(holders.back().get(), LOCK_SH | LOCK_NB), 0);
+    }
     return path;
   };
   // A copy of a sound record that the account owns opens: the cases below differ from it in one thing.
   place("Copy", sound_event, kAccount);
   EXPECT_TRUE(AccountObject::Open(kAccount, "Copy", kEvent));
+  // Nobody holds it: its maker ended, and the object is gone.
+  place("Unheld", sound_event, kAccount, false);
 
   place("Linked", sound_event, kAccount);
   fs::create_hard_link(folder / "Linked.obj", folder / "SecondName.obj");
@@ -144,8 +153,8 @@ TEST_F(AccountObjectsTest, NothingButTheAccountsOwnSoundObjectOpens) {
   place("ManualReset", with_flags(kFlagManualReset, true), kAccount);
   place("Rewritten", with_flags(kFlagManualReset, false), kAccount);
   place("Short", sound_event.substr(0, 16), kAccount);
-  for (const char* name : {"Linked", "SecondName", "Rootsown", "Symbolic", "Pipe", "LockToken", "ManualReset", "Rewritten", "Short",
-                           "Missing"}) {
+  for (const char* name : {"Unheld", "Linked", "SecondName", "Rootsown", "Symbolic", "Pipe", "LockToken", "ManualReset",
+                           "Rewritten", "Short", "Missing"}) {
     const auto start = std::chrono::steady_clock::now();
     EXPECT_FALSE(AccountObject::Open(kAccount, name, kEvent)) << name;
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5)) << name;
