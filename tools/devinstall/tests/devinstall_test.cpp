@@ -12,7 +12,6 @@
 #include <string>
 #include <vector>
 
-#include "case_root.h"
 #include "command_line.h"
 #include "platform/registry/registry.h"
 #include "platform/stillimage/device_enumerator.h"
@@ -44,7 +43,7 @@ std::string Value(const std::string& instance, const char* name) {
   return value;
 }
 
-using DevinstallTest = testing::CaseRootTest;
+using DevinstallTest = ::testing::Test;
 
 TEST_F(DevinstallTest, InstallListRemove) {
   Outcome result = Devinstall({"install", "--simulator", "--twain-ds", "/opt/pw5150/twain/PW5150DS.so"});

@@ -16,7 +16,6 @@
 
 #include "bus_files.h"
 #include "bus_name.h"
-#include "case_root.h"
 #include "command_line.h"
 #include "hal_copy.h"
 #include "platform/registry/registry.h"
@@ -44,7 +43,7 @@ bool HasLocalService() {
          appid.GetString("LocalService", value) == win::ERROR_SUCCESS;
 }
 
-class HalCopyTest : public testing::CaseRootTest {
+class HalCopyTest : public ::testing::Test {
  protected:
   void SetUp() override {
     std::string err;
