@@ -5,7 +5,8 @@
 // process runs them all, and the registry, installed scanners, pages and
 // logs one case leaves would meet the next. So each case gets a fresh root
 // before its fixture is made; after its fixture is gone the root goes, and
-// the environment the case changed (the bus, the library folder) is given back.
+// the variables the case pointed elsewhere (the bus, the library folder) are
+// given back.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -22,21 +23,35 @@
 
 namespace {
 
-// The environment as a case found it: what a case points elsewhere (the root,
-// the bus, the library folder, a locale) the next case must not inherit.
-std::map<std::string, std::string> Environment() {
+// What a case may point elsewhere and the next case must not inherit: the
+// stack's own variables (the root, the bus, the library folder) and those the
+// tests choose for the programs they start. Nothing else is given back: what
+// the code under test sets once for its process (a loaded library's marker)
+// stays, as it would in a process of its own.
+bool ChosenByCase(std::string_view name) {
+  static constexpr std::string_view kChosen[] = {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "TMPDIR",  "LC_ALL",
+                                                 "LOCPATH",       "TZ",              "DISPLAY", "WAYLAND_DISPLAY",
+                                                 "SYSTEMD_UNIT_PATH"};
+  if (name.starts_with("PW5150_")) return true;
+  for (std::string_view chosen : kChosen) {
+    if (name == chosen) return true;
+  }
+  return false;
+}
+
+std::map<std::string, std::string> ChosenVariables() {
   std::map<std::string, std::string> variables;
   for (char** entry = environ; *entry != nullptr; ++entry) {
     const std::string_view text = *entry;
     const std::size_t equals = text.find('=');
-    if (equals == std::string_view::npos) continue;
+    if (equals == std::string_view::npos || !ChosenByCase(text.substr(0, equals))) continue;
     variables.emplace(text.substr(0, equals), text.substr(equals + 1));
   }
   return variables;
 }
 
-void RestoreEnvironment(const std::map<std::string, std::string>& saved) {
-  for (const auto& [name, value] : Environment()) {
+void RestoreChosenVariables(const std::map<std::string, std::string>& saved) {
+  for (const auto& [name, value] : ChosenVariables()) {
     if (!saved.contains(name)) ::unsetenv(name.c_str());
   }
   for (const auto& [name, value] : saved) {
@@ -51,7 +66,7 @@ class CaseRoot : public ::testing::EmptyTestEventListener {
 
  private:
   void OnTestStart(const ::testing::TestInfo&) override {
-    saved_ = Environment();
+    saved_ = ChosenVariables();
     case_root_ = process_root_ / ("case-" + std::to_string(++count_));
     // Its owner's alone, as the process's root is when CTest runs the case alone:
     // a case that lets another account in opens its own root.
@@ -66,7 +81,7 @@ class CaseRoot : public ::testing::EmptyTestEventListener {
   void OnTestEnd(const ::testing::TestInfo&) override {
     // A forked child that went on through GoogleTest leaves the root to its parent.
     if (::getpid() != owner_) return;
-    RestoreEnvironment(saved_);
+    RestoreChosenVariables(saved_);
     std::error_code ignored;
     std::filesystem::remove_all(case_root_, ignored);
   }

@@ -149,6 +149,8 @@ TEST(LogBlockTest, FailuresInsideAnOperationGoToDebugOutputOnly) {
 }
 
 TEST(LogLevelMapTest, LookupIsStableAndNamesKeepTheirOrderAcrossThreads) {
+  // The map is the process's: the names of earlier cases come first.
+  const std::size_t before = GetFeatureNames().size();
   LevelMask* first = LookupFeatureFlag("B feature");
   EXPECT_EQ(first->load(), 0u);
   LookupFeatureFlag("A feature");
@@ -163,9 +165,9 @@ TEST(LogLevelMapTest, LookupIsStableAndNamesKeepTheirOrderAcrossThreads) {
   for (auto& t : threads) t.join();
   for (LevelMask* mask : seen) EXPECT_EQ(mask, first);
   const auto names = GetFeatureNames();
-  ASSERT_EQ(names.size(), 202u);
-  EXPECT_EQ(names[0], "B feature");
-  EXPECT_EQ(names[1], "A feature");
+  ASSERT_EQ(names.size(), before + 202u);
+  EXPECT_EQ(names[before], "B feature");
+  EXPECT_EQ(names[before + 1], "A feature");
 }
 
 }  // namespace
