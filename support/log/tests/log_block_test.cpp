@@ -96,9 +96,12 @@ TEST(LogBlockTest, EntryCarriesLevelIdsTimestampAndFeature) {
 }
 
 TEST(LogBlockTest, BoundMasksFollowTheLevelMapAtOnce) {
+  // The level map is the process's: an earlier case may have set this feature's masks.
+  LookupFeatureFlag("KEL 5150 LLD")->store(0);
+  LookupFeatureFlag("KEL 5150 LLD.Data")->store(0);
   RecordingHolder sink;
   LldLogger logger(&sink.holder);
-  EXPECT_EQ(logger._getFeatureFlag(), 0u);  // a feature nobody named: 0 after binding
+  EXPECT_EQ(logger._getFeatureFlag(), 0u);  // a feature without a level: 0 after binding
   EXPECT_EQ(logger.GetFeatureName(), "KEL 5150 LLD");
   EXPECT_EQ(logger.GetDataFeatureName(), "KEL 5150 LLD.Data");
   LookupFeatureFlag("KEL 5150 LLD")->store(5);
