@@ -3,6 +3,9 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <string_view>
 
 #include "panel_fixture.h"
 #include "platform/com/bstr.h"
@@ -11,6 +14,7 @@
 #include "scanner_module.h"
 #include "sheet_fit.h"
 #include "system_facts.h"
+#include "testing/child_process.h"
 #include "ui_DriversConfig.h"
 
 namespace pw::configpanel::testing {
@@ -208,7 +212,18 @@ TEST(LanguageCode, SystemLocaleAndEnabledLettersChooseTheCatalogue) {
 }
 
 TEST_F(PageHostTest, GermanLocaleLoadsTheGermanCatalogues) {
-  setenv("LC_ALL", "de_DE.UTF-8", 1);
+  // Qt reads the system locale once a process, and the host keeps the catalogues
+  // it installed: the German ones need a process that starts in German, and
+  // must not meet the cases after this one.
+  const char* locale = std::getenv("LC_ALL");
+  if (locale == nullptr || std::string_view(locale) != "de_DE.UTF-8") {
+    setenv("LC_ALL", "de_DE.UTF-8", 1);
+    auto german = pw::testing::ChildProcess::Spawn(
+        pw::testing::BuildOutput("configpanel/tests/configpanel_tests"),
+        {"--gtest_filter=PageHostTest.GermanLocaleLoadsTheGermanCatalogues"});
+    EXPECT_EQ(german.Wait(std::chrono::seconds(120)), 0);
+    return;
+  }
   EnsureApplication();
   QString name;
   ASSERT_TRUE(PropPageHost::Instance().PageName(0, name));

@@ -10,7 +10,6 @@
 #include <fstream>
 #include <sstream>
 
-#include "bus/fresh_root.h"
 #include "bus_files.h"
 #include "bus_name.h"
 #include "platform/registry/registry.h"
@@ -71,7 +70,6 @@ class ServiceUnitRegistrationTest : public ::testing::Test {
   fs::path WantsLink() const { return Units() / "multi-user.target.wants" / "pw5150hs@0000_0.service"; }
   fs::path ActivationFile() const { return bus::ActivationFolder() / (bus::BusNameOf(copy_info_.clsid) + ".service"); }
 
-  testing::FreshRoot fresh_root_;
   fs::path root_;
   fs::path copy_;
   ProgramCopy copy_info_;

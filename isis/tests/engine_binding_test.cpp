@@ -19,7 +19,7 @@
 namespace pw::isis::testing {
 namespace {
 
-using DeviceParameterRecord = FreshRootTest;
+using DeviceParameterRecord = FreshStateTest;
 
 TEST(EngineFileName, TheWindowsNameBecomesTheLibrarys) {
   EXPECT_EQ(EngineFileName("\\VEVEVEZ\\SCANDRV\\PW5150\\PW5150.dll"), "libPW5150.so");

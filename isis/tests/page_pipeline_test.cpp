@@ -15,8 +15,8 @@
 namespace pw::isis::testing {
 namespace {
 
-using PagePipeline = FreshRootTest;
-using SetParameterTable = FreshRootTest;
+using PagePipeline = FreshStateTest;
+using SetParameterTable = FreshStateTest;
 
 // A page request: the host's kind, resolution and window (1/300 inch), on an engine of `max` dpi.
 struct Request {

@@ -17,10 +17,10 @@
 namespace pw::isis::testing {
 namespace {
 
-using TraceFile = FreshRootTest;
-using TwainValues = FreshRootTest;
-using RawDump = FreshRootTest;
-using SetscanIni = FreshRootTest;
+using TraceFile = FreshStateTest;
+using TwainValues = FreshStateTest;
+using RawDump = FreshStateTest;
+using SetscanIni = FreshStateTest;
 
 using ::testing::HasSubstr;
 using ::testing::MatchesRegex;

@@ -16,8 +16,8 @@
 namespace pw::isis::testing {
 namespace {
 
-using ErrorMap = FreshRootTest;
-using AlignZoneRule = FreshRootTest;
+using ErrorMap = FreshStateTest;
+using AlignZoneRule = FreshStateTest;
 
 using ::testing::ElementsAre;
 

@@ -18,6 +18,7 @@
 #include "test_records.h"
 #include "lld/control_codes.h"
 #include "lld/corvane_oem.h"
+#include "lld/kel_corvane_oem_lld.h"
 #include "lld/xml_text.h"
 #include "lld/metadata_template.h"
 #include "platform/com/bstr_holder.h"
@@ -63,6 +64,8 @@ class DeviceFakeTest : public ::testing::Test {
 };
 
 TEST_F(DeviceFakeTest, ConsecutiveJobsAlternateTheirBackgroundLines) {
+  // The count is the process's: start where a fresh process does, whatever jobs ran before.
+  ProcessBackgroundLines().store(20);
   FakeDevice fake("FAKE0001");
   ASSERT_EQ(fake.OpenAndLock(), 0u);
   std::vector<std::size_t> sizes;

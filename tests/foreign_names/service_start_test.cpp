@@ -17,30 +17,18 @@ namespace {
 
 class ServiceStartPastForeignNames : public RunningServiceTest, public ::testing::WithParamInterface<Planting> {
  protected:
-  // Each case its own root, with its own installed scanner, bus and objects:
-  // run whole, one process meets them all.
   void SetUp() override {
-    process_root_ = std::getenv("PW5150_ROOT");
-    case_root_ = process_root_ / "cases" / GetParam().what;
-    std::filesystem::create_directories(case_root_);
-    // The other account reaches root's shared folder below it.
-    for (const std::filesystem::path& folder : {process_root_, case_root_.parent_path()}) {
-      std::filesystem::permissions(folder, std::filesystem::perms::group_exec | std::filesystem::perms::others_exec,
-                                   std::filesystem::perm_options::add);
-    }
-    ASSERT_EQ(::setenv("PW5150_ROOT", case_root_.c_str(), 1), 0);
+    // The other account reaches root's shared folder below the case's root.
+    std::filesystem::permissions(std::getenv("PW5150_ROOT"),
+                                 std::filesystem::perms::group_exec | std::filesystem::perms::others_exec,
+                                 std::filesystem::perm_options::add);
     RunningServiceTest::SetUp();
   }
   // The other account's process goes once the copy and the simulator have ended.
   void TearDown() override {
     RunningServiceTest::TearDown();
     other_.reset();
-    ::setenv("PW5150_ROOT", process_root_.c_str(), 1);
-    std::error_code ignored;
-    std::filesystem::remove_all(case_root_, ignored);
   }
-  std::filesystem::path process_root_;
-  std::filesystem::path case_root_;
   std::optional<PlantedByAnotherAccount> other_;
 };
 

@@ -44,7 +44,6 @@ bool RegisterInProcessHal(const std::string& path) {
 }  // namespace
 
 void RunningServiceTest::SetUp() {
-  fresh_root_.emplace();
   // The process's root, which holds the test's, is one more folder on the way
   // to the shared objects folder: enterable (not readable) by every account,
   // so that a test that opens that folder to another account, as an installed
@@ -78,7 +77,6 @@ void RunningServiceTest::TearDown() {
   bus_.reset();
   if (simulator_) simulator_->Kill();
   online_ = {};
-  fresh_root_.reset();
 }
 
 void RunningServiceTest::StartService(bool online) {

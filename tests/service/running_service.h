@@ -9,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "fresh_root.h"
 #include "platform/sync/named_event.h"
 #include "scan_session.h"
 #include "scanned_page.h"
@@ -50,7 +49,6 @@ class RunningServiceTest : public ::testing::Test {
   // class, as its clients create it), the bus and the running copy.
   scan::BatchResult ScanThroughService(std::vector<scan::ScannedPage>& pages, const scan::ReadProgress& progress = {});
 
-  std::optional<hal::testing::FreshRoot> fresh_root_;
   std::string device_path_;
   std::string copy_;
   std::optional<ChildProcess> simulator_;

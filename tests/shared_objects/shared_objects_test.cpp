@@ -76,8 +76,13 @@ fs::path ObjectFile(const std::string& name, const char* extension) {
 // as installed, since the build tree may be closed to it.
 class SharedObjects : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    if (::geteuid() != 0) return;
+  void SetUp() override {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to act as another account";
+    LayOutRoot();
+  }
+
+  // In each case's own root.
+  static void LayOutRoot() {
     const auto open_to_all = fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
                              fs::perms::others_read | fs::perms::others_exec;
     fs::permissions(Root(), open_to_all);
@@ -89,10 +94,6 @@ class SharedObjects : public ::testing::Test {
     fs::permissions(Root() / "other", open_to_all);
     scan_copy_ = CopyForAnotherAccount(PW_SCAN_PROGRAM, Root() / "other/bin",
                                        {PW_ENGINE_FILE, PW_LLD_FILE});
-  }
-
-  void SetUp() override {
-    if (::geteuid() != 0) GTEST_SKIP() << "needs root to act as another account";
   }
 
   // One installed simulated scanner with `sheets` in its feeder, served by root's daemon.

@@ -25,7 +25,14 @@ using testing::OpenedEngineTest;
 using testing::QualifierOf;
 using testing::TestModel;
 
-using RawFlashTest = OpenedEngineTest;
+// The raw-data state is the process's: each case starts from a fresh one, whatever an earlier case set.
+class RawFlashTest : public OpenedEngineTest {
+ protected:
+  void SetUp() override {
+    RawData() = {};
+    OpenedEngineTest::SetUp();
+  }
+};
 using Bytes = std::vector<std::uint8_t>;
 
 constexpr std::uint32_t kSensorPixels = 5160;  // the simulated scanner's reply

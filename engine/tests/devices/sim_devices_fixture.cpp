@@ -38,6 +38,10 @@ FrameRecord& Recorded() {
 }
 
 void SimDevicesTest::SetUp() {
+  // The selected address outlives TerminateDriver in a process: start, as a
+  // load does, without the one an earlier case selected.
+  DestroyEngineDeviceList();
+  SelectDeviceByAddress(nullptr);
   Recorded() = FrameRecord{};
   InstallDeviceFrameHooks({&RecordStatus, &RecordLoad});
 }

@@ -67,6 +67,7 @@ class PageSteps : public ::testing::Test {
     j.APScanParameter.ScanMethod = j.IOScanParameter.ScanMethod = method;
     j.APScanParameter.EnableBatchScan = batch ? 1 : 0;
     j.LastADFStatus = 1;
+    j.DuplexMultifeedPolicy = 0;  // each job takes it from the model; the state keeps an earlier job's
     j.APJobWorking = j.ThreadScanning = true;
   }
 

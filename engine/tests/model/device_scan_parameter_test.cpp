@@ -212,7 +212,7 @@ TEST(DeviceScanParameterEdgeTest, OutOfRangeEdgeZeroesTheWholeNvmCopy) {
 TEST(ColorTransferTypeTest, RegistryBytePerResolutionAndTheStoredValue) {
   Pw5150Inquiry inquiry;
   TestPW5150 model;
-  EXPECT_EQ(ColorTransferType(), 0u);
+  SetColorTransferType(0);  // the process keeps what an earlier case's job stored
   model.PrepareJob(Job(4, 24, 1, 300, 300, 2552, 3300));
   EXPECT_EQ(ColorTransferType(), 1u);  // no value: plain colour
 

@@ -9,8 +9,8 @@ class SimEngineTest : public SimScannerTest {
  protected:
   static constexpr const char* kSerial = "FRAME0001";
 
-  SimEngineTest() : SimScannerTest(kSerial) {}
-  explicit SimEngineTest(const char* serial) : SimScannerTest(serial) {}
+  SimEngineTest() : SimEngineTest(kSerial) {}
+  explicit SimEngineTest(const char* serial);
 
   // Leaves the engine as a fresh process finds it.
   void TearDown() override;

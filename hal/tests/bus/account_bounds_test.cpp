@@ -16,7 +16,6 @@
 #include "console_session.h"
 #include "fake_lld.h"
 #include "flood_connection.h"
-#include "fresh_root.h"
 #include "hal/control_codes.h"
 #include "hal/documents.h"
 #include "hal/results.h"
@@ -96,7 +95,6 @@ class AccountBoundsTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_EQ(::geteuid(), 0u) << "another account needs root to become it";
-    fresh_root_.emplace();
     ASSERT_TRUE(vbuffer::testing::RegisterBufferClasses(PW_VBUFFER_SERVER));
     dylib::SetSearchFolders({PW_FAKE_LLD_FOLDER});
     SetActiveConsoleSessionForTesting(1);
@@ -110,7 +108,6 @@ class AccountBoundsTest : public ::testing::Test {
     service_.reset();
     if (lld_ != nullptr) lld_->hold_opens = false;
     SetActiveConsoleSessionForTesting(std::nullopt);
-    fresh_root_.reset();
   }
 
   void Start(service::CallLimits limits) {
@@ -118,7 +115,6 @@ class AccountBoundsTest : public ::testing::Test {
     ASSERT_TRUE(service_->started());
   }
 
-  std::optional<FreshRoot> fresh_root_;
   dylib::Library fake_;
   FakeLld* lld_ = nullptr;
   std::optional<InProcessService> service_;

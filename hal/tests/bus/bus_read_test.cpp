@@ -10,7 +10,6 @@
 #include <string>
 #include <thread>
 
-#include "fresh_root.h"
 #include "hal/coclasses.h"
 #include "hal/control_codes.h"
 #include "hal/documents.h"
@@ -31,7 +30,6 @@ constexpr auto kLongestWait = std::chrono::seconds(60);
 class BusReadTest : public ScannerTest {
  protected:
   void SetUp() override {
-    fresh_root_.emplace();
     ScannerTest::SetUp();
     ASSERT_TRUE(dylib::SetSearchFolders({PW_FAKE_LLD_FOLDER}));
     service_ = std::make_unique<InProcessService>(kDevicePath);
@@ -53,11 +51,9 @@ class BusReadTest : public ScannerTest {
     service_.reset();
     com::SetLocalServerActivator({});
     ScannerTest::TearDown();
-    fresh_root_.reset();
   }
 
   // Each test's bus and registry its own.
-  std::optional<FreshRoot> fresh_root_;
   com::ComPtr<IKELHAL> hal_;
   std::unique_ptr<InProcessService> service_;
 };

@@ -12,7 +12,6 @@
 #include "bus_name.h"
 #include "device_notifications.h"
 #include "duplex_job.h"
-#include "fresh_root.h"
 #include "hal/coclasses.h"
 #include "hal/control_codes.h"
 #include "lld_feeder_settings.h"
@@ -44,7 +43,6 @@ class BusWholeStackTest : public ::testing::Test {
   static constexpr const char* kSerial = "HALBS001";
 
   void SetUp() override {
-    fresh_root_.emplace();
     ASSERT_TRUE(vbuffer::testing::RegisterBufferClasses(PW_VBUFFER_SERVER));
     simulator_ = pw::testing::ChildProcess::Spawn(pw::testing::BuildOutput("outside/simscanner/pw5150-simd"),
                                                   {"--serial", kSerial, "--exec", "load 2"});
@@ -65,7 +63,6 @@ class BusWholeStackTest : public ::testing::Test {
     com::SetLocalServerActivator({});
     daemon_.reset();
     if (simulator_) simulator_->Kill();
-    fresh_root_.reset();
   }
 
   // Whether the copy took its bus name within 15 s: by then its service body
@@ -92,7 +89,6 @@ class BusWholeStackTest : public ::testing::Test {
     return hal_->Control(code, text.Get(), out_.Put(), in != nullptr ? in : &none_in.v, &out.v);
   }
 
-  std::optional<FreshRoot> fresh_root_;
   std::optional<pw::testing::ChildProcess> simulator_;
   std::string copy_;
   std::optional<pw::testing::PrivateDbusDaemon> daemon_;

@@ -5,7 +5,6 @@
 #include <filesystem>
 #include <string>
 
-#include "fresh_root.h"
 #include "hal/coclasses.h"
 #include "hal/kelhal.h"
 #include "local_server_activator.h"
@@ -20,7 +19,6 @@ namespace {
 // Each failed activation once left the bus library's object behind; under the
 // leak checker the runs below fail when one does again.
 TEST(LocalServerActivatorTest, ABusThatIsNotThereIsADisconnectAndLeavesNothingBehind) {
-  const testing::FreshRoot fresh;  // gives back the bus address and root it changes
   const std::filesystem::path root = std::getenv("PW5150_ROOT");
   ASSERT_EQ(::setenv("PW5150_BUS_ADDRESS", ("unix:path=" + (root / "no-bus").string()).c_str(), 1), 0);
   registry::Key server;

@@ -49,7 +49,6 @@ void StartPrivateBus(const char* lld_folder, std::string& copy, std::optional<pw
 }
 
 void PrivateBusTest::SetUp() {
-  fresh_root_.emplace();
   root_ = std::getenv("PW5150_ROOT");
   ASSERT_TRUE(vbuffer::testing::RegisterBufferClasses(PW_VBUFFER_SERVER));
   registry::Key device;
@@ -64,7 +63,6 @@ void PrivateBusTest::SetUp() {
 void PrivateBusTest::TearDown() {
   com::SetLocalServerActivator({});
   daemon_.reset();
-  fresh_root_.reset();
 }
 
 com::ComPtr<IKELHAL> PrivateBusTest::NewInstance() {

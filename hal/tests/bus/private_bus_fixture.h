@@ -6,7 +6,6 @@
 #include <optional>
 #include <string>
 
-#include "fresh_root.h"
 #include "hal/kelhal.h"
 #include "platform/com/com_ptr.h"
 #include "testing/child_process.h"
@@ -33,7 +32,6 @@ class PrivateBusTest : public ::testing::Test {
   static HRESULT Control(IKELHAL& hal, std::int32_t code, com::VARIANT* in = nullptr, com::VARIANT* out = nullptr,
                          const char16_t* text = nullptr, std::u16string* text_out = nullptr);
 
-  std::optional<FreshRoot> fresh_root_;
   std::string root_;
   std::string copy_;
   std::optional<pw::testing::PrivateDbusDaemon> daemon_;

@@ -56,34 +56,17 @@ std::filesystem::path EnableTrace(std::uint32_t level) {
 
 void FindDefaultDriver() { dylib::PrependSearchFolder(std::filesystem::path(PIXDFLTN_LIBRARY).parent_path()); }
 
-void FreshRootTest::SetUp() {
-  const char* root = std::getenv("PW5150_ROOT");
-  process_root_ = root != nullptr ? root : "";
-  static int count = 0;
-  test_root_ = std::filesystem::path(process_root_.empty() ? std::filesystem::temp_directory_path().string()
-                                                           : process_root_) /
-               ("test-" + std::to_string(++count));
-  std::filesystem::create_directories(test_root_);
-  setenv("PW5150_ROOT", test_root_.c_str(), 1);
+void FreshStateTest::SetUp() {
   ResetState();
   // What the settings layer keeps from the registry of the root before.
   ForgetRegPath();
   RefreshTraceLevel();
 }
 
-void FreshRootTest::TearDown() {
-  ResetState();
-  if (process_root_.empty()) {
-    unsetenv("PW5150_ROOT");
-  } else {
-    setenv("PW5150_ROOT", process_root_.c_str(), 1);
-  }
-  std::error_code ignored;
-  std::filesystem::remove_all(test_root_, ignored);
-}
+void FreshStateTest::TearDown() { ResetState(); }
 
 void DriverTest::SetUp() {
-  FreshRootTest::SetUp();
+  FreshStateTest::SetUp();
   FindDefaultDriver();
   host_ = std::make_unique<IsisHost>(&InProcessPixMain, [](std::uint32_t number) { return OwnString(number); });
 }
@@ -94,7 +77,7 @@ void DriverTest::TearDown() {
   host_.reset();
   fake_ = nullptr;
   fake_library_ = dylib::Library();
-  FreshRootTest::TearDown();
+  FreshStateTest::TearDown();
 }
 
 BatchResult DriverTest::ScanTwoPages(std::int32_t scan_type) {

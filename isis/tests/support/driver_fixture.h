@@ -26,21 +26,17 @@ std::filesystem::path EnableTrace(std::uint32_t level);
 // The folder of the host's default-driver library first in the search folders.
 void FindDefaultDriver();
 
-// A test with a root of its own below the process's and a fresh driver record:
-// what one test stored or left behind never meets the next, however the tests
-// of the binary are run.
-class FreshRootTest : public ::testing::Test {
+// A test with a fresh driver record, in the root of its own that every case
+// has: what one test stored or left behind never meets the next, however the
+// tests of the binary are run.
+class FreshStateTest : public ::testing::Test {
  protected:
   void SetUp() override;
   void TearDown() override;
-
- private:
-  std::string process_root_;
-  std::filesystem::path test_root_;
 };
 
 // A test of the driver in this process, on a fake engine library.
-class DriverTest : public FreshRootTest {
+class DriverTest : public FreshStateTest {
  protected:
   void SetUp() override;
   void TearDown() override;

@@ -19,7 +19,6 @@
 #include <vector>
 
 // Each case's own root below the process's, as the bus tests make it.
-#include "../../../hal/tests/bus/fresh_root.h"
 #include "hal/control_codes.h"
 #include "hal/kelhal.h"
 #include "local_server_activator.h"
@@ -125,7 +124,6 @@ class WholeStackTest : public ::testing::Test {
   // The install, the registry, the bus and the scanner's NVRAM live under the
   // root: each case installs the scanner afresh, whatever ran before it in this
   // process. First, so that it outlives everything the case started.
-  pw::hal::testing::FreshRoot fresh_root_;
   fs::path root_;
   std::unique_ptr<pw::simscanner::SimServer> scanner_;
   pw::platform::sync::NamedEvent online_;

@@ -93,7 +93,6 @@ TEST_F(ControlTest, BadNumbersAreNamed) {
 
 // Only a socket nobody listens on means no scanner runs; other failures say what they are.
 TEST(ControlSend, AFailedConnectionSaysWhy) {
-  pw::hal::testing::FreshRoot root;
   const std::filesystem::path folder = std::filesystem::path(std::getenv("PW5150_ROOT")) / "control";
   std::filesystem::create_directories(folder);
   const auto message = [](const std::filesystem::path& socket) {

@@ -345,7 +345,6 @@ namespace pw::simscanner::testing {
 namespace {
 
 TEST(NvramStorage, AnNvramThatCannotBeKeptWorksFromMemoryAndSaysSo) {
-  pw::hal::testing::FreshRoot root;
   // A plain file where the device's folder should be: nothing can be written there.
   const auto folder = platform::EnsureAreaFolder(platform::Area::Data) / "simscanner";
   std::filesystem::create_directories(folder);

@@ -100,7 +100,6 @@ std::string DaemonProgram() { return pw::testing::BuildOutput("outside/simscanne
 
 // The daemon: started as its own program, controlled from the command line.
 TEST(SimDaemon, ServesProcessesAndObeysItsControlSocket) {
-  pw::hal::testing::FreshRoot root;
   const std::string daemon = DaemonProgram();
   ChildProcess process = ChildProcess::Spawn(daemon, {"--serial", "SIMD01", "--exec", "load 2 length=600"});
   std::optional<WireClient> client;

@@ -5,7 +5,6 @@
 
 #include <memory>
 
-#include "fresh_root.h"
 #include "simscanner/sim_server.h"
 #include "wire_client.h"
 
@@ -73,10 +72,8 @@ class SimTest : public ::testing::Test {
     FAIL() << "the lamp never got ready";
   }
 
-  // The device's NVRAM and socket live under the root: each case meets a device
-  // fresh from the factory, whatever ran before it in this process. First, so
-  // that it outlives the server and the client.
-  pw::hal::testing::FreshRoot root_;
+  // The device's NVRAM and socket live under the case's own root: each case
+  // meets a device fresh from the factory, whatever ran before it in this process.
   std::unique_ptr<SimServer> server_;
   std::optional<WireClient> client_;
 };

@@ -58,7 +58,6 @@ TEST_F(SimSmallFaults, ClientThatNeverTakesItsBytesBlocksNobody) {
 std::string DaemonProgram() { return pw::testing::BuildOutput("outside/simscanner/pw5150-simd"); }
 
 TEST(SimDaemonArguments, BadArgumentsStartNoDaemon) {
-  pw::hal::testing::FreshRoot root;
   const std::vector<std::vector<std::string>> cases = {
       {"--serial", "SIMA01", "--send", ""},
       {"--serial", "SIMA02", "--warmup", "-1"},

@@ -7,7 +7,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "fresh_root.h"
 #include "platform/root.h"
 #include "simscanner/sim_server.h"
 
@@ -36,8 +35,6 @@ class DeviceSocket : public ::testing::Test {
  protected:
   void SetUp() override { fs::create_directories(SocketFolder()); }
   void TearDown() override { SetSocketBoundHookForTesting({}); }
-
-  pw::hal::testing::FreshRoot root_;
 };
 
 TEST_F(DeviceSocket, EveryAccountMayOpenTheDeviceSocket) {

@@ -49,6 +49,7 @@ bool IsLoaded(const std::string& path) {
 
 TEST(InprocActivation, CreatesThroughTheRegistryAndKeepsTheServerWhileObjectsLive) {
   RegisterServer(kCounterClsid, kServerPath);
+  CoFreeUnusedLibraries();  // an earlier case's server, unused, stays loaded until freed
   ASSERT_FALSE(IsLoaded(kServerPath));
 
   ComPtr<ICounter> counter;
@@ -108,6 +109,8 @@ TEST(InprocActivation, PerUserRegistrationIsFoundThroughTheClassesRoot) {
 TEST(InprocActivation, RefusesRelativeServerPathsWithoutLoadingAnything) {
   const std::filesystem::path server(kServerPath);
   const std::filesystem::path previous = std::filesystem::current_path();
+  CoFreeUnusedLibraries();  // an earlier case's server, unused, stays loaded until freed
+  ASSERT_FALSE(IsLoaded(kServerPath));
   // The library sits right in the current folder: it must still not be taken.
   std::filesystem::current_path(server.parent_path());
   for (const std::string& relative : {server.filename().string(), "./" + server.filename().string()}) {

@@ -39,8 +39,11 @@ inline fs::path InstallLibrary(const fs::path& built, const std::string& folder_
   fs::create_directories(folder);
   ::chmod(folder.c_str(), folder_mode);
   const fs::path file = folder / built.filename();
-  fs::copy_file(built, file, fs::copy_options::overwrite_existing);
-  ::chmod(file.c_str(), file_mode);
+  // Written beside it and moved into place: the sink may still have the old file mapped.
+  const fs::path temp = file.string() + ".new";
+  fs::copy_file(built, temp, fs::copy_options::overwrite_existing);
+  ::chmod(temp.c_str(), file_mode);
+  fs::rename(temp, file);
   return file;
 }
 

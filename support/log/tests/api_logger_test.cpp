@@ -12,6 +12,11 @@ namespace pw::support {
 namespace {
 
 TEST(LogApiLoggerTest, BindsToTheModuleHolderAndRebindsAfterReset) {
+  // The holder and the masks are the process's: start from none, whatever an earlier case left.
+  ModuleLogHolder().Reset();
+  ResetApiLogger();
+  LookupFeatureFlag("PW5150 LLD API")->store(0);
+  LookupFeatureFlag("PW5150 LLD API.Data")->store(0);
   EXPECT_EQ(_getApiFeatureFlag(), 0u);
   EXPECT_EQ(GetApiLogObject(), nullptr);
 

@@ -96,9 +96,12 @@ TEST(LogBlockTest, EntryCarriesLevelIdsTimestampAndFeature) {
 }
 
 TEST(LogBlockTest, BoundMasksFollowTheLevelMapAtOnce) {
+  // The level map is the process's: an earlier case may have set this feature's masks.
+  LookupFeatureFlag("KEL 5150 LLD")->store(0);
+  LookupFeatureFlag("KEL 5150 LLD.Data")->store(0);
   RecordingHolder sink;
   LldLogger logger(&sink.holder);
-  EXPECT_EQ(logger._getFeatureFlag(), 0u);  // a feature nobody named: 0 after binding
+  EXPECT_EQ(logger._getFeatureFlag(), 0u);  // a feature without a level: 0 after binding
   EXPECT_EQ(logger.GetFeatureName(), "KEL 5150 LLD");
   EXPECT_EQ(logger.GetDataFeatureName(), "KEL 5150 LLD.Data");
   LookupFeatureFlag("KEL 5150 LLD")->store(5);
@@ -149,6 +152,8 @@ TEST(LogBlockTest, FailuresInsideAnOperationGoToDebugOutputOnly) {
 }
 
 TEST(LogLevelMapTest, LookupIsStableAndNamesKeepTheirOrderAcrossThreads) {
+  // The map is the process's: the names of earlier cases come first.
+  const std::size_t before = GetFeatureNames().size();
   LevelMask* first = LookupFeatureFlag("B feature");
   EXPECT_EQ(first->load(), 0u);
   LookupFeatureFlag("A feature");
@@ -163,9 +168,9 @@ TEST(LogLevelMapTest, LookupIsStableAndNamesKeepTheirOrderAcrossThreads) {
   for (auto& t : threads) t.join();
   for (LevelMask* mask : seen) EXPECT_EQ(mask, first);
   const auto names = GetFeatureNames();
-  ASSERT_EQ(names.size(), 202u);
-  EXPECT_EQ(names[0], "B feature");
-  EXPECT_EQ(names[1], "A feature");
+  ASSERT_EQ(names.size(), before + 202u);
+  EXPECT_EQ(names[before], "B feature");
+  EXPECT_EQ(names[before + 1], "A feature");
 }
 
 }  // namespace

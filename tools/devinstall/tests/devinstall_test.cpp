@@ -14,7 +14,6 @@
 #include <string>
 #include <vector>
 
-#include "case_root.h"
 #include "command_line.h"
 #include "platform/registry/registry.h"
 #include "platform/root.h"
@@ -50,7 +49,7 @@ std::string Value(const std::string& instance, const char* name) {
   return value;
 }
 
-using DevinstallTest = testing::CaseRootTest;
+using DevinstallTest = ::testing::Test;
 
 TEST_F(DevinstallTest, InstallListRemove) {
   Outcome result = Devinstall({"install", "--simulator", "--twain-ds", "/opt/pw5150/twain/PW5150DS.so"});

@@ -3,13 +3,12 @@
 
 #include <sstream>
 
-#include "case_root.h"
 #include "command_line.h"
 
 namespace pw::devinstall {
 namespace {
 
-using DevinstallFriendlyName = testing::CaseRootTest;
+using DevinstallFriendlyName = ::testing::Test;
 
 TEST_F(DevinstallFriendlyName, ControlCharactersAreRefused) {
   for (const char* name : {"Scanner\nfake line", "Tab\there", "Bell\a", "Del\x7f"}) {

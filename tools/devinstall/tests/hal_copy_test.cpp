@@ -16,7 +16,6 @@
 
 #include "bus_files.h"
 #include "bus_name.h"
-#include "case_root.h"
 #include "command_line.h"
 #include "hal/coclasses.h"
 #include "hal_copy.h"
@@ -47,7 +46,7 @@ bool HasLocalService() {
          appid.GetString("LocalService", value) == win::ERROR_SUCCESS;
 }
 
-class HalCopyTest : public testing::CaseRootTest {
+class HalCopyTest : public ::testing::Test {
  protected:
   void SetUp() override {
     std::string err;

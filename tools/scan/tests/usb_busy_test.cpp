@@ -84,15 +84,17 @@ class UsbInstalledScanner : public ::testing::Test {
 };
 
 TEST_F(UsbInstalledScanner, ScansThroughTheLibusbBackend) {
+  const std::uint32_t refused = testing::RefusedClaims();  // the pretend bus counts for the process
   DriverSession session(engine());
   session.OpenScanner(Address());
   const BatchResult result = Scan();
   ASSERT_TRUE(result.ok) << result.failure;
   EXPECT_EQ(result.pages, 4u);
-  EXPECT_EQ(testing::RefusedClaims(), 0u);
+  EXPECT_EQ(testing::RefusedClaims(), refused);
 }
 
 TEST_F(UsbInstalledScanner, AForeignHolderIsInUseAtOnceAndTheScannerScansOnceFree) {
+  const std::uint32_t refused = testing::RefusedClaims();
   testing::SetForeignHolder(true);
   DriverSession session(engine());
   // Listed still, by the serial its USB descriptor carries.
@@ -110,7 +112,7 @@ TEST_F(UsbInstalledScanner, AForeignHolderIsInUseAtOnceAndTheScannerScansOnceFre
     // Named as every path names it, with no call of the engine's in front.
     EXPECT_THAT(failure.what(), ::testing::StartsWith("the scanner is in use by another program"));
   }
-  EXPECT_GT(testing::RefusedClaims(), 0u);
+  EXPECT_GT(testing::RefusedClaims(), refused);
 
   testing::SetForeignHolder(false);
   session.OpenScanner(Address());
@@ -120,6 +122,7 @@ TEST_F(UsbInstalledScanner, AForeignHolderIsInUseAtOnceAndTheScannerScansOnceFre
 }
 
 TEST_F(UsbInstalledScanner, AScanWaitsOutAForeignHolderWithinTheCommandTimeOut) {
+  const std::uint32_t refused = testing::RefusedClaims();
   DriverSession session(engine());
   session.OpenScanner(Address());
   // Longer than one claim retry: the command must be tried again.
@@ -127,7 +130,7 @@ TEST_F(UsbInstalledScanner, AScanWaitsOutAForeignHolderWithinTheCommandTimeOut) 
   const BatchResult result = Scan();
   ASSERT_TRUE(result.ok) << result.failure;
   EXPECT_EQ(result.pages, 4u);
-  EXPECT_GT(testing::RefusedClaims(), 0u);
+  EXPECT_GT(testing::RefusedClaims(), refused);
 }
 
 TEST_F(UsbInstalledScanner, AScannerUnpluggedAndPluggedBackBetweenTwoScansScansAgain) {
