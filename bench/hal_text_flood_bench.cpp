@@ -170,22 +170,30 @@ int FloodAsOtherAccount(int started, int count = kFloodConnections) {
   }
 }
 
+// What starts another account's flood, forked beforehand as `other`: it waits
+// until the flood's process writes to `started` that it floods, and returns
+// what ends it.
+std::function<std::function<void()>()> StartOtherAccountsFlood(std::optional<hal::testing::OtherAccountProcess>& other,
+                                                              int (&started)[2]) {
+  return [&other, &started] {
+    pw::testing::ChildProcess& flooder = other->Start();
+    char byte = 0;
+    const bool flooding = ::read(started[0], &byte, 1) == 1;
+    ::close(started[0]);
+    if (!flooding) {
+      throw std::runtime_error("the flood did not start: " +
+                               std::to_string(flooder.Wait(std::chrono::seconds(10)).value_or(-1)));
+    }
+    return std::function<void()>([&flooder] { flooder.Kill(); });
+  };
+}
+
 void BM_BatchUnderAccountFlood(benchmark::State& state) {
   std::optional<hal::testing::OtherAccountProcess> other;
   int started[2] = {-1, -1};
   TimeBatchesUnder(
       state,
-      [&] {
-        pw::testing::ChildProcess& flooder = other->Start();
-        char byte = 0;
-        const bool flooding = ::read(started[0], &byte, 1) == 1;
-        ::close(started[0]);
-        if (!flooding) {
-          throw std::runtime_error("the flood did not start: " +
-                                   std::to_string(flooder.Wait(std::chrono::seconds(10)).value_or(-1)));
-        }
-        return std::function<void()>([&flooder] { flooder.Kill(); });
-      },
+      StartOtherAccountsFlood(other, started),
       [&] {
         if (::pipe(started) != 0) throw std::runtime_error("no pipe");
         other.emplace([&] {
@@ -213,17 +221,7 @@ void BM_BatchUnderLargestCallsFlood(benchmark::State& state) {
   int started[2] = {-1, -1};
   TimeBatchesUnder(
       state,
-      [&] {
-        pw::testing::ChildProcess& flooder = other->Start();
-        char byte = 0;
-        const bool flooding = ::read(started[0], &byte, 1) == 1;
-        ::close(started[0]);
-        if (!flooding) {
-          throw std::runtime_error("the flood did not start: " +
-                                   std::to_string(flooder.Wait(std::chrono::seconds(10)).value_or(-1)));
-        }
-        return std::function<void()>([&flooder] { flooder.Kill(); });
-      },
+      StartOtherAccountsFlood(other, started),
       [&] {
         if (::pipe(started) != 0) throw std::runtime_error("no pipe");
         other.emplace([&] {

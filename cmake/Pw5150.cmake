@@ -1,8 +1,12 @@
 # Build helpers shared by every folder of the stack.
 
-# pw_add_test(<name> [RUNS_PROGRAMS] [PROCESSORS <n>] [SEPARATE_FILES] SOURCES <files...> [LIBS <targets...>])
+# pw_add_test(<name> [RUNS_PROGRAMS] [PROCESSORS <n>] [SEPARATE_FILES] [WHOLE] SOURCES <files...> [LIBS <targets...>])
 # One GoogleTest program; each of its tests becomes a CTest test that runs in
 # its own process with its own temporary $PW5150_ROOT (see tests/support).
+# WHOLE: a program of quick tests instead runs whole, as one CTest test
+# `<name>.whole`, in one process and in a shuffled order (each test still gets a
+# root of its own from the test main): starting a process for each of its tests
+# would cost more than running them, above all under the 32-bit emulator.
 # RUNS_PROGRAMS: its tests run whole programs of the stack (a scan, the service,
 # a bus), each busy on about two cores at once, so CTest counts two processors
 # for each and `ctest -j` on a small machine does not run them past their limit;
@@ -12,7 +16,7 @@
 # the tests. SEPARATE_FILES: its files give the same names to their own helpers
 # and are compiled one by one.
 function(pw_add_test name)
-  cmake_parse_arguments(ARG "RUNS_PROGRAMS;SEPARATE_FILES" "PROCESSORS" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "RUNS_PROGRAMS;SEPARATE_FILES;WHOLE" "PROCESSORS" "SOURCES;LIBS" ${ARGN})
   set(cost "")
   if(ARG_PROCESSORS)
     set(cost PROCESSORS ${ARG_PROCESSORS})
@@ -27,10 +31,15 @@ function(pw_add_test name)
   if(NOT ARG_SEPARATE_FILES)
     set_target_properties(${name} PROPERTIES UNITY_BUILD ON)
   endif()
-  gtest_discover_tests(${name}
-    DISCOVERY_MODE PRE_TEST
-    DISCOVERY_TIMEOUT 120
-    PROPERTIES TIMEOUT 300 ${cost})
+  if(ARG_WHOLE)
+    add_test(NAME ${name}.whole COMMAND ${name} --gtest_shuffle)
+    set_tests_properties(${name}.whole PROPERTIES TIMEOUT 300 ${cost})
+  else()
+    gtest_discover_tests(${name}
+      DISCOVERY_MODE PRE_TEST
+      DISCOVERY_TIMEOUT 120
+      PROPERTIES TIMEOUT 300 ${cost})
+  endif()
 endfunction()
 
 # pw_add_bench(<name> SOURCES <files...> [LIBS <targets...>] [SMOKE_ARGS <args...>])
