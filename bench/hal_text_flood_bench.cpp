@@ -170,38 +170,37 @@ int FloodAsOtherAccount(int started, int count = kFloodConnections) {
   }
 }
 
-// What starts another account's flood, forked beforehand as `other`: it waits
-// until the flood's process writes to `started` that it floods, and returns
-// what ends it.
-std::function<std::function<void()>()> StartOtherAccountsFlood(std::optional<hal::testing::OtherAccountProcess>& other,
-                                                              int (&started)[2]) {
-  return [&other, &started] {
-    pw::testing::ChildProcess& flooder = other->Start();
-    char byte = 0;
-    const bool flooding = ::read(started[0], &byte, 1) == 1;
-    ::close(started[0]);
-    if (!flooding) {
-      throw std::runtime_error("the flood did not start: " +
-                               std::to_string(flooder.Wait(std::chrono::seconds(10)).value_or(-1)));
-    }
-    return std::function<void()>([&flooder] { flooder.Kill(); });
-  };
-}
-
-void BM_BatchUnderAccountFlood(benchmark::State& state) {
+// Times batches while another account floods the service: its process runs
+// `flood`, forked before the service's threads start, and writes a byte to the
+// descriptor it is given once it floods; the batches start then.
+void TimeBatchesUnderOtherAccountsFlood(benchmark::State& state, const std::function<int(int)>& flood) {
   std::optional<hal::testing::OtherAccountProcess> other;
   int started[2] = {-1, -1};
   TimeBatchesUnder(
       state,
-      StartOtherAccountsFlood(other, started),
+      [&] {
+        pw::testing::ChildProcess& flooder = other->Start();
+        char byte = 0;
+        const bool flooding = ::read(started[0], &byte, 1) == 1;
+        ::close(started[0]);
+        if (!flooding) {
+          throw std::runtime_error("the flood did not start: " +
+                                   std::to_string(flooder.Wait(std::chrono::seconds(10)).value_or(-1)));
+        }
+        return std::function<void()>([&flooder] { flooder.Kill(); });
+      },
       [&] {
         if (::pipe(started) != 0) throw std::runtime_error("no pipe");
         other.emplace([&] {
           ::close(started[0]);
-          return FloodAsOtherAccount(started[1]);
+          return flood(started[1]);
         });
         ::close(started[1]);
       });
+}
+
+void BM_BatchUnderAccountFlood(benchmark::State& state) {
+  TimeBatchesUnderOtherAccountsFlood(state, [](int started) { return FloodAsOtherAccount(started); });
 }
 
 BENCHMARK(BM_BatchUnderAccountFlood)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
@@ -217,31 +216,21 @@ constexpr int kLargestCallsOutstanding = 17;
 // (LimitsExceeded; the client sends again, and its batch shows the wait).
 // Goal: every batch completes, under 2x unloaded.
 void BM_BatchUnderLargestCallsFlood(benchmark::State& state) {
-  std::optional<hal::testing::OtherAccountProcess> other;
-  int started[2] = {-1, -1};
-  TimeBatchesUnder(
-      state,
-      StartOtherAccountsFlood(other, started),
-      [&] {
-        if (::pipe(started) != 0) throw std::runtime_error("no pipe");
-        other.emplace([&] {
-          ::close(started[0]);
-          std::vector<std::unique_ptr<hal::testing::FloodConnection>> connections;
-          for (int c = 0; c < kLargestCallConnections; ++c) {
-            connections.push_back(std::make_unique<hal::testing::FloodConnection>());
-            if (!connections.back()->Create()) return 1;
-          }
-          hal::bus::WireVariant largest = hal::testing::FloodConnection::Empty();
-          std::get<1>(largest) = com::VT_ARRAY | com::VT_UI1;
-          std::get<4>(largest).assign(hal::service::kMaxCallBytes, 0x5A);
-          for (auto& connection : connections) connection->KeepSending(kLargestCallsOutstanding, {}, largest);
-          const char byte = 1;
-          if (::write(started[1], &byte, 1) != 1) return 3;
-          ::pause();
-          return 0;
-        });
-        ::close(started[1]);
-      });
+  TimeBatchesUnderOtherAccountsFlood(state, [](int started) {
+    std::vector<std::unique_ptr<hal::testing::FloodConnection>> connections;
+    for (int c = 0; c < kLargestCallConnections; ++c) {
+      connections.push_back(std::make_unique<hal::testing::FloodConnection>());
+      if (!connections.back()->Create()) return 1;
+    }
+    hal::bus::WireVariant largest = hal::testing::FloodConnection::Empty();
+    std::get<1>(largest) = com::VT_ARRAY | com::VT_UI1;
+    std::get<4>(largest).assign(hal::service::kMaxCallBytes, 0x5A);
+    for (auto& connection : connections) connection->KeepSending(kLargestCallsOutstanding, {}, largest);
+    const char byte = 1;
+    if (::write(started, &byte, 1) != 1) return 3;
+    ::pause();
+    return 0;
+  });
 }
 
 BENCHMARK(BM_BatchUnderLargestCallsFlood)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
