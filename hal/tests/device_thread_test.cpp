@@ -1,4 +1,5 @@
 // The own scanner's events, device thread and button signals, and a client scanner's event relay, over the fake LLD.
+#include <sys/inotify.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -10,12 +11,15 @@
 
 #include "buttons_document.h"
 #include "platform/registry/registry.h"
+#include "platform/own_folder.h"
 #include "platform/root.h"
 #include "platform/sync/named_semaphore.h"
 #include "platform/sync/wait.h"
 #include "platform/unique_fd.h"
 #include "platform/win_error.h"
+#include "button_signals.h"
 #include "testing/child_process.h"
+#include "testing/login_seat.h"
 #include "scanner_fixture.h"
 
 namespace pw::hal::testing {
@@ -152,12 +156,15 @@ TEST_F(DeviceThreadTest, PressesReachTheSignalsInTheirKinds) {
   }
 }
 
-// An ordinary account's application keeps its set in its own namespace (it
-// may not make shared objects). A press goes to the one application that
-// waits; with several accounts' applications waiting it goes to none, since a
-// press does not say whose sheets lie in the feeder.
-class AccountSetTest : public DeviceThreadTest {
+// The press goes to the application of the account at the scanner's seat:
+// each ordinary account's application keeps its set in its own folder of its
+// runtime folder; root's (the service's own account's) the shared set, which
+// hears the press when nobody is at the seat or root is.
+class SeatTest : public DeviceThreadTest {
  protected:
+  static constexpr uid_t kAccountA = 65534;
+  static constexpr uid_t kAccountB = 65533;
+
   void SetUp() override {
     DeviceThreadTest::SetUp();
     if (::geteuid() != 0) GTEST_SKIP() << "needs root to act as another account";
@@ -165,68 +172,147 @@ class AccountSetTest : public DeviceThreadTest {
     for (const std::filesystem::path& folder : {root.parent_path(), root}) {
       std::filesystem::permissions(folder, std::filesystem::perms::others_exec, std::filesystem::perm_options::add);
     }
-    std::filesystem::permissions(platform::EnsureAreaFolder(platform::Area::Objects),
-                                 std::filesystem::perms::all | std::filesystem::perms::sticky_bit);
+    ASSERT_NO_THROW(pw::testing::MakeRuntimeFolder(kAccountA));
+    ASSERT_NO_THROW(pw::testing::MakeRuntimeFolder(kAccountB));
   }
 
-  // Account 65534's application, forked before the device thread runs: it
-  // ends with 100 + the semaphore's count when its SIMPLEX channel was set
-  // (with the configure event), 4 when no press came within `wait_ms`.
-  pw::testing::ChildProcess StartAccountApplication(std::uint32_t wait_ms) {
+  // An application of `uid` in a process of its own, with its set made in
+  // its own namespace. Told to look (Look), it ends with 100 + the
+  // semaphore's count when its SIMPLEX channel and configure event were set,
+  // 4 when no channel was set.
+  struct AccountApplication {
+    std::optional<pw::testing::ChildProcess> process;
+    platform::UniqueFd go;
+    int Look() {
+      if (!process || ::write(go.get(), "x", 1) != 1) return -1;
+      return process->Wait(std::chrono::seconds(30)).value_or(-1);
+    }
+  };
+  AccountApplication StartApplication(uid_t uid) {
     int ready[2];
+    int go[2];
     EXPECT_EQ(::pipe(ready), 0);
-    platform::UniqueFd ready_read(ready[0]), ready_write(ready[1]);
+    EXPECT_EQ(::pipe(go), 0);
+    platform::UniqueFd ready_read(ready[0]), ready_write(ready[1]), go_read(go[0]);
+    AccountApplication application;
+    application.go = platform::UniqueFd(go[1]);
     const std::u16string own_name = u"Local\\{EC335E72-56AF-41C6-A11B-047425325AF3}!" + holder_.friendly_name + u"!";
-    pw::testing::ChildProcess account = pw::testing::ChildProcess::Fork([&]() -> int {
+    application.process.emplace(pw::testing::ChildProcess::Fork([&]() -> int {
       ready_read.reset();
-      if (::setresgid(65534, 65534, 65534) != 0 || ::setresuid(65534, 65534, 65534) != 0) return 2;
-      const sync::EventOptions auto_reset{sync::ResetMode::Auto, false};
+      application.go.reset();
+      if (::setresgid(uid, uid, uid) != 0 || ::setresuid(uid, uid, uid) != 0) return 2;
+      const sync::EventOptions auto_reset{sync::ResetMode::Auto, false, sync::SignalRights::OwnerOnly};
       sync::NamedEvent configure = sync::NamedEvent::Create(own_name + u"Configure", auto_reset);
-      sync::NamedSemaphore mux =
-          sync::NamedSemaphore::Create(own_name + u"CHANNELMUX", sync::SemaphoreOptions{0, 0x7FFFFFFF});
+      sync::NamedSemaphore mux = sync::NamedSemaphore::Create(
+          own_name + u"CHANNELMUX", sync::SemaphoreOptions{0, 0x7FFFFFFF, sync::SignalRights::OwnerOnly});
       sync::NamedEvent simplex = sync::NamedEvent::Create(own_name + u"SIMPLEX:CHANNELID!1", auto_reset);
       sync::NamedEvent duplex = sync::NamedEvent::Create(own_name + u"DUPLEX:CHANNELID!0", auto_reset);
       if (!configure || !mux || !simplex || !duplex || ::write(ready_write.get(), "x", 1) != 1) return 3;
+      char c = 0;
+      if (::read(go_read.get(), &c, 1) != 1) return 6;
       const sync::Waitable* channels[] = {&simplex, &duplex};
-      if (sync::WaitForMultipleObjects(channels, false, wait_ms) != win::WAIT_OBJECT_0) return 4;
+      if (sync::WaitForMultipleObjects(channels, false, 0) != win::WAIT_OBJECT_0) return 4;
       if (sync::WaitForSingleObject(configure, 0) != win::WAIT_OBJECT_0) return 5;
       int count = 0;
       while (sync::WaitForSingleObject(mux, 0) == win::WAIT_OBJECT_0) ++count;
       return 100 + count;
-    });
+    }));
     ready_write.reset();
     char c = 0;
-    EXPECT_EQ(::read(ready_read.get(), &c, 1), 1) << "the account could not make its objects";
-    return account;
+    EXPECT_EQ(::read(ready_read.get(), &c, 1), 1) << "account " << uid << " could not make its objects";
+    return application;
   }
 
-  static constexpr const char16_t* kLongSimplexPress =
-      u"<Buttons><Button ID=\"2\"><Event Function=\"3\">Long</Event></Button></Buttons>";
+  // One long SIMPLEX press of function 3, as the device thread signals it.
+  bool Press(std::string* report = nullptr) {
+    return SignalButtonPress(holder_.friendly_name, PressedChannel::Simplex, true, 3, report);
+  }
 };
 
-TEST_F(AccountSetTest, APressReachesTheOneAccountWhoseApplicationWaits) {
-  pw::testing::ChildProcess account = StartAccountApplication(20000);
-  ScriptPress(kLongSimplexPress);
-  auto own = MakeOwnScanner();
-  own->SessionStateChanged(0x8000);
-  EXPECT_EQ(account.Wait(std::chrono::seconds(30)), 103);
-  own->SessionStateChanged(0);
+TEST_F(SeatTest, ThePressGoesToTheApplicationOfTheAccountAtTheSeat) {
+  struct SeatCase {
+    const char* what;
+    std::optional<uid_t> active;
+    bool a_waits, b_waits;
+    int a_ends, b_ends;  // 103: got the press whole; 4: got nothing
+    bool root_gets;
+    const char* report;  // what the event log says; empty for nothing
+  };
+  const SeatCase cases[] = {
+      {"A at the seat", kAccountA, true, true, 103, 4, false, ""},
+      {"B at the seat", kAccountB, true, true, 4, 103, false, ""},
+      {"nobody at the seat", std::nullopt, true, true, 4, 4, true, ""},
+      {"root at the seat", uid_t{0}, true, true, 4, 4, true, ""},
+      // B keeping a set alive neither takes A's press nor silences it; root's
+      // set does not stand in for A's, whose sheets lie in the feeder.
+      {"A at the seat without its application", kAccountA, false, true, 0, 4, false,
+       "the button-scan application of the account at the scanner's seat (uid 65534) does not wait for it"},
+  };
+  for (const SeatCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    pw::testing::SetActiveSeat(c.active);
+    AppSignals root(holder_.friendly_name);
+    ASSERT_TRUE(root.mux);
+    AccountApplication a = c.a_waits ? StartApplication(kAccountA) : AccountApplication{};
+    AccountApplication b = c.b_waits ? StartApplication(kAccountB) : AccountApplication{};
+    std::string report;
+    EXPECT_EQ(Press(&report), c.a_ends == 103 || c.b_ends == 103 || c.root_gets);
+    if (c.a_waits) {
+      EXPECT_EQ(a.Look(), c.a_ends);
+    }
+    if (c.b_waits) {
+      EXPECT_EQ(b.Look(), c.b_ends);
+    }
+    EXPECT_EQ(sync::WaitForSingleObject(root.simplex, 0) == win::WAIT_OBJECT_0, c.root_gets);
+    EXPECT_EQ(root.MuxCount(), c.root_gets ? 3 : 0);
+    if (*c.report == '\0') {
+      EXPECT_EQ(report, "");
+    } else {
+      EXPECT_NE(report.find(c.report), std::string::npos) << report;
+    }
+  }
 }
 
-TEST_F(AccountSetTest, APressWhileSeveralAccountsWaitReachesNone) {
-  AppSignals shared(holder_.friendly_name);
-  ASSERT_TRUE(shared.mux);
-  pw::testing::ChildProcess account = StartAccountApplication(10000);
-  ScriptPress(kLongSimplexPress);
-  auto own = MakeOwnScanner();
-  own->SessionStateChanged(0x8000);
-  EXPECT_EQ(account.Wait(std::chrono::seconds(30)), 4);
-  own->SessionStateChanged(0x8004);
-  // The press was read, and told to nobody.
-  EXPECT_TRUE(Lld().answers[LLD_CC_POLL_BUTTONS].empty());
-  const sync::Waitable* channels[] = {&shared.simplex, &shared.duplex};
-  EXPECT_EQ(sync::WaitForMultipleObjects(channels, false, 0), win::WAIT_TIMEOUT);
-  EXPECT_EQ(shared.MuxCount(), 0);
+// The press's way to the active account's objects opens nothing of any other
+// account and lists no folder: thousands of other accounts' runtime folders
+// cost it nothing, and another account's folder under the active account's
+// name is refused and named.
+TEST_F(SeatTest, OtherAccountsFoldersAreNeitherListedNorOpened) {
+  const std::filesystem::path users = platform::RuntimeFolder(kAccountA).parent_path();
+  constexpr uid_t kFlood = 70000;
+  for (uid_t uid = kFlood; uid < kFlood + 3000; ++uid) {
+    const std::filesystem::path own = users / std::to_string(uid) / "pw5150";
+    std::filesystem::create_directories(own);
+  }
+  pw::testing::SetActiveSeat(kAccountA);
+  AccountApplication a = StartApplication(kAccountA);
+  platform::UniqueFd watch(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC));
+  ASSERT_TRUE(watch.valid());
+  ASSERT_GE(::inotify_add_watch(watch.get(), users.c_str(), IN_OPEN | IN_ACCESS), 0);
+  ASSERT_GE(::inotify_add_watch(watch.get(), platform::EnsureAreaFolder(platform::Area::Objects).c_str(), IN_ACCESS), 0);
+  EXPECT_TRUE(Press());
+  EXPECT_EQ(a.Look(), 103);
+  alignas(inotify_event) char events[64 * 1024];
+  const ssize_t got = ::read(watch.get(), events, sizeof events);
+  std::vector<std::string> looked_at;
+  for (ssize_t at = 0; at < got;) {
+    const auto* event = reinterpret_cast<const inotify_event*>(events + at);
+    const std::string name = event->len > 0 ? event->name : "";
+    if ((event->mask & IN_ACCESS) != 0) looked_at.push_back("listed: " + (name.empty() ? "a watched folder" : name));
+    if ((event->mask & IN_OPEN) != 0 && !name.empty() && name != std::to_string(kAccountA)) {
+      looked_at.push_back("opened: " + name);
+    }
+    at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+  }
+  EXPECT_TRUE(looked_at.empty()) << looked_at.front() << " and " << looked_at.size() - 1 << " more";
+
+  // B's folder under A's name: A's application there is nobody's.
+  std::filesystem::remove_all(users / std::to_string(kAccountA));
+  std::filesystem::create_directory(users / std::to_string(kAccountA));
+  ASSERT_EQ(::chown((users / std::to_string(kAccountA)).c_str(), kAccountB, kAccountB), 0);
+  std::string report;
+  EXPECT_FALSE(Press(&report));
+  EXPECT_NE(report.find("belongs to the account 65533, not to the account 65534"), std::string::npos) << report;
 }
 
 TEST_F(DeviceThreadTest, AFunctionEventWithoutButtonSignalsNothing) {

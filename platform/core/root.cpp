@@ -43,6 +43,14 @@ std::filesystem::path EnsureAreaFolder(Area area) {
   return folder;
 }
 
+std::filesystem::path RootedSystemPath(std::string_view system_path) {
+  const char* root = std::getenv("PW5150_ROOT");
+  if (root != nullptr && root[0] != '\0') {
+    return std::filesystem::path(root) / std::filesystem::path(system_path).relative_path();
+  }
+  return std::filesystem::path(system_path);
+}
+
 std::string EncodeNameComponent(std::string_view utf8_name) {
   static constexpr char kHex[] = "0123456789ABCDEF";
   std::string out;

@@ -1,12 +1,7 @@
 // Another account's own objects, found and opened for signalling without trusting anything that account controls.
 #include "platform/sync/account_objects.h"
 
-#include <algorithm>
-#include <charconv>
-#include <dirent.h>
 #include <fcntl.h>
-#include <filesystem>
-#include <string>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -14,7 +9,7 @@
 #include "mapped_record.h"
 #include "object_file.h"
 #include "object_folder.h"
-#include "platform/root.h"
+#include "platform/own_folder.h"
 #include "platform/sync/last_error.h"
 #include "platform/win_error.h"
 #include "sync_object.h"
@@ -22,37 +17,6 @@
 namespace pw::platform::sync {
 
 namespace {
-
-constexpr std::string_view kUserPrefix = "user-";
-
-// The objects area, opened without making it: a process that only looks at
-// other accounts' objects has nothing to make there.
-UniqueFd OpenArea() {
-  return UniqueFd(::open(AreaFolder(Area::Objects).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-}
-
-// The uid a folder name says it belongs to; nullopt unless it is "user-" and a plain decimal number.
-std::optional<uid_t> UidOfFolderName(std::string_view name) {
-  if (!name.starts_with(kUserPrefix)) return std::nullopt;
-  name.remove_prefix(kUserPrefix.size());
-  if (name.empty() || (name.size() > 1 && name[0] == '0')) return std::nullopt;
-  std::uint32_t uid = 0;
-  const auto [end, error] = std::from_chars(name.data(), name.data() + name.size(), uid);
-  if (error != std::errc() || end != name.data() + name.size()) return std::nullopt;
-  return static_cast<uid_t>(uid);
-}
-
-// The account's own namespace folder: a real folder (never through a link),
-// owned by `owner` and written by nobody else, so that every entry in it is the
-// account's own doing and nobody can swap one while we look.
-UniqueFd OpenAccountFolder(int area, uid_t owner) {
-  const std::string name = std::string(kUserPrefix) + std::to_string(owner);
-  UniqueFd folder(::openat(area, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-  struct stat info {};
-  if (!folder.valid() || ::fstat(folder.get(), &info) != 0) return {};
-  if (!S_ISDIR(info.st_mode) || info.st_uid != owner || (info.st_mode & (S_IWGRP | S_IWOTH)) != 0) return {};
-  return folder;
-}
 
 // An object file the account made itself and nobody else reaches by another
 // name: a hard link to any other file (whoever's) fails the link count, a
@@ -65,37 +29,22 @@ bool IsAccountsOwnFile(int fd, uid_t owner) {
 
 }  // namespace
 
-std::vector<uid_t> AccountsWithOwnNamespace() {
-  std::vector<uid_t> accounts;
-  UniqueFd area = OpenArea();
-  if (!area.valid()) return accounts;
-  // The listing gets its own descriptor: closedir closes what it is given.
-  DIR* listing = ::fdopendir(::fcntl(area.get(), F_DUPFD_CLOEXEC, 0));
-  if (listing == nullptr) return accounts;
-  // The 64-bit listing in both widths: a 32-bit readdir ends early on a
-  // folder whose entries' offsets are 64-bit hashes (ext4's).
-  while (const dirent64* entry = ::readdir64(listing)) {
-    const std::optional<uid_t> uid = UidOfFolderName(entry->d_name);
-    if (uid && OpenAccountFolder(area.get(), *uid).valid()) accounts.push_back(*uid);
-  }
-  ::closedir(listing);
-  std::sort(accounts.begin(), accounts.end());
-  return accounts;
-}
-
 AccountObject AccountObject::Open(uid_t owner, std::string_view name, const AccountObjectKind& kind) {
   const std::optional<ObjectName> parsed = ParseObjectName(name);
-  UniqueFd area = OpenArea();
-  if (!parsed || parsed->global || !area.valid()) {
-    SetLastError(parsed && !parsed->global ? win::ERROR_FILE_NOT_FOUND : win::ERROR_INVALID_NAME);
+  if (!parsed || parsed->global) {
+    SetLastError(win::ERROR_INVALID_NAME);
+    return {};
+  }
+  // Only the one account's folder is looked at: nothing other accounts keep
+  // costs this open anything.
+  OwnFolderProblem problem;
+  std::optional<OwnFolder> folder = OpenAccountsOwnFolder(owner, problem);
+  if (!folder) {
+    SetLastError(problem.missing ? win::ERROR_PATH_NOT_FOUND : win::ERROR_ACCESS_DENIED);
     return {};
   }
   NamedObjectFiles files;
-  files.folder = OpenAccountFolder(area.get(), owner);
-  if (!files.folder.valid()) {
-    SetLastError(win::ERROR_ACCESS_DENIED);
-    return {};
-  }
+  files.folder = std::move(folder->fd);
   // Non-blocking: a pipe put under the name never holds us at the open.
   files.object = UniqueFd(::openat(files.folder.get(), ObjectFileName(parsed->stem).c_str(),
                                    O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include "errno_map.h"
+#include "platform/own_folder.h"
 #include "platform/root.h"
 #include "platform/sync/shared_namespace.h"
 #include "platform/win_error.h"
@@ -18,19 +19,10 @@ namespace pw::platform::sync {
 
 namespace {
 
-constexpr mode_t kUserMode = 0700;
 constexpr mode_t kGlobalMode = 0755;
 
 // Nobody but the owner may add, replace or remove an entry.
 bool OwnerAloneWrites(const struct stat& info) { return (info.st_mode & 0022) == 0; }
-
-// An objects area this account keeps for itself (its own PW5150_ROOT): its own
-// and closed to every other account (a umask of 002 leaves it open to the
-// account's own group, which is its own choice).
-bool AreaIsOurs(int area) {
-  struct stat info {};
-  return ::fstat(area, &info) == 0 && info.st_uid == ::geteuid() && (info.st_mode & S_IWOTH) == 0;
-}
 
 // Opens `name` in `area` as a real folder (never through a link); with
 // `make`, makes it first when missing, with `mode` whatever the umask.
@@ -60,29 +52,26 @@ UniqueFd OpenFolder(int area, const char* name, mode_t mode, bool make, struct s
   return folder;
 }
 
-UniqueFd OpenUserFolder(int area, NamespaceRules& rules, std::uint32_t& error) {
-  const std::string name = "user-" + std::to_string(::geteuid());
-  struct stat info {};
-  UniqueFd folder = OpenFolder(area, name.c_str(), kUserMode, true, info, error);
-  if (!folder.valid()) return {};
-  if (info.st_uid != ::geteuid()) {
-    error = win::ERROR_ACCESS_DENIED;  // someone else made our namespace: never use it
+// The account's own namespace is its own folder (own_folder.h): in the
+// objects area when the area is ours, else in its runtime folder, which no
+// other account can make first.
+UniqueFd OpenUserFolder(NamespaceRules& rules, std::uint32_t& error) {
+  OwnFolderProblem problem;
+  std::optional<OwnFolder> folder = OpenOwnFolder(problem);
+  if (!folder) {
+    error = problem.missing ? win::ERROR_PATH_NOT_FOUND : win::ERROR_ACCESS_DENIED;
     return {};
   }
-  if ((info.st_mode & 07777) != kUserMode && ::fchmod(folder.get(), kUserMode) != 0) {
-    error = WinErrorFromErrno(errno);
-    return {};
-  }
-  rules.owner = info.st_uid;
+  rules.owner = ::geteuid();
   rules.ours = true;
-  return folder;
+  return std::move(folder->fd);
 }
 
 UniqueFd OpenGlobalFolder(int area, NamespaceRules& rules, std::uint32_t& error) {
   const uid_t me = ::geteuid();
   // Only root, or an account in an objects area of its own, may be the maker:
   // anywhere else, whoever makes the folder first would own every shared object.
-  const bool ours_to_make = me == 0 || AreaIsOurs(area);
+  const bool ours_to_make = ObjectsAreaIsOurs(area);
   struct stat info {};
   UniqueFd folder = OpenFolder(area, "global", kGlobalMode, ours_to_make, info, error);
   if (!folder.valid()) return {};
@@ -108,6 +97,7 @@ UniqueFd OpenGlobalFolder(int area, NamespaceRules& rules, std::uint32_t& error)
 }  // namespace
 
 UniqueFd OpenNamespace(bool global, NamespaceRules& rules, std::uint32_t& error) {
+  if (!global) return OpenUserFolder(rules, error);
   std::filesystem::path area_path;
   try {
     area_path = EnsureAreaFolder(Area::Objects);
@@ -120,7 +110,7 @@ UniqueFd OpenNamespace(bool global, NamespaceRules& rules, std::uint32_t& error)
     error = WinErrorFromErrno(errno);
     return {};
   }
-  return global ? OpenGlobalFolder(area.get(), rules, error) : OpenUserFolder(area.get(), rules, error);
+  return OpenGlobalFolder(area.get(), rules, error);
 }
 
 SharedNamespaceRole SharedNamespaceRoleOfThisProcess() {

@@ -12,7 +12,7 @@ namespace pw::platform::sync {
 // What this process may do in one namespace folder. Every folder is written by
 // one account alone (its owner), so whatever else is found there was never put
 // there by anyone this process may trust:
-//  - "user-<uid>": the account's own, entered by nobody else;
+//  - the account's own (platform/own_folder.h), entered by nobody else;
 //  - "global": root's, writable by root alone, where root makes the objects
 //    every account shares and every other account only opens them; or, in an
 //    objects area an account keeps for itself (its own PW5150_ROOT), that
@@ -31,12 +31,14 @@ struct NamespaceRules {
   bool IsObjectEntry(const struct stat& info) const { return S_ISREG(info.st_mode) && info.st_uid == owner; }
 };
 
-// Opens the namespace's folder under the objects area and says what we may do
-// in it. "global" is made when missing only by root, or by an account whose
-// objects area is its own. Refused (ERROR_ACCESS_DENIED) when the folder is a
-// link, another account's, or writable by any account but its owner; nothing
-// in it is changed then. ERROR_FILE_NOT_FOUND when "global" is missing and we
-// may not make it. Invalid on failure, with `error`.
+// Opens the namespace's folder and says what we may do in it: "global" under
+// the objects area, made when missing only by root, or by an account whose
+// objects area is its own; the account's own folder for every other name.
+// Refused (ERROR_ACCESS_DENIED) when the folder is a link, another account's,
+// or writable by any account but its owner; nothing in it is changed then.
+// ERROR_FILE_NOT_FOUND when "global" is missing and we may not make it,
+// ERROR_PATH_NOT_FOUND when the account has no runtime folder for its own.
+// Invalid on failure, with `error`.
 UniqueFd OpenNamespace(bool global, NamespaceRules& rules, std::uint32_t& error);
 
 }  // namespace pw::platform::sync

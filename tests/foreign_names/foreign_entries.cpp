@@ -20,6 +20,7 @@
 #include "platform/text.h"
 #include "platform/unique_fd.h"
 #include "platform/win_error.h"
+#include "testing/login_seat.h"
 
 namespace pw::testing {
 
@@ -132,6 +133,12 @@ bool LayOutSharedFolderAsInstalled() {
   // The temporary root above it is closed to every other account.
   fs::permissions(objects.parent_path(), fs::perms::group_exec | fs::perms::others_exec, fs::perm_options::add);
   fs::permissions(objects, fs::perms::all | fs::perms::sticky_bit);
+  // The other account logged in, with its own namespace in its runtime folder.
+  try {
+    MakeRuntimeFolder(kOtherAccount);
+  } catch (const fs::filesystem_error&) {
+    return false;
+  }
   return sync::SharedNamespaceRoleOfThisProcess() == sync::SharedNamespaceRole::Maker;
 }
 

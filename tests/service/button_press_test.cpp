@@ -17,6 +17,8 @@
 #include "platform/win_error.h"
 #include "program_output.h"
 #include "running_service.h"
+#include "platform/own_folder.h"
+#include "testing/login_seat.h"
 #include "testing/program_copy.h"
 
 namespace pw::testing {
@@ -29,6 +31,8 @@ using ButtonPressTest = RunningServiceTest;
 constexpr std::uint32_t kWaitMs = 20000;
 constexpr uid_t kAccount = 65534;
 constexpr uid_t kStranger = 65533;
+// The engine driver, which the data source loads from its place in the build tree.
+std::string EngineLibrary() { return BuildOutput("engine/exports/libPW5150.so"); }
 
 // A command's prefix that runs it as `uid`, in no other group.
 std::string AsAccount(uid_t uid) {
@@ -101,20 +105,24 @@ TEST_F(ButtonPressTest, APressDuringAClientsBatchIsSignalledAfterIt) {
 
 // The installed layout as an ordinary account meets it: root's service copy
 // serves the scanner and root made the shared folder, which no other account
-// may write. The account's application keeps its objects in a namespace of
-// its own; the service finds them there on a press. A third account can
-// neither look at them nor set them.
-TEST_F(ButtonPressTest, AnOrdinaryAccountsApplicationGetsThePressOfRootsService) {
+// may write; the account is logged in at the scanner's seat, so logind gave
+// it a runtime folder, where its application keeps its objects. The press is
+// the account's: root's application, waiting beside it, hears nothing, and a
+// third account can neither look at the account's objects nor set them.
+TEST_F(ButtonPressTest, TheApplicationOfTheAccountAtTheSeatGetsThePressOfRootsService) {
   if (::geteuid() != 0) GTEST_SKIP() << "needs root to act as another account";
   const fs::path root = std::getenv("PW5150_ROOT");
   ASSERT_EQ(::chmod(root.c_str(), 0755), 0);
   fs::permissions(platform::EnsureAreaFolder(platform::Area::Objects), fs::perms::all | fs::perms::sticky_bit);
+  ASSERT_NO_THROW(MakeRuntimeFolder(kAccount));
+  SetActiveSeat(kAccount);
   // The build tree may be closed to the account: it runs copies of the
-  // application and of the modules it loads, which root registers as an
+  // application and of everything it loads (the module, the data source and
+  // the engine driver the data source loads), which root registers as an
   // install registers what every account reaches.
   ProgramCopy copy;
   ASSERT_NO_THROW(copy = CopyForAnotherAccount(BuildOutput("outside/buttonscanapp/pw5150-buttonscan"), root / "other",
-                                               {QPPW5150_LIBRARY, PW5150DS_LIBRARY}));
+                                               {QPPW5150_LIBRARY, PW5150DS_LIBRARY, EngineLibrary()}));
   dylib::Library module = dylib::Library::Open(copy.Copied(QPPW5150_LIBRARY).string());
   const auto registrar = module.Function<com::DllRegisterServerFunction>(com::kDllRegisterServerName);
   ASSERT_TRUE(registrar != nullptr && registrar() == com::S_OK);
@@ -128,13 +136,15 @@ TEST_F(ButtonPressTest, AnOrdinaryAccountsApplicationGetsThePressOfRootsService)
   ASSERT_EQ(::chown(home.c_str(), kAccount, kAccount), 0);
   ASSERT_NO_FATAL_FAILURE(StartService());
 
+  buttonscanapp::ButtonSignals roots_application(kFriendlyName);
+  ASSERT_TRUE(roots_application.ok()) << roots_application.problem();
   buttonscanapp::testing::ProgramWithOutput application(
       copy.program.string(), {"--once", "--wait", std::to_string(kWaitMs), "--pages", (home / "pages").string()},
       root / "application.out",
       AsAccount(kAccount) + " env HOME=" + home.string() + " LD_LIBRARY_PATH=" + copy.folder.string());
   ASSERT_TRUE(application.WaitForOutput("waiting for a button", kDeadline)) << application.Output();
   struct stat own {};
-  const fs::path objects = platform::AreaFolder(platform::Area::Objects) / ("user-" + std::to_string(kAccount));
+  const fs::path objects = platform::RuntimeFolder(kAccount) / "pw5150";
   ASSERT_EQ(::stat(objects.c_str(), &own), 0);
   EXPECT_EQ(own.st_uid, kAccount);
   EXPECT_EQ(own.st_mode & 07777, 0700u);
@@ -154,6 +164,7 @@ TEST_F(ButtonPressTest, AnOrdinaryAccountsApplicationGetsThePressOfRootsService)
   struct stat page {};
   ASSERT_EQ(::stat((home / "pages" / scan::PageFileName(1, scan::PageSide::Front)).c_str(), &page), 0);
   EXPECT_EQ(page.st_uid, kAccount);
+  EXPECT_FALSE(roots_application.Wait(0)) << "root's application heard the press of the account at the seat";
   EXPECT_EQ(StopService(), 0);
 }
 

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/own_folder.h"
 #include "platform/root.h"
 
 namespace pw::engine {
@@ -20,7 +21,7 @@ constexpr mode_t kOwnMode = 0700;
 // Opens `name` in `parent`, made with `mode` when missing, when it is a folder
 // of this account's that no other account may write into; an older folder of
 // ours that others could write into is closed to them again.
-platform::UniqueFd OpenOwnFolder(int parent, const std::string& name, mode_t mode) {
+platform::UniqueFd OpenCountSubfolder(int parent, const std::string& name, mode_t mode) {
   const bool made = ::mkdirat(parent, name.c_str(), mode) == 0;
   if (!made && errno != EEXIST) return {};
   platform::UniqueFd folder(::openat(parent, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
@@ -32,38 +33,31 @@ platform::UniqueFd OpenOwnFolder(int parent, const std::string& name, mode_t mod
   return folder;
 }
 
-// Root's area (its system folder, shared by every account like /tmp), or an
-// area an account keeps for itself, closed to every other account.
-bool AreaIsOurs(int area) {
-  struct stat info {};
-  if (::fstat(area, &info) != 0 || info.st_uid != ::geteuid()) return false;
-  return ::geteuid() == 0 || (info.st_mode & S_IWOTH) == 0;
-}
-
 }  // namespace
 
 std::optional<CountFolder> OpenCountFolder() {
   std::filesystem::path area_path;
+  platform::UniqueFd area;
   try {
     area_path = platform::EnsureAreaFolder(platform::Area::Objects);
+    // The area's path is the administrator's (or the account's own root): followed.
+    area = platform::UniqueFd(::open(area_path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   } catch (const std::exception&) {
-    return std::nullopt;  // no objects area: the count is not kept
+    // No objects area this account may make: its own folder serves.
   }
-  // The area's path is the administrator's (or the account's own root): followed.
-  platform::UniqueFd area(::open(area_path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (!area.valid()) return std::nullopt;
-  if (AreaIsOurs(area.get())) {
-    if (platform::UniqueFd folder = OpenOwnFolder(area.get(), kCountFolderName, kOwnMode); folder.valid()) {
+  if (area.valid() && platform::ObjectsAreaIsOurs(area.get())) {
+    if (platform::UniqueFd folder = OpenCountSubfolder(area.get(), kCountFolderName, kOwnMode); folder.valid()) {
       return CountFolder{std::move(folder), area_path / kCountFolderName};
     }
   }
-  // The account's own folder of the area, as the named objects keep it.
-  const std::string own_name = "user-" + std::to_string(::geteuid());
-  const platform::UniqueFd own = OpenOwnFolder(area.get(), own_name, kOwnMode);
-  if (!own.valid()) return std::nullopt;
-  platform::UniqueFd folder = OpenOwnFolder(own.get(), kCountFolderName, kOwnMode);
+  // The account's own folder, where its named objects live too; without one
+  // (no runtime folder) the count is not kept.
+  platform::OwnFolderProblem problem;
+  const std::optional<platform::OwnFolder> own = platform::OpenOwnFolder(problem);
+  if (!own) return std::nullopt;
+  platform::UniqueFd folder = OpenCountSubfolder(own->fd.get(), kCountFolderName, kOwnMode);
   if (!folder.valid()) return std::nullopt;
-  return CountFolder{std::move(folder), area_path / own_name / kCountFolderName};
+  return CountFolder{std::move(folder), own->path / kCountFolderName};
 }
 
 }  // namespace pw::engine

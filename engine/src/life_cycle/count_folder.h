@@ -15,9 +15,10 @@ struct CountFolder {
 
 // "PW5150.Shared" in the objects area when the area is this account's (root's
 // /run/pw5150, or an account's own PW5150_ROOT), else in the account's own
-// folder of it ("user-<uid>"), made when missing, this account's alone. A
-// folder under the name that is a link or another account's is never used: the
-// account's own folder serves instead, and nullopt when that cannot be had.
+// folder (platform/own_folder.h: its runtime folder's), made when missing,
+// this account's alone. A folder under the name that is a link or another
+// account's is never used: the account's own folder serves instead, and
+// nullopt when that cannot be had (an account without a runtime folder).
 std::optional<CountFolder> OpenCountFolder();
 
 }  // namespace pw::engine

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <functional>
@@ -15,9 +16,11 @@
 #include <vector>
 
 #include "life_cycle/attach_count.h"
+#include "platform/own_folder.h"
 #include "platform/root.h"
 #include "platform/unique_fd.h"
 #include "testing/child_process.h"
+#include "testing/login_seat.h"
 
 namespace pw::engine {
 namespace {
@@ -200,10 +203,12 @@ TEST(AttachCount, AProcessThatEndedWithoutDetachingIsNotCounted) {
 
 
 // The count's folders of an installed system: root's in the objects area, which
-// every account enters and adds its own folder to (as /run/pw5150, 1777).
+// every account enters (as /run/pw5150, 1777), or root's own folder there; an
+// ordinary account's in its own folder of its runtime folder.
 fs::path RootsCount() { return platform::EnsureAreaFolder(platform::Area::Objects) / "PW5150.Shared"; }
 fs::path OwnCountOf(uid_t uid) {
-  return platform::EnsureAreaFolder(platform::Area::Objects) / ("user-" + std::to_string(uid)) / "PW5150.Shared";
+  if (uid == 0) return platform::EnsureAreaFolder(platform::Area::Objects) / "user-0" / "PW5150.Shared";
+  return platform::RuntimeFolder(uid) / "pw5150" / "PW5150.Shared";
 }
 
 void ShareObjectsAreaAsInstalled() {
@@ -211,6 +216,8 @@ void ShareObjectsAreaAsInstalled() {
   fs::permissions(area.parent_path(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
                                           fs::perms::others_read | fs::perms::others_exec);
   fs::permissions(area, fs::perms::all | fs::perms::sticky_bit);
+  // The account is logged in: logind made its runtime folder.
+  testing::MakeRuntimeFolder(65534);
 }
 
 // The owners of the entries in `folder`, one per entry.
@@ -300,6 +307,22 @@ TEST(AttachCount, EachAccountCountsItsOwnProcessesApart) {
     DetachProcess();
     EXPECT_EQ(AttachCount(), 0);
   }
+}
+
+// An account without a runtime folder (no login session) has no folder of
+// its own: it keeps no count, and nothing of its lands in the shared objects
+// area, where another account could have made the folder first.
+TEST(AttachCount, AnAccountWithoutARuntimeFolderKeepsNoCount) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to act as another account";
+  ShareObjectsAreaAsInstalled();
+  fs::remove_all(platform::RuntimeFolder(65534));
+  int account_count = -1;
+  std::unique_ptr<AccountsLoader> account = LoadAsAnotherAccount(account_count);
+  EXPECT_EQ(account_count, 0);
+  const std::vector<uid_t> owners = EntryOwners(platform::EnsureAreaFolder(platform::Area::Objects));
+  EXPECT_EQ(std::count(owners.begin(), owners.end(), 65534u), 0) << "the account kept something in the objects area";
+  ASSERT_TRUE(Signal(account->done.write));
+  EXPECT_EQ(account->process->Wait(60s), 0);
 }
 
 }  // namespace

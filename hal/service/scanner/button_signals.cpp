@@ -1,12 +1,13 @@
-// Setting the application's objects of one press: the shared set, then every other account's own.
+// Setting the application's objects of one press: the set of the account at the scanner's seat, or the shared set.
 #include "button_signals.h"
 
 #include <optional>
 #include <string>
-#include <vector>
 #include <unistd.h>
 
+#include "console_session.h"
 #include "platform/log/event_log.h"
+#include "platform/own_folder.h"
 #include "platform/sync/account_objects.h"
 #include "platform/sync/named_event.h"
 #include "platform/sync/named_semaphore.h"
@@ -74,40 +75,27 @@ bool SignalAccountSet(uid_t account, const std::u16string& friendly_name, Presse
   return SignalOneSet(friendly_name, channel, long_press, function, set, release);
 }
 
-// Whether the application of one set waits: its semaphore opens.
-bool SharedSetWaits(const std::u16string& friendly_name) {
-  return sync::NamedSemaphore::Open(u"Global\\" + ObjectName(friendly_name, u"CHANNELMUX"), sync::Access::ModifyState)
-      .IsValid();
-}
-
-bool AccountSetWaits(uid_t account, const std::u16string& friendly_name) {
-  const std::optional<std::string> utf8 = platform::Utf16ToUtf8(ObjectName(friendly_name, u"CHANNELMUX"));
-  return utf8 && sync::AccountObject::Open(account, *utf8, sync::AccountObjectKind{true, 0}).IsValid();
-}
-
 }  // namespace
 
 bool SignalButtonPress(const std::u16string& friendly_name, PressedChannel channel, bool long_press,
-                       std::int32_t function) {
-  // The service's own account waits in the shared namespace, never in its own.
+                       std::int32_t function, std::string* report) {
+  // Linux gives a seat's devices to the account of its active session: that
+  // account stands at the scanner. Nobody else's objects are looked at, so no
+  // other account can take, fake or silence the press, and what other
+  // accounts keep costs the press nothing.
+  const std::optional<uid_t> active = ReadActiveSeat().account;
   const uid_t self = ::geteuid();
-  std::vector<uid_t> accounts;
-  for (const uid_t account : sync::AccountsWithOwnNamespace()) {
-    if (account != self && AccountSetWaits(account, friendly_name)) accounts.push_back(account);
-  }
-  if (accounts.empty()) return SignalSharedSet(friendly_name, channel, long_press, function);
-  if (accounts.size() == 1 && !SharedSetWaits(friendly_name)) {
-    return SignalAccountSet(accounts.front(), friendly_name, channel, long_press, function);
-  }
-  // A press says nothing of who pressed: telling every account would hand one
-  // account's sheets to another's scan, so an unclear press goes to nobody.
-  std::string waiting = SharedSetWaits(friendly_name) ? std::to_string(self) : std::string();
-  for (const uid_t account : accounts) waiting += (waiting.empty() ? "" : ", ") + std::to_string(account);
-  platform::EventSource("PW5150HS").Report(
-      platform::EventType::Warning,
-      "button press on \"" + platform::Utf16ToUtf8(friendly_name).value_or("?") +
-          "\" not signalled: the button-scan applications of several accounts wait for it (uids " + waiting +
-          "); let one account at a time run the application");
+  if (!active || *active == self) return SignalSharedSet(friendly_name, channel, long_press, function);
+  if (SignalAccountSet(*active, friendly_name, channel, long_press, function)) return true;
+  // Not the shared set instead: that would scan the active account's sheets
+  // into the service account's folder.
+  platform::OwnFolderProblem problem;
+  const std::string why = platform::OpenAccountsOwnFolder(*active, problem) ? std::string() : "; " + problem.text;
+  const std::string text = "button press on \"" + platform::Utf16ToUtf8(friendly_name).value_or("?") +
+                           "\" not signalled: the button-scan application of the account at the scanner's seat (uid " +
+                           std::to_string(*active) + ") does not wait for it" + why;
+  platform::EventSource("PW5150HS").Report(platform::EventType::Warning, text);
+  if (report != nullptr) *report = text;
   return false;
 }
 

@@ -7,6 +7,7 @@
 #include "buttonscanapp/button_signals.h"
 #include "buttonscanapp/hardware_modules.h"
 #include "buttonscanapp/scan_job.h"
+#include "buttonscanapp/status_text.h"
 #include "cli/command_line.h"
 #include "platform/com/activation.h"
 #include "platform/com/server_exports.h"
@@ -44,7 +45,9 @@ bool Register(const char* path) {
     return false;
   }
   const com::HRESULT hr = entry();
-  if (hr != com::S_OK) std::fprintf(stderr, "%s: registration failed (0x%08X)\n", path, static_cast<unsigned>(hr));
+  if (hr != com::S_OK) {
+    std::fprintf(stderr, "%s: registration failed: %s\n", path, StatusText(static_cast<std::uint32_t>(hr)).c_str());
+  }
   return hr == com::S_OK;
 }
 
@@ -125,7 +128,7 @@ int main(int argc, char** argv) {
   const std::string name = platform::Utf16ToUtf8(facts.selected).value_or("");
   ButtonSignals signals(name);
   if (!signals.ok()) {
-    std::fprintf(stderr, "the button signalling objects cannot be made\n");
+    std::fprintf(stderr, "the button signalling objects cannot be made: %s\n", signals.problem().c_str());
     return 1;
   }
   std::printf("waiting for a button on \"%s\"\n", name.c_str());
@@ -155,7 +158,7 @@ int main(int argc, char** argv) {
     sink = [](Page&& page) { std::printf("page %d side %d: %zu bytes\n", page.number, page.side, page.bytes.size()); };
 #endif
     const std::uint32_t status = job.Run(press->channel, sink);
-    if (status != 0) std::fprintf(stderr, "the scan failed with status 0x%08X\n", status);
+    if (status != 0) std::fprintf(stderr, "the scan failed: %s\n", StatusText(status).c_str());
     if (once) return status == 0 ? 0 : 1;
   }
 }

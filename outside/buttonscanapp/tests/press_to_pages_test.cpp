@@ -7,21 +7,30 @@
 #include <set>
 #include <string>
 #include <thread>
+#include <utility>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include "buttonscanapp/button_signals.h"
 #include "buttonscanapp/hardware_modules.h"
 #include "buttonscanapp/low_memory.h"
 #include "buttonscanapp/scan_job.h"
+#include "buttonscanapp/status_text.h"
 #include "platform/com/activation.h"
 #include "platform/com/server_exports.h"
 #include "platform/dylib/library.h"
+#include "platform/own_folder.h"
 #include "platform/registry/key.h"
+#include "platform/root.h"
+#include "platform/unique_fd.h"
+#include "platform/win_error.h"
 #include "platform/stillimage/class_key.h"
 #include "platform/stillimage/device_path.h"
 #include "simscanner/device_options.h"
 #include "simscanner/sim_server.h"
 #include "program_output.h"
 #include "testing/child_process.h"
+#include "testing/login_seat.h"
 #include "testing/simulated_device.h"
 
 namespace pw::buttonscanapp {
@@ -174,9 +183,147 @@ TEST_F(PressToPagesTest, TheProgramWritesAPngPerSide) {
   // The same folder again: refused at once, before any wait for a press.
   auto again = pw::testing::ChildProcess::Spawn(Program(), {"--once", "--wait", "60000", "--pages", pages.string()});
   EXPECT_EQ(again.Wait(std::chrono::seconds(20)), 1);
+
+  // The feeder is empty now: the failure says so in words, its status beside.
+  testing::ProgramWithOutput empty(Program(),
+                                   {"--once", "--wait", "60000", "--pages", (pages.parent_path() / "none").string()},
+                                   std::filesystem::path(std::getenv("PW5150_ROOT")) / "empty.out");
+  ASSERT_TRUE(empty.WaitForOutput("waiting for a button", std::chrono::seconds(60))) << empty.Output();
+  SignalPress("SIMPLEX", 1, false);
+  EXPECT_EQ(empty.Wait(std::chrono::seconds(60)), 1) << empty.Output();
+  EXPECT_NE(empty.Output().find("the scan failed: the automatic document feeder is empty (status 0xC0000001)"),
+            std::string::npos)
+      << empty.Output();
 }
 
 #endif
+
+TEST(StatusTextTest, NamesTheCauseAndKeepsTheValue) {
+  const std::pair<std::uint32_t, const char*> cases[] = {
+      {0xC0000001, "the automatic document feeder is empty (status 0xC0000001)"},
+      {0xC0000005, "the paper is jammed (status 0xC0000005)"},
+      {0xC000001D, "several sheets were fed at once (status 0xC000001D)"},
+      {0x80004005, "Unspecified error (HRESULT 0x80004005)"},
+      {0xC00000FF, "an unknown status (0xC00000FF)"},
+  };
+  for (const auto& [status, text] : cases) EXPECT_EQ(StatusText(status), text);
+}
+
+// Root's application as installed: the objects area open to every account,
+// and root's set made in the shared namespace, which every account enters.
+class RootsSignalsTest : public ::testing::Test {
+ protected:
+  static constexpr uid_t kStranger = 65533;
+  void SetUp() override {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to act as another account";
+    const std::filesystem::path root = std::getenv("PW5150_ROOT");
+    for (const std::filesystem::path& folder : {root.parent_path(), root}) {
+      std::filesystem::permissions(folder, std::filesystem::perms::others_exec, std::filesystem::perm_options::add);
+    }
+    std::filesystem::permissions(platform::EnsureAreaFolder(platform::Area::Objects),
+                                 std::filesystem::perms::all | std::filesystem::perms::sticky_bit);
+  }
+};
+
+// Another account once set root's channel (a fake press), took presses meant
+// for root's application, cut its object files and raised its semaphore to
+// 2^31. Each try is refused now, and root's application gets its press whole.
+TEST_F(RootsSignalsTest, AnotherAccountCanNeitherSetTakeCutNorRewriteThem) {
+  ButtonSignals signals(kName);
+  ASSERT_TRUE(signals.ok()) << signals.problem();
+  SignalPress("SIMPLEX", 3, true);
+  const std::filesystem::path global = platform::AreaFolder(platform::Area::Objects) / "global";
+  // Root's names, as the stranger would name them to reach root's objects.
+  const std::string mux_name = SignalName(kName, "CHANNELMUX");
+  std::vector<std::string> event_names;
+  for (const char* suffix : {"Configure", "SIMPLEX:CHANNELID!1", "DUPLEX:CHANNELID!0"}) {
+    event_names.push_back(SignalName(kName, suffix));
+  }
+  ASSERT_EQ(mux_name.rfind("Global\\", 0), 0u);
+  pw::testing::ChildProcess stranger = pw::testing::ChildProcess::Fork([&]() -> int {
+    if (::setresgid(kStranger, kStranger, kStranger) != 0 || ::setresuid(kStranger, kStranger, kStranger) != 0) {
+      return 2;
+    }
+    int tried = 10;
+    for (const std::string& name : event_names) {
+      ++tried;  // set
+      if (sync::NamedEvent::Open(name, sync::Access::ModifyState)) return tried;
+      ++tried;  // take: a set event's wait fails, the unset DUPLEX one's times out
+      sync::NamedEvent waiter = sync::NamedEvent::Open(name, sync::Access::Synchronize);
+      const bool set = name.find("DUPLEX") == std::string::npos;
+      if (!waiter || waiter.Wait(0) != (set ? win::WAIT_FAILED : win::WAIT_TIMEOUT)) return tried;
+    }
+    ++tried;  // raise the count
+    if (sync::NamedSemaphore::Open(mux_name, sync::Access::ModifyState)) return tried;
+    ++tried;  // take the count
+    sync::NamedSemaphore mux = sync::NamedSemaphore::Open(mux_name, sync::Access::Synchronize);
+    if (!mux || mux.Wait(0) != win::WAIT_FAILED) return tried;
+    for (const auto& entry : std::filesystem::directory_iterator(global)) {
+      ++tried;  // cut or rewrite its file
+      if (::truncate(entry.path().c_str(), 0) == 0 || ::open(entry.path().c_str(), O_WRONLY) >= 0) return tried;
+    }
+    return 0;
+  });
+  EXPECT_EQ(stranger.Wait(std::chrono::seconds(30)), 0);
+  const auto pressed = signals.Wait(0);
+  ASSERT_TRUE(pressed);
+  EXPECT_EQ(pressed->channel, "SIMPLEX");
+  EXPECT_EQ(pressed->function, 3);
+  EXPECT_TRUE(pressed->configure);
+}
+
+// A count far above what one press can raise it by (as only root, the
+// objects' maker, can still write it) is taken no further than that bound.
+TEST_F(RootsSignalsTest, APressTakesNoMoreThanTheLargestFunction) {
+  ButtonSignals signals(kName);
+  ASSERT_TRUE(signals.ok()) << signals.problem();
+  ASSERT_TRUE(sync::NamedSemaphore::Open(SignalName(kName, "CHANNELMUX")).Release(1000));
+  SignalPress("DUPLEX", 0, false);
+  const auto pressed = signals.Wait(0);
+  ASSERT_TRUE(pressed);
+  EXPECT_EQ(pressed->function, kMaxFunction);
+  SignalPress("DUPLEX", 0, false);
+  EXPECT_EQ(signals.Wait(0)->function, kMaxFunction);
+}
+
+// An ordinary account's set lives in its runtime folder; without one of its
+// own, the application says which folder and why.
+TEST_F(RootsSignalsTest, AnAccountsApplicationNamesTheFolderItCannotUse) {
+  constexpr uid_t kAccount = 65534;
+  const std::filesystem::path runtime = platform::RuntimeFolder(kAccount);
+  struct FolderCase {
+    bool squatted;  // made by the stranger; else missing
+    const char* named;
+  } cases[] = {
+      {false, "is missing: log in through a session that gives the account a runtime folder"},
+      {true, "belongs to the account 65533, not to the account 65534"},
+  };
+  for (const FolderCase& c : cases) {
+    std::filesystem::remove_all(runtime);
+    if (c.squatted) {
+      ASSERT_NO_THROW(pw::testing::MakeRuntimeFolder(kAccount));
+      ASSERT_EQ(::chown(runtime.c_str(), kStranger, kStranger), 0);
+    }
+    int ends[2];
+    ASSERT_EQ(::pipe(ends), 0);
+    platform::UniqueFd read_end(ends[0]), write_end(ends[1]);
+    pw::testing::ChildProcess account = pw::testing::ChildProcess::Fork([&]() -> int {
+      read_end.reset();
+      if (::setresgid(kAccount, kAccount, kAccount) != 0 || ::setresuid(kAccount, kAccount, kAccount) != 0) return 2;
+      ButtonSignals signals(kName);
+      if (signals.ok()) return 3;
+      const std::string& why = signals.problem();
+      return ::write(write_end.get(), why.data(), why.size()) == static_cast<ssize_t>(why.size()) ? 0 : 4;
+    });
+    write_end.reset();
+    std::string said;
+    char buffer[512];
+    for (ssize_t n; (n = ::read(read_end.get(), buffer, sizeof buffer)) > 0;) said.append(buffer, n);
+    EXPECT_EQ(account.Wait(std::chrono::seconds(30)), 0);
+    EXPECT_NE(said.find(c.named), std::string::npos) << said;
+    EXPECT_NE(said.find(runtime.string()), std::string::npos) << said;
+  }
+}
 
 TEST(LowMemoryTest, FitsTheValueFieldAndEndsAtTheGuardPage) {
   LowMemory memory(100, true);

@@ -24,6 +24,11 @@ std::filesystem::path AreaFolder(Area area);
 // std::filesystem::filesystem_error when it cannot.
 std::filesystem::path EnsureAreaFolder(Area area);
 
+// A system path the stack reads but does not own (logind's /run/systemd/...,
+// /run/user/...): under $PW5150_ROOT when the variable is set, so that a test
+// root stands in for /run, else `system_path` itself. `system_path` is absolute.
+std::filesystem::path RootedSystemPath(std::string_view system_path);
+
 // Maps a name that may come from outside (a device path, a friendly name) to one
 // file-name component: letters, digits, '-' and '_' stand as they are, every other
 // byte of its UTF-8 form becomes "%XX". The result never holds '/' and is never

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -15,6 +16,7 @@
 #include <unistd.h>
 
 #include "../object_state.h"
+#include "platform/own_folder.h"
 #include "platform/root.h"
 #include "platform/sync/account_objects.h"
 #include "platform/sync/named_event.h"
@@ -22,6 +24,7 @@
 #include "platform/unique_fd.h"
 #include "platform/win_error.h"
 #include "testing/child_process.h"
+#include "testing/login_seat.h"
 
 namespace pw::platform::sync {
 namespace {
@@ -36,7 +39,7 @@ constexpr AccountObjectKind kSemaphore{true, 0};
 
 bool BecomeAccount(uid_t uid) { return ::setresgid(uid, uid, uid) == 0 && ::setresuid(uid, uid, uid) == 0; }
 
-fs::path AccountFolder(uid_t uid) { return AreaFolder(Area::Objects) / ("user-" + std::to_string(uid)); }
+fs::path AccountFolder(uid_t uid) { return RuntimeFolder(uid) / "pw5150"; }
 
 std::string ReadFile(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -44,7 +47,7 @@ std::string ReadFile(const fs::path& path) {
 }
 
 // The objects area laid out as an installed system has it: every account
-// enters the root and keeps a folder of its own in the objects area.
+// enters the root, and the account is logged in, with its runtime folder.
 class AccountObjectsTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -54,6 +57,7 @@ class AccountObjectsTest : public ::testing::Test {
       fs::permissions(folder, fs::perms::others_exec | fs::perms::group_exec, fs::perm_options::add);
     }
     fs::permissions(EnsureAreaFolder(Area::Objects), fs::perms::all | fs::perms::sticky_bit);
+    ASSERT_NO_THROW(pw::testing::MakeRuntimeFolder(kAccount));
   }
   // The account's processes are gone by now (each case's own): what they and
   // the case left in the area goes too, for the cases that count its files.
@@ -90,8 +94,10 @@ class AccountObjectsTest : public ::testing::Test {
 
 TEST_F(AccountObjectsTest, RootSignalsWhatTheAccountMadeAndTheAccountSeesIt) {
   ChildProcess account = AccountWaiting("Signalled");
-  const auto accounts = AccountsWithOwnNamespace();
-  EXPECT_NE(std::find(accounts.begin(), accounts.end(), kAccount), accounts.end());
+  struct stat own {};
+  ASSERT_EQ(::stat(AccountFolder(kAccount).c_str(), &own), 0);
+  EXPECT_EQ(own.st_uid, kAccount);
+  EXPECT_EQ(own.st_mode & 07777, 0700u);
   // The kinds are what the account made, or nothing opens.
   EXPECT_FALSE(AccountObject::Open(kAccount, "SignalledMux", kEvent));
   EXPECT_FALSE(AccountObject::Open(kAccount, "SignalledEvent", kSemaphore));
@@ -163,21 +169,87 @@ TEST_F(AccountObjectsTest, NothingButTheAccountsOwnSoundObjectOpens) {
   // The folder open to the account's group: nothing in it is the account's alone.
   fs::permissions(folder, fs::perms::group_write, fs::perm_options::add);
   EXPECT_FALSE(AccountObject::Open(kAccount, "Copy", kEvent));
-  auto accounts = AccountsWithOwnNamespace();
-  EXPECT_EQ(std::find(accounts.begin(), accounts.end(), kAccount), accounts.end());
   fs::permissions(folder, fs::perms::group_write, fs::perm_options::remove);
+  EXPECT_TRUE(AccountObject::Open(kAccount, "Copy", kEvent));
+}
 
-  // Another account's folder under a third account's name.
-  const fs::path squatted = AccountFolder(kStranger + 100);
-  fs::create_directories(squatted);
-  ASSERT_EQ(::chown(squatted.c_str(), kStranger, kStranger), 0);
-  fs::permissions(squatted, fs::perms::owner_all, fs::perm_options::replace);
-  fs::copy_file(folder / "Copy.obj", squatted / "Copy.obj");
-  ASSERT_EQ(::chown((squatted / "Copy.obj").c_str(), kStranger + 100, kStranger + 100), 0);
-  accounts = AccountsWithOwnNamespace();
-  EXPECT_EQ(std::find(accounts.begin(), accounts.end(), kStranger + 100), accounts.end());
-  EXPECT_FALSE(AccountObject::Open(kStranger + 100, "Copy", kEvent));
-  fs::remove_all(squatted);
+// The account's runtime folder decides whose its namespace is: only logind
+// (root) makes it, so a folder of any other making is refused, by the
+// account's own creates and by root's opens alike, and named.
+TEST_F(AccountObjectsTest, ARuntimeFolderOfAnyOtherMakingIsRefusedAndNamed) {
+  constexpr uid_t kOwner = kStranger + 100;
+  const fs::path runtime = RuntimeFolder(kOwner);
+  const fs::path users = runtime.parent_path();
+  struct FolderCase {
+    const char* what;
+    std::function<void()> lay_out;
+    const char* named;
+  };
+  const auto folder_of = [&](uid_t owner, fs::perms mode) {
+    fs::create_directory(runtime);
+    EXPECT_EQ(::chown(runtime.c_str(), owner, owner), 0);
+    fs::permissions(runtime, mode);
+  };
+  const FolderCase cases[] = {
+      {"missing", [] {}, "is missing: log in through a session that gives the account a runtime folder"},
+      {"made by another account", [&] { folder_of(kStranger, fs::perms::owner_all); },
+       "belongs to the account 65533, not to the account 65633"},
+      {"open to its group", [&] { folder_of(kOwner, fs::perms::owner_all | fs::perms::group_all); },
+       "may be written by accounts other than its owner"},
+      {"a link to another account's folder",
+       [&] {
+         fs::create_directory(users / "elsewhere");
+         EXPECT_EQ(::chown((users / "elsewhere").c_str(), kOwner, kOwner), 0);
+         fs::permissions(users / "elsewhere", fs::perms::owner_all);
+         fs::create_directory_symlink(users / "elsewhere", runtime);
+       },
+       "is a symbolic link"},
+      {"in a parent others write",
+       [&] {
+         folder_of(kOwner, fs::perms::owner_all);
+         fs::permissions(users, fs::perms::all | fs::perms::sticky_bit);
+       },
+       "may be written by accounts other than root"},
+  };
+  for (const FolderCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(runtime);
+    fs::remove_all(users / "elsewhere");
+    fs::permissions(users, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                               fs::perms::others_read | fs::perms::others_exec);
+    c.lay_out();
+    // Root's service opening the account's objects.
+    OwnFolderProblem problem;
+    EXPECT_FALSE(OpenAccountsOwnFolder(kOwner, problem));
+    EXPECT_NE(problem.text.find(c.named), std::string::npos) << problem.text;
+    EXPECT_FALSE(AccountObject::Open(kOwner, "Anything", kEvent));
+    // The account's own application making them.
+    int pipe_ends[2];
+    ASSERT_EQ(::pipe(pipe_ends), 0);
+    UniqueFd read_end(pipe_ends[0]), write_end(pipe_ends[1]);
+    ChildProcess account = ChildProcess::Fork([&]() -> int {
+      read_end.reset();
+      if (!BecomeAccount(kOwner)) return 2;
+      if (NamedEvent::Create("Local\\Mine", EventOptions{}).IsValid()) return 3;
+      OwnFolderProblem own;
+      if (OpenOwnFolder(own)) return 4;
+      return ::write(write_end.get(), own.text.data(), own.text.size()) ==
+                     static_cast<ssize_t>(own.text.size())
+                 ? 0
+                 : 5;
+    });
+    write_end.reset();
+    std::string said;
+    char buffer[512];
+    for (ssize_t n; (n = ::read(read_end.get(), buffer, sizeof buffer)) > 0;) said.append(buffer, n);
+    EXPECT_EQ(account.Wait(std::chrono::seconds(30)), 0);
+    EXPECT_NE(said.find(c.named), std::string::npos) << said;
+    EXPECT_NE(said.find(users.string()), std::string::npos) << said;
+  }
+  fs::remove_all(runtime);
+  fs::remove_all(users / "elsewhere");
+  fs::permissions(users, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                             fs::perms::others_read | fs::perms::others_exec);
 }
 
 // What the account does to an object root opens neither crashes root nor

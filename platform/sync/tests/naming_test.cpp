@@ -15,6 +15,7 @@
 #include "platform/sync/named_semaphore.h"
 #include "platform/win_error.h"
 #include "testing/child_process.h"
+#include "testing/login_seat.h"
 
 namespace pw::platform::sync {
 namespace {
@@ -215,6 +216,8 @@ TEST(NamingTest, AnotherAccountOnlyOpensRootsSharedObjects) {
   const std::vector<std::string> before = listing();
   ASSERT_EQ(before, (std::vector<std::string>{"kept.obj", "kept.tok"}));
 
+  // Logged in: its own namespace lives in its runtime folder.
+  ASSERT_NO_THROW(pw::testing::MakeRuntimeFolder(65534));
   ChildProcess other = ChildProcess::Fork([]() -> int {
     if (::setgid(65534) != 0 || ::setuid(65534) != 0) return 10;
     {

@@ -4,17 +4,10 @@
 #include <cstdint>
 #include <string_view>
 #include <sys/types.h>
-#include <vector>
 
 #include "platform/sync/waitable.h"
 
 namespace pw::platform::sync {
-
-// The accounts that keep a namespace of their own in the objects area: each
-// "user-<uid>" folder that is a real folder, owned by the uid it is named for
-// and written by nobody else. Folders another account made under such a name
-// are left out. Ascending; empty when the objects area cannot be read.
-std::vector<uid_t> AccountsWithOwnNamespace();
 
 // What an account's object must be for another account's process to touch it:
 // its kind and exactly these flags (ObjectState's kFlag* bits).
@@ -26,7 +19,7 @@ struct AccountObjectKind {
 // A handle on an object that account `owner` made in its own namespace under
 // `name` (a name of that namespace, without "Global\"), opened only to signal
 // it. Nothing the account controls leads it elsewhere or holds it up: the
-// folder must be the account's own as AccountsWithOwnNamespace has it, the
+// folder must be the account's own (platform::OpenAccountsOwnFolder), the
 // object file a regular file of that account with one name only (no link of
 // any kind), its record sound and of the expected kind and flags; the file is
 // mapped so that cutting it later crashes nothing, and no lock of it is ever
