@@ -72,6 +72,20 @@ usage: ./pw5150.sh uninstall [--prefix DIR]
   were there before and each account's own registry stay.
 TEXT
     ;;
+    scan) cat <<'TEXT'
+usage: ./pw5150.sh scan [options]
+  Builds what the scan needs (build/default), then runs pw5150-scan with the
+  options given. Without --device or --installed it scans a simulated PW5150
+  started for the run, with its registry, named objects and pages under
+  build/scan-root ($PW5150_ROOT when set): through the in-process HAL (PW5150IP),
+  D-Bus and the HAL service copy (PW5150HS), on a private bus started under the
+  scan root, or on the bus PW5150_BUS_ADDRESS names; --mode jpeg pages come
+  through the engine's exports, which the HAL does not offer. With --device or
+  --installed it scans an installed scanner of the system's: through its HAL
+  service copy when one is registered, else through the low-level driver.
+  The options, passed on to pw5150-scan:
+TEXT
+    ;;
   esac
 }
 
@@ -568,6 +582,13 @@ scan_on_private_bus() {
   exit "$status"
 }
 
+# The scan's help: what the wrapper runs, then the options of the client,
+# which it passes on.
+scan_usage() {
+  command_usage scan
+  "build/$preset/tools/scan/pw5150-scan" --help | sed -n '/^  --/,$p'
+}
+
 # Whether the arguments ask for help.
 asks_help() {
   local arg
@@ -628,7 +649,7 @@ case "$cmd" in
     else
       quiet_build "$preset" "the scan" --target pw5150-scan
     fi
-    if asks_help "$@"; then exec "build/$preset/tools/scan/pw5150-scan" "$@"; fi
+    if asks_help "$@"; then scan_usage; exit 0; fi
     if [ -z "$installed" ]; then
       export PW5150_ROOT="${PW5150_ROOT:-$here/build/scan-root}"
       mkdir -p "$PW5150_ROOT"
