@@ -449,8 +449,9 @@ end_copies() {
   on_system kill -TERM "${pids[@]}" 2>/dev/null || true
   for _ in $(seq 100); do
     alive=""
+    # An ended copy that its parent has yet to collect has ended all the same.
     for pid in "${pids[@]}"; do
-      if on_system kill -0 "$pid" 2>/dev/null; then alive=yes; fi
+      case "$(ps -o stat= -p "$pid" || true)" in ""|Z*) ;; *) alive=yes ;; esac
     done
     [ -n "$alive" ] || return 0
     sleep 0.1

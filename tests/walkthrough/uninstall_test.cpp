@@ -2,6 +2,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -9,6 +10,8 @@
 #include <set>
 #include <string>
 #include <vector>
+
+#include <sys/types.h>
 
 #include "shell_run.h"
 
@@ -77,6 +80,22 @@ void OtherInstalls(const fs::path& root) {
   ASSERT_EQ(own.exit_code, 0) << own.output;
 }
 
+// Starts a copy of `sleep` as `program`, left running in the background; its process id.
+pid_t StartCopy(const fs::path& program, const fs::path& root) {
+  fs::create_directories(program.parent_path());
+  fs::copy_file("/bin/sleep", program);
+  const ShellRun started = RunShell(Quoted(program.string()) + " 300 >/dev/null 2>&1 & echo $!", root, 30);
+  return started.exit_code == 0 ? static_cast<pid_t>(std::stol(started.output)) : -1;
+}
+
+// Whether `pid` runs: gone, or ended and waiting for its parent to collect it, it does not.
+bool Running(pid_t pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+  const std::size_t state = text.rfind(") ");
+  return state != std::string::npos && text.compare(state + 2, 1, "Z") != 0;
+}
+
 struct Case {
   const char* prefix;
   bool group_before;  // the system has a group 'scanner' of its own
@@ -116,9 +135,27 @@ TEST_P(InstallUninstall, TheUninstallTakesAwayExactlyWhatTheInstallMade) {
   // Installs after the real one change nothing of its record.
   ASSERT_NO_FATAL_FAILURE(OtherInstalls(root));
   EXPECT_EQ(Read(record), recorded);
+  // A service copy started by hand from the program folder, and one of
+  // another root's under the same name, stood in for by a program that runs
+  // until it is ended (of an instance no scanner has, which the scanners'
+  // removal leaves alone).
+  const pid_t inside = StartCopy(stage / "var/lib/pw5150/programfiles/PW5150HS_0007_0", root);
+  const pid_t outside = StartCopy(root / "programfiles/PW5150HS_0007_0", root);
+  ASSERT_GT(inside, 0);
+  ASSERT_GT(outside, 0);
 
   const ShellRun uninstall = Wrapper(stage, "uninstall");
+  const bool inside_runs = Running(inside);
+  const bool outside_runs = Running(outside);
+  for (const pid_t copy : {inside, outside}) {
+    if (Running(copy)) ::kill(copy, SIGKILL);
+  }
   ASSERT_EQ(uninstall.exit_code, 0) << uninstall.output;
+  EXPECT_THAT(uninstall.output,
+              HasSubstr("Ending the HAL service copies still running: PW5150HS_0007_0 (process " +
+                        std::to_string(inside) + ")\n"));
+  EXPECT_FALSE(inside_runs);
+  EXPECT_TRUE(outside_runs) << "a copy of another root's was ended";
   EXPECT_THAT(uninstall.output, HasSubstr("removed 0000\n"));
   EXPECT_EQ(Listing(stage), before) << uninstall.output;
   EXPECT_EQ(Read(stage / "etc/group"), groups_before);
