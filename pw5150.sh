@@ -482,9 +482,17 @@ uninstall_stack() {
   if [ -n "$prefix" ] && [ "${prefix%/}" != "${rec_prefix%/}" ]; then
     wrong+=("the record is of the install under $rec_prefix, not under $prefix")
   fi
+  # The install writes below its prefix and in /etc alone, and its state is
+  # the tmpfiles.d entry's: a record that names anything else is not its own.
+  for path in "${rec_state[@]}"; do
+    if ! state_folders | grep -qxF -- "$path"; then wrong+=("$path: not a state folder of the stack"); fi
+  done
   for entry in "${rec_entries[@]}"; do
     IFS=$'\t' read -r kind value path <<<"$entry"
-    what="$(entry_mismatch "$kind" "$value" "$path")"
+    case "$path" in
+      "${rec_prefix%/}"/*|/etc/*) what="$(entry_mismatch "$kind" "$value" "$path")" ;;
+      *) what="outside $rec_prefix and /etc, where the install writes nothing" ;;
+    esac
     if [ -n "$what" ]; then wrong+=("$path: $what"); fi
     paths+=("$system_root$path")
     if [[ "$path" == */udev/rules.d/60-pw5150.rules ]]; then rule=yes; fi
@@ -525,12 +533,12 @@ uninstall_stack() {
   rm -f "$record"
   echo "Removed from $rec_prefix: ${#paths[@]} installed files${rec_state[0]:+, the state folders ${rec_state[*]}} and the folders the install made that were left empty."
   # The group goes with the udev rule that names it, and only when the install made it.
-  if [ -n "$rec_group" ] && [ -n "$rule" ] && group_exists; then
-    if ! group_tool groupdel "$rec_group"; then
-      echo "pw5150.sh: the group '$rec_group' stays (groupdel failed); everything else is removed" >&2
+  if [ "$rec_group" = scanner ] && [ -n "$rule" ] && group_exists; then
+    if ! group_tool groupdel scanner; then
+      echo "pw5150.sh: the group 'scanner' stays (groupdel failed); everything else is removed" >&2
       exit 1
     fi
-    echo "Removed the group '$rec_group'."
+    echo "Removed the group 'scanner'."
   fi
   if [ -z "$system_root" ] && [ ${#rec_state[@]} -gt 0 ]; then
     if [ -d /run/systemd/system ]; then

@@ -184,14 +184,19 @@ TEST(Uninstall, ARecordThatDoesNotMatchRemovesNothing) {
   const std::set<std::string> installed = Listing(stage);
   struct Refusal {
     const char* arguments;
+    const char* added_to_record;  // lines a hand adds to the record first
     std::vector<std::string> says;
   };
   const Refusal refusals[] = {
-      {"uninstall",
+      {"uninstall", "",
        {"/usr/local/share/doc/pw5150/README.md: changed since the install", "/usr/local/bin/pw5150-reg: missing"}},
-      {"uninstall --prefix /usr", {"the record is of the install under /usr/local, not under /usr"}},
+      {"uninstall --prefix /usr", "", {"the record is of the install under /usr/local, not under /usr"}},
+      // Names of what no install of the stack makes.
+      {"uninstall", "state\t/etc\nfile\tx\t/var/lib/other\n",
+       {"/etc: not a state folder of the stack", "/var/lib/other: outside /usr/local and /etc"}},
   };
   for (const Refusal& refusal : refusals) {
+    std::ofstream(stage / "pw5150-install-record.txt", std::ios::app) << refusal.added_to_record;
     const ShellRun refused = Wrapper(stage, refusal.arguments);
     EXPECT_EQ(refused.exit_code, 1) << refused.output;
     for (const std::string& says : refusal.says) EXPECT_THAT(refused.output, HasSubstr(says)) << refusal.arguments;
