@@ -15,6 +15,9 @@ usage: ./pw5150.sh COMMAND [options]
                        build, then install the stack: programs, drivers, modules and the
                        files udev, systemd and D-Bus read (prefix /usr/local unless given;
                        uses sudo)
+  uninstall [--prefix DIR]
+                       remove what install made: the scanners' registrations, the
+                       installed files, the state, the folders and the group it made
   setup                install the Debian packages the project needs
 
 Each command installs missing Debian packages first (apt-get, as root or through sudo).
@@ -50,6 +53,37 @@ usage: ./pw5150.sh install [--prefix DIR]
   entry, the service's unit and the bus policy go where udev, systemd and D-Bus
   read them, the state folders are made and the group 'scanner' is added (through
   sudo when not root); with another DIR everything stays under DIR.
+  What it made (each file with its checksum, the folders that were missing, the
+  group when it added it) is recorded in build/default/pw5150-install-record.txt,
+  which ./pw5150.sh uninstall reads. An install over an earlier one of this build
+  keeps its prefix.
+TEXT
+    ;;
+    uninstall) cat <<'TEXT'
+usage: ./pw5150.sh uninstall [--prefix DIR]
+  Removes what ./pw5150.sh install of this build made, as its record
+  (build/default/pw5150-install-record.txt) names it: ends the HAL service copies
+  still running, removes every installed scanner (pw5150-devinstall remove), the
+  installed files, the state (/var/lib/pw5150, /var/log/pw5150, /run/pw5150), the
+  folders the install made (each only when empty) and the group 'scanner' when the
+  install added it, then reloads systemd, D-Bus and udev (through sudo when not
+  root). A file missing or changed since the install, or a record of another build
+  or of another prefix than DIR, is named and nothing is removed. Folders that
+  were there before and each account's own registry stay.
+TEXT
+    ;;
+    scan) cat <<'TEXT'
+usage: ./pw5150.sh scan [options]
+  Builds what the scan needs (build/default), then runs pw5150-scan with the
+  options given. Without --device or --installed it scans a simulated PW5150
+  started for the run, with its registry, named objects and pages under
+  build/scan-root ($PW5150_ROOT when set): through the in-process HAL (PW5150IP),
+  D-Bus and the HAL service copy (PW5150HS), on a private bus started under the
+  scan root, or on the bus PW5150_BUS_ADDRESS names; --mode jpeg pages come
+  through the engine's exports, which the HAL does not offer. With --device or
+  --installed it scans an installed scanner of the system's: through its HAL
+  service copy when one is registered, else through the low-level driver.
+  The options, passed on to pw5150-scan:
 TEXT
     ;;
   esac
@@ -107,20 +141,20 @@ build() {
   cmake --build --preset "$preset" -j "$jobs"
 }
 
-# Builds only what is out of date. With nothing to do it prints nothing; with
-# something (the first build of a clone builds most of the stack, for many
-# minutes) it says so and shows how far the build got, on stderr. A failed
-# build prints everything it wrote.
+# Builds only what is out of date, for `purpose` (the scan, the install). With
+# nothing to do it prints nothing; with something (the first build of a clone
+# builds most of the stack, for many minutes) it says so and shows how far the
+# build got, on stderr. A failed build prints everything it wrote.
 quiet_build() {
-  local preset="$1" log status=0
-  shift
+  local preset="$1" purpose="$2" log status=0
+  shift 2
   log="$(mktemp)"
   if [ ! -f "build/$preset/build.ninja" ]; then
     echo "pw5150.sh: configuring build/$preset for its first build" >&2
     cmake --preset "$preset" >"$log" 2>&1 || status=$?
   fi
   if [ "$status" -eq 0 ]; then
-    cmake --build --preset "$preset" -j "$jobs" "$@" 2>&1 | build_progress "$preset" "$log" || status=$?
+    cmake --build --preset "$preset" -j "$jobs" "$@" 2>&1 | build_progress "$preset" "$purpose" "$log" || status=$?
   fi
   if [ "$status" -eq 0 ]; then
     rm -f "$log"
@@ -135,14 +169,14 @@ quiet_build() {
 # Keeps the build's output in the log and, from its first step on, shows its
 # progress: one line kept up to date on a terminal, else a line every tenth.
 build_progress() {
-  local preset="$1" log="$2" line step total percent shown=-1
+  local preset="$1" purpose="$2" log="$3" line step total percent shown=-1
   while IFS= read -r line; do
     printf '%s\n' "$line" >>"$log"
     [[ "$line" =~ ^\[([0-9]+)/([0-9]+)\] ]] || continue
     step="${BASH_REMATCH[1]}" total="${BASH_REMATCH[2]}"
     percent=$((step * 100 / total))
     if [ "$shown" -lt 0 ]; then
-      echo "pw5150.sh: building what the scan needs in build/$preset" >&2
+      echo "pw5150.sh: building what $purpose needs in build/$preset" >&2
       shown=0
     fi
     if [ -t 2 ]; then
@@ -160,13 +194,181 @@ as_root() {
   if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
 }
 
+# The folder that stands for / to install and uninstall: the machine's own,
+# unless PW5150_INSTALL_ROOT names a staged system (as tests stage one). A
+# staged system is the caller's: its install and uninstall run as the caller,
+# write nothing outside it and reload none of the machine's services. Sets
+# system_root ("" for the machine), build_id (the build tree, links resolved)
+# and record, the install's record: in the build tree for the machine, in
+# the staged system for a staged one, and never written by cmake --install,
+# so that no staged or test install changes what an uninstall removes.
+install_root() {
+  system_root="${PW5150_INSTALL_ROOT:-}"
+  while [ "${system_root%/}" != "$system_root" ]; do system_root="${system_root%/}"; done
+  if [ -n "$system_root" ] && { [ "${system_root#/}" = "$system_root" ] || [ ! -d "$system_root" ]; }; then
+    echo "pw5150.sh: PW5150_INSTALL_ROOT must name an existing folder by its absolute path, not '$PW5150_INSTALL_ROOT'" >&2
+    exit 2
+  fi
+  build_id="$(cd "build/$preset" 2>/dev/null && pwd -P)" || build_id="$here/build/$preset"
+  if [ -n "$system_root" ]; then
+    record="$system_root/pw5150-install-record.txt"
+  else
+    record="$here/build/$preset/pw5150-install-record.txt"
+  fi
+}
+
+# A change to the system: root's (through sudo when not root) on the
+# machine, the caller's on a staged system.
+on_system() {
+  if [ -n "$system_root" ]; then "$@"; else as_root "$@"; fi
+}
+
+# Whether the group the udev rule names is there.
+group_exists() {
+  if [ -n "$system_root" ]; then
+    grep -q '^scanner:' "$system_root/etc/group" 2>/dev/null
+  else
+    getent group scanner >/dev/null
+  fi
+}
+
+# groupadd or groupdel: a staged system's group files through --prefix.
+group_tool() {
+  local tool="$1"
+  shift
+  if [ -n "$system_root" ]; then "$tool" --prefix "$system_root" "$@"; else as_root "$tool" "$@"; fi
+}
+
+# The installed pw5150-devinstall of `prefix`, on the system's registry (a
+# staged system's is under its /var/lib/pw5150, with what registration writes).
+devinstall_of() {
+  local prefix="$1"
+  shift
+  if [ -n "$system_root" ]; then
+    PW5150_ROOT="$system_root/var/lib/pw5150" "$system_root$prefix/bin/pw5150-devinstall" "$@"
+  else
+    as_root env -u PW5150_ROOT "$prefix/bin/pw5150-devinstall" "$@"
+  fi
+}
+
+# What an installed path is, as the record notes it: a link and its target,
+# or a file and its SHA-256.
+fingerprint() {
+  local path="$system_root$1" sum
+  if [ -L "$path" ]; then
+    printf 'link\t%s' "$(readlink -- "$path")"
+  else
+    sum="$(sha256sum <"$path")" || return 1
+    printf 'file\t%s' "${sum%% *}"
+  fi
+}
+
+# What is wrong now with a recorded file (kind, fingerprint, path): nothing
+# when it is as the install left it.
+entry_mismatch() {
+  local kind="$1" value="$2" path="$3" now
+  if [ ! -e "$system_root$path" ] && [ ! -L "$system_root$path" ]; then
+    echo "missing"
+    return 0
+  fi
+  if ! now="$(fingerprint "$path" 2>/dev/null)"; then
+    echo "cannot be read"
+  elif [ "$now" != "$kind"$'\t'"$value" ]; then
+    if [ "$kind" = link ] && [ "${now%%$'\t'*}" = link ]; then
+      echo "changed since the install (a link to '${now#link$'\t'}', not to '$value')"
+    else
+      echo "changed since the install"
+    fi
+  fi
+}
+
+# Reads the record: rec_build, rec_prefix, rec_group, rec_entries (kind,
+# fingerprint and path, tab-separated), rec_folders and rec_state.
+read_record() {
+  local kind a b
+  rec_build="" rec_prefix="" rec_group=""
+  rec_entries=() rec_folders=() rec_state=()
+  while IFS=$'\t' read -r kind a b; do
+    case "$kind" in
+      build) rec_build="$a" ;;
+      prefix) rec_prefix="$a" ;;
+      group) rec_group="$a" ;;
+      file|link) rec_entries+=("$kind"$'\t'"$a"$'\t'"$b") ;;
+      folder) rec_folders+=("$a") ;;
+      state) rec_state+=("$a") ;;
+    esac
+  done <"$record"
+}
+
+# The state folders: those of the tmpfiles.d entry that no other of its
+# folders holds (/run/pw5150, /var/lib/pw5150, /var/log/pw5150).
+state_folders() {
+  local type path rest other inner
+  local -a all=()
+  while read -r type path rest; do
+    if [ "$type" = d ]; then all+=("$path"); fi
+  done <tools/install/pw5150.conf
+  for path in "${all[@]}"; do
+    inner=""
+    for other in "${all[@]}"; do
+      if [[ "$path" == "$other"/* ]]; then inner=yes; fi
+    done
+    if [ -z "$inner" ]; then echo "$path"; fi
+  done
+}
+
+# Writes the record of the install that just ran from its list (what it
+# installed, the folders it made), with what this build's earlier install
+# made that is still there as that install left it: an upgrade's uninstall
+# still removes the folders the first install made, and never those that
+# were there before it.
+write_record() {
+  local list="$1" prefix="$2" system="$3" kind value path fresh entry
+  local -A listed=()
+  fresh="$(mktemp "$record.XXXXXX")"
+  {
+    echo "# What ./pw5150.sh install made on this system; ./pw5150.sh uninstall removes it."
+    printf 'build\t%s\nprefix\t%s\n' "$build_id" "$prefix"
+    while IFS=$'\t' read -r kind path; do
+      case "$kind" in
+        file) listed["$path"]=1
+              value="$(fingerprint "$path")" || value=$'file\tunreadable'
+              printf '%s\t%s\n' "$value" "$path" ;;
+        folder) printf 'folder\t%s\n' "$path" ;;
+      esac
+    done <"$list"
+    if [ -f "$record" ]; then
+      read_record
+      for entry in "${rec_entries[@]}"; do
+        IFS=$'\t' read -r kind value path <<<"$entry"
+        if [ -z "${listed[$path]:-}" ] && [ -z "$(entry_mismatch "$kind" "$value" "$path")" ]; then
+          printf '%s\n' "$entry"
+        fi
+      done
+      for path in "${rec_folders[@]}"; do
+        if [ -d "$system_root$path" ]; then printf 'folder\t%s\n' "$path"; fi
+      done
+      if [ -n "$rec_group" ] && group_exists; then printf 'group\t%s\n' "$rec_group"; fi
+    fi
+    if [ "$system" = yes ]; then
+      while read -r path; do printf 'state\t%s\n' "$path"; done < <(state_folders)
+    fi
+  } >"$fresh"
+  mv -f "$fresh" "$record"
+}
+
 # The folders a tmpfiles.d file's 'd' entries name, with their modes and
-# owners, for a system without systemd-tmpfiles.
+# owners, for a system without systemd-tmpfiles (a staged system's are the
+# caller's).
 make_tmpfiles_folders() {
   local type path mode user group rest
   while read -r type path mode user group rest; do
     [ "$type" = d ] || continue
-    as_root install -d -m "$mode" -o "$user" -g "$group" "$path"
+    if [ -n "$system_root" ]; then
+      install -d -m "$mode" "$system_root$path"
+    else
+      as_root install -d -m "$mode" -o "$user" -g "$group" "$path"
+    fi
   done <"$1"
 }
 
@@ -179,36 +381,174 @@ install_stack() {
       *) echo "pw5150.sh: install takes only --prefix DIR, not '$1'" >&2; exit 2 ;;
     esac
   done
+  install_root
+  # One record per build: an install over an earlier one keeps its prefix, so
+  # that the uninstall finds everything in one place.
+  if [ -f "$record" ]; then
+    read_record
+    if [ "$rec_build" != "$build_id" ] || [ "${rec_prefix%/}" != "${prefix%/}" ]; then
+      echo "pw5150.sh: $record records an install from $rec_build under $rec_prefix;" \
+           "uninstall that first (./pw5150.sh uninstall) or install under $rec_prefix again" >&2
+      exit 1
+    fi
+  fi
   setup
-  build default
+  quiet_build "$preset" "the install" --target pw_installed
+  # The install's own list of what it made, beside the record: cmake's
+  # manifest is rewritten by every install from this build, a staged one too.
+  install_list="$(mktemp "$record.list.XXXXXX")"
+  trap 'rm -f "$install_list"' EXIT
   # Debug information names the build folder; the installed files do not.
-  as_root cmake --install build/default --prefix "$prefix" --strip
+  on_system env PW5150_INSTALL_LIST="$install_list" DESTDIR="$system_root" \
+    cmake --install "build/$preset" --prefix "$prefix" --strip
   case "$prefix" in
     /usr|/usr/) tmpfiles=/usr/lib/tmpfiles.d/pw5150.conf ;;
     /usr/local|/usr/local/) tmpfiles=/etc/tmpfiles.d/pw5150.conf ;;
-    *) echo "Installed under $prefix (no system files outside it: the udev rule, unit and bus policies are under $prefix/lib and $prefix/share)."
+    *) write_record "$install_list" "$prefix" no
+       echo "Installed under $prefix (no system files outside it: the udev rule, unit and bus policies are under $prefix/lib and $prefix/share)."
        return 0 ;;
   esac
+  write_record "$install_list" "$prefix" yes
   # The group the udev rule gives the scanner's device node to. Made here, it
-  # is noted beside the install's manifest, so that the uninstall removes it
-  # (a group that was there before belongs to others and stays).
-  if ! getent group scanner >/dev/null; then
-    as_root groupadd --system scanner
-    echo scanner | as_root tee build/default/install_group.txt >/dev/null
+  # is recorded, so that the uninstall removes it with the rule (a group that
+  # was there before belongs to others and stays).
+  if ! group_exists; then
+    group_tool groupadd --system scanner
+    printf 'group\tscanner\n' >>"$record"
   fi
   # The state folders, as at every boot: by tmpfiles.d, else from its entries.
-  if command -v systemd-tmpfiles >/dev/null && [ -f "$tmpfiles" ]; then
+  if [ -z "$system_root" ] && command -v systemd-tmpfiles >/dev/null && [ -f "$tmpfiles" ]; then
     as_root systemd-tmpfiles --create "$tmpfiles"
   else
     make_tmpfiles_folders tools/install/pw5150.conf
   fi
-  if command -v udevadm >/dev/null && [ -d /run/udev ]; then
+  if [ -z "$system_root" ] && command -v udevadm >/dev/null && [ -d /run/udev ]; then
     as_root udevadm control --reload-rules && as_root udevadm trigger --subsystem-match=usb || true
   fi
   # Program copies of installed scanners run the service program just installed.
-  as_root "$prefix/bin/pw5150-devinstall" refresh
+  devinstall_of "$prefix" refresh
   echo "Installed under $prefix. Accounts in the group 'scanner' (and the user at the seat) may use the scanner."
   echo "Next: sudo pw5150-devinstall install --usb --serial <serial>, then pw5150-scan --device <serial>"
+}
+
+# Ends the HAL service copies that run from the install's program folder,
+# whether started by hand or as services: a copy that runs on keeps its bus
+# name after its program is gone. Copies of other roots (a user's own
+# PW5150_ROOT, a test's) run from elsewhere and are left alone.
+end_copies() {
+  local folder="$system_root/var/lib/pw5150/programfiles/" pid exe alive
+  local -a pids=() names=()
+  for pid in $(pgrep '^PW5150HS_' || true); do
+    exe="$(on_system readlink "/proc/$pid/exe" 2>/dev/null)" || continue
+    case "$exe" in
+      "$folder"*) pids+=("$pid"); names+=("${exe##*/} (process $pid)") ;;
+    esac
+  done
+  [ ${#pids[@]} -gt 0 ] || return 0
+  echo "Ending the HAL service copies still running: ${names[*]}"
+  on_system kill -TERM "${pids[@]}" 2>/dev/null || true
+  for _ in $(seq 100); do
+    alive=""
+    # An ended copy that its parent has yet to collect has ended all the same.
+    for pid in "${pids[@]}"; do
+      case "$(ps -o stat= -p "$pid" || true)" in ""|Z*) ;; *) alive=yes ;; esac
+    done
+    [ -n "$alive" ] || return 0
+    sleep 0.1
+  done
+  echo "pw5150.sh: the HAL service copies ${names[*]} did not end within 10 seconds; nothing was removed" >&2
+  exit 1
+}
+
+uninstall_stack() {
+  local prefix="" entry kind value path what rule="" instance listing
+  local -a wrong=() paths=() folders=()
+  while [ $# -gt 0 ]; do
+    case "$1" in
+      --prefix) [ $# -ge 2 ] || { echo "pw5150.sh: --prefix needs a folder" >&2; exit 2; }
+                prefix="$2"; shift 2 ;;
+      *) echo "pw5150.sh: uninstall takes only --prefix DIR, not '$1'" >&2; exit 2 ;;
+    esac
+  done
+  install_root
+  if [ ! -f "$record" ]; then
+    echo "Nothing is installed: $record, the record of what ./pw5150.sh install made, is not there."
+    return 0
+  fi
+  read_record
+  # Everything is checked before anything goes: a record that does not match
+  # what is there removes nothing.
+  [ "$rec_build" = "$build_id" ] || wrong+=("the record is of the install from $rec_build, not from $build_id")
+  if [ -n "$prefix" ] && [ "${prefix%/}" != "${rec_prefix%/}" ]; then
+    wrong+=("the record is of the install under $rec_prefix, not under $prefix")
+  fi
+  # The install writes below its prefix and in /etc alone, and its state is
+  # the tmpfiles.d entry's: a record that names anything else is not its own.
+  for path in "${rec_state[@]}"; do
+    if ! state_folders | grep -qxF -- "$path"; then wrong+=("$path: not a state folder of the stack"); fi
+  done
+  for entry in "${rec_entries[@]}"; do
+    IFS=$'\t' read -r kind value path <<<"$entry"
+    case "$path" in
+      "${rec_prefix%/}"/*|/etc/*) what="$(entry_mismatch "$kind" "$value" "$path")" ;;
+      *) what="outside $rec_prefix and /etc, where the install writes nothing" ;;
+    esac
+    if [ -n "$what" ]; then wrong+=("$path: $what"); fi
+    paths+=("$system_root$path")
+    if [[ "$path" == */udev/rules.d/60-pw5150.rules ]]; then rule=yes; fi
+  done
+  if [ ${#wrong[@]} -gt 0 ]; then
+    {
+      echo "pw5150.sh: what is installed does not match $record, so nothing was removed:"
+      printf '  %s\n' "${wrong[@]}"
+      echo "A changed file may hold someone's work: keep what you need; ./pw5150.sh install then puts back what it installs, which ./pw5150.sh uninstall removes."
+    } >&2
+    exit 1
+  fi
+  # The scanners first, as root removes them: their copies, units and bus
+  # files go with them.
+  if [ ${#rec_state[@]} -gt 0 ]; then
+    end_copies
+    if ! listing="$(devinstall_of "$rec_prefix" list)"; then
+      echo "pw5150.sh: cannot list the installed scanners; nothing was removed" >&2
+      exit 1
+    fi
+    for instance in $(awk '$1 ~ /^[0-9]+$/ { print $1 }' <<<"$listing"); do
+      if ! devinstall_of "$rec_prefix" remove --instance "$instance"; then
+        echo "pw5150.sh: the scanner $instance stays installed; no installed file was removed" >&2
+        exit 1
+      fi
+    done
+  fi
+  if [ ${#paths[@]} -gt 0 ]; then printf '%s\0' "${paths[@]}" | on_system xargs -0 rm -f --; fi
+  for path in "${rec_state[@]}"; do on_system rm -rf -- "$system_root$path"; done
+  # Deepest first: a folder's parents are prefixes of its path, so in
+  # descending order each comes after it.
+  while IFS= read -r -d '' path; do
+    if [ -n "$path" ] && [ -d "$system_root$path" ]; then folders+=("$system_root$path"); fi
+  done < <(if [ ${#rec_folders[@]} -gt 0 ]; then printf '%s\0' "${rec_folders[@]}" | sort -zr; fi)
+  if [ ${#folders[@]} -gt 0 ]; then
+    printf '%s\0' "${folders[@]}" | on_system xargs -0 rmdir --ignore-fail-on-non-empty --
+  fi
+  rm -f "$record"
+  echo "Removed from $rec_prefix: ${#paths[@]} installed files${rec_state[0]:+, the state folders ${rec_state[*]}} and the folders the install made that were left empty."
+  # The group goes with the udev rule that names it, and only when the install made it.
+  if [ "$rec_group" = scanner ] && [ -n "$rule" ] && group_exists; then
+    if ! group_tool groupdel scanner; then
+      echo "pw5150.sh: the group 'scanner' stays (groupdel failed); everything else is removed" >&2
+      exit 1
+    fi
+    echo "Removed the group 'scanner'."
+  fi
+  if [ -z "$system_root" ] && [ ${#rec_state[@]} -gt 0 ]; then
+    if [ -d /run/systemd/system ]; then
+      as_root systemctl daemon-reload || true
+      as_root systemctl reload dbus || true
+    elif [ -S /run/dbus/system_bus_socket ] && command -v dbus-send >/dev/null; then
+      as_root dbus-send --system --type=method_call --dest=org.freedesktop.DBus / org.freedesktop.DBus.ReloadConfig || true
+    fi
+    if command -v udevadm >/dev/null && [ -d /run/udev ]; then as_root udevadm control --reload-rules || true; fi
+  fi
 }
 
 # Tests of the 64-bit build spend much of their time waiting on a bus, a
@@ -251,6 +591,13 @@ scan_on_private_bus() {
   exit "$status"
 }
 
+# The scan's help: what the wrapper runs, then the options of the client,
+# which it passes on.
+scan_usage() {
+  command_usage scan
+  "build/$preset/tools/scan/pw5150-scan" --help | sed -n '/^  --/,$p'
+}
+
 # Whether the arguments ask for help.
 asks_help() {
   local arg
@@ -262,7 +609,8 @@ asks_help() {
 
 cmd="${1:-}"
 [ $# -gt 0 ] && shift
-# The scan's build tree; tests of this script point it at the preset they run in.
+# The build tree of the scan and the install; tests of this script point it at
+# the preset they run in.
 preset="${PW5150_SCAN_PRESET:-default}"
 case "$cmd" in
   setup)
@@ -306,11 +654,11 @@ case "$cmd" in
     if ! asks_help "$@" && [ -z "$installed" ] && [ -z "${PW5150_BUS_ADDRESS:-}" ]; then private_bus=yes; fi
     # One build for all the scan needs: each asks ninja to look at the whole tree.
     if [ -n "$private_bus" ]; then
-      quiet_build "$preset" --target pw5150-scan --target pw5150-devinstall --target PW5150HS --target PW5150IP
+      quiet_build "$preset" "the scan" --target pw5150-scan --target pw5150-devinstall --target PW5150HS --target PW5150IP
     else
-      quiet_build "$preset" --target pw5150-scan
+      quiet_build "$preset" "the scan" --target pw5150-scan
     fi
-    if asks_help "$@"; then exec "build/$preset/tools/scan/pw5150-scan" "$@"; fi
+    if asks_help "$@"; then scan_usage; exit 0; fi
     if [ -z "$installed" ]; then
       export PW5150_ROOT="${PW5150_ROOT:-$here/build/scan-root}"
       mkdir -p "$PW5150_ROOT"
@@ -325,6 +673,10 @@ case "$cmd" in
   install)
     if asks_help "$@"; then command_usage install; exit 0; fi
     install_stack "$@"
+    ;;
+  uninstall)
+    if asks_help "$@"; then command_usage uninstall; exit 0; fi
+    uninstall_stack "$@"
     ;;
   -h|--help|help)
     usage

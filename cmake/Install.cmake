@@ -31,18 +31,17 @@ set_property(CACHE PW5150_SYSTEM_FILES PROPERTY STRINGS AUTO ON OFF)
 # Where the files go is decided when installing, since `cmake --install
 # --prefix` changes the prefix then; first of all, before anything is written,
 # the install notes which of the folders it writes into it has yet to make
-# (tools/install/install_folders.cmake), for the uninstall.
+# (tools/install/install_list.cmake), for the wrapper's uninstall.
 install(CODE "
   set(pw_bindir [[${CMAKE_INSTALL_BINDIR}]])
   set(pw_module_dir [[${CMAKE_INSTALL_LIBDIR}/pw5150]])
   set(pw_sources [[${PROJECT_SOURCE_DIR}]])
-  set(pw_build_dir [[${CMAKE_BINARY_DIR}]])
   set(pw_static [[${PW5150_STATIC_FILES_DIR}]])
   set(pw_choice [[${PW5150_SYSTEM_FILES}]])
   set(pw_32bit [[${PW5150_32BIT}]])
 ")
 install(CODE [[
-  include("${pw_sources}/tools/install/install_folders.cmake")
+  include("${pw_sources}/tools/install/install_list.cmake")
   set(pw_system OFF)
   if(pw_choice STREQUAL "ON" OR (pw_choice STREQUAL "AUTO" AND CMAKE_INSTALL_PREFIX MATCHES "^/usr(/local)?/?$"))
     set(pw_system ON)
@@ -69,8 +68,8 @@ install(CODE [[
         "${pw_destination}/share/doc/pw5150" "$ENV{DESTDIR}${pw_lib_config}/udev/rules.d"
         "$ENV{DESTDIR}${pw_lib_config}/tmpfiles.d" "$ENV{DESTDIR}${pw_lib_config}/systemd/system/multi-user.target.wants"
         "$ENV{DESTDIR}${pw_share_config}/dbus-1/system.d")
-    # The state itself goes with `rm -rf` (the README's uninstall); the
-    # folders above it only when the install made them.
+    # The state itself goes whole with the uninstall; the folders above it
+    # only when the install made them.
     if(pw_system)
       list(APPEND pw_leaves "$ENV{DESTDIR}/var/lib" "$ENV{DESTDIR}/var/log")
     endif()
@@ -81,19 +80,20 @@ install(CODE [[
 if(PW5150_32BIT)
   # The 32-bit engine, ISIS driver and button-scan module for 32-bit hosts,
   # beside the 64-bit folder, with the 32-bit platform library they need.
-  pw_install_libraries(lib32/pw5150 pw_platform_shared PW5150 CORVANE QPPW5150)
-  install(CODE [[
-    pw_folders_list_file("${pw_build_dir}" pw_folders_file)
-    pw_folders_record("${pw_folders_file}")
-  ]])
+  set(pw_installed_libraries pw_platform_shared PW5150 CORVANE QPPW5150)
+  pw_install_libraries(lib32/pw5150 ${pw_installed_libraries})
+  add_custom_target(pw_installed)
+  add_dependencies(pw_installed ${pw_installed_libraries})
+  install(CODE [[pw_install_list_write()]])
   return()
 endif()
 
 set(pw_module_dir ${CMAKE_INSTALL_LIBDIR}/pw5150)
 set(pw_installed_programs pw5150-scan pw5150-devinstall pw5150-reg pw5150-simd pw5150-properties pw5150-buttonscan
     pw5150-isis-scan)
-pw_install_libraries(${pw_module_dir}
+set(pw_installed_libraries
   pw_platform_shared PW5150 PW5150LD PW5150IP pw_vbuffer_server CORVANE QPPW5150 PW5150DS PW5150ZR pw_kelutils PIXDFLTN)
+pw_install_libraries(${pw_module_dir} ${pw_installed_libraries})
 file(RELATIVE_PATH pw_libraries_from_bindir ${CMAKE_INSTALL_FULL_BINDIR} ${CMAKE_INSTALL_FULL_LIBDIR}/pw5150)
 set_target_properties(${pw_installed_programs} PROPERTIES INSTALL_RPATH "$ORIGIN/${pw_libraries_from_bindir}")
 install(TARGETS ${pw_installed_programs} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
@@ -107,6 +107,10 @@ install(TARGETS ${pw_installed_programs} RUNTIME DESTINATION ${CMAKE_INSTALL_BIN
 string(REPEAT "/." 512 pw_rpath_room)
 set_target_properties(PW5150HS PROPERTIES INSTALL_RPATH "$ORIGIN" BUILD_RPATH "$ORIGIN${pw_rpath_room}")
 install(TARGETS PW5150HS RUNTIME DESTINATION ${pw_module_dir})
+# What the install takes from the build, and nothing else (no test program):
+# `./pw5150.sh install` builds this alone, as a scan builds what it runs.
+add_custom_target(pw_installed)
+add_dependencies(pw_installed ${pw_installed_programs} ${pw_installed_libraries} PW5150HS pw_static_files)
 install(CODE [[
   file(RPATH_SET FILE "$ENV{DESTDIR}${CMAKE_INSTALL_PREFIX}/${pw_module_dir}/PW5150HS"
        NEW_RPATH "$ORIGIN:${CMAKE_INSTALL_PREFIX}/${pw_module_dir}")
@@ -158,6 +162,5 @@ install(CODE [[
       endif()
     endforeach()
   endif()
-  pw_folders_list_file("${pw_build_dir}" pw_folders_file)
-  pw_folders_record("${pw_folders_file}")
+  pw_install_list_write()
 ]])

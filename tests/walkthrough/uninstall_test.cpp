@@ -1,104 +1,221 @@
-// The README's uninstall, run from its own text against installs staged in folders of their own: nothing of the package stays.
+// ./pw5150.sh install and uninstall on a staged system: the uninstall removes what the install made, and nothing a staged or test install or the system had.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <algorithm>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <ostream>
+#include <set>
 #include <string>
 #include <vector>
 
-#include "readme_walkthrough.h"
+#include <sys/types.h>
+
 #include "shell_run.h"
 
 namespace pw::walkthrough {
 namespace {
 
 using ::testing::HasSubstr;
-using ::testing::IsEmpty;
 using ::testing::Not;
 
 namespace fs = std::filesystem;
-
-bool Contains(const std::string& text, const char* part) { return text.find(part) != std::string::npos; }
-
-void Replace(std::string& text, const std::string& from, const std::string& to) {
-  for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size())) {
-    text.replace(at, from.size(), to);
-  }
-}
 
 std::string Read(const fs::path& file) {
   std::ifstream in(file);
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-// The uninstall's commands that take the installed files, the state and the
-// folders away, as the README has them; the scanners' removal, the group and
-// the reloads are the system's, which a staged install has none of.
-std::vector<std::string> UninstallCommands() {
-  std::vector<std::string> commands;
-  for (const std::string& command : SectionCommands(fs::path(PW5150_SOURCE_TREE) / "README.md", "Installing the stack")) {
-    if (Contains(command, "install_manifest.txt") || Contains(command, "install_folders.txt") ||
-        Contains(command, "rm -rf /var/lib/pw5150")) {
-      commands.push_back(command);
-    }
-  }
-  return commands;
+void Write(const fs::path& file, const std::string& text) {
+  fs::create_directories(file.parent_path());
+  std::ofstream(file) << text;
 }
 
-// Installs staged with a system prefix write every kind of file the package
-// has (its prefix, /etc or /usr/lib's system folders, the state folders) into
-// a folder that was empty: the README's uninstall, run as typed with the
-// system's paths moved into that folder, leaves it empty, the boot step's
-// enable link and the folders the install made included. The install runs as the
-// component of every file, whose lists no other test's install writes.
-TEST(Uninstall, TheReadmesUninstallLeavesNothingOfAStagedInstall) {
-  const std::vector<std::string> commands = UninstallCommands();
-  ASSERT_EQ(commands.size(), 3u) << "the README's uninstall block changed";
-  const fs::path root = std::getenv("PW5150_ROOT");
-  const fs::path build = PW5150_BUILD_TREE;
-  for (const char* prefix : {"/usr/local", "/usr"}) {
-    SCOPED_TRACE(prefix);
-    std::string name = std::string("stage") + prefix;
-    std::replace(name.begin(), name.end(), '/', '-');
-    const fs::path stage = root / name;
-    const ShellRun install = RunShell("DESTDIR=" + Quoted(stage.string()) + " " + Quoted(PW5150_CMAKE) + " --install " +
-                                          Quoted(build.string()) + " --prefix " + prefix + " --component Unspecified",
-                                      root, 300);
-    ASSERT_EQ(install.exit_code, 0) << install.output;
-    const std::string manifest = Read(build / "install_manifest_Unspecified.txt");
-    EXPECT_THAT(manifest, HasSubstr("/multi-user.target.wants/pw5150-objects.service"));
-    EXPECT_TRUE(fs::is_symlink(stage / (std::string(prefix) == "/usr" ? "usr/lib" : "etc") /
-                               "systemd/system/multi-user.target.wants/pw5150-objects.service"));
-    // The run path the install gives the service program and says it gives: the module folder's, no padding.
-    EXPECT_THAT(install.output,
-                HasSubstr("PW5150HS\" to \"$ORIGIN:" + std::string(prefix) + "/" PW5150_INSTALL_LIBDIR "/pw5150\"\n"));
-    EXPECT_THAT(install.output, Not(HasSubstr(":/" "/")));
+const std::string kGroups = "root:x:0:\nnogroup:x:65534:\n";
 
-    std::string script = "set -e\n";
-    for (std::string command : commands) {
-      if (command.rfind("sudo ", 0) == 0) command.erase(0, 5);
-      // The lists name the paths as the installed system has them: here they lie in the stage.
-      for (const char* list : {"install_manifest", "install_folders"}) {
-        Replace(command, "< build/default/" + std::string(list) + ".txt",
-                "< <(sed 's|^|" + stage.string() + "|' " + Quoted((build / (list + std::string("_Unspecified.txt"))).string()) +
-                    ")");
-      }
-      for (const char* system : {"/var/", "/run/"}) Replace(command, std::string(" ") + system, " " + stage.string() + system);
-      script += command + "\n";
-    }
-    const ShellRun uninstall = RunShell(script, root, 120);
-    EXPECT_EQ(uninstall.exit_code, 0) << script << uninstall.output;
-    std::vector<std::string> left;
-    std::error_code gone;
-    for (auto it = fs::recursive_directory_iterator(stage, gone); !gone && it != fs::recursive_directory_iterator();
-         it.increment(gone)) {
-      left.push_back(it->path().string());
-    }
-    EXPECT_THAT(left, IsEmpty()) << script;
+// A system before the install: the folders the install writes into that a
+// system has of its own (empty, so that an rmdir of one would take it), and
+// its group files with their backups, as groupadd and groupdel keep them.
+fs::path StagedSystem(const fs::path& stage, bool scanner_group) {
+  for (const char* folder : {"usr/lib/tmpfiles.d", "usr/share", "usr/local", "etc/tmpfiles.d", "var/lib", "run"}) {
+    fs::create_directories(stage / folder);
   }
+  const std::string groups = kGroups + (scanner_group ? "scanner:x:998:\n" : "");
+  const std::string shadows = std::string("root:*::\nnogroup:*::\n") + (scanner_group ? "scanner:!::\n" : "");
+  for (const char* file : {"etc/group", "etc/group-"}) Write(stage / file, groups);
+  for (const char* file : {"etc/gshadow", "etc/gshadow-"}) Write(stage / file, shadows);
+  return stage;
+}
+
+// Every path below `stage`, relative to it.
+std::set<std::string> Listing(const fs::path& stage) {
+  std::set<std::string> paths;
+  for (const fs::directory_entry& entry : fs::recursive_directory_iterator(stage)) {
+    paths.insert(entry.path().lexically_relative(stage).string());
+  }
+  return paths;
+}
+
+// The wrapper run from the source tree on the staged system, building (when
+// anything is out of date) and installing this test's build tree.
+ShellRun Wrapper(const fs::path& stage, const std::string& arguments) {
+  return RunShell("export PW5150_INSTALL_ROOT=" + Quoted(stage.string()) +
+                      " PW5150_SCAN_PRESET=" + Quoted(fs::path(PW5150_BUILD_TREE).filename().string()) +
+                      "\n./pw5150.sh " + arguments,
+                  PW5150_SOURCE_TREE, 240);
+}
+
+// The installs the tests and a packager run from the same build tree.
+void OtherInstalls(const fs::path& root) {
+  const std::string build = Quoted(PW5150_BUILD_TREE);
+  const ShellRun staged = RunShell("DESTDIR=" + Quoted((root / "package").string()) + " " + Quoted(PW5150_CMAKE) +
+                                       " --install " + build + " --strip --prefix /usr",
+                                   root, 240);
+  ASSERT_EQ(staged.exit_code, 0) << staged.output;
+  const ShellRun own = RunShell(Quoted(PW5150_CMAKE) + " --install " + build + " --prefix " +
+                                    Quoted((root / "own-prefix").string()),
+                                root, 240);
+  ASSERT_EQ(own.exit_code, 0) << own.output;
+}
+
+// Starts a copy of `sleep` as `program`, left running in the background; its process id.
+pid_t StartCopy(const fs::path& program, const fs::path& root) {
+  fs::create_directories(program.parent_path());
+  fs::copy_file("/bin/sleep", program);
+  const ShellRun started = RunShell(Quoted(program.string()) + " 300 >/dev/null 2>&1 & echo $!", root, 30);
+  return started.exit_code == 0 ? static_cast<pid_t>(std::stol(started.output)) : -1;
+}
+
+// Whether `pid` runs: gone, or ended and waiting for its parent to collect it, it does not.
+bool Running(pid_t pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+  const std::size_t state = text.rfind(") ");
+  return state != std::string::npos && text.compare(state + 2, 1, "Z") != 0;
+}
+
+struct Case {
+  const char* prefix;
+  bool group_before;  // the system has a group 'scanner' of its own
+};
+
+void PrintTo(const Case& c, std::ostream* out) { *out << c.prefix << (c.group_before ? " with a group 'scanner'" : ""); }
+
+class InstallUninstall : public ::testing::TestWithParam<Case> {};
+
+// Between a packager's and the test suite's installs of the same build, the
+// install and its uninstall leave the system as it was: its own folders, a
+// group it had, and nothing of the package, its scanners or its group.
+TEST_P(InstallUninstall, TheUninstallTakesAwayExactlyWhatTheInstallMade) {
+  const Case c = GetParam();
+  const fs::path root = std::getenv("PW5150_ROOT");
+  const fs::path stage = StagedSystem(root / "system", c.group_before);
+  const std::set<std::string> before = Listing(stage);
+  const std::string groups_before = Read(stage / "etc/group");
+  ASSERT_NO_FATAL_FAILURE(OtherInstalls(root));
+
+  const ShellRun install = Wrapper(stage, std::string("install --prefix ") + c.prefix);
+  ASSERT_EQ(install.exit_code, 0) << install.output;
+  const fs::path record = stage / "pw5150-install-record.txt";
+  const std::string recorded = Read(record);
+  EXPECT_THAT(recorded, HasSubstr("/bin/pw5150-scan\n"));
+  for (const char* system_folder : {"/usr", "/usr/local", "/var", "/var/lib", "/usr/lib/tmpfiles.d", "/etc/tmpfiles.d"}) {
+    EXPECT_THAT(recorded, Not(HasSubstr(std::string("folder\t") + system_folder + "\n"))) << system_folder;
+  }
+  EXPECT_THAT(Read(stage / "etc/group"), HasSubstr("\nscanner:"));
+  // A scanner registered with the installed tool, as root registers one.
+  const ShellRun registered =
+      RunShell("PW5150_ROOT=" + Quoted((stage / "var/lib/pw5150").string()) + " " +
+                   Quoted((stage / (std::string(c.prefix).substr(1) + "/bin/pw5150-devinstall")).string()) +
+                   " install --simulator",
+               root, 60);
+  ASSERT_EQ(registered.exit_code, 0) << registered.output;
+  // Installs after the real one change nothing of its record.
+  ASSERT_NO_FATAL_FAILURE(OtherInstalls(root));
+  EXPECT_EQ(Read(record), recorded);
+  // A service copy started by hand from the program folder, and one of
+  // another root's under the same name, stood in for by a program that runs
+  // until it is ended (of an instance no scanner has, which the scanners'
+  // removal leaves alone).
+  const pid_t inside = StartCopy(stage / "var/lib/pw5150/programfiles/PW5150HS_0007_0", root);
+  const pid_t outside = StartCopy(root / "programfiles/PW5150HS_0007_0", root);
+  ASSERT_GT(inside, 0);
+  ASSERT_GT(outside, 0);
+
+  const ShellRun uninstall = Wrapper(stage, "uninstall");
+  const bool inside_runs = Running(inside);
+  const bool outside_runs = Running(outside);
+  for (const pid_t copy : {inside, outside}) {
+    if (Running(copy)) ::kill(copy, SIGKILL);
+  }
+  ASSERT_EQ(uninstall.exit_code, 0) << uninstall.output;
+  EXPECT_THAT(uninstall.output,
+              HasSubstr("Ending the HAL service copies still running: PW5150HS_0007_0 (process " +
+                        std::to_string(inside) + ")\n"));
+  EXPECT_FALSE(inside_runs);
+  EXPECT_TRUE(outside_runs) << "a copy of another root's was ended";
+  EXPECT_THAT(uninstall.output, HasSubstr("removed 0000\n"));
+  EXPECT_EQ(Listing(stage), before) << uninstall.output;
+  EXPECT_EQ(Read(stage / "etc/group"), groups_before);
+
+  const ShellRun again = Wrapper(stage, "uninstall");
+  EXPECT_EQ(again.exit_code, 0) << again.output;
+  EXPECT_THAT(again.output, HasSubstr("Nothing is installed"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Prefixes, InstallUninstall,
+                         ::testing::Values(Case{"/usr/local", false}, Case{"/usr", true}),
+                         [](const auto& info) { return info.index == 0 ? "LocalMakingTheGroup" : "UsrWithTheSystemsGroup"; });
+
+// An install whose files changed, went or came from elsewhere is named and
+// left whole, its group with it; installed again, the record matches and the
+// uninstall removes all of it, the folders the first install made included.
+TEST(Uninstall, ARecordThatDoesNotMatchRemovesNothing) {
+  const fs::path root = std::getenv("PW5150_ROOT");
+  const fs::path stage = StagedSystem(root / "system", false);
+  const std::set<std::string> before = Listing(stage);
+  const ShellRun install = Wrapper(stage, "install");
+  ASSERT_EQ(install.exit_code, 0) << install.output;
+
+  std::ofstream(stage / "usr/local/share/doc/pw5150/README.md", std::ios::app) << "a note of the administrator's\n";
+  fs::remove(stage / "usr/local/bin/pw5150-reg");
+  const std::set<std::string> installed = Listing(stage);
+  struct Refusal {
+    const char* arguments;
+    const char* added_to_record;  // lines a hand adds to the record first
+    std::vector<std::string> says;
+  };
+  const Refusal refusals[] = {
+      {"uninstall", "",
+       {"/usr/local/share/doc/pw5150/README.md: changed since the install", "/usr/local/bin/pw5150-reg: missing"}},
+      {"uninstall --prefix /usr", "", {"the record is of the install under /usr/local, not under /usr"}},
+      // Names of what no install of the stack makes.
+      {"uninstall", "state\t/etc\nfile\tx\t/var/lib/other\n",
+       {"/etc: not a state folder of the stack", "/var/lib/other: outside /usr/local and /etc"}},
+  };
+  for (const Refusal& refusal : refusals) {
+    std::ofstream(stage / "pw5150-install-record.txt", std::ios::app) << refusal.added_to_record;
+    const ShellRun refused = Wrapper(stage, refusal.arguments);
+    EXPECT_EQ(refused.exit_code, 1) << refused.output;
+    for (const std::string& says : refusal.says) EXPECT_THAT(refused.output, HasSubstr(says)) << refusal.arguments;
+    EXPECT_THAT(refused.output, HasSubstr("so nothing was removed"));
+    EXPECT_EQ(Listing(stage), installed) << refused.output;
+  }
+  EXPECT_THAT(Read(stage / "etc/group"), HasSubstr("\nscanner:"));
+  // Another prefix over the recorded install is refused before it writes.
+  const ShellRun elsewhere = Wrapper(stage, "install --prefix /usr");
+  EXPECT_EQ(elsewhere.exit_code, 1) << elsewhere.output;
+  EXPECT_THAT(elsewhere.output, HasSubstr("under /usr/local; uninstall that first"));
+  EXPECT_EQ(Listing(stage), installed);
+
+  const ShellRun again = Wrapper(stage, "install");
+  ASSERT_EQ(again.exit_code, 0) << again.output;
+  const ShellRun uninstall = Wrapper(stage, "uninstall");
+  ASSERT_EQ(uninstall.exit_code, 0) << uninstall.output;
+  EXPECT_EQ(Listing(stage), before) << uninstall.output;
+  EXPECT_EQ(Read(stage / "etc/group"), kGroups);
 }
 
 }  // namespace

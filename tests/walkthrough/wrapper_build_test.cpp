@@ -11,7 +11,9 @@
 namespace pw::walkthrough {
 namespace {
 
+using ::testing::EndsWith;
 using ::testing::HasSubstr;
+using ::testing::StartsWith;
 
 namespace fs = std::filesystem;
 
@@ -23,7 +25,7 @@ fs::path StandInClone(const fs::path& clone) {
   for (const char* file : {"pw5150.sh", "CMakePresets.json"}) {
     fs::create_symlink(fs::path(PW5150_SOURCE_TREE) / file, clone / file);
   }
-  std::ofstream(clone / "scan.sh") << "#!/bin/sh\necho 'usage: pw5150-scan (stand-in)'\n";
+  std::ofstream(clone / "scan.sh") << "#!/bin/sh\necho 'usage: pw5150-scan (stand-in)'\necho '  --sheets N  (stand-in)'\n";
   fs::permissions(clone / "scan.sh", fs::perms(0755));
   std::ofstream(clone / "CMakeLists.txt")
       << "cmake_minimum_required(VERSION 3.25)\nproject(stand_in NONE)\n"
@@ -48,11 +50,13 @@ TEST(WrapperBuild, AScanSaysItBuildsAndShowsProgressAndANoOpCheckStaysQuiet) {
   // Not a terminal: a line at each tenth of the way, the last one whole.
   EXPECT_THAT(first.output, HasSubstr("  2 of 12 steps (16%)\n"));
   EXPECT_THAT(first.output, HasSubstr("  12 of 12 steps (100%)\n"));
-  EXPECT_THAT(first.output, HasSubstr("usage: pw5150-scan (stand-in)"));
+  EXPECT_THAT(first.output, HasSubstr("\n  --sheets N  (stand-in)\n"));
 
+  // The wrapper's help over the options of the program it built.
   const ShellRun again = RunShell(scan, clone, 120);
   EXPECT_EQ(again.exit_code, 0) << again.output;
-  EXPECT_EQ(again.output, "usage: pw5150-scan (stand-in)\n");
+  EXPECT_THAT(again.output, StartsWith("usage: ./pw5150.sh scan"));
+  EXPECT_THAT(again.output, EndsWith("\n  --sheets N  (stand-in)\n"));
 
   // A failed build shows what it wrote and says so.
   std::ofstream(clone / "CMakeLists.txt", std::ios::app)
