@@ -8,12 +8,13 @@
 #include <string>
 #include <sys/socket.h>
 #include <sys/un.h>
-#include <sys/wait.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstring>
 #include <thread>
+#include <vector>
 
 #include "sim_fixture.h"
 #include "simscanner/control.h"
@@ -216,17 +217,27 @@ TEST(ControlSend, ASocketPathTooLongForItsAddressIsNamedWithTheLimit) {
                                "with the closing zero); choose a shorter PW5150_ROOT";
   EXPECT_EQ(Refusal(control, "status"), expected);
 
+  // The daemon runs under the long root, its standard error into a file.
   const std::filesystem::path said = root / "simd-output";
-  for (const char* args : {"--serial SIM0001", "--serial SIM0001 --send status"}) {
-    const int status = std::system(("PW5150_ROOT='" + deep.string() + "' '" +
-                                    pw::testing::BuildOutput("outside/simscanner/pw5150-simd") + "' " + args + " >'" +
-                                    said.string() + "' 2>&1")
-                                       .c_str());
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << args << ": " << status;
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"--serial", "SIM0001"}, {"--serial", "SIM0001", "--send", "status"}}) {
+    SCOPED_TRACE(args.back());
+    const int output = ::open(said.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    ASSERT_GE(output, 0);
+    const int saved_stderr = ::dup(STDERR_FILENO);
+    ::setenv("PW5150_ROOT", deep.c_str(), 1);
+    ::dup2(output, STDERR_FILENO);
+    pw::testing::ChildProcess daemon =
+        pw::testing::ChildProcess::Spawn(pw::testing::BuildOutput("outside/simscanner/pw5150-simd"), args);
+    ::dup2(saved_stderr, STDERR_FILENO);
+    ::setenv("PW5150_ROOT", root.c_str(), 1);
+    ::close(saved_stderr);
+    ::close(output);
+    EXPECT_EQ(daemon.Wait(std::chrono::seconds(60)), 1);
     std::ifstream in(said);
     std::ostringstream text;
     text << in.rdbuf();
-    EXPECT_EQ(text.str(), "pw5150-simd: " + expected + "\n") << args;
+    EXPECT_EQ(text.str(), "pw5150-simd: " + expected + "\n");
   }
 }
 
