@@ -116,6 +116,16 @@ std::uint32_t ConnectAs(uid_t uid) {
   return error;
 }
 
+// The scanner installed as instance 0000, served by a simulator; its device path.
+std::string InstallSimulatedScanner() {
+  const std::string path = BuildDevicePath(kAddress);
+  registry::Key key;
+  EXPECT_EQ(key.Create(registry::HKEY_LOCAL_MACHINE, InstanceKeyPath("0000")), win::ERROR_SUCCESS);
+  EXPECT_EQ(key.SetString(kSymbolicNameValue, path), win::ERROR_SUCCESS);
+  EXPECT_EQ(key.SetString(kBackendValue, "simulator"), win::ERROR_SUCCESS);
+  return path;
+}
+
 class SimServerAccount : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -158,13 +168,7 @@ TEST_F(SimServerAccount, AClientUsesOnlyRootsOrItsOwnAccountsSimulator) {
 // refused, the device reads as faulty rather than attached, and the refusal
 // names the account whose simulator answers.
 TEST_F(SimServerAccount, RootsClientNamesTheAccountWhoseSimulatorAnswers) {
-  const std::string path = BuildDevicePath(kAddress);
-  {
-    registry::Key key;
-    ASSERT_EQ(key.Create(registry::HKEY_LOCAL_MACHINE, InstanceKeyPath("0000")), win::ERROR_SUCCESS);
-    ASSERT_EQ(key.SetString(kSymbolicNameValue, path), win::ERROR_SUCCESS);
-    ASSERT_EQ(key.SetString(kBackendValue, "simulator"), win::ERROR_SUCCESS);
-  }
+  const std::string path = InstallSimulatedScanner();
   EXPECT_EQ(DescribeForeignSimulator(path), "") << "nothing serves it";
   {
     const ListenerOf roots(kRoot);
@@ -187,13 +191,7 @@ TEST_F(SimServerAccount, RootsClientNamesTheAccountWhoseSimulatorAnswers) {
 // installed scanner's name, to the socket of root's simulator of another
 // serial, once carried root's scan of the one scanner to the other's feeder.
 TEST_F(SimServerAccount, ALinkUnderTheScannersNameIsFollowedToNoSimulatorAndNamed) {
-  const std::string path = BuildDevicePath(kAddress);
-  {
-    registry::Key key;
-    ASSERT_EQ(key.Create(registry::HKEY_LOCAL_MACHINE, InstanceKeyPath("0000")), win::ERROR_SUCCESS);
-    ASSERT_EQ(key.SetString(kSymbolicNameValue, path), win::ERROR_SUCCESS);
-    ASSERT_EQ(key.SetString(kBackendValue, "simulator"), win::ERROR_SUCCESS);
-  }
+  const std::string path = InstallSimulatedScanner();
   const ListenerOf other_scanner(kRoot, "SIMOTHER");
   const fs::path planted = wire::SocketPath(kAddress.serial);
   fs::create_symlink(wire::SocketPath("SIMOTHER"), planted);
