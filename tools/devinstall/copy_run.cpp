@@ -25,9 +25,9 @@ struct ExitMeaning {
 };
 constexpr ExitMeaning kExitMeanings[] = {
     {5,
-     "a step of its registration failed or was refused (E_FAIL or access denied): its AppID and class keys, "
-     "its service unit, its bus files or the device values could not be written",
-     "mend what the copy names and run hal again"},
+     "a step of it failed or was refused (E_FAIL or access denied): its AppID or class keys, its service "
+     "unit, its bus files or the device values could not be written or removed",
+     "mend what the copy names and run the command again"},
     {183,
      "another program copy holds the class, AppID or bus name of this digit (ERROR_ALREADY_EXISTS)",
      "unregister the copy it names (pw5150-devinstall remove for its scanner, or that copy run with "

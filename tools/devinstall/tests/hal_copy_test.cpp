@@ -362,8 +362,8 @@ TEST_F(HalCopyTest, AFailedHalLeavesWhatItFound) {
        copy + " -Service ended with 127: the program could not be started; name the HAL service program PW5150HS "
               "with --program, or install the stack; "},
       {"a read-only folder of activation files", {}, true,
-       copy + " -Service ended with 5: a step of its registration failed or was refused (E_FAIL or access denied): "
-              "its AppID and class keys, its service unit, its bus files or the device values could not be written "
+       copy + " -Service ended with 5: a step of it failed or was refused (E_FAIL or access denied): its AppID "
+              "or class keys, its service unit, its bus files or the device values could not be written or removed "
               "(the copy said: PW5150HS_0000_0: Could not write the bus files of the copy's bus name (" +
            (activation / (hal::bus::BusNameOf(hal::kScannerCoclasses[0]) + ".service")).string()},
   };
