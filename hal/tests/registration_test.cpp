@@ -220,12 +220,15 @@ TEST_F(RegistrationTest, ThePackagesPolicyOutlivesTheCopysRegistration) {
 }
 
 // A registration that fails at its last step (no device key) takes back the
-// service, keys and bus files its earlier steps wrote, and so does one that
-// fails over an earlier registration of the copy.
-TEST_F(RegistrationTest, AFailedRegistrationLeavesNothingBehind) {
+// service, keys and bus files its earlier steps wrote; one that fails over an
+// earlier registration of the copy leaves that registration as it was.
+TEST_F(RegistrationTest, AFailedRegistrationLeavesWhatItFound) {
   const std::u16string program = u"/opt/pw5150/PW5150HS_0000_4";
   const std::string name = bus::BusNameOf(copy_.clsid);
   const std::filesystem::path units = std::filesystem::path(std::getenv("PW5150_ROOT")) / "systemd" / "system";
+  const std::filesystem::path files[] = {bus::ActivationFolder() / (name + ".service"),
+                                         bus::PolicyFolder() / (name + ".conf"), units / "pw5150hs@0000_4.service.d",
+                                         units / "multi-user.target.wants" / "pw5150hs@0000_4.service"};
   for (const bool registered_before : {false, true}) {
     Key device;
     ASSERT_EQ(device.Create(registry::HKEY_LOCAL_MACHINE, copy_.device_key_path), ERROR_SUCCESS);
@@ -239,20 +242,25 @@ TEST_F(RegistrationTest, AFailedRegistrationLeavesNothingBehind) {
                            KEY_ALL_ACCESS),
               ERROR_SUCCESS);
     ASSERT_EQ(classes.DeleteTree(u"0000"), ERROR_SUCCESS);
+    const std::string before = DumpAll();
 
     EXPECT_EQ(RegisterCopy(copy_, Scope::Machine, true, program), com::E_FAIL);
     const std::string dump = DumpAll();
-    EXPECT_EQ(dump.substr(0, dump.find("[SYSTEM")),
-              "[AppID\\{FCCE9AE0-E0C1-4324-9430-E638EF62CE3F}] missing\n[AppID\\PW5150HS_0000_4.EXE] missing\n"
-              "[KELHALPW5150Service.KELHALPW5150_4] missing\n[KELHALPW5150Service.KELHALPW5150_4.1] missing\n"
-              "[CLSID\\{99814110-AC29-4061-9405-72EB4E9EF0B3}] missing\n")
-        << registered_before;
-    for (const std::filesystem::path& file :
-         {bus::ActivationFolder() / (name + ".service"), bus::PolicyFolder() / (name + ".conf"),
-          units / "pw5150hs@0000_4.service.d", units / "multi-user.target.wants" / "pw5150hs@0000_4.service"}) {
-      EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(file))) << file << registered_before;
+    if (registered_before) {
+      EXPECT_EQ(dump, before);
+    } else {
+      EXPECT_EQ(dump.substr(0, dump.find("[SYSTEM")),
+                "[AppID\\{FCCE9AE0-E0C1-4324-9430-E638EF62CE3F}] missing\n[AppID\\PW5150HS_0000_4.EXE] missing\n"
+                "[KELHALPW5150Service.KELHALPW5150_4] missing\n[KELHALPW5150Service.KELHALPW5150_4.1] missing\n"
+                "[CLSID\\{99814110-AC29-4061-9405-72EB4E9EF0B3}] missing\n");
+    }
+    for (const std::filesystem::path& file : files) {
+      EXPECT_EQ(std::filesystem::exists(std::filesystem::symlink_status(file)), registered_before)
+          << file << registered_before;
     }
   }
+  // The root is the whole program's: the earlier registration goes again.
+  EXPECT_EQ(UnregisterCopy(copy_, Scope::Machine), com::S_OK);
 }
 
 TEST_F(RegistrationTest, AProgramPathTheBusCannotStartIsRefused) {

@@ -185,6 +185,8 @@ bool SyncObject::SetEvent(std::uint32_t& error) {
   if (uses_lock_token()) {
     if (GiveBackToken()) return true;
     // Not ours: setting a free lock changes nothing; one that another holds we cannot give back.
+    // Whatever the caller put in `error` must not pass for the reason.
+    error = 0;
     if (TryTakeToken(error)) {
       GiveBackToken();
       return true;

@@ -141,4 +141,24 @@ TEST_F(TwoScanners, EachScanGoesThroughItsOwnCopyToItsOwnFeeder) {
   EXPECT_FALSE(fs::exists(pages / "page-001-front.png"));
 }
 
+// A hal run again over a working scanner that fails half-way (its bus files
+// cannot be written, as on a read-only /var/lib) leaves the scanner's
+// registration as it was: its scans still go through its own copy.
+TEST_F(TwoScanners, AFailedHalOverAWorkingScannerKeepsItsScansOnItsCopy) {
+  const std::string folder = "'" + pw::hal::bus::ActivationFolder().string() + "'";
+  ASSERT_EQ(RunProgram("mount", "--bind " + folder + " " + folder).exit_code, 0) << "needs root, as CI runs";
+  const ProgramRun read_only = RunProgram("mount", "-o remount,ro,bind " + folder);
+  const ProgramRun hal = RunProgram(PW5150_DEVINSTALL_PROGRAM, "hal --instance " + installed_[0].instance);
+  const ProgramRun unmounted = RunProgram("umount", folder);
+  ASSERT_EQ(read_only.exit_code, 0) << read_only.output;
+  ASSERT_EQ(unmounted.exit_code, 0) << unmounted.output;
+  EXPECT_EQ(hal.exit_code, 1) << hal.output;
+  EXPECT_THAT(hal.output, HasSubstr("the copy and its registration stay as they were"));
+
+  const ProgramRun run = Scan(kScanners[0], Root() / "after-failed-hal");
+  ASSERT_EQ(run.exit_code, 0) << run.output;
+  EXPECT_THAT(run.output, HasSubstr("HAL service copy (" +
+                                    pw::hal::bus::BusNameOf(pw::hal::kScannerCoclasses[installed_[0].digit]) + ")"));
+}
+
 }  // namespace

@@ -1,9 +1,6 @@
 // Making, refreshing and registering HAL service program copies, and writing a private bus configuration.
 #include "hal_copy.h"
 
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <cctype>
 #include <cstdlib>
 #include <filesystem>
@@ -12,14 +9,17 @@
 
 #include "beside_program.h"
 #include "command_parse.h"
+#include "copy_run.h"
 #include "file_copy.h"
 #include "inproc_servers.h"
 #include "platform/registry/registry.h"
 #include "platform/stillimage/class_key.h"
 #include "platform/win_error.h"
 #include "private_bus.h"
+#include "saved_state.h"
 #include "service_digit.h"
 #include "support/util/search_path.h"
+#include "vbuffer/vbuffer_interfaces.h"
 
 namespace pw::devinstall {
 
@@ -31,18 +31,6 @@ constexpr std::string_view kCopyPrefix = "PW5150HS_";
 
 bool FourDigits(const std::string& text) {
   return text.size() == 4 && text.find_first_not_of("0123456789") == std::string::npos;
-}
-
-// Runs the copy with one switch; its exit code, or -1 when it cannot run.
-int RunCopy(const fs::path& copy, const char* switch_name) {
-  const pid_t child = ::fork();
-  if (child == 0) {
-    ::execl(copy.c_str(), copy.c_str(), switch_name, static_cast<char*>(nullptr));
-    ::_exit(127);
-  }
-  int status = 0;
-  if (child < 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
-  return WEXITSTATUS(status);
 }
 
 // Puts `program` at `copy` in one step, so that a running copy keeps its file
@@ -60,6 +48,65 @@ std::error_code ReplaceCopy(const fs::path& program, const fs::path& copy) {
   std::error_code ignored;
   fs::remove(fresh, ignored);
   return error;
+}
+
+// A program copy made again, its earlier file kept under a second name until
+// the new one is registered: a registration that fails puts the earlier one
+// back, and a copy that was not there goes again.
+class CopyReplacement {
+ public:
+  explicit CopyReplacement(fs::path copy)
+      : copy_(std::move(copy)), kept_(copy_.parent_path() / ("." + copy_.filename().string() + ".old")) {}
+  CopyReplacement(const CopyReplacement&) = delete;
+  CopyReplacement& operator=(const CopyReplacement&) = delete;
+  ~CopyReplacement() {
+    std::error_code ignored;
+    if (had_earlier_) fs::remove(kept_, ignored);
+  }
+
+  // Puts `program` at the copy's place, the earlier copy kept; empty, or why not.
+  std::error_code Make(const fs::path& program) {
+    std::error_code error;
+    fs::remove(kept_, error);
+    if (fs::exists(fs::symlink_status(copy_, error))) {
+      fs::create_hard_link(copy_, kept_, error);
+      if (error) return error;
+      had_earlier_ = true;
+    }
+    made_ = true;
+    return ReplaceCopy(program, copy_);
+  }
+  bool had_earlier() const { return had_earlier_; }
+
+  void PutBack() {
+    if (!made_) return;
+    made_ = false;
+    std::error_code ignored;
+    if (had_earlier_) {
+      fs::rename(kept_, copy_, ignored);
+    } else {
+      fs::remove(copy_, ignored);
+    }
+  }
+
+ private:
+  fs::path copy_;
+  fs::path kept_;
+  bool had_earlier_ = false;
+  bool made_ = false;
+};
+
+// The buffer classes hal registers, as they are before it does: a hal that
+// fails puts them back, so that a first one leaves no class behind. Both
+// trees the classes root merges are kept, wherever the server's writes land.
+hal::service::SavedState SaveBufferClasses() {
+  hal::service::SavedState saved;
+  for (const com::CLSID& clsid : {vbuffer::kClsidVBuffer, vbuffer::kClsidRasterBlocks, vbuffer::kClsidRasterBlockDescriptor}) {
+    const std::u16string path = u"Software\\Classes\\CLSID\\" + com::FormatGuidU16(clsid);
+    saved.SaveKey(registry::HKEY_LOCAL_MACHINE, path);
+    saved.SaveKey(registry::HKEY_CURRENT_USER, path);
+  }
+  return saved;
 }
 
 std::string Describe(const fs::path& program, const fs::path& copy, const std::error_code& error) {
@@ -136,30 +183,31 @@ int InstallHalCopy(const std::vector<std::string>& args, std::ostream& out, std:
     return 1;
   }
   if (program.empty()) program = DefaultServiceProgram();
+  const fs::path copy = ProgramFolder() / (std::string(kCopyPrefix) + instance + "_" + std::to_string(*digit));
+  // A hal that fails leaves everything as it found it: the copy puts its own
+  // registration back, this puts back the buffer classes and the copy's file.
+  const hal::service::SavedState classes_before = SaveBufferClasses();
+  CopyReplacement earlier(copy);
+  const auto fail = [&](const std::string& why) {
+    earlier.PutBack();
+    classes_before.Restore();
+    err << "pw5150-devinstall: " << why << "\n";
+    return 1;
+  };
   // A copy reads its pages into buffers it creates by class: without them
   // registered it cannot serve a single Read.
-  if (const std::string failed = RegisterInprocServer(BufferClassesLibrary()); !failed.empty()) {
-    err << "pw5150-devinstall: " << failed << "\n";
-    return 1;
-  }
+  if (const std::string failed = RegisterInprocServer(BufferClassesLibrary()); !failed.empty()) return fail(failed);
   std::error_code error;
   fs::create_directories(ProgramFolder(), error);
-  const fs::path copy = ProgramFolder() / (std::string(kCopyPrefix) + instance + "_" + std::to_string(*digit));
-  if (!error) error = ReplaceCopy(program, copy);
+  if (!error) error = earlier.Make(program);
   if (error) {
-    err << "pw5150-devinstall: " << Describe(program, copy, error)
-        << NeedsRootHint(error == std::errc::permission_denied ? win::ERROR_ACCESS_DENIED : 0) << "\n";
-    return 1;
+    return fail(Describe(program, copy, error) +
+                NeedsRootHint(error == std::errc::permission_denied ? win::ERROR_ACCESS_DENIED : 0));
   }
   const char* registration = local_server ? "-RegServer" : "-Service";
-  const int result = RunCopy(copy, registration);
-  if (result != 0) {
-    // The copy took back what its registration wrote; the copy goes too.
-    std::error_code ignored;
-    fs::remove(copy, ignored);
-    err << "pw5150-devinstall: " << copy << " " << registration << " ended with " << result
-        << NeedsRootHint(result == win::ERROR_ACCESS_DENIED ? win::ERROR_ACCESS_DENIED : 0) << "\n";
-    return 1;
+  if (const CopyRun run = RunCopy(copy, registration); run.exit_code != 0) {
+    const std::string kept = earlier.had_earlier() ? "the copy and its registration stay as they were" : "nothing of it stays";
+    return fail(DescribeCopyFailure(copy, registration, run) + "; " + kept);
   }
   out << "registered " << copy.string() << (local_server ? "" : " as a service") << "\n";
   return 0;
@@ -183,15 +231,15 @@ int RemoveHalCopies(const std::string& instance, std::ostream& out, std::ostream
   for (const fs::path& copy : HalCopiesOf(instance)) {
     // The copy itself knows what its registration made (its unit, drop-in
     // and link, its bus files and class keys) and undoes exactly that.
-    const int result = RunCopy(copy, "-UnregServer");
+    const CopyRun run = RunCopy(copy, "-UnregServer");
     std::error_code error;
-    if (result == 0) fs::remove(copy, error);
-    if (result != 0 || error) {
+    if (run.exit_code == 0) fs::remove(copy, error);
+    if (run.exit_code != 0 || error) {
       err << "pw5150-devinstall: cannot remove " << copy.string() << ": "
-          << (result != 0 ? "-UnregServer ended with " + std::to_string(result) : error.message())
-          << NeedsRootHint(result == win::ERROR_ACCESS_DENIED || error == std::errc::permission_denied
-                               ? win::ERROR_ACCESS_DENIED
-                               : 0)
+          << (run.exit_code != 0 ? DescribeCopyFailure(copy, "-UnregServer", run)
+                                 : error.message() + NeedsRootHint(error == std::errc::permission_denied
+                                                                       ? win::ERROR_ACCESS_DENIED
+                                                                       : 0))
           << "\n";
       ++failed;
       continue;

@@ -7,8 +7,12 @@
 #include <array>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 
+#include "debug_log/debug_log.h"
+#include "platform/registry/key.h"
 #include "platform/root.h"
 #include "platform/sync/last_error.h"
 #include "platform/sync/named_event.h"
@@ -16,6 +20,8 @@
 #include "testing/child_process.h"
 #include "transport/access_lock_notice.h"
 #include "transport/io_object.h"
+#include "transport/usb_io.h"
+#include "sim_transport_fixture.h"
 
 namespace pw::engine {
 namespace unreachable_lock_test {
@@ -113,6 +119,46 @@ TEST(UnreachableAccessLock, NamesTheSharedFolderAndWhatRootRuns) {
     EXPECT_NE(said.find(c.expected), std::string::npos) << said;
     EXPECT_NE(said.find("(status 129, error 2019)"), std::string::npos) << said;
   }
+}
+
+// The open of a scanner that meets a lock it cannot have writes the cause to
+// the debug log, where support staff look when a host reports the scanner as
+// not attached. A shared folder another account made is refused to root's
+// processes too.
+class UnreachableLockOpen : public testing::SimScannerTest {
+ protected:
+  UnreachableLockOpen() : SimScannerTest("LOCKOPEN1") {}
+  void TearDown() override {
+    StopDebugLog();
+    SimScannerTest::TearDown();
+  }
+};
+
+TEST_F(UnreachableLockOpen, TheOpenWritesTheCauseToTheDebugLog) {
+  const fs::path logs = platform::AreaFolder(platform::Area::Logs) / "unreachable-lock";
+  registry::Key key;
+  ASSERT_EQ(key.Create(registry::HKEY_LOCAL_MACHINE, u"Software\\TavroData\\TWAIN"), 0u);
+  ASSERT_EQ(key.SetString(u"SAVEPATH", logs.string()), 0u);
+  ASSERT_EQ(key.SetDword(u"DEBUGLEVEL", 1), 0u);
+  ASSERT_EQ(key.SetDword(u"BUFFERED_LOG", 0), 0u);
+  StopDebugLog();
+  StartDebugLog();
+  const DeviceRecord record = testing::FindRecord("LOCKOPEN1");
+
+  fs::remove_all(GlobalFolder());
+  fs::create_directory(GlobalFolder());
+  ASSERT_EQ(::chown(GlobalFolder().c_str(), kOtherAccount, kOtherAccount), 0);
+  CUsbIO io;
+  EXPECT_FALSE(io.InitializeDevice(record));
+  StopDebugLog();
+
+  std::ifstream in(logs / "CVDrv.txt", std::ios::binary);
+  std::stringstream log;
+  log << in.rdbuf();
+  EXPECT_NE(log.str().find("the folder of shared objects " + GlobalFolder().string() +
+                           " is refused: it must be root's and writable by root alone"),
+            std::string::npos)
+      << log.str();
 }
 
 }  // namespace

@@ -123,6 +123,13 @@ void RemoveBusFiles(const com::CLSID& clsid) {
   if (bus::SystemBusFolders() && !AnyActivationFileLeft()) std::filesystem::remove(ServiceFolderConfigFile(), error);
 }
 
+std::vector<std::filesystem::path> BusFilesOf(const com::CLSID& clsid) {
+  const std::string name = bus::BusNameOf(clsid);
+  std::vector<std::filesystem::path> files{ActivationFile(name), PolicyFile(name)};
+  if (bus::SystemBusFolders()) files.push_back(ServiceFolderConfigFile());
+  return files;
+}
+
 std::string ActivationProgram(const com::CLSID& clsid) {
   std::istringstream text(ReadText(ActivationFile(bus::BusNameOf(clsid))));
   constexpr std::string_view kExec = "Exec=";

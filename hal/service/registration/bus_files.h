@@ -3,6 +3,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "platform/com/guid.h"
 #include "platform/com/hresult.h"
@@ -41,6 +42,10 @@ com::HRESULT WriteBusFiles(const com::CLSID& clsid, const std::u16string& progra
 // Removes them (the policy only when registration wrote it), and the snippet
 // once no activation file is left.
 void RemoveBusFiles(const com::CLSID& clsid);
+
+// Every file WriteBusFiles may write for the coclass: its activation file and
+// policy, and on the system bus the snippet that names their folder.
+std::vector<std::filesystem::path> BusFilesOf(const com::CLSID& clsid);
 
 // The program the activation file of the coclass's bus name starts; empty when
 // there is none.

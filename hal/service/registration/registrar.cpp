@@ -10,6 +10,7 @@
 #include "platform/win_error.h"
 #include "registration_holder.h"
 #include "registration_report.h"
+#include "saved_state.h"
 #include "support/log/func_trace_holder.h"
 
 namespace pw::hal::service {
@@ -83,6 +84,53 @@ std::uint32_t WriteClassKeys(Key& classes, const ProgramCopy& copy) {
 }
 
 
+// Script 101 and the AppID's LocalService value, which makes the copy a service.
+std::uint32_t WriteAppIdKeys(const Key& classes, const ProgramCopy& copy, bool as_service) {
+  const std::u16string appid_key = u"AppID\\" + copy.appid_text;
+  if (const auto error = CreateWithDefault(classes, appid_key, &copy.base_name); error != ERROR_SUCCESS) return error;
+  Key exe;
+  std::uint32_t error = exe.Create(classes, u"AppID\\" + copy.base_name + u".EXE");
+  if (error == ERROR_SUCCESS) error = exe.SetString(u"AppID", copy.appid_text);
+  Key appid;
+  if (error == ERROR_SUCCESS) error = appid.Open(classes, appid_key, KEY_ALL_ACCESS);
+  if (error != ERROR_SUCCESS) return error;
+  appid.DeleteValue(u"LocalService");
+  // Launch and access rights are the bus policy's (written with the server's keys).
+  return as_service ? appid.SetString(u"LocalService", copy.base_name) : ERROR_SUCCESS;
+}
+
+// A step that failed, named where the installer sees it: the exit code alone
+// keeps only the low byte of the result.
+com::HRESULT Refused(const ProgramCopy& copy, const std::string& what, std::uint32_t error) {
+  ReportRegistrationFailure(copy, "Could not write " + what + " (registry error " + std::to_string(error) +
+                                      (error == ERROR_ACCESS_DENIED ? ", access denied" : "") + ")");
+  return FromRegistry(error);
+}
+
+// Every key and file a registration of the copy writes, as they are now. The
+// keys are kept in both trees the classes root merges, wherever its writes land.
+SavedState SaveRegistration(const ProgramCopy& copy, Scope scope) {
+  SavedState saved;
+  const std::u16string prog_id = ProgId(copy);
+  for (const std::u16string& path : {prog_id + u".1", prog_id, u"CLSID\\" + copy.clsid_text,
+                                     u"AppID\\" + copy.appid_text, u"AppID\\" + copy.base_name + u".EXE"}) {
+    saved.SaveKey(registry::HKEY_CURRENT_USER, u"Software\\Classes\\" + path);
+    if (scope == Scope::Machine) saved.SaveKey(registry::HKEY_LOCAL_MACHINE, u"Software\\Classes\\" + path);
+  }
+  for (const auto& file : BusFilesOf(copy.clsid)) saved.SaveFile(file);
+  return saved;
+}
+
+// After a failed registration: the copy's service as it was (installed, or
+// not), then its keys and bus files. What cannot be put back is reported.
+void PutBack(const ProgramCopy& copy, const SavedState& before, bool had_service, const std::u16string& program_path) {
+  const bool service = had_service ? InstallCopyService(copy, program_path) : UninstallCopyService(copy);
+  if (!before.Restore() || !service) {
+    ReportRegistrationFailure(copy, "Could not put back every key and file of the earlier registration; register "
+                                    "the copy again once the cause is mended");
+  }
+}
+
 }  // namespace
 
 com::HRESULT RegisterAppId(const ProgramCopy& copy, Scope scope, bool as_service, const std::u16string& program_path) {
@@ -90,27 +138,13 @@ com::HRESULT RegisterAppId(const ProgramCopy& copy, Scope scope, bool as_service
   if (trace) trace->TraceMsg("bool bService = %d", as_service ? 1 : 0);
   if (!UninstallCopyService(copy)) return com::E_FAIL;
   Key classes;
-  if (const auto error = OpenClasses(scope, classes); error != ERROR_SUCCESS) return FromRegistry(error);
-  const std::u16string appid_key = u"AppID\\" + copy.appid_text;
-  if (const auto error = CreateWithDefault(classes, appid_key, &copy.base_name); error != ERROR_SUCCESS) {
-    return FromRegistry(error);
+  if (const auto error = OpenClasses(scope, classes); error != ERROR_SUCCESS) {
+    return Refused(copy, "the classes root", error);
   }
-  Key exe;
-  if (const auto error = exe.Create(classes, u"AppID\\" + copy.base_name + u".EXE"); error != ERROR_SUCCESS) {
-    return FromRegistry(error);
+  if (const auto error = WriteAppIdKeys(classes, copy, as_service); error != ERROR_SUCCESS) {
+    return Refused(copy, "the AppID keys " + platform::Utf16ToUtf8(copy.appid_text).value_or("?"), error);
   }
-  if (const auto error = exe.SetString(u"AppID", copy.appid_text); error != ERROR_SUCCESS) return FromRegistry(error);
-  Key appid;
-  if (const auto error = appid.Open(classes, appid_key, KEY_ALL_ACCESS); error != ERROR_SUCCESS) {
-    return FromRegistry(error);
-  }
-  appid.DeleteValue(u"LocalService");
-  if (!as_service) return com::S_OK;
-  // Launch and access rights are the bus policy's (written with the server's keys).
-  if (const auto error = appid.SetString(u"LocalService", copy.base_name); error != ERROR_SUCCESS) {
-    return FromRegistry(error);
-  }
-  return InstallCopyService(copy, program_path) ? com::S_OK : com::E_FAIL;
+  return !as_service || InstallCopyService(copy, program_path) ? com::S_OK : com::E_FAIL;
 }
 
 com::HRESULT RegisterServer(const ProgramCopy& copy, Scope scope, const std::u16string& program_path) {
@@ -118,15 +152,24 @@ com::HRESULT RegisterServer(const ProgramCopy& copy, Scope scope, const std::u16
   // What the registration switch passes; only the copy's own class is registered, and no type library.
   if (trace) trace->TraceMsg("BOOL bRegTypeLib = %d, const CLSID* pCLSID = 0x%08X", 1, 0u);
   Key classes;
-  if (const auto error = OpenClasses(scope, classes); error != ERROR_SUCCESS) return FromRegistry(error);
-  if (const auto error = WriteClassKeys(classes, copy); error != ERROR_SUCCESS) return FromRegistry(error);
+  if (const auto error = OpenClasses(scope, classes); error != ERROR_SUCCESS) {
+    return Refused(copy, "the classes root", error);
+  }
+  if (const auto error = WriteClassKeys(classes, copy); error != ERROR_SUCCESS) {
+    return Refused(copy, "the class keys " + platform::Utf16ToUtf8(copy.clsid_text).value_or("?"), error);
+  }
   // A copy registered as a service is started by the service manager when the system bus activates it.
   Key appid;
   std::u16string local_service;
   const bool as_service = appid.Open(classes, u"AppID\\" + copy.appid_text, KEY_READ) == ERROR_SUCCESS &&
                           appid.GetString(u"LocalService", local_service) == ERROR_SUCCESS;
   const std::string unit = as_service ? ServiceUnitOf(copy) : std::string();
-  if (const auto hr = WriteBusFiles(copy.clsid, program_path, unit); com::FAILED(hr)) return hr;
+  if (const auto hr = WriteBusFiles(copy.clsid, program_path, unit); com::FAILED(hr)) {
+    std::string files;
+    for (const auto& file : BusFilesOf(copy.clsid)) files += (files.empty() ? "" : ", ") + file.string();
+    ReportRegistrationFailure(copy, "Could not write the bus files of the copy's bus name (" + files + ")");
+    return hr;
+  }
   return SetCLSID(copy);
 }
 
@@ -180,18 +223,16 @@ com::HRESULT RegisterCopy(const ProgramCopy& copy, Scope scope, bool as_service,
                   "; unregister that copy first (-UnregServer), or name this copy with another digit");
     return com::HRESULT_FROM_WIN32(ERROR_ALREADY_EXISTS);
   }
-  // What cannot be taken back is reported by the unregistration itself.
+  // Registering again replaces the earlier registration step by step (its
+  // service goes first): one that fails half-way puts the earlier one back, so
+  // that a working copy stays working and a first registration leaves nothing.
+  const SavedState before = SaveRegistration(copy, scope);
+  const bool had_service = CopyServiceInstalled(copy);
   com::HRESULT hr = RegisterAppId(copy, scope, as_service, program_path);
-  if (com::FAILED(hr)) {
-    // An earlier registration's service that would not go keeps that
-    // registration whole: nothing of this one was written yet.
-    if (!CopyServiceInstalled(copy)) UnregisterCopy(copy, scope);
-    return hr;
-  }
-  // The device values are written last and only on success, so taking the
-  // rest back leaves the device as the installer made it.
-  hr = RegisterServer(copy, scope, program_path);
-  if (com::FAILED(hr)) UnregisterCopy(copy, scope);
+  // The device values are written last and only on success, so putting the
+  // rest back leaves the device key as it was.
+  if (com::SUCCEEDED(hr)) hr = RegisterServer(copy, scope, program_path);
+  if (com::FAILED(hr)) PutBack(copy, before, had_service, program_path);
   return hr;
 }
 

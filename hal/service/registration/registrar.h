@@ -23,9 +23,9 @@ com::HRESULT UnregisterServer(const ProgramCopy& copy, Scope scope);
 // when it cannot be); an AppID key that names another copy stays.
 com::HRESULT UnregisterAppId(const ProgramCopy& copy, Scope scope);
 // A whole "RegServer"/"Service": RegisterAppId, then RegisterServer. One that
-// fails takes back what it wrote (the copy's service, keys and bus files)
-// and answers the failure: a copy is registered whole or not at all. An
-// earlier registration whose service cannot be removed stays as it was.
+// fails puts the copy's service, keys and bus files back as they were before
+// it ran and answers the failure: a copy is registered whole or not at all,
+// and an earlier registration of it stays as it was.
 // A pair that another copy holds (its program still there) is refused with
 // HRESULT_FROM_WIN32(ERROR_ALREADY_EXISTS), naming that copy, before anything
 // is written.

@@ -4,13 +4,17 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <sys/socket.h>
 #include <sys/un.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstring>
+#include <thread>
+#include <vector>
 
 #include "sim_fixture.h"
 #include "simscanner/control.h"
@@ -155,6 +159,86 @@ TEST(ControlSend, AnotherAccountsDaemonIsNamedAndGetsNoCommand) {
   EXPECT_NE(said.find("runs under another account (uid 65534)"), std::string::npos) << said;
   ::close(done[1]);
   EXPECT_EQ(listener.Wait(std::chrono::seconds(60)), 0) << "the command reached the other account's daemon";
+}
+
+std::string Refusal(const std::filesystem::path& socket, const std::string& line) {
+  try {
+    return "answered " + SendControlCommand(socket, line);
+  } catch (const std::exception& failure) {
+    return failure.what();
+  }
+}
+
+// The control folder is shared like /tmp: a name in it that leads to another
+// serial's daemon, by a link another account planted or by a second name of
+// that daemon's socket, carries no command there.
+TEST(ControlSend, ANameThatLeadsToAnotherSerialsDaemonIsRefusedAndThatDaemonGetsNothing) {
+  using namespace std::chrono_literals;
+  const std::filesystem::path target = ControlSocketPath("LINKT01");
+  const std::filesystem::path planted = ControlSocketPath("LINKS01");
+  pw::testing::ChildProcess daemon =
+      pw::testing::ChildProcess::Spawn(pw::testing::BuildOutput("outside/simscanner/pw5150-simd"), {"--serial", "LINKT01"});
+  for (int i = 0; i < 3000 && !std::filesystem::exists(target); ++i) std::this_thread::sleep_for(10ms);
+  ASSERT_TRUE(std::filesystem::exists(target)) << "the daemon never made " << target;
+
+  std::filesystem::create_symlink(target, planted);
+  ASSERT_EQ(::lchown(planted.c_str(), 65534, 65534), 0);
+  EXPECT_EQ(Refusal(planted, "quit"), "refusing " + planted.string() + ": it is a link to " + target.string() +
+                                          ", made by another account (uid 65534), not a daemon's own socket, and a "
+                                          "command follows no link; remove it, and the daemon of that serial makes "
+                                          "its socket anew when it starts");
+  std::filesystem::remove(planted);
+
+  ASSERT_EQ(::link(target.c_str(), planted.c_str()), 0);
+  EXPECT_EQ(Refusal(planted, "quit"),
+            "refusing " + planted.string() + ": the daemon that answers there listens as LINKT01.control, not as "
+            "LINKS01.control (the name is a second name of another daemon's socket); remove it, and the daemon of "
+            "that serial makes its socket anew when it starts");
+  std::filesystem::remove(planted);
+
+  // Neither quit reached it: it still serves, and ends on its own name's quit.
+  EXPECT_EQ(Refusal(target, "status").rfind("answered ok", 0), 0u);
+  EXPECT_EQ(SendControlCommand(target, "quit"), "ok");
+  EXPECT_EQ(daemon.Wait(60s), 0);
+}
+
+// Sockets live under PW5150_ROOT: a root too long for a socket's address is
+// named with the path and the limit, by the daemon and by a sender alike.
+TEST(ControlSend, ASocketPathTooLongForItsAddressIsNamedWithTheLimit) {
+  const std::filesystem::path root = std::getenv("PW5150_ROOT");
+  // The device socket (.sock) still fits; its control socket (.control) does not.
+  const std::string tail = "/objects/simscanner/SIM0001.control";
+  const std::filesystem::path deep = root / std::string(108 - root.native().size() - 1 - tail.size(), 'r');
+  ASSERT_GT(108 - root.native().size(), tail.size() + 4) << "the test root itself is too long: " << root;
+  const std::filesystem::path control = deep.string() + tail;
+  ASSERT_EQ(control.native().size(), 108u);
+  const std::string expected = "the socket path " + control.string() +
+                               " has 108 bytes, more than the 107 a Unix socket's address holds (sun_path: 108 bytes "
+                               "with the closing zero); choose a shorter PW5150_ROOT";
+  EXPECT_EQ(Refusal(control, "status"), expected);
+
+  // The daemon runs under the long root, its standard error into a file.
+  const std::filesystem::path said = root / "simd-output";
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"--serial", "SIM0001"}, {"--serial", "SIM0001", "--send", "status"}}) {
+    SCOPED_TRACE(args.back());
+    const int output = ::open(said.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    ASSERT_GE(output, 0);
+    const int saved_stderr = ::dup(STDERR_FILENO);
+    ::setenv("PW5150_ROOT", deep.c_str(), 1);
+    ::dup2(output, STDERR_FILENO);
+    pw::testing::ChildProcess daemon =
+        pw::testing::ChildProcess::Spawn(pw::testing::BuildOutput("outside/simscanner/pw5150-simd"), args);
+    ::dup2(saved_stderr, STDERR_FILENO);
+    ::setenv("PW5150_ROOT", root.c_str(), 1);
+    ::close(saved_stderr);
+    ::close(output);
+    EXPECT_EQ(daemon.Wait(std::chrono::seconds(60)), 1);
+    std::ifstream in(said);
+    std::ostringstream text;
+    text << in.rdbuf();
+    EXPECT_EQ(text.str(), "pw5150-simd: " + expected + "\n");
+  }
 }
 
 }  // namespace

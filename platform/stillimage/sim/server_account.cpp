@@ -3,8 +3,12 @@
 
 #include <pwd.h>
 #include <sys/socket.h>
+#include <sys/un.h>
 #include <unistd.h>
 
+#include <cstddef>
+#include <cstring>
+#include <filesystem>
 #include <vector>
 
 #include "platform/stillimage/device_enumerator.h"
@@ -21,6 +25,17 @@ std::optional<uid_t> ServerAccount(int connected_socket) {
     return std::nullopt;
   }
   return peer.uid;
+}
+
+std::string ServerSocketName(int connected_socket) {
+  sockaddr_un peer{};
+  socklen_t size = sizeof peer;
+  if (::getpeername(connected_socket, reinterpret_cast<sockaddr*>(&peer), &size) != 0 ||
+      size <= offsetof(sockaddr_un, sun_path) || peer.sun_path[0] == '\0') {
+    return {};
+  }
+  const std::size_t length = ::strnlen(peer.sun_path, size - offsetof(sockaddr_un, sun_path));
+  return std::filesystem::path(std::string(peer.sun_path, length)).filename().string();
 }
 
 bool IsTrustedServer(uid_t server) { return server == 0 || server == ::geteuid(); }
@@ -52,9 +67,21 @@ std::string DescribeForeignSimulator(std::string_view path) {
   const std::filesystem::path socket = wire::SocketPath(device.address.serial);
   sim::WireConnection connection;
   connection.Connect(socket);
+  const std::string& serial = device.address.serial;
+  if (const auto& name = connection.refused_name()) {
+    const std::string maker = name->owner == 0          ? std::string("root")
+                              : name->owner == ::geteuid() ? std::string("this account")
+                                                           : "another account (" + sim::AccountText(name->owner) + ")";
+    return "the simulated scanner " + serial + "'s socket " + socket.string() +
+           (name->is_link ? " is a link to " + name->target.string() + ", made by " + maker
+                          : " is answered by a simulator listening as " + name->target.string() +
+                                " (the name is a second name of another simulator's socket)") +
+           ": a client follows no link and takes no other scanner's simulator for this one; " +
+           (name->owner == ::geteuid() || ::geteuid() == 0 ? "remove it" : "root removes it") +
+           ", and root starts the scanner's (sudo pw5150-simd --serial " + serial + ")";
+  }
   const std::optional<uid_t> server = connection.refused_server();
   if (!server) return {};
-  const std::string& serial = device.address.serial;
   return "the simulated scanner " + serial + " is served by another account (" + sim::AccountText(*server) +
          ") on " + socket.string() + ": a client uses only root's simulator or its own account's; that account " +
          "stops its pw5150-simd (or root removes " + socket.string() + "), and root starts the scanner's " +

@@ -5,7 +5,10 @@
 #include <cstring>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
+
+#include <system_error>
 
 #include "platform/stillimage/device_error.h"
 #include "platform/win_error.h"
@@ -18,11 +21,20 @@ Clock::time_point DeadlineAfter(std::uint32_t ms) { return Clock::now() + std::c
 std::uint32_t WireConnection::Connect(const std::filesystem::path& socket_path) {
   fd_.reset();
   refused_server_.reset();
+  refused_name_.reset();
   const std::string name = socket_path.string();
   sockaddr_un address{};
   address.sun_family = AF_UNIX;
   if (name.empty() || name.size() >= sizeof address.sun_path) return win::ERROR_DEVICE_NOT_CONNECTED;
   std::memcpy(address.sun_path, name.c_str(), name.size() + 1);
+  // The folder is shared like /tmp: a link under the scanner's name leads to
+  // whatever simulator its maker chose, another serial's included.
+  struct stat entry {};
+  if (::lstat(name.c_str(), &entry) == 0 && S_ISLNK(entry.st_mode)) {
+    std::error_code unreadable;
+    refused_name_ = RefusedName{true, std::filesystem::read_symlink(socket_path, unreadable), entry.st_uid};
+    return win::ERROR_ACCESS_DENIED;
+  }
 
   platform::UniqueFd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
   if (!fd.valid()) return ErrnoToWinError(errno);
@@ -40,6 +52,12 @@ std::uint32_t WireConnection::Connect(const std::filesystem::path& socket_path) 
   if (!server) return win::ERROR_GEN_FAILURE;
   if (!IsTrustedServer(*server)) {
     refused_server_ = *server;
+    return win::ERROR_ACCESS_DENIED;
+  }
+  // A link made after the look above, or a second (hard) name of another
+  // simulator's socket, reaches a simulator listening under another name.
+  if (const std::string listens_as = ServerSocketName(fd.get()); listens_as != socket_path.filename().string()) {
+    refused_name_ = RefusedName{false, listens_as, 0};
     return win::ERROR_ACCESS_DENIED;
   }
   fd_ = std::move(fd);

@@ -27,9 +27,17 @@ class WireConnection {
  public:
   // ERROR_DEVICE_NOT_CONNECTED when nothing listens at the path;
   // ERROR_ACCESS_DENIED when the listener runs under an account other than
-  // root and ours (refused_server() then names it).
+  // root and ours (refused_server() then names it), and when the path is a
+  // link or the simulator answering there listens under another name, as one
+  // of another serial does (refused_name() then says what stands there).
   std::uint32_t Connect(const std::filesystem::path& socket_path);
   std::optional<uid_t> refused_server() const { return refused_server_; }
+  struct RefusedName {
+    bool is_link = false;
+    std::filesystem::path target;  // where the link leads, or the name the simulator listens under
+    uid_t owner = 0;               // who made the link
+  };
+  const std::optional<RefusedName>& refused_name() const { return refused_name_; }
   bool connected() const { return fd_.valid(); }
   // Open, not closed by the peer, and with nothing unread on it.
   bool Idle() const;
@@ -54,6 +62,7 @@ class WireConnection {
 
   platform::UniqueFd fd_;
   std::optional<uid_t> refused_server_;
+  std::optional<RefusedName> refused_name_;
 };
 
 }  // namespace pw::platform::stillimage::sim

@@ -65,12 +65,12 @@ void ShareSimulatorFolderAsInstalled() {
 // until this goes; it accepts nothing, so what a client learns is only whose it is.
 class ListenerOf {
  public:
-  explicit ListenerOf(uid_t uid) {
+  explicit ListenerOf(uid_t uid, const std::string& serial = kAddress.serial) {
     Pipe ready;
     child_.emplace(pw::testing::ChildProcess::Fork([&] {
       done_.write.reset();  // so that the parent's going reads as the end
       if (!BecomeAccount(uid)) return 10;
-      const std::string path = wire::SocketPath(kAddress.serial).string();
+      const std::string path = wire::SocketPath(serial).string();
       ::umask(0111);  // every account may connect, as to the simulator's own socket
       UniqueFd listener(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
       sockaddr_un address{};
@@ -116,6 +116,16 @@ std::uint32_t ConnectAs(uid_t uid) {
   return error;
 }
 
+// The scanner installed as instance 0000, served by a simulator; its device path.
+std::string InstallSimulatedScanner() {
+  const std::string path = BuildDevicePath(kAddress);
+  registry::Key key;
+  EXPECT_EQ(key.Create(registry::HKEY_LOCAL_MACHINE, InstanceKeyPath("0000")), win::ERROR_SUCCESS);
+  EXPECT_EQ(key.SetString(kSymbolicNameValue, path), win::ERROR_SUCCESS);
+  EXPECT_EQ(key.SetString(kBackendValue, "simulator"), win::ERROR_SUCCESS);
+  return path;
+}
+
 class SimServerAccount : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -158,13 +168,7 @@ TEST_F(SimServerAccount, AClientUsesOnlyRootsOrItsOwnAccountsSimulator) {
 // refused, the device reads as faulty rather than attached, and the refusal
 // names the account whose simulator answers.
 TEST_F(SimServerAccount, RootsClientNamesTheAccountWhoseSimulatorAnswers) {
-  const std::string path = BuildDevicePath(kAddress);
-  {
-    registry::Key key;
-    ASSERT_EQ(key.Create(registry::HKEY_LOCAL_MACHINE, InstanceKeyPath("0000")), win::ERROR_SUCCESS);
-    ASSERT_EQ(key.SetString(kSymbolicNameValue, path), win::ERROR_SUCCESS);
-    ASSERT_EQ(key.SetString(kBackendValue, "simulator"), win::ERROR_SUCCESS);
-  }
+  const std::string path = InstallSimulatedScanner();
   EXPECT_EQ(DescribeForeignSimulator(path), "") << "nothing serves it";
   {
     const ListenerOf roots(kRoot);
@@ -181,6 +185,32 @@ TEST_F(SimServerAccount, RootsClientNamesTheAccountWhoseSimulatorAnswers) {
   EXPECT_NE(said.find("another account (uid 65534, nobody)"), std::string::npos) << said;
   EXPECT_NE(said.find(wire::SocketPath(kAddress.serial).string()), std::string::npos) << said;
   EXPECT_NE(said.find("sudo pw5150-simd --serial SIMACCT"), std::string::npos) << said;
+}
+
+// The simulator folder is shared like /tmp: another account's link under the
+// installed scanner's name, to the socket of root's simulator of another
+// serial, once carried root's scan of the one scanner to the other's feeder.
+TEST_F(SimServerAccount, ALinkUnderTheScannersNameIsFollowedToNoSimulatorAndNamed) {
+  const std::string path = InstallSimulatedScanner();
+  const ListenerOf other_scanner(kRoot, "SIMOTHER");
+  const fs::path planted = wire::SocketPath(kAddress.serial);
+  fs::create_symlink(wire::SocketPath("SIMOTHER"), planted);
+  ASSERT_EQ(::lchown(planted.c_str(), kOther, kOther), 0);
+  EXPECT_EQ(ConnectAs(kRoot), win::ERROR_ACCESS_DENIED);
+  EXPECT_EQ(DescribeForeignSimulator(path),
+            "the simulated scanner SIMACCT's socket " + planted.string() + " is a link to " +
+                wire::SocketPath("SIMOTHER").string() +
+                ", made by another account (uid 65534, nobody): a client follows no link and takes no other "
+                "scanner's simulator for this one; remove it, and root starts the scanner's (sudo pw5150-simd "
+                "--serial SIMACCT)");
+  fs::remove(planted);
+
+  // A second, hard name of that socket reaches the same simulator, which listens under its own name.
+  ASSERT_EQ(::link(wire::SocketPath("SIMOTHER").c_str(), planted.c_str()), 0);
+  EXPECT_EQ(ConnectAs(kRoot), win::ERROR_ACCESS_DENIED);
+  EXPECT_NE(DescribeForeignSimulator(path).find(" is answered by a simulator listening as SIMOTHER.sock"),
+            std::string::npos);
+  fs::remove(planted);
 }
 
 }  // namespace

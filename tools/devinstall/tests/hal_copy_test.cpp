@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <sstream>
 
 #include "bus_files.h"
@@ -256,22 +257,36 @@ TEST_F(HalCopyTest, RefreshingAnUnchangedCopyLeavesNothingBehind) {
   EXPECT_TRUE(fs::equivalent(ProgramFolder() / "PW5150HS_0000_0", DefaultServiceProgram()));
 }
 
-// A small file system mounted over a folder for as long as it lives.
-class SmallDisk {
+// A file system mounted over a folder for as long as it lives: a small tmpfs,
+// or the folder itself bound over itself read-only, as a read-only /var/lib.
+class MountOver {
  public:
-  explicit SmallDisk(const fs::path& folder) : folder_(folder) {
-    if (::mount("tmpfs", folder_.c_str(), "tmpfs", 0, "size=1m") != 0) error_ = std::strerror(errno);
+  enum class Kind { SmallDisk, ReadOnly };
+  MountOver(const fs::path& folder, Kind kind) : folder_(folder) {
+    const bool mounted = kind == Kind::SmallDisk
+                             ? ::mount("tmpfs", folder_.c_str(), "tmpfs", 0, "size=1m") == 0
+                             : ::mount(folder_.c_str(), folder_.c_str(), nullptr, MS_BIND, nullptr) == 0;
+    if (!mounted) {
+      error_ = std::strerror(errno);
+      return;
+    }
+    mounted_ = true;
+    if (kind == Kind::ReadOnly &&
+        ::mount(nullptr, folder_.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) != 0) {
+      error_ = std::strerror(errno);
+    }
   }
-  SmallDisk(const SmallDisk&) = delete;
-  SmallDisk& operator=(const SmallDisk&) = delete;
-  ~SmallDisk() {
-    if (error_.empty()) ::umount2(folder_.c_str(), MNT_DETACH);
+  MountOver(const MountOver&) = delete;
+  MountOver& operator=(const MountOver&) = delete;
+  ~MountOver() {
+    if (mounted_) ::umount2(folder_.c_str(), MNT_DETACH);
   }
   // Empty when mounted, else why not.
   const std::string& error() const { return error_; }
 
  private:
   fs::path folder_;
+  bool mounted_ = false;
   std::string error_;
 };
 
@@ -282,7 +297,7 @@ TEST_F(HalCopyTest, AFullDiskIsNamedAndNoHalfWrittenCopyStays) {
   using ::testing::HasSubstr;
   const fs::path folder = ProgramFolder();
   fs::create_directories(folder);
-  const SmallDisk disk(folder);
+  const MountOver disk(folder, MountOver::Kind::SmallDisk);
   ASSERT_EQ(disk.error(), "") << "a 1 MiB tmpfs cannot be mounted (the test runs as root, as CI does)";
   const fs::path earlier = folder / "PW5150HS_0001_0";
   std::ofstream(earlier) << "an earlier copy";
@@ -317,6 +332,94 @@ TEST_F(HalCopyTest, AFullDiskIsNamedAndNoHalfWrittenCopyStays) {
   ASSERT_EQ(devinstall::Run({"refresh", "--program", small.string()}, out, errors), 0) << errors.str();
   EXPECT_EQ(text(earlier), "a program that fits");
   EXPECT_EQ(fs::status(earlier).permissions(), fs::status(small).permissions());
+}
+
+bool HasBufferClasses() {
+  registry::Key buffers;
+  return buffers.Open(registry::HKEY_CLASSES_ROOT, "CLSID\\{C289EC9A-8AE8-4068-8DF3-D45BE383F8FD}",
+                      registry::KEY_READ) == win::ERROR_SUCCESS;
+}
+
+// A hal that fails leaves what it found: a first one leaves nothing (no copy,
+// class, unit or bus file), and one over a working registration leaves that
+// registration whole, so that the scanner's clients still reach its copy. The
+// words name what the copy's exit code means and what the copy said.
+TEST_F(HalCopyTest, AFailedHalLeavesWhatItFound) {
+  using ::testing::HasSubstr;
+  const fs::path broken = fs::path(std::getenv("PW5150_ROOT")) / "PW5150HS.broken";
+  std::ofstream(broken) << "no program";
+  const fs::path activation = hal::bus::ActivationFolder();
+  fs::create_directories(activation);
+  const std::string copy = (ProgramFolder() / "PW5150HS_0000_0").string();
+  struct Failure {
+    const char* what;
+    std::vector<std::string> args;
+    bool read_only_bus;
+    std::string words;
+  };
+  const Failure failures[] = {
+      {"a program that cannot start", {"--program", broken.string()}, false,
+       copy + " -Service ended with 127: the program could not be started; name the HAL service program PW5150HS "
+              "with --program, or install the stack; "},
+      {"a read-only folder of activation files", {}, true,
+       copy + " -Service ended with 5: a step of it failed or was refused (E_FAIL or access denied): its AppID "
+              "or class keys, its service unit, its bus files or the device values could not be written or removed "
+              "(the copy said: PW5150HS_0000_0: Could not write the bus files of the copy's bus name (" +
+           (activation / (hal::bus::BusNameOf(hal::kScannerCoclasses[0]) + ".service")).string()},
+  };
+  const auto fail = [&](const Failure& failure) {
+    std::optional<MountOver> read_only;
+    if (failure.read_only_bus) {
+      read_only.emplace(activation, MountOver::Kind::ReadOnly);
+      EXPECT_EQ(read_only->error(), "") << "the folder cannot be made read-only (the test runs as root, as CI does)";
+    }
+    std::vector<std::string> args{"hal", "--instance", "0000"};
+    args.insert(args.end(), failure.args.begin(), failure.args.end());
+    std::string err;
+    EXPECT_EQ(Hal(args, &err), 1) << err;
+    EXPECT_THAT(err, HasSubstr(failure.words));
+    return err;
+  };
+  const fs::path policy = hal::bus::PolicyFolder() / (hal::bus::BusNameOf(hal::kScannerCoclasses[0]) + ".conf");
+  for (const Failure& failure : failures) {
+    SCOPED_TRACE(failure.what);
+    EXPECT_THAT(fail(failure), HasSubstr("; nothing of it stays\n"));
+    EXPECT_FALSE(fs::exists(fs::symlink_status(copy)));
+    EXPECT_FALSE(HasBufferClasses());
+    EXPECT_FALSE(HasLocalService());
+    registry::Key coclass;
+    EXPECT_EQ(coclass.Open(registry::HKEY_CLASSES_ROOT, "CLSID\\" + com::FormatGuid(hal::kScannerCoclasses[0]),
+                           registry::KEY_READ),
+              win::ERROR_FILE_NOT_FOUND);
+    EXPECT_FALSE(fs::exists(DropIn()));
+    EXPECT_TRUE(fs::is_empty(activation));
+    EXPECT_FALSE(fs::exists(policy));
+  }
+
+  std::string err;
+  ASSERT_EQ(Hal({"hal", "--instance", "0000"}, &err), 0) << err;
+  for (const Failure& failure : failures) {
+    SCOPED_TRACE(failure.what);
+    EXPECT_THAT(fail(failure), HasSubstr("; the copy and its registration stay as they were\n"));
+    EXPECT_EQ(RegistrationOf("0000", 0), "");
+    EXPECT_TRUE(HasLocalService());
+    EXPECT_TRUE(fs::exists(DropIn()));
+    EXPECT_TRUE(HasBufferClasses());
+    EXPECT_TRUE(fs::equivalent(copy, DefaultServiceProgram()));
+    EXPECT_FALSE(fs::exists(ProgramFolder() / ".PW5150HS_0000_0.old"));
+  }
+}
+
+// The digit a copy takes by default, its instance's last, may be another
+// scanner's already: the copy takes the next free one, and both scanners'
+// registrations stay whole.
+TEST_F(HalCopyTest, AnInstanceEndingInAnotherScannersDigitTakesTheNextFreeOne) {
+  std::string err;
+  ASSERT_EQ(Hal({"hal", "--instance", "0000"}, &err), 0) << err;
+  ASSERT_EQ(Hal({"install", "--simulator", "--serial", "SIM0002", "--instance", "0010"}, &err), 0) << err;
+  ASSERT_EQ(Hal({"hal", "--instance", "0010"}, &err), 0) << err;
+  EXPECT_EQ(RegistrationOf("0000", 0), "");
+  EXPECT_EQ(RegistrationOf("0010", 1), "");
 }
 
 // On the system, registration writes no file below /usr: the activation files

@@ -37,8 +37,9 @@ ControlReply RunControlCommand(SimServer& server, const std::string& line);
 std::filesystem::path ControlSocketPath(const std::string& serial);
 
 // Sends one command to a running daemon and returns its reply line; throws
-// std::runtime_error when the daemon cannot be reached or runs under an
-// account other than root and this one.
+// std::runtime_error when the daemon cannot be reached, runs under an account
+// other than root and this one, or is reached only through a link or under
+// another socket's name (it serves another serial then).
 std::string SendControlCommand(const std::filesystem::path& socket, const std::string& line);
 
 }  // namespace pw::simscanner

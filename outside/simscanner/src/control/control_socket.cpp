@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstddef>
 #include <cstring>
 #include <stdexcept>
 #include <string>
@@ -28,12 +29,24 @@ namespace {
 constexpr std::size_t kMaxLine = 4096;
 constexpr int kClientTimeoutMs = 10000;
 
-bool FillAddress(const std::filesystem::path& path, sockaddr_un& addr) {
+void FillAddress(const std::filesystem::path& path, sockaddr_un& addr) {
+  RequireSocketPathFits(path);
   addr = {};
   addr.sun_family = AF_UNIX;
-  if (path.native().size() >= sizeof addr.sun_path) return false;
   std::strncpy(addr.sun_path, path.c_str(), sizeof addr.sun_path - 1);
-  return true;
+}
+
+// The name the daemon bound its socket under (its folder reached through
+// /proc, so only the last component tells); empty when it cannot be read.
+std::string PeerSocketName(int fd) {
+  sockaddr_un peer{};
+  socklen_t size = sizeof peer;
+  if (::getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &size) != 0 || size <= offsetof(sockaddr_un, sun_path) ||
+      peer.sun_path[0] == '\0') {
+    return {};
+  }
+  const std::size_t length = ::strnlen(peer.sun_path, size - offsetof(sockaddr_un, sun_path));
+  return std::filesystem::path(std::string(peer.sun_path, length)).filename().string();
 }
 
 // One line without its end; false when the peer closed, waited too long or sent too much.
@@ -63,8 +76,9 @@ ControlSocket::ControlSocket(SimServer& server, std::function<void()> on_quit)
       path_(ControlSocketPath(server.options().serial)),
       folder_(OpenSimulatorFolder(platform::Area::Objects)),
       on_quit_(std::move(on_quit)) {
+  if (path_.empty()) throw std::runtime_error("the serial number cannot name a control socket");
   sockaddr_un addr{};
-  if (path_.empty() || !FillAddress(path_, addr)) throw std::runtime_error("bad control socket path");
+  FillAddress(path_, addr);
   const std::string name = path_.filename().string();
   ClearOwnEntry(folder_.get(), name, path_);
   // Created owner-only from the start, so no other account can slip in before chmod.
@@ -112,7 +126,10 @@ void ControlSocket::Serve(int fd) {
 
 std::string SendControlCommand(const std::filesystem::path& socket, const std::string& line) {
   sockaddr_un addr{};
-  if (!FillAddress(socket, addr)) throw std::runtime_error("bad control socket path");
+  FillAddress(socket, addr);
+  // The folder is shared like /tmp: a link another account put under this name
+  // would carry the command to whatever daemon it names.
+  if (const std::string link = DescribeLinkToSocket(socket); !link.empty()) throw std::runtime_error(link);
   UniqueFd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
   if (!fd.valid() || ::connect(fd.get(), reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
     // Only a socket that is missing or has no listener means no scanner runs.
@@ -136,6 +153,16 @@ std::string SendControlCommand(const std::filesystem::path& socket, const std::s
   if (peer.uid != 0 && peer.uid != ::geteuid()) {
     throw std::runtime_error("the simulated scanner on " + socket.string() + " runs under another account (uid " +
                              std::to_string(peer.uid) + "): commands go only to root's daemon or one of this account");
+  }
+  // A link made between the look above and the connect, or a second (hard)
+  // name of another daemon's socket, reaches a daemon listening under another
+  // name: it serves another serial, and gets no command.
+  if (const std::string served = PeerSocketName(fd.get()); served != socket.filename().string()) {
+    throw std::runtime_error("refusing " + socket.string() + ": the daemon that answers there listens as " +
+                             (served.empty() ? std::string("a socket without a name") : served) + ", not as " +
+                             socket.filename().string() +
+                             " (the name is a second name of another daemon's socket); remove it, and the daemon of "
+                             "that serial makes its socket anew when it starts");
   }
   const std::string text = line + "\n";
   std::string reply;

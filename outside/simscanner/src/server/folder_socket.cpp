@@ -9,6 +9,8 @@
 
 #include <cerrno>
 #include <cstring>
+#include <stdexcept>
+#include <system_error>
 
 #include "folders/sim_folder.h"
 
@@ -74,6 +76,28 @@ std::string DescribeEntryInTheWay(int folder, const std::string& name, const std
          ", not this account's); " +
          (owner->uid == 0 ? std::string("root removes it") : std::string("remove it")) +
          ", and the simulator makes it anew";
+}
+
+void RequireSocketPathFits(const std::filesystem::path& path) {
+  constexpr std::size_t kRoom = sizeof(sockaddr_un{}.sun_path);
+  if (path.native().size() < kRoom) return;
+  throw std::runtime_error("the socket path " + path.string() + " has " + std::to_string(path.native().size()) +
+                           " bytes, more than the " + std::to_string(kRoom - 1) +
+                           " a Unix socket's address holds (sun_path: " + std::to_string(kRoom) +
+                           " bytes with the closing zero); choose a shorter PW5150_ROOT");
+}
+
+std::string DescribeLinkToSocket(const std::filesystem::path& path) {
+  struct stat info {};
+  if (::lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return {};
+  std::error_code error;
+  const std::filesystem::path target = std::filesystem::read_symlink(path, error);
+  const std::string made = info.st_uid == ::geteuid() ? std::string("this account") : AccountOf(info.st_uid);
+  return "refusing " + path.string() + ": it is a link to " + (error ? std::string("somewhere") : target.string()) +
+         ", made by " + made + ", not a daemon's own socket, and a command follows no link; " +
+         (info.st_uid == ::geteuid() || ::geteuid() == 0 ? std::string("remove it")
+                                                              : std::string("root removes it")) +
+         ", and the daemon of that serial makes its socket anew when it starts";
 }
 
 }  // namespace pw::simscanner

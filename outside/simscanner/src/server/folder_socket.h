@@ -33,4 +33,13 @@ void ClearOwnEntry(int folder, const std::string& name, const std::filesystem::p
 // the entry and the account that made it.
 std::string DescribeEntryInTheWay(int folder, const std::string& name, const std::filesystem::path& shown);
 
+// Throws std::runtime_error naming `path`, its length and the limit when a
+// socket's address (sun_path) cannot hold it: clients connect by that path,
+// so a socket bound anyway could never be reached.
+void RequireSocketPathFits(const std::filesystem::path& path);
+
+// When `path` is a symbolic link: why a client refuses to follow it, naming
+// the link, where it leads and the account that made it; empty otherwise.
+std::string DescribeLinkToSocket(const std::filesystem::path& path);
+
 }  // namespace pw::simscanner

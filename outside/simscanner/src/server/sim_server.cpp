@@ -58,8 +58,7 @@ class SimServer::Impl {
     path_ = wire::SocketPath(options.serial);
     if (path_.empty()) throw std::runtime_error("the serial number cannot name a socket");
     name_ = path_.filename().string();
-    sockaddr_un addr{};
-    if (path_.native().size() >= sizeof addr.sun_path) throw std::runtime_error("socket path too long: " + path_.string());
+    RequireSocketPathFits(path_);
     // Only an entry of this account's or root's is ever connected to: another
     // account's could be a link to anywhere.
     const std::optional<EntryOwner> owner = OwnerOfEntry(folder_.get(), name_);

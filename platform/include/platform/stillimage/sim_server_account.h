@@ -9,10 +9,12 @@
 namespace pw::platform::stillimage {
 
 // A client uses the simulated scanner only when root's simulator or one of its
-// own account serves it; opening it otherwise answers ERROR_ACCESS_DENIED. For
-// the installed device at `path`, this names the account whose simulator
-// serves it and what ends that; empty when the device is no simulated scanner,
-// nothing serves it, or root or this account does.
+// own account serves it, under the scanner's own socket name; opening it
+// otherwise answers ERROR_ACCESS_DENIED. For the installed device at `path`,
+// this names the account whose simulator serves it, or the link (or other
+// socket) that stands under the scanner's name, and what ends that; empty when
+// the device is no simulated scanner, nothing serves it, or root or this
+// account does.
 std::string DescribeForeignSimulator(std::string_view path);
 
 }  // namespace pw::platform::stillimage
