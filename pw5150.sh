@@ -554,10 +554,19 @@ uninstall_stack() {
 # Tests of the 64-bit build spend much of their time waiting on a bus, a
 # simulated scanner or a child process, so twice as many run as there are
 # cores; those of the 32-bit build run under an emulator and keep to one each.
+# They run with a temporary folder that only this account enters, as a per-user
+# one is (0700), so that a test that puts what another account must reach
+# under it fails here as it would for such a user; the user's own stays as it is.
 run_tests() {
-  local preset="$1" parallel="$jobs"
+  local preset="$1" parallel="$jobs" private status=0
   [ "$preset" = asan ] && parallel=$((jobs * 2))
-  ctest --preset "$preset" -j "$parallel"
+  private="$(mktemp -d)"
+  chmod 0700 "$private"
+  trap "rm -rf $(printf %q "$private")" EXIT
+  TMPDIR="$private" ctest --preset "$preset" -j "$parallel" || status=$?
+  rm -rf "$private"
+  trap - EXIT
+  return "$status"
 }
 
 # Runs the scan client with a private bus under the scan root, and ends the bus

@@ -8,13 +8,16 @@
 #include <stdexcept>
 #include <string>
 
+#include "testing/reach.h"
+
 namespace pw::bench {
 
 // Made and set on construction (a failure throws: a benchmark must never run
 // against the system's folders), removed with everything in it on destruction.
 class TemporaryRoot {
  public:
-  TemporaryRoot() : TemporaryRoot(std::filesystem::temp_directory_path()) {}
+  // Where other accounts may pass, as the flood benchmarks' other accounts must.
+  TemporaryRoot() : TemporaryRoot(pw::testing::FolderForTemporaryRoots()) {}
   // Made below `parent` in place of the temporary folder.
   explicit TemporaryRoot(const std::filesystem::path& parent) {
     std::string pattern = (parent / "pw5150-bench-XXXXXX").string();

@@ -10,14 +10,42 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <sstream>
 #include <stdexcept>
 #include <thread>
+#include <utility>
+#include <vector>
+
+#include "testing/reach.h"
 
 namespace pw::testing {
 
+namespace {
+
+// A child that became another account and failed often failed because that
+// account cannot reach the test's root or the build tree (a private temporary
+// folder, a clone only its owner enters), which its exit code alone never says.
+void SayWhatThisAccountCannotReach(uid_t parent_account, int code) {
+  if (code == 0 || ::geteuid() == parent_account) return;
+  std::vector<std::pair<const char*, std::string>> places{{"the build tree", BuildOutput("")}};
+  if (const char* root = std::getenv("PW5150_ROOT"); root != nullptr && root[0] != '\0') {
+    places.insert(places.begin(), {"the test's root", root});
+  }
+  for (const auto& [what, place] : places) {
+    const std::string why = WhyThisAccountCannotReach(place);
+    if (!why.empty()) {
+      std::fprintf(stderr, "child process %d ended with %d as another account; %s is out of its reach: %s\n",
+                   static_cast<int>(::getpid()), code, what, why.c_str());
+    }
+  }
+}
+
+}  // namespace
+
 ChildProcess ChildProcess::Fork(const std::function<int()>& body) {
+  const uid_t account = ::geteuid();
   const pid_t pid = fork();
   if (pid < 0) throw std::runtime_error("fork failed");
   if (pid == 0) {
@@ -27,6 +55,7 @@ ChildProcess ChildProcess::Fork(const std::function<int()>& body) {
     } catch (...) {
       code = 99;
     }
+    SayWhatThisAccountCannotReach(account, code);
     _exit(code);
   }
   return ChildProcess(pid);
@@ -43,10 +72,16 @@ ChildProcess ChildProcess::Spawn(const std::string& program, const std::vector<s
   for (auto& a : argv) raw.push_back(a.data());
   raw.push_back(nullptr);
 
+  // Made before the fork: the child only writes it.
+  const std::string cannot_start = "cannot start " + program + ": ";
   const pid_t pid = fork();
   if (pid < 0) throw std::runtime_error("fork failed");
   if (pid == 0) {
     execvp(raw[0], raw.data());
+    const char* why = std::strerror(errno);
+    (void)!::write(STDERR_FILENO, cannot_start.data(), cannot_start.size());
+    (void)!::write(STDERR_FILENO, why, std::strlen(why));
+    (void)!::write(STDERR_FILENO, "\n", 1);
     _exit(127);
   }
   return ChildProcess(pid);

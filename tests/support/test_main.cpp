@@ -1,6 +1,9 @@
 // Test entry point: every test process runs in a fresh temporary $PW5150_ROOT,
 // and every case of it in a root of its own below that one.
 //
+// The process's root lies where other accounts may pass (a case that runs code
+// as another account opens only its own root to it), whatever $TMPDIR is.
+//
 // CTest runs each case in a process of its own; run whole (and shuffled), one
 // process runs them all, and the registry, installed scanners, pages and
 // logs one case leaves would meet the next. So each case gets a fresh root
@@ -20,6 +23,8 @@
 #include <string>
 #include <string_view>
 #include <system_error>
+
+#include "testing/reach.h"
 
 namespace {
 
@@ -98,15 +103,24 @@ class CaseRoot : public ::testing::EmptyTestEventListener {
 int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);
 
-  std::string pattern = (std::filesystem::temp_directory_path() / "pw5150-test-XXXXXX").string();
+  std::filesystem::path parent;
+  try {
+    parent = pw::testing::FolderForTemporaryRoots();
+  } catch (const std::exception& failure) {
+    std::fprintf(stderr, "%s\n", failure.what());
+    return 1;
+  }
+  std::string pattern = (parent / "pw5150-test-XXXXXX").string();
   if (mkdtemp(pattern.data()) == nullptr) {
-    perror("mkdtemp");
+    std::perror(("cannot make the test's root in " + parent.string()).c_str());
     return 1;
   }
   const std::filesystem::path root = pattern;
   // Run whole, another account reaches a case's root through it; it lists nothing to that account.
   if (::chmod(root.c_str(), 0711) != 0) {
-    perror("chmod");
+    std::perror(("cannot open the test's root " + root.string() + " to other accounts").c_str());
+    std::error_code ignored;
+    std::filesystem::remove(root, ignored);
     return 1;
   }
   setenv("PW5150_ROOT", root.c_str(), 1);

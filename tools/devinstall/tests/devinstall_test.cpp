@@ -7,6 +7,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <utility>
@@ -25,6 +28,7 @@
 #include "support/util/file_version.h"
 #include "support/util/search_path.h"
 #include "testing/program_copy.h"
+#include "testing/reach.h"
 
 namespace pw::devinstall {
 namespace {
@@ -285,8 +289,14 @@ TEST_F(DevinstallTest, AnAccountWithoutTheRightIsToldThatInstallingNeedsRoot) {
       // made read-only for the account the test runs as.
       const bool dropped = ::geteuid() == 0 ? ::setgroups(0, nullptr) == 0 && ::setgid(65534) == 0 && ::setuid(65534) == 0
                                             : ::chmod(registry.c_str(), 0555) == 0;
-      if (!dropped) ::_exit(99);
+      if (!dropped) {
+        std::perror(::geteuid() == 0 ? "cannot become uid 65534" : "cannot make the registry folder read-only");
+        ::_exit(99);
+      }
       ::execve(argv[0], argv.data(), envp.data());
+      const int error = errno;
+      const std::string why = pw::testing::WhyThisAccountCannotReach(argv[0]);
+      std::fprintf(stderr, "cannot run %s: %s\n", argv[0], why.empty() ? std::strerror(error) : why.c_str());
       ::_exit(98);
     }
     ::close(pipe_fds[1]);
