@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <stdexcept>
 #include <thread>
 
 #include "platform/win_error.h"
@@ -109,7 +110,17 @@ TEST(SimDaemon, ServesProcessesAndObeysItsControlSocket) {
   }
   ASSERT_TRUE(client.has_value()) << "the daemon never answered";
   const auto control = ControlSocketPath("SIMD01");
-  for (int i = 0; i < 3000 && !std::filesystem::exists(control); ++i) std::this_thread::sleep_for(10ms);
+  // The socket's name is there from its bind, a moment before the daemon
+  // listens on it: the daemon is ready once it answers.
+  bool answers = false;
+  for (int i = 0; i < 3000 && !answers; ++i) {
+    try {
+      answers = SendControlCommand(control, "status").rfind("error", 0) != 0;
+    } catch (const std::runtime_error&) {
+      std::this_thread::sleep_for(10ms);
+    }
+  }
+  ASSERT_TRUE(answers) << "the daemon's control socket never answered";
 
   EXPECT_EQ(SendControlCommand(control, "press duplex long"), "ok");
   auto report = client->Call(wire::Op::InterruptRead, {}, 60000);

@@ -5,6 +5,7 @@
 #include <sys/mount.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cerrno>
 #include <cstdlib>
@@ -32,6 +33,16 @@ namespace fs = std::filesystem;
 
 // AppID of coclass 0, the pair digit 0 takes.
 constexpr const char* kAppIdKey = "AppID\\{E4D2D9EA-E6B8-42A5-B1C0-EA43800C3B52}";
+
+// A copy is the program itself: a hard link, or, where the root lies on
+// another file system than the program, a plain file with its bytes.
+bool IsCopyOf(const fs::path& copy, const fs::path& program) {
+  if (fs::is_symlink(copy) || !fs::is_regular_file(copy)) return false;
+  if (fs::equivalent(copy, program)) return true;
+  std::ifstream a(copy, std::ios::binary), b(program, std::ios::binary);
+  return std::equal(std::istreambuf_iterator<char>(a), std::istreambuf_iterator<char>(),
+                    std::istreambuf_iterator<char>(b), std::istreambuf_iterator<char>());
+}
 
 int Hal(const std::vector<std::string>& args, std::string* err = nullptr) {
   std::ostringstream out, errors;
@@ -88,14 +99,15 @@ TEST_F(HalCopyTest, CopiesFollowTheServiceProgramAndAMissingOneIsNamed) {
 
   ASSERT_EQ(Hal({"hal", "--local-server", "--instance", "0000"}, &err), 0) << err;
   const fs::path copy = ProgramFolder() / "PW5150HS_0000_0";
-  ASSERT_TRUE(fs::equivalent(copy, DefaultServiceProgram()));
+  ASSERT_TRUE(IsCopyOf(copy, DefaultServiceProgram()));
 
   // The upgrade replaces the program file (a new file, as package managers do).
   const fs::path upgraded = root / "PW5150HS.upgraded";
   fs::copy_file(DefaultServiceProgram(), upgraded);
+  std::ofstream(upgraded, std::ios::app | std::ios::binary) << '\n';  // other bytes, as a new version has
   std::ostringstream out, errors;
   ASSERT_EQ(devinstall::Run({"refresh", "--program", upgraded.string()}, out, errors), 0) << errors.str();
-  EXPECT_TRUE(fs::equivalent(copy, upgraded));
+  EXPECT_TRUE(IsCopyOf(copy, upgraded));
   EXPECT_NE(out.str().find("refreshed " + copy.string()), std::string::npos) << out.str();
 }
 
@@ -254,7 +266,7 @@ TEST_F(HalCopyTest, RefreshingAnUnchangedCopyLeavesNothingBehind) {
   for (const fs::directory_entry& entry : fs::directory_iterator(ProgramFolder())) {
     EXPECT_NE(entry.path().filename().string().front(), '.') << entry.path();
   }
-  EXPECT_TRUE(fs::equivalent(ProgramFolder() / "PW5150HS_0000_0", DefaultServiceProgram()));
+  EXPECT_TRUE(IsCopyOf(ProgramFolder() / "PW5150HS_0000_0", DefaultServiceProgram()));
 }
 
 // A file system mounted over a folder for as long as it lives: a small tmpfs,
@@ -405,7 +417,7 @@ TEST_F(HalCopyTest, AFailedHalLeavesWhatItFound) {
     EXPECT_TRUE(HasLocalService());
     EXPECT_TRUE(fs::exists(DropIn()));
     EXPECT_TRUE(HasBufferClasses());
-    EXPECT_TRUE(fs::equivalent(copy, DefaultServiceProgram()));
+    EXPECT_TRUE(IsCopyOf(copy, DefaultServiceProgram()));
     EXPECT_FALSE(fs::exists(ProgramFolder() / ".PW5150HS_0000_0.old"));
   }
 }
