@@ -3,11 +3,16 @@
 #include <gtest/gtest.h>
 #include <sys/mman.h>
 #include <unistd.h>
+#if !defined(__SANITIZE_ADDRESS__)
+#include <malloc.h>
+#endif
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <optional>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -79,6 +84,22 @@ std::int32_t OpenBuffer(RawHalClient& client, const std::string& path, const std
 std::int32_t Allocate(RawHalClient& client, const std::string& path, std::uint64_t bytes) {
   const std::string text = "<Allocate><MemSize>" + std::to_string(bytes) + "</MemSize><BlockSize>65536</BlockSize></Allocate>";
   return client.Control(path, KELHAL_CC_ALLOCATE_RBLOCKS, std::u16string(text.begin(), text.end()));
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+// The sanitizer runtime's own count (its allocator interface; the compiler ships no header for it here).
+extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
+#endif
+
+// Bytes this process's heap holds now, the in-process service's included;
+// what the address sanitizer keeps back after it was freed does not count.
+std::size_t HeapInUse() {
+#if defined(__SANITIZE_ADDRESS__)
+  return __sanitizer_get_current_allocated_bytes();
+#else
+  const struct mallinfo2 heap = ::mallinfo2();
+  return heap.uordblks + heap.hblkhd;
+#endif
 }
 
 // A byte array of `size` bytes as a call carries it.
@@ -236,6 +257,87 @@ TEST_F(AccountBoundsTest, AFloodOfTheLargestCallsLeavesTheBusToAnotherAccountsBa
     ADD_FAILURE() << "root's call failed on the bus: " << error.getName() << ": " << error.getMessage();
   }
   flood.Kill();
+}
+
+// Another account's connections each sending one method's calls without
+// asking for an answer, keeping so many rounds on their way that the bus
+// always holds 10,000 of them for the service, however fast it reads. Each
+// CreateInstance had the bus asked who its caller was, and the call and the
+// query were kept until the bus answered, behind the flood itself: the
+// service's heap grew with what the bus held for it (16 MB here; 1.3 GB when
+// the flood filled the bus's whole queue toward it), and root's own
+// CreateInstance waited behind it all. The flood of each method, in turn,
+// leaves root's calls answered while it goes on and the heap within a bound.
+TEST_F(AccountBoundsTest, FloodsOfCallsThatAskForNoAnswerLeaveTheHeapBoundedAndRootAnswered) {
+  const std::vector<std::string> members = {"CreateInstance", "LockScanner", "UnlockScanner",
+                                            "Control",        "Read",        "Release"};
+  constexpr int kConnections = 4;
+  constexpr int kCallsPerRound = 250;
+  // Rounds each connection keeps on their way: the bus holds 10,000 calls for the service.
+  constexpr int kRoundsAhead = 10;
+  // Rounds read while the heap is watched: the bus's whole hold.
+  constexpr int kRounds = kConnections * kRoundsAhead;
+  // Far above what the account's bounds let it hold (objects, calls held and
+  // waiting, 4 MiB of arguments in flight), far below what the flood sends.
+  constexpr std::size_t kHeapBound = std::size_t{6} << 20;
+
+  // Every flood's process is forked before the service's threads start; each
+  // writes a byte once all its connections' round has been read.
+  std::vector<platform::UniqueFd> rounds_read;
+  std::vector<platform::UniqueFd> rounds_written;
+  for (std::size_t m = 0; m < members.size(); ++m) {
+    int ends[2];
+    ASSERT_EQ(::pipe(ends), 0);
+    rounds_read.emplace_back(ends[0]);
+    rounds_written.emplace_back(ends[1]);
+  }
+  std::vector<std::unique_ptr<OtherAccountProcess>> floods;
+  for (std::size_t m = 0; m < members.size(); ++m) {
+    floods.push_back(std::make_unique<OtherAccountProcess>([&, m] {
+      const int written = rounds_written[m].release();
+      rounds_read.clear();
+      rounds_written.clear();
+      const std::string& member = members[m];
+      std::vector<std::unique_ptr<FloodConnection>> connections;
+      for (int c = 0; c < kConnections; ++c) {
+        connections.push_back(std::make_unique<FloodConnection>());
+        if (member != "CreateInstance" && !connections.back()->Create()) return 1;
+      }
+      for (auto& connection : connections) {
+        connection->KeepFlooding(member, kCallsPerRound, kRoundsAhead, [written] {
+          const char byte = 1;
+          if (::write(written, &byte, 1) != 1) std::_Exit(3);
+        });
+      }
+      ::pause();
+      return 0;
+    }));
+  }
+  rounds_written.clear();
+  ASSERT_NO_FATAL_FAILURE(Start({}));
+  RawHalClient root;
+  const std::size_t before = HeapInUse();
+
+  for (std::size_t m = 0; m < members.size(); ++m) {
+    SCOPED_TRACE(members[m]);
+    ChildProcess& flood = floods[m]->Start();
+    char byte = 0;
+    ASSERT_EQ(::read(rounds_read[m].get(), &byte, 1), 1) << "the flood did not start: " << flood.Wait(100ms).value_or(-1);
+    try {
+      const auto [created, path] = root.CreateInstance();
+      ASSERT_EQ(created, com::S_OK);
+      for (int i = 0; i < 10; ++i) ASSERT_EQ(root.Control(path, KELHAL_CC_RESERVED_2), com::S_OK) << "call " << i;
+    } catch (const sdbus::Error& error) {
+      FAIL() << "root's call failed on the bus: " << error.getName() << ": " << error.getMessage();
+    }
+    std::size_t most = 0;
+    for (int r = 0; r < kRounds; ++r) {
+      ASSERT_EQ(::read(rounds_read[m].get(), &byte, 1), 1) << "the flood ended: " << flood.Wait(100ms).value_or(-1);
+      most = std::max(most, HeapInUse());
+    }
+    EXPECT_LT(most - std::min(most, before), kHeapBound) << "heap " << before << " before the floods, " << most << " in";
+    flood.Kill();
+  }
 }
 
 // Eight accounts (one user can be many) each filling its share

@@ -4,6 +4,7 @@
 #include <sdbus-c++/sdbus-c++.h>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <span>
 #include <string>
@@ -50,6 +51,33 @@ class FloodConnection {
     call.dontExpectReply();
     proxy_->callMethod(call);
   }
+  // One call of `member` (CreateInstance on the class object, or a method of
+  // the connection's object) with arguments of the right shape, sent without
+  // asking for an answer.
+  void SendWithoutAnswer(const std::string& member) {
+    if (member == "CreateInstance") {
+      if (factory_ == nullptr) {
+        factory_ = sdbus::createProxy(*connection_, bus::BusNameOf(kScannerCoclasses[0]), bus::kClassObjectPath);
+      }
+      auto call = factory_->createMethodCall(bus::kClassInterface, member);
+      call << com::FormatGuid(IKELHAL::kIid);
+      call.dontExpectReply();
+      factory_->callMethod(call);
+      return;
+    }
+    if (member == "Control") return Send({});
+    auto call = proxy_->createMethodCall(bus::kScannerInterface, member);
+    const bus::WireBstr none{true, {}};
+    if (member == "LockScanner") {
+      call << std::int32_t{1} << std::uint32_t{0} << false;
+    } else if (member == "UnlockScanner") {
+      call << false;
+    } else if (member == "Read") {
+      call << none << none << std::int32_t{6} << std::vector<bus::WireBuffer>{};
+    }
+    call.dontExpectReply();
+    proxy_->callMethod(call);
+  }
   // Returns once every call sent before was taken in (held back for its pace,
   // queued or refused): the service reads a connection's calls in order, and
   // one to a path where it has no object is answered at once, whatever the
@@ -73,6 +101,22 @@ class FloodConnection {
     in_ = in;
     for (int i = 0; i < outstanding; ++i) SendAgain();
     // Answers come on the connection's thread, which alone sends from now on.
+    connection_->enterEventLoopAsync();
+  }
+
+  // Calls of `member` sent as SendWithoutAnswer does, in rounds of
+  // `per_round` that each end in a call answered once the service has read the
+  // round; `rounds_ahead` rounds are kept on their way, so that the bus holds
+  // that many for the service whatever its speed, and `read` runs (on the
+  // connection's own thread, which alone sends from now on) as each round has
+  // been read. Until the process ends.
+  void KeepFlooding(const std::string& member, int per_round, int rounds_ahead, std::function<void()> read) {
+    member_ = member;
+    per_round_ = per_round;
+    read_ = std::move(read);
+    nowhere_ = sdbus::createProxy(*connection_, bus::BusNameOf(kScannerCoclasses[0]),
+                                  std::string(bus::kScannerPathPrefix) + "0");
+    for (int i = 0; i < rounds_ahead; ++i) SendRound();
     connection_->enterEventLoopAsync();
   }
 
@@ -102,8 +146,22 @@ class FloodConnection {
     });
   }
 
+  void SendRound() {
+    for (int i = 0; i < per_round_; ++i) SendWithoutAnswer(member_);
+    auto marker = nowhere_->createMethodCall(bus::kScannerInterface, "Release");
+    nowhere_->callMethod(marker, [this](sdbus::MethodReply& /*answer*/, const sdbus::Error* /*no object there*/) {
+      read_();
+      SendRound();
+    });
+  }
+
   std::unique_ptr<sdbus::IConnection> connection_;
   std::unique_ptr<sdbus::IProxy> proxy_;
+  std::unique_ptr<sdbus::IProxy> nowhere_;
+  std::string member_;
+  int per_round_ = 0;
+  std::function<void()> read_;
+  std::unique_ptr<sdbus::IProxy> factory_;
   std::u16string text_;
   bus::WireVariant in_;
 };
