@@ -1,6 +1,7 @@
 // What one local account may hold in the service against what another's calls still find: call places, opens, buffers, memory.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <sys/mman.h>
 #include <unistd.h>
 #if !defined(__SANITIZE_ADDRESS__)
@@ -90,6 +91,21 @@ std::int32_t Allocate(RawHalClient& client, const std::string& path, std::uint64
 // The sanitizer runtime's own count (its allocator interface; the compiler ships no header for it here).
 extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
 #endif
+
+// Whether `count` bytes come through `fd` before a deadline far past any step.
+bool BytesWithin(int fd, int count, std::chrono::milliseconds deadline = 120s) {
+  const auto end = std::chrono::steady_clock::now() + deadline;
+  for (int got = 0; got < count;) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+    pollfd waiting{fd, POLLIN, 0};
+    char byte = 0;
+    if (left.count() <= 0 || ::poll(&waiting, 1, static_cast<int>(left.count())) != 1 || ::read(fd, &byte, 1) != 1) {
+      return false;
+    }
+    ++got;
+  }
+  return true;
+}
 
 // Bytes this process's heap holds now, the in-process service's included;
 // what the address sanitizer keeps back after it was freed does not count.
@@ -206,47 +222,56 @@ TEST_F(AccountBoundsTest, OneAccountsFloodLeavesAnotherAccountRoomAndGoesWithIts
   EXPECT_EQ(after_flood.Start().Wait(30s), 0);
 }
 
-// Connections of one account keeping calls outstanding with a byte array of
-// the most a call may carry, each sent again as soon as it is answered: the
-// service copied every array byte by byte before refusing the call and
-// answered a refusal at once, so the flood went on as fast as the service
-// could copy, and another account's calls waited behind it in the bus. Each
-// array is read where it lies, the account's bytes in flight are bounded and a
-// refusal comes at the call's pace. Whether the bus's queue toward the service
-// stays short when a flood sends more than that queue holds is a matter of
-// speed (the flood benchmark's largest-calls case); here the flood stays below
-// the queue's bound, so that the bus itself refuses nothing however slow.
+// Connections of one account keeping seventeen calls each outstanding with a
+// byte array of the most a call may carry, each sent again as soon as it is
+// answered or refused: the service copied every array byte by byte before
+// refusing the call and answered a refusal at once, so the flood went round as
+// fast as the service could copy, the bus's queue toward it stayed full, and
+// the bus refused root's calls itself (LimitsExceeded). Each array is now read
+// where it lies, the account's bytes in flight are bounded and a refusal comes
+// at the call's pace: all of the flood's calls come to wait in the service,
+// which holds no more of their bytes than the account may have in flight, and
+// root's batch finds the bus free while the flood goes on.
 TEST_F(AccountBoundsTest, AFloodOfTheLargestCallsLeavesTheBusToAnotherAccountsBatch) {
-  constexpr int kConnections = 2;
-  // More than the account's bytes in flight on each connection.
-  constexpr int kOutstanding = 6;
-  static_assert(kConnections * kOutstanding * service::kMaxCallBytes < (std::size_t{127} << 20),
-                "the flood fits the bus's queue toward the service (the system bus's bound)");
-  int flooding[2];
-  ASSERT_EQ(::pipe(flooding), 0);
-  platform::UniqueFd flooding_read(flooding[0]);
-  platform::UniqueFd flooding_write(flooding[1]);
+  constexpr int kConnections = 10;
+  constexpr int kOutstanding = 17;
+  static_assert(kConnections * kOutstanding * service::kMaxCallBytes > (std::size_t{127} << 20),
+                "more than the bus queues toward the service (the system bus's bound, which the tests' bus has)");
+  const service::CallLimits limits;
+  // Besides the arguments in flight: the refusals waiting for their pace and the bus library's buffers.
+  constexpr std::size_t kHeapBeyondInFlight = std::size_t{16} << 20;
+  int all_in[2];
+  ASSERT_EQ(::pipe(all_in), 0);
+  platform::UniqueFd all_in_read(all_in[0]);
+  platform::UniqueFd all_in_write(all_in[1]);
   OtherAccountProcess flooder([&] {
-    flooding_read.reset();
+    all_in_read.reset();
     std::vector<std::unique_ptr<FloodConnection>> connections;
     for (int c = 0; c < kConnections; ++c) {
       connections.push_back(std::make_unique<FloodConnection>());
       if (!connections.back()->Create()) return 1;
     }
     const auto largest = ByteArray(service::kMaxCallBytes);
-    for (auto& connection : connections) connection->KeepSending(kOutstanding, {}, largest);
-    // The first round has reached the service: it is being served, held or refused.
-    for (auto& connection : connections) connection->TakenIn();
-    const char byte = 1;
-    if (::write(flooding_write.get(), &byte, 1) != 1) return 3;
+    for (auto& connection : connections) {
+      connection->KeepSending(kOutstanding, {}, largest, [&] {
+        const char byte = 1;
+        if (::write(all_in_write.get(), &byte, 1) != 1) std::_Exit(3);
+      });
+    }
     ::pause();
     return 0;
   });
   ASSERT_NO_FATAL_FAILURE(Start({}));
+  const std::size_t before = HeapInUse();
   ChildProcess& flood = flooder.Start();
-  flooding_write.reset();
-  char byte = 0;
-  ASSERT_EQ(::read(flooding_read.get(), &byte, 1), 1) << "the flood did not start: " << flood.Wait(100ms).value_or(-1);
+  all_in_write.reset();
+  // Without them all in, root's batch shows what the flood does to the bus.
+  EXPECT_TRUE(BytesWithin(all_in_read.get(), kConnections))
+      << "the flood's calls did not all come to the service (the bus kept refusing some, or the service "
+         "answering them): "
+      << flood.Wait(100ms).value_or(-1);
+  const std::size_t held = HeapInUse() - std::min(HeapInUse(), before);
+  EXPECT_LT(held, limits.bytes_in_flight_per_account + kHeapBeyondInFlight);
 
   RawHalClient root;
   try {

@@ -8,6 +8,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "bus_name.h"
@@ -95,11 +96,17 @@ class FloodConnection {
   }
   // Code 1 with `text` and `in`, sent again at once whenever it is answered (or
   // refused, by the service or by the bus), `outstanding` of them at a time;
-  // on the connection's own thread until the process ends.
-  void KeepSending(int outstanding, const std::u16string& text, const bus::WireVariant& in) {
+  // on the connection's own thread until the process ends. `all_in` runs once
+  // there when every call on its way has been read by the service: a call
+  // sent behind them was answered by the service, and none of them was sent
+  // again between that call's sending and its answer.
+  void KeepSending(int outstanding, const std::u16string& text, const bus::WireVariant& in,
+                   std::function<void()> all_in = {}) {
     text_ = text;
     in_ = in;
+    all_in_ = std::move(all_in);
     for (int i = 0; i < outstanding; ++i) SendAgain();
+    if (all_in_) SendMarker();
     // Answers come on the connection's thread, which alone sends from now on.
     connection_->enterEventLoopAsync();
   }
@@ -142,7 +149,24 @@ class FloodConnection {
     if (!bus::AppendArrayInPlace(call, 'y', std::as_bytes(std::span(std::get<4>(in_))))) call << std::get<4>(in_);
     call.closeStruct() << Empty() << std::vector<bus::WireBuffer>{};
     proxy_->callMethod(call, [this](sdbus::MethodReply& /*answer*/, const sdbus::Error* /*refused by the bus*/) {
+      ++sent_again_;
       SendAgain();
+    });
+  }
+
+  void SendMarker() {
+    if (nowhere_ == nullptr) {
+      nowhere_ = sdbus::createProxy(*connection_, bus::BusNameOf(kScannerCoclasses[0]),
+                                    std::string(bus::kScannerPathPrefix) + "0");
+    }
+    auto marker = nowhere_->createMethodCall(bus::kScannerInterface, "Release");
+    nowhere_->callMethod(marker, [this, sent_again = sent_again_](sdbus::MethodReply& /*answer*/,
+                                                                   const sdbus::Error* error) {
+      // The service's own answer for a path without an object; the bus's
+      // refusal or a time-out says nothing of the calls before it.
+      const bool read = error != nullptr && error->getName() == "org.freedesktop.DBus.Error.UnknownObject";
+      if (read && sent_again == sent_again_) return std::exchange(all_in_, {})();
+      SendMarker();
     });
   }
 
@@ -164,6 +188,9 @@ class FloodConnection {
   std::unique_ptr<sdbus::IProxy> factory_;
   std::u16string text_;
   bus::WireVariant in_;
+  std::function<void()> all_in_;
+  // Calls KeepSending sent again, as each was answered or refused.
+  std::uint64_t sent_again_ = 0;
 };
 
 }  // namespace pw::hal::testing
