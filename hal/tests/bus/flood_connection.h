@@ -3,6 +3,7 @@
 
 #include <sdbus-c++/sdbus-c++.h>
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -95,7 +96,8 @@ class FloodConnection {
     }
   }
   // Code 1 with `text` and `in`, sent again at once whenever it is answered (or
-  // refused, by the service or by the bus), `outstanding` of them at a time;
+  // refused, by the service or by the bus; a refusal at the call's pace may take
+  // minutes), `outstanding` of them at a time;
   // on the connection's own thread until the process ends. `all_in` runs once
   // there when every call on its way has been read by the service: a call
   // sent behind them was answered by the service, and none of them was sent
@@ -148,10 +150,15 @@ class FloodConnection {
     call.openStruct("bqx(baq)ay") << std::get<0>(in_) << std::get<1>(in_) << std::get<2>(in_) << std::get<3>(in_);
     if (!bus::AppendArrayInPlace(call, 'y', std::as_bytes(std::span(std::get<4>(in_))))) call << std::get<4>(in_);
     call.closeStruct() << Empty() << std::vector<bus::WireBuffer>{};
-    proxy_->callMethod(call, [this](sdbus::MethodReply& /*answer*/, const sdbus::Error* /*refused by the bus*/) {
-      ++sent_again_;
-      SendAgain();
-    });
+    // Waited for as long as the service may take to answer at the call's pace,
+    // so that only an answer or the bus's refusal sends it again.
+    proxy_->callMethod(
+        call,
+        [this](sdbus::MethodReply& /*answer*/, const sdbus::Error* /*refused by the bus*/) {
+          ++sent_again_;
+          SendAgain();
+        },
+        std::chrono::minutes(10));
   }
 
   void SendMarker() {
