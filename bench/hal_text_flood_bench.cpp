@@ -1,4 +1,12 @@
 // One client's batches over the bus while others flood the service: four clients sending the longest settings texts it takes as fast as they are answered, another account's sixteen at twice their pace, another account's calls of the largest byte arrays beyond what the bus queues, or eight accounts' four each; the batch time as a ratio to the unloaded one.
+//
+// Each case times rounds of windows of batches: unloaded ones before the flood
+// starts, loaded ones once it floods fully, and unloaded ones again once it
+// has stopped and its clients have left the service; it reports the median,
+// least and most ratio of a loaded window to the unloaded median.
+//
+//   PW5150_FLOOD_ROUNDS     windows on each side (default 5; the CTest smoke pass runs 1)
+//   PW5150_FLOOD_WINDOW_MS  least length of a window (default 1000; the smoke pass 100)
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
@@ -6,6 +14,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <functional>
 #include <optional>
 #include <string>
@@ -55,14 +64,62 @@ double BatchSeconds(hal::IKELHAL& hal, const bench::HalReadBuffers& buffers) {
   return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
-// Times the batches of a connected client of a service in this process while
-// `load` runs, against unloaded batches before and after it, so that a change
-// of the machine's own load meanwhile weighs on both sides of the ratio.
-// `load` starts what loads the service and returns what stops it;
-// `before_service` runs before the service's threads start (a process forked
-// beside them could wait for ever on an allocator lock one of them held).
+// How much a run times: rounds of windows, each of batches back to back for at
+// least the window's length, so that one slow batch or one stall of the
+// machine weighs on a window as little as on a batch of that many.
+struct RunShape {
+  int rounds = 5;
+  std::chrono::milliseconds window{1000};
+};
+
+RunShape ShapeOfThisRun() {
+  const auto setting = [](const char* name, int fallback) {
+    const char* text = std::getenv(name);
+    const int value = text != nullptr ? std::atoi(text) : 0;
+    return value > 0 ? value : fallback;
+  };
+  RunShape shape;
+  shape.rounds = setting("PW5150_FLOOD_ROUNDS", shape.rounds);
+  shape.window = std::chrono::milliseconds(setting("PW5150_FLOOD_WINDOW_MS", static_cast<int>(shape.window.count())));
+  return shape;
+}
+
+// The mean seconds of a batch over a window of `shape`, two batches at least.
+double WindowMean(hal::IKELHAL& hal, const bench::HalReadBuffers& buffers, const RunShape& shape) {
+  const auto start = Clock::now();
+  double seconds = 0;
+  int batches = 0;
+  do {
+    seconds += BatchSeconds(hal, buffers);
+    ++batches;
+  } while (batches < 2 || Clock::now() - start < shape.window);
+  return seconds / batches;
+}
+
+double Median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  const std::size_t middle = values.size() / 2;
+  return values.size() % 2 == 1 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+}
+
+// Times windows of batches of a connected client of a service in this process
+// while `load` runs, against unloaded windows before the load starts and after
+// it has stopped and the service has let go of its clients (none of its calls
+// is still on its way then), so that a change of the machine's own load
+// meanwhile weighs on both sides of the ratio and no unloaded window takes in
+// what the load left behind. `load` starts what loads the service, once it
+// loads it fully, and returns what stops it; `before_service` runs before the
+// service's threads start (a process forked beside them could wait for ever on
+// an allocator lock one of them held).
+//
+// Counters: ratio_to_unloaded, the median over the rounds of a loaded window's
+// mean batch to the unloaded one (goal: under 2, and every batch completes: a
+// refused Read throws), with ratio_min and ratio_max; unloaded_ms, the median
+// unloaded window, and before_ms and after_ms apart (after slower than before
+// shows what the load left behind); loaded_ms.
 void TimeBatchesUnder(benchmark::State& state, const std::function<std::function<void()>()>& load,
                       const std::function<void()>& before_service = {}) {
+  const RunShape shape = ShapeOfThisRun();
   bench::FakeLldBusRoot setup(kBlockSize);
   hal::testing::OpenPrivateBusToEveryAccount();
   if (before_service) before_service();
@@ -73,31 +130,41 @@ void TimeBatchesUnder(benchmark::State& state, const std::function<std::function
     com::LONG status = 0;
     scanner->LockScanner(::getpid(), &status, 1000);
     const bench::HalReadBuffers buffers(kBlockSize, 1);
-    std::vector<double> unloaded;
-    for (int i = 0; i < 5; ++i) unloaded.push_back(BatchSeconds(*scanner, buffers));
-    const auto stop = load();
-    double loaded = 0;
-    std::int64_t batches = 0;
-    for (auto _ : state) {
-      const double seconds = BatchSeconds(*scanner, buffers);
-      state.SetIterationTime(seconds);
-      loaded += seconds;
-      ++batches;
-    }
-    stop();
-    for (int i = 0; i < 5; ++i) unloaded.push_back(BatchSeconds(*scanner, buffers));
-    // Apart too: batches slower after the load than before it show what the load left behind.
-    const auto median_ms = [](std::vector<double> seconds) {
-      std::sort(seconds.begin(), seconds.end());
-      return seconds[seconds.size() / 2] * 1000;
+    const auto windows = [&] {
+      std::vector<double> means;
+      for (int r = 0; r < shape.rounds; ++r) means.push_back(WindowMean(*scanner, buffers, shape));
+      return means;
     };
-    state.counters["before_ms"] = median_ms({unloaded.begin(), unloaded.begin() + 5});
-    state.counters["after_ms"] = median_ms({unloaded.begin() + 5, unloaded.end()});
-    std::sort(unloaded.begin(), unloaded.end());
-    const double baseline = unloaded[unloaded.size() / 2];
-    // Goal: every batch completes (a refused Read throws), under 2.
-    state.counters["ratio_to_unloaded"] = batches > 0 ? loaded / static_cast<double>(batches) / baseline : 0;
+    // A fresh service's first batch is not one of the unloaded ones.
+    BatchSeconds(*scanner, buffers);
+    const std::vector<double> before = windows();
+    std::vector<double> loaded;
+    for (auto _ : state) {
+      const auto stop = load();
+      loaded = windows();
+      stop();
+      state.SetIterationTime(Median(loaded));
+    }
+    // The load's clients are gone from the service: their calls have been read.
+    const auto drained_by = Clock::now() + std::chrono::seconds(120);
+    while (service.Instances() > 1) {
+      if (Clock::now() > drained_by) throw std::runtime_error("the load's clients did not leave the service");
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    const std::vector<double> after = windows();
+    std::vector<double> unloaded = before;
+    unloaded.insert(unloaded.end(), after.begin(), after.end());
+    const double baseline = Median(unloaded);
+    std::vector<double> ratios;
+    for (const double seconds : loaded) ratios.push_back(seconds / baseline);
+    state.counters["ratio_to_unloaded"] = Median(ratios);
+    state.counters["ratio_min"] = *std::min_element(ratios.begin(), ratios.end());
+    state.counters["ratio_max"] = *std::max_element(ratios.begin(), ratios.end());
     state.counters["unloaded_ms"] = baseline * 1000;
+    state.counters["before_ms"] = Median(before) * 1000;
+    state.counters["after_ms"] = Median(after) * 1000;
+    state.counters["loaded_ms"] = Median(loaded) * 1000;
+    state.counters["rounds"] = shape.rounds;
     scanner->UnlockScanner(&status);
   }
   com::SetLocalServerActivator({});
@@ -137,7 +204,7 @@ void BM_BatchUnderTextFlood(benchmark::State& state) {
   state.counters["texts_sent"] = static_cast<double>(texts.load());
 }
 
-BENCHMARK(BM_BatchUnderTextFlood)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_BatchUnderTextFlood)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 
 constexpr int kFloodConnections = 16;
 
@@ -203,7 +270,7 @@ void BM_BatchUnderAccountFlood(benchmark::State& state) {
   TimeBatchesUnderOtherAccountsFlood(state, [](int started) { return FloodAsOtherAccount(started); });
 }
 
-BENCHMARK(BM_BatchUnderAccountFlood)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_BatchUnderAccountFlood)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 
 constexpr int kLargestCallConnections = 10;
 constexpr int kLargestCallsOutstanding = 17;
@@ -225,15 +292,21 @@ void BM_BatchUnderLargestCallsFlood(benchmark::State& state) {
     hal::bus::WireVariant largest = hal::testing::FloodConnection::Empty();
     std::get<1>(largest) = com::VT_ARRAY | com::VT_UI1;
     std::get<4>(largest).assign(hal::service::kMaxCallBytes, 0x5A);
-    for (auto& connection : connections) connection->KeepSending(kLargestCallsOutstanding, {}, largest);
-    const char byte = 1;
-    if (::write(started, &byte, 1) != 1) return 3;
+    // Timed once the flood's first round has all come to the service: a flood
+    // that has gone on for a while, past the one burst that fills the bus.
+    std::atomic<int> in = 0;
+    for (auto& connection : connections) {
+      connection->KeepSending(kLargestCallsOutstanding, {}, largest, [&in, started] {
+        const char byte = 1;
+        if (++in == kLargestCallConnections && ::write(started, &byte, 1) != 1) std::_Exit(3);
+      });
+    }
     ::pause();
     return 0;
   });
 }
 
-BENCHMARK(BM_BatchUnderLargestCallsFlood)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_BatchUnderLargestCallsFlood)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 
 constexpr int kFloodAccounts = 8;
 
@@ -280,6 +353,6 @@ void BM_BatchUnderManyAccountsFlood(benchmark::State& state) {
       });
 }
 
-BENCHMARK(BM_BatchUnderManyAccountsFlood)->Arg(2)->Arg(4)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_BatchUnderManyAccountsFlood)->Arg(2)->Arg(4)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace

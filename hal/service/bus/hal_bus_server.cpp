@@ -147,6 +147,11 @@ void HalBusServer::ReleaseAdmission(const std::string& owner, std::uint32_t acco
 }
 
 void HalBusServer::OnCreateInstance(sdbus::MethodCall call) {
+  // An instance is its creator's through the path its answer carries: one
+  // asked for without an answer would be nobody's, yet held against its
+  // account until the connection left, and the bus asked who sent it. It is
+  // refused as it is read, and unanswered as asked, at no more cost than reading it.
+  if (call.doesntExpectReply()) return;
   std::string iid_text;
   call >> iid_text;
   const auto iid = com::ParseGuid(iid_text);

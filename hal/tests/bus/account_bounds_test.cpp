@@ -1,13 +1,19 @@
 // What one local account may hold in the service against what another's calls still find: call places, opens, buffers, memory.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <sys/mman.h>
 #include <unistd.h>
+#if !defined(__SANITIZE_ADDRESS__)
+#include <malloc.h>
+#endif
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <optional>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -79,6 +85,37 @@ std::int32_t OpenBuffer(RawHalClient& client, const std::string& path, const std
 std::int32_t Allocate(RawHalClient& client, const std::string& path, std::uint64_t bytes) {
   const std::string text = "<Allocate><MemSize>" + std::to_string(bytes) + "</MemSize><BlockSize>65536</BlockSize></Allocate>";
   return client.Control(path, KELHAL_CC_ALLOCATE_RBLOCKS, std::u16string(text.begin(), text.end()));
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+// The sanitizer runtime's own count (its allocator interface; the compiler ships no header for it here).
+extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
+#endif
+
+// Whether `count` bytes come through `fd` before a deadline far past any step.
+bool BytesWithin(int fd, int count, std::chrono::milliseconds deadline = 120s) {
+  const auto end = std::chrono::steady_clock::now() + deadline;
+  for (int got = 0; got < count;) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+    pollfd waiting{fd, POLLIN, 0};
+    char byte = 0;
+    if (left.count() <= 0 || ::poll(&waiting, 1, static_cast<int>(left.count())) != 1 || ::read(fd, &byte, 1) != 1) {
+      return false;
+    }
+    ++got;
+  }
+  return true;
+}
+
+// Bytes this process's heap holds now, the in-process service's included;
+// what the address sanitizer keeps back after it was freed does not count.
+std::size_t HeapInUse() {
+#if defined(__SANITIZE_ADDRESS__)
+  return __sanitizer_get_current_allocated_bytes();
+#else
+  const struct mallinfo2 heap = ::mallinfo2();
+  return heap.uordblks + heap.hblkhd;
+#endif
 }
 
 // A byte array of `size` bytes as a call carries it.
@@ -185,47 +222,56 @@ TEST_F(AccountBoundsTest, OneAccountsFloodLeavesAnotherAccountRoomAndGoesWithIts
   EXPECT_EQ(after_flood.Start().Wait(30s), 0);
 }
 
-// Connections of one account keeping calls outstanding with a byte array of
-// the most a call may carry, each sent again as soon as it is answered: the
-// service copied every array byte by byte before refusing the call and
-// answered a refusal at once, so the flood went on as fast as the service
-// could copy, and another account's calls waited behind it in the bus. Each
-// array is read where it lies, the account's bytes in flight are bounded and a
-// refusal comes at the call's pace. Whether the bus's queue toward the service
-// stays short when a flood sends more than that queue holds is a matter of
-// speed (the flood benchmark's largest-calls case); here the flood stays below
-// the queue's bound, so that the bus itself refuses nothing however slow.
+// Connections of one account keeping seventeen calls each outstanding with a
+// byte array of the most a call may carry, each sent again as soon as it is
+// answered or refused: the service copied every array byte by byte before
+// refusing the call and answered a refusal at once, so the flood went round as
+// fast as the service could copy, the bus's queue toward it stayed full, and
+// the bus refused root's calls itself (LimitsExceeded). Each array is now read
+// where it lies, the account's bytes in flight are bounded and a refusal comes
+// at the call's pace: all of the flood's calls come to wait in the service,
+// which holds no more of their bytes than the account may have in flight, and
+// root's batch finds the bus free while the flood goes on.
 TEST_F(AccountBoundsTest, AFloodOfTheLargestCallsLeavesTheBusToAnotherAccountsBatch) {
-  constexpr int kConnections = 2;
-  // More than the account's bytes in flight on each connection.
-  constexpr int kOutstanding = 6;
-  static_assert(kConnections * kOutstanding * service::kMaxCallBytes < (std::size_t{127} << 20),
-                "the flood fits the bus's queue toward the service (the system bus's bound)");
-  int flooding[2];
-  ASSERT_EQ(::pipe(flooding), 0);
-  platform::UniqueFd flooding_read(flooding[0]);
-  platform::UniqueFd flooding_write(flooding[1]);
+  constexpr int kConnections = 10;
+  constexpr int kOutstanding = 17;
+  static_assert(kConnections * kOutstanding * service::kMaxCallBytes > (std::size_t{127} << 20),
+                "more than the bus queues toward the service (the system bus's bound, which the tests' bus has)");
+  const service::CallLimits limits;
+  // Besides the arguments in flight: the refusals waiting for their pace and the bus library's buffers.
+  constexpr std::size_t kHeapBeyondInFlight = std::size_t{16} << 20;
+  int all_in[2];
+  ASSERT_EQ(::pipe(all_in), 0);
+  platform::UniqueFd all_in_read(all_in[0]);
+  platform::UniqueFd all_in_write(all_in[1]);
   OtherAccountProcess flooder([&] {
-    flooding_read.reset();
+    all_in_read.reset();
     std::vector<std::unique_ptr<FloodConnection>> connections;
     for (int c = 0; c < kConnections; ++c) {
       connections.push_back(std::make_unique<FloodConnection>());
       if (!connections.back()->Create()) return 1;
     }
     const auto largest = ByteArray(service::kMaxCallBytes);
-    for (auto& connection : connections) connection->KeepSending(kOutstanding, {}, largest);
-    // The first round has reached the service: it is being served, held or refused.
-    for (auto& connection : connections) connection->TakenIn();
-    const char byte = 1;
-    if (::write(flooding_write.get(), &byte, 1) != 1) return 3;
+    for (auto& connection : connections) {
+      connection->KeepSending(kOutstanding, {}, largest, [&] {
+        const char byte = 1;
+        if (::write(all_in_write.get(), &byte, 1) != 1) std::_Exit(3);
+      });
+    }
     ::pause();
     return 0;
   });
   ASSERT_NO_FATAL_FAILURE(Start({}));
+  const std::size_t before = HeapInUse();
   ChildProcess& flood = flooder.Start();
-  flooding_write.reset();
-  char byte = 0;
-  ASSERT_EQ(::read(flooding_read.get(), &byte, 1), 1) << "the flood did not start: " << flood.Wait(100ms).value_or(-1);
+  all_in_write.reset();
+  // Without them all in, root's batch shows what the flood does to the bus.
+  EXPECT_TRUE(BytesWithin(all_in_read.get(), kConnections))
+      << "the flood's calls did not all come to the service (the bus kept refusing some, or the service "
+         "answering them): "
+      << flood.Wait(100ms).value_or(-1);
+  const std::size_t held = HeapInUse() - std::min(HeapInUse(), before);
+  EXPECT_LT(held, limits.bytes_in_flight_per_account + kHeapBeyondInFlight);
 
   RawHalClient root;
   try {
@@ -236,6 +282,87 @@ TEST_F(AccountBoundsTest, AFloodOfTheLargestCallsLeavesTheBusToAnotherAccountsBa
     ADD_FAILURE() << "root's call failed on the bus: " << error.getName() << ": " << error.getMessage();
   }
   flood.Kill();
+}
+
+// Another account's connections each sending one method's calls without
+// asking for an answer, keeping so many rounds on their way that the bus
+// always holds 10,000 of them for the service, however fast it reads. Each
+// CreateInstance had the bus asked who its caller was, and the call and the
+// query were kept until the bus answered, behind the flood itself: the
+// service's heap grew with what the bus held for it (16 MB here; 1.3 GB when
+// the flood filled the bus's whole queue toward it), and root's own
+// CreateInstance waited behind it all. The flood of each method, in turn,
+// leaves root's calls answered while it goes on and the heap within a bound.
+TEST_F(AccountBoundsTest, FloodsOfCallsThatAskForNoAnswerLeaveTheHeapBoundedAndRootAnswered) {
+  const std::vector<std::string> members = {"CreateInstance", "LockScanner", "UnlockScanner",
+                                            "Control",        "Read",        "Release"};
+  constexpr int kConnections = 4;
+  constexpr int kCallsPerRound = 250;
+  // Rounds each connection keeps on their way: the bus holds 10,000 calls for the service.
+  constexpr int kRoundsAhead = 10;
+  // Rounds read while the heap is watched: the bus's whole hold.
+  constexpr int kRounds = kConnections * kRoundsAhead;
+  // Far above what the account's bounds let it hold (objects, calls held and
+  // waiting, 4 MiB of arguments in flight), far below what the flood sends.
+  constexpr std::size_t kHeapBound = std::size_t{6} << 20;
+
+  // Every flood's process is forked before the service's threads start; each
+  // writes a byte once all its connections' round has been read.
+  std::vector<platform::UniqueFd> rounds_read;
+  std::vector<platform::UniqueFd> rounds_written;
+  for (std::size_t m = 0; m < members.size(); ++m) {
+    int ends[2];
+    ASSERT_EQ(::pipe(ends), 0);
+    rounds_read.emplace_back(ends[0]);
+    rounds_written.emplace_back(ends[1]);
+  }
+  std::vector<std::unique_ptr<OtherAccountProcess>> floods;
+  for (std::size_t m = 0; m < members.size(); ++m) {
+    floods.push_back(std::make_unique<OtherAccountProcess>([&, m] {
+      const int written = rounds_written[m].release();
+      rounds_read.clear();
+      rounds_written.clear();
+      const std::string& member = members[m];
+      std::vector<std::unique_ptr<FloodConnection>> connections;
+      for (int c = 0; c < kConnections; ++c) {
+        connections.push_back(std::make_unique<FloodConnection>());
+        if (member != "CreateInstance" && !connections.back()->Create()) return 1;
+      }
+      for (auto& connection : connections) {
+        connection->KeepFlooding(member, kCallsPerRound, kRoundsAhead, [written] {
+          const char byte = 1;
+          if (::write(written, &byte, 1) != 1) std::_Exit(3);
+        });
+      }
+      ::pause();
+      return 0;
+    }));
+  }
+  rounds_written.clear();
+  ASSERT_NO_FATAL_FAILURE(Start({}));
+  RawHalClient root;
+  const std::size_t before = HeapInUse();
+
+  for (std::size_t m = 0; m < members.size(); ++m) {
+    SCOPED_TRACE(members[m]);
+    ChildProcess& flood = floods[m]->Start();
+    char byte = 0;
+    ASSERT_EQ(::read(rounds_read[m].get(), &byte, 1), 1) << "the flood did not start: " << flood.Wait(100ms).value_or(-1);
+    try {
+      const auto [created, path] = root.CreateInstance();
+      ASSERT_EQ(created, com::S_OK);
+      for (int i = 0; i < 10; ++i) ASSERT_EQ(root.Control(path, KELHAL_CC_RESERVED_2), com::S_OK) << "call " << i;
+    } catch (const sdbus::Error& error) {
+      FAIL() << "root's call failed on the bus: " << error.getName() << ": " << error.getMessage();
+    }
+    std::size_t most = 0;
+    for (int r = 0; r < kRounds; ++r) {
+      ASSERT_EQ(::read(rounds_read[m].get(), &byte, 1), 1) << "the flood ended: " << flood.Wait(100ms).value_or(-1);
+      most = std::max(most, HeapInUse());
+    }
+    EXPECT_LT(most - std::min(most, before), kHeapBound) << "heap " << before << " before the floods, " << most << " in";
+    flood.Kill();
+  }
 }
 
 // Eight accounts (one user can be many) each filling its share

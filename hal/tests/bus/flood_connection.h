@@ -3,10 +3,13 @@
 
 #include <sdbus-c++/sdbus-c++.h>
 
+#include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "bus_name.h"
@@ -50,6 +53,33 @@ class FloodConnection {
     call.dontExpectReply();
     proxy_->callMethod(call);
   }
+  // One call of `member` (CreateInstance on the class object, or a method of
+  // the connection's object) with arguments of the right shape, sent without
+  // asking for an answer.
+  void SendWithoutAnswer(const std::string& member) {
+    if (member == "CreateInstance") {
+      if (factory_ == nullptr) {
+        factory_ = sdbus::createProxy(*connection_, bus::BusNameOf(kScannerCoclasses[0]), bus::kClassObjectPath);
+      }
+      auto call = factory_->createMethodCall(bus::kClassInterface, member);
+      call << com::FormatGuid(IKELHAL::kIid);
+      call.dontExpectReply();
+      factory_->callMethod(call);
+      return;
+    }
+    if (member == "Control") return Send({});
+    auto call = proxy_->createMethodCall(bus::kScannerInterface, member);
+    const bus::WireBstr none{true, {}};
+    if (member == "LockScanner") {
+      call << std::int32_t{1} << std::uint32_t{0} << false;
+    } else if (member == "UnlockScanner") {
+      call << false;
+    } else if (member == "Read") {
+      call << none << none << std::int32_t{6} << std::vector<bus::WireBuffer>{};
+    }
+    call.dontExpectReply();
+    proxy_->callMethod(call);
+  }
   // Returns once every call sent before was taken in (held back for its pace,
   // queued or refused): the service reads a connection's calls in order, and
   // one to a path where it has no object is answered at once, whatever the
@@ -66,13 +96,36 @@ class FloodConnection {
     }
   }
   // Code 1 with `text` and `in`, sent again at once whenever it is answered (or
-  // refused, by the service or by the bus), `outstanding` of them at a time;
-  // on the connection's own thread until the process ends.
-  void KeepSending(int outstanding, const std::u16string& text, const bus::WireVariant& in) {
+  // refused, by the service or by the bus; a refusal at the call's pace may take
+  // minutes), `outstanding` of them at a time;
+  // on the connection's own thread until the process ends. `all_in` runs once
+  // there when every call on its way has been read by the service: a call
+  // sent behind them was answered by the service, and none of them was sent
+  // again between that call's sending and its answer.
+  void KeepSending(int outstanding, const std::u16string& text, const bus::WireVariant& in,
+                   std::function<void()> all_in = {}) {
     text_ = text;
     in_ = in;
+    all_in_ = std::move(all_in);
     for (int i = 0; i < outstanding; ++i) SendAgain();
+    if (all_in_) SendMarker();
     // Answers come on the connection's thread, which alone sends from now on.
+    connection_->enterEventLoopAsync();
+  }
+
+  // Calls of `member` sent as SendWithoutAnswer does, in rounds of
+  // `per_round` that each end in a call answered once the service has read the
+  // round; `rounds_ahead` rounds are kept on their way, so that the bus holds
+  // that many for the service whatever its speed, and `read` runs (on the
+  // connection's own thread, which alone sends from now on) as each round has
+  // been read. Until the process ends.
+  void KeepFlooding(const std::string& member, int per_round, int rounds_ahead, std::function<void()> read) {
+    member_ = member;
+    per_round_ = per_round;
+    read_ = std::move(read);
+    nowhere_ = sdbus::createProxy(*connection_, bus::BusNameOf(kScannerCoclasses[0]),
+                                  std::string(bus::kScannerPathPrefix) + "0");
+    for (int i = 0; i < rounds_ahead; ++i) SendRound();
     connection_->enterEventLoopAsync();
   }
 
@@ -97,15 +150,54 @@ class FloodConnection {
     call.openStruct("bqx(baq)ay") << std::get<0>(in_) << std::get<1>(in_) << std::get<2>(in_) << std::get<3>(in_);
     if (!bus::AppendArrayInPlace(call, 'y', std::as_bytes(std::span(std::get<4>(in_))))) call << std::get<4>(in_);
     call.closeStruct() << Empty() << std::vector<bus::WireBuffer>{};
-    proxy_->callMethod(call, [this](sdbus::MethodReply& /*answer*/, const sdbus::Error* /*refused by the bus*/) {
-      SendAgain();
+    // Waited for as long as the service may take to answer at the call's pace,
+    // so that only an answer or the bus's refusal sends it again.
+    proxy_->callMethod(
+        call,
+        [this](sdbus::MethodReply& /*answer*/, const sdbus::Error* /*refused by the bus*/) {
+          ++sent_again_;
+          SendAgain();
+        },
+        std::chrono::minutes(10));
+  }
+
+  void SendMarker() {
+    if (nowhere_ == nullptr) {
+      nowhere_ = sdbus::createProxy(*connection_, bus::BusNameOf(kScannerCoclasses[0]),
+                                    std::string(bus::kScannerPathPrefix) + "0");
+    }
+    auto marker = nowhere_->createMethodCall(bus::kScannerInterface, "Release");
+    nowhere_->callMethod(marker, [this, sent_again = sent_again_](sdbus::MethodReply& /*answer*/,
+                                                                   const sdbus::Error* error) {
+      // The service's own answer for a path without an object; the bus's
+      // refusal or a time-out says nothing of the calls before it.
+      const bool read = error != nullptr && error->getName() == "org.freedesktop.DBus.Error.UnknownObject";
+      if (read && sent_again == sent_again_) return std::exchange(all_in_, {})();
+      SendMarker();
+    });
+  }
+
+  void SendRound() {
+    for (int i = 0; i < per_round_; ++i) SendWithoutAnswer(member_);
+    auto marker = nowhere_->createMethodCall(bus::kScannerInterface, "Release");
+    nowhere_->callMethod(marker, [this](sdbus::MethodReply& /*answer*/, const sdbus::Error* /*no object there*/) {
+      read_();
+      SendRound();
     });
   }
 
   std::unique_ptr<sdbus::IConnection> connection_;
   std::unique_ptr<sdbus::IProxy> proxy_;
+  std::unique_ptr<sdbus::IProxy> nowhere_;
+  std::string member_;
+  int per_round_ = 0;
+  std::function<void()> read_;
+  std::unique_ptr<sdbus::IProxy> factory_;
   std::u16string text_;
   bus::WireVariant in_;
+  std::function<void()> all_in_;
+  // Calls KeepSending sent again, as each was answered or refused.
+  std::uint64_t sent_again_ = 0;
 };
 
 }  // namespace pw::hal::testing

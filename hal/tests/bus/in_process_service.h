@@ -50,6 +50,7 @@ class InProcessService {
       while (!stop_) {
         platform::sync::MsgWaitForMultipleObjects({}, false, 50);
         platform::sync::DispatchThreadMessages();
+        instances_ = server.InstanceCount();
       }
       server.Stop();
       com::CoUninitialize();
@@ -64,10 +65,13 @@ class InProcessService {
   InProcessService& operator=(const InProcessService&) = delete;
 
   bool started() const { return started_; }
+  // The client instances the service holds, as of its thread's last turn (at most 50 ms ago).
+  std::size_t Instances() const { return instances_; }
 
  private:
   std::optional<pw::testing::PrivateDbusDaemon> daemon_;  // first: it goes after the service thread
   std::atomic<bool> stop_{false};
+  std::atomic<std::size_t> instances_{0};
   bool started_ = false;
   std::thread thread_;
 };
