@@ -372,15 +372,24 @@ make_tmpfiles_folders() {
   done <"$1"
 }
 
-install_stack() {
-  local prefix="/usr/local" tmpfiles
+# The folder `--prefix DIR` names among a command's arguments, else `default`;
+# any other argument ends the wrapper with exit code 2.
+prefix_option() {
+  local command="$1" prefix="$2"
+  shift 2
   while [ $# -gt 0 ]; do
     case "$1" in
       --prefix) [ $# -ge 2 ] || { echo "pw5150.sh: --prefix needs a folder" >&2; exit 2; }
                 prefix="$2"; shift 2 ;;
-      *) echo "pw5150.sh: install takes only --prefix DIR, not '$1'" >&2; exit 2 ;;
+      *) echo "pw5150.sh: $command takes only --prefix DIR, not '$1'" >&2; exit 2 ;;
     esac
   done
+  printf '%s\n' "$prefix"
+}
+
+install_stack() {
+  local prefix="/usr/local" tmpfiles
+  prefix="$(prefix_option install "$prefix" "$@")"
   install_root
   # One record per build: an install over an earlier one keeps its prefix, so
   # that the uninstall finds everything in one place.
@@ -463,13 +472,7 @@ end_copies() {
 uninstall_stack() {
   local prefix="" entry kind value path what rule="" instance listing
   local -a wrong=() paths=() folders=()
-  while [ $# -gt 0 ]; do
-    case "$1" in
-      --prefix) [ $# -ge 2 ] || { echo "pw5150.sh: --prefix needs a folder" >&2; exit 2; }
-                prefix="$2"; shift 2 ;;
-      *) echo "pw5150.sh: uninstall takes only --prefix DIR, not '$1'" >&2; exit 2 ;;
-    esac
-  done
+  prefix="$(prefix_option uninstall "$prefix" "$@")"
   install_root
   if [ ! -f "$record" ]; then
     echo "Nothing is installed: $record, the record of what ./pw5150.sh install made, is not there."
@@ -562,6 +565,7 @@ run_tests() {
   [ "$preset" = asan ] && parallel=$((jobs * 2))
   private="$(mktemp -d)"
   chmod 0700 "$private"
+  # shellcheck disable=SC2064 # the folder is named now, while it is known
   trap "rm -rf $(printf %q "$private")" EXIT
   TMPDIR="$private" ctest --preset "$preset" -j "$parallel" || status=$?
   rm -rf "$private"

@@ -134,6 +134,35 @@ void ChildProcess::Kill() {
   pid_ = -1;
 }
 
+ChildReport ForkForText(const std::function<int(std::string& text)>& body, std::chrono::milliseconds timeout) {
+  int ends[2];
+  if (::pipe(ends) != 0) throw std::runtime_error("pipe failed");
+  ChildProcess child = ChildProcess::Fork([&]() -> int {
+    ::close(ends[0]);
+    std::string text;
+    const int code = body(text);
+    for (std::size_t done = 0; done < text.size();) {
+      const ssize_t n = ::write(ends[1], text.data() + done, text.size() - done);
+      if (n <= 0) return 125;
+      done += static_cast<std::size_t>(n);
+    }
+    return code;
+  });
+  ::close(ends[1]);
+  ChildReport report;
+  char buffer[512];
+  for (ssize_t n; (n = ::read(ends[0], buffer, sizeof buffer)) != 0;) {
+    if (n > 0) {
+      report.text.append(buffer, static_cast<std::size_t>(n));
+    } else if (errno != EINTR) {
+      break;
+    }
+  }
+  ::close(ends[0]);
+  report.status = child.Wait(timeout);
+  return report;
+}
+
 StartGate::StartGate() {
   int ends[2];
   if (::pipe(ends) != 0) throw std::runtime_error("pipe failed");

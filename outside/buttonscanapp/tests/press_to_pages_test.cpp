@@ -304,24 +304,20 @@ TEST_F(RootsSignalsTest, AnAccountsApplicationNamesTheFolderItCannotUse) {
       ASSERT_NO_THROW(pw::testing::MakeRuntimeFolder(kAccount));
       ASSERT_EQ(::chown(runtime.c_str(), kStranger, kStranger), 0);
     }
-    int ends[2];
-    ASSERT_EQ(::pipe(ends), 0);
-    platform::UniqueFd read_end(ends[0]), write_end(ends[1]);
-    pw::testing::ChildProcess account = pw::testing::ChildProcess::Fork([&]() -> int {
-      read_end.reset();
-      if (::setresgid(kAccount, kAccount, kAccount) != 0 || ::setresuid(kAccount, kAccount, kAccount) != 0) return 2;
-      ButtonSignals signals(kName);
-      if (signals.ok()) return 3;
-      const std::string& why = signals.problem();
-      return ::write(write_end.get(), why.data(), why.size()) == static_cast<ssize_t>(why.size()) ? 0 : 4;
-    });
-    write_end.reset();
-    std::string said;
-    char buffer[512];
-    for (ssize_t n; (n = ::read(read_end.get(), buffer, sizeof buffer)) > 0;) said.append(buffer, n);
-    EXPECT_EQ(account.Wait(std::chrono::seconds(30)), 0);
-    EXPECT_NE(said.find(c.named), std::string::npos) << said;
-    EXPECT_NE(said.find(runtime.string()), std::string::npos) << said;
+    const pw::testing::ChildReport said = pw::testing::ForkForText(
+        [&](std::string& why) -> int {
+          if (::setresgid(kAccount, kAccount, kAccount) != 0 || ::setresuid(kAccount, kAccount, kAccount) != 0) {
+            return 2;
+          }
+          ButtonSignals signals(kName);
+          if (signals.ok()) return 3;
+          why = signals.problem();
+          return 0;
+        },
+        std::chrono::seconds(30));
+    EXPECT_EQ(said.status, 0);
+    EXPECT_NE(said.text.find(c.named), std::string::npos) << said.text;
+    EXPECT_NE(said.text.find(runtime.string()), std::string::npos) << said.text;
   }
 }
 

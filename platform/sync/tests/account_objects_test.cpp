@@ -224,27 +224,19 @@ TEST_F(AccountObjectsTest, ARuntimeFolderOfAnyOtherMakingIsRefusedAndNamed) {
     EXPECT_NE(problem.text.find(c.named), std::string::npos) << problem.text;
     EXPECT_FALSE(AccountObject::Open(kOwner, "Anything", kEvent));
     // The account's own application making them.
-    int pipe_ends[2];
-    ASSERT_EQ(::pipe(pipe_ends), 0);
-    UniqueFd read_end(pipe_ends[0]), write_end(pipe_ends[1]);
-    ChildProcess account = ChildProcess::Fork([&]() -> int {
-      read_end.reset();
-      if (!BecomeAccount(kOwner)) return 2;
-      if (NamedEvent::Create("Local\\Mine", EventOptions{}).IsValid()) return 3;
-      OwnFolderProblem own;
-      if (OpenOwnFolder(own)) return 4;
-      return ::write(write_end.get(), own.text.data(), own.text.size()) ==
-                     static_cast<ssize_t>(own.text.size())
-                 ? 0
-                 : 5;
-    });
-    write_end.reset();
-    std::string said;
-    char buffer[512];
-    for (ssize_t n; (n = ::read(read_end.get(), buffer, sizeof buffer)) > 0;) said.append(buffer, n);
-    EXPECT_EQ(account.Wait(std::chrono::seconds(30)), 0);
-    EXPECT_NE(said.find(c.named), std::string::npos) << said;
-    EXPECT_NE(said.find(users.string()), std::string::npos) << said;
+    const pw::testing::ChildReport said = pw::testing::ForkForText(
+        [&](std::string& why) -> int {
+          if (!BecomeAccount(kOwner)) return 2;
+          if (NamedEvent::Create("Local\\Mine", EventOptions{}).IsValid()) return 3;
+          OwnFolderProblem own;
+          if (OpenOwnFolder(own)) return 4;
+          why = own.text;
+          return 0;
+        },
+        std::chrono::seconds(30));
+    EXPECT_EQ(said.status, 0);
+    EXPECT_NE(said.text.find(c.named), std::string::npos) << said.text;
+    EXPECT_NE(said.text.find(users.string()), std::string::npos) << said.text;
   }
   fs::remove_all(runtime);
   fs::remove_all(users / "elsewhere");

@@ -48,6 +48,18 @@ class ChildProcess {
   pid_t pid_ = -1;
 };
 
+// A forked child's exit status (as ChildProcess::Wait gives it) and the text
+// it handed back.
+struct ChildReport {
+  std::optional<int> status;
+  std::string text;
+};
+
+// Forks a child that runs `body` as ChildProcess::Fork does and hands back what
+// `body` put in `text` (what a process of another account says, which no
+// exit code carries); waits for it up to `timeout`.
+ChildReport ForkForText(const std::function<int(std::string& text)>& body, std::chrono::milliseconds timeout);
+
 // Holds forked children until the parent has made them all, so that no fork
 // happens while this process's threads serve an earlier child.
 class StartGate {
