@@ -23,9 +23,14 @@ inline constexpr uid_t kOtherAccount = 65534;
 // stack's. Before the bus starts.
 inline void OpenPrivateBusToEveryAccount() {
   namespace fs = std::filesystem;
+  // Up to the first folder others pass already: the roots lie where every
+  // folder above them does, so no folder of the user's own (a private
+  // temporary folder, a home) is opened to others.
   for (fs::path folder = std::getenv("PW5150_ROOT"); folder != folder.root_path(); folder = folder.parent_path()) {
-    std::error_code ignored;
-    fs::permissions(folder, fs::perms::others_exec | fs::perms::group_exec, fs::perm_options::add, ignored);
+    std::error_code error;
+    const fs::perms now = fs::status(folder, error).permissions();
+    if (error || (now & fs::perms::others_exec) != fs::perms::none) break;
+    fs::permissions(folder, fs::perms::others_exec | fs::perms::group_exec, fs::perm_options::add, error);
   }
   fs::create_directories(bus::PolicyFolder());
   std::ofstream(bus::PolicyFolder() / "every-account.conf")
