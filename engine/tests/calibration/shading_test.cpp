@@ -18,6 +18,7 @@
 #include "simscanner/command_fault.h"
 #include "support/opened_engine_fixture.h"
 #include "transport/transport_errors.h"
+#include "support/debug_log_switch.h"
 
 namespace pw::engine {
 namespace {
@@ -250,14 +251,7 @@ class ShadingDumpTest : public ShadingTest {
   static std::filesystem::path Folder() { return platform::AreaFolder(platform::Area::Logs) / "cali"; }
 
   void StartLog(std::uint32_t level) {
-    registry::Key key;
-    ASSERT_EQ(key.Create(registry::HKEY_LOCAL_MACHINE, u"Software\\TavroData\\TWAIN"), 0u);
-    std::filesystem::create_directories(Folder());
-    ASSERT_EQ(key.SetString(u"SAVEPATH", Folder().string()), 0u);
-    ASSERT_EQ(key.SetDword(u"DEBUGLEVEL", level), 0u);
-    ASSERT_EQ(key.SetDword(u"BUFFERED_LOG", 0), 0u);
-    StopDebugLog();
-    StartDebugLog();
+    ASSERT_NO_FATAL_FAILURE(pw::engine::testing::RestartDebugLogInto(Folder(), level));
   }
 
   static std::vector<std::uint8_t> File(const char* name) {

@@ -24,6 +24,7 @@
 #include "support/opened_engine_fixture.h"
 #include "transport/command_block.h"
 #include "transport/data_types.h"
+#include "support/debug_log_switch.h"
 
 namespace pw::engine {
 namespace {
@@ -301,14 +302,7 @@ TEST_F(DeviceExportsTest, NetworkValueFailuresAndRefusals) {
 // A network value may be a Wi-Fi key: the debug log names its type and length, never its bytes.
 TEST_F(DeviceExportsTest, NetworkValuesStayOutOfTheDebugLog) {
   const std::filesystem::path folder = platform::AreaFolder(platform::Area::Logs) / "devicefn-log";
-  std::filesystem::create_directories(folder);
-  registry::Key key;
-  ASSERT_EQ(key.Create(registry::HKEY_LOCAL_MACHINE, u"Software\\TavroData\\TWAIN"), 0u);
-  ASSERT_EQ(key.SetString(u"SAVEPATH", folder.string()), 0u);
-  ASSERT_EQ(key.SetDword(u"DEBUGLEVEL", 9), 0u);
-  ASSERT_EQ(key.SetDword(u"BUFFERED_LOG", 0), 0u);
-  StopDebugLog();
-  StartDebugLog();
+  ASSERT_NO_FATAL_FAILURE(pw::engine::testing::RestartDebugLogInto(folder, 9));
 
   const std::string secret = "Sw0rdf1sh!";
   ASSERT_EQ(WriteNetworkValue(4, static_cast<std::uint32_t>(secret.size()), secret.data()), 1);

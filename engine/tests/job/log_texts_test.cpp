@@ -11,6 +11,7 @@
 #include "platform/registry/key.h"
 #include "platform/root.h"
 #include "support/opened_engine_fixture.h"
+#include "support/debug_log_switch.h"
 
 namespace pw::engine {
 namespace {
@@ -21,13 +22,7 @@ class LogTexts : public testing::OpenedEngineTest {
  protected:
   void SetUp() override {
     OpenedEngineTest::SetUp();
-    registry::Key key;
-    ASSERT_EQ(key.Create(registry::HKEY_LOCAL_MACHINE, u"Software\\TavroData\\TWAIN"), 0u);
-    ASSERT_EQ(key.SetString(u"SAVEPATH", LogFolder().string()), 0u);
-    ASSERT_EQ(key.SetDword(u"DEBUGLEVEL", 1), 0u);
-    ASSERT_EQ(key.SetDword(u"BUFFERED_LOG", 0), 0u);
-    StopDebugLog();
-    StartDebugLog();
+    ASSERT_NO_FATAL_FAILURE(pw::engine::testing::RestartDebugLogInto(LogFolder(), 1));
   }
   static std::string Log() {
     std::ifstream in(LogFolder() / "CVDrv.txt", std::ios::binary);

@@ -22,6 +22,7 @@
 #include "transport/io_object.h"
 #include "transport/usb_io.h"
 #include "sim_transport_fixture.h"
+#include "support/debug_log_switch.h"
 
 namespace pw::engine {
 namespace unreachable_lock_test {
@@ -136,13 +137,7 @@ class UnreachableLockOpen : public testing::SimScannerTest {
 
 TEST_F(UnreachableLockOpen, TheOpenWritesTheCauseToTheDebugLog) {
   const fs::path logs = platform::AreaFolder(platform::Area::Logs) / "unreachable-lock";
-  registry::Key key;
-  ASSERT_EQ(key.Create(registry::HKEY_LOCAL_MACHINE, u"Software\\TavroData\\TWAIN"), 0u);
-  ASSERT_EQ(key.SetString(u"SAVEPATH", logs.string()), 0u);
-  ASSERT_EQ(key.SetDword(u"DEBUGLEVEL", 1), 0u);
-  ASSERT_EQ(key.SetDword(u"BUFFERED_LOG", 0), 0u);
-  StopDebugLog();
-  StartDebugLog();
+  ASSERT_NO_FATAL_FAILURE(pw::engine::testing::RestartDebugLogInto(logs, 1));
   const DeviceRecord record = testing::FindRecord("LOCKOPEN1");
 
   fs::remove_all(GlobalFolder());
