@@ -43,7 +43,9 @@ TEXT
     test) cat <<'TEXT'
 usage: ./pw5150.sh test
   Builds and runs every test: the asan preset (64-bit under ASan and UBSan), then
-  the x86 preset (32-bit, under qemu-user). Exit code 0 when every test passed.
+  the x86 preset (32-bit, under qemu-user), which builds beside the 64-bit tests at
+  the lowest priority. Each half runs whatever became of the other; the last lines
+  say of each whether it passed. Exit code 0 when every test passed.
 TEXT
     ;;
     install) cat <<'TEXT'
@@ -137,8 +139,7 @@ setup() {
 
 build() {
   local preset="${1:-default}"
-  cmake --preset "$preset" >/dev/null
-  cmake --build --preset "$preset" -j "$jobs"
+  cmake --preset "$preset" >/dev/null && cmake --build --preset "$preset" -j "$jobs"
 }
 
 # Builds only what is out of date, for `purpose` (the scan, the install). With
@@ -561,16 +562,63 @@ uninstall_stack() {
 # one is (0700), so that a test that puts what another account must reach
 # under it fails here as it would for such a user; the user's own stays as it is.
 run_tests() {
-  local preset="$1" parallel="$jobs" private status=0
+  local preset="$1" parallel="$jobs" status=0
   [ "$preset" = asan ] && parallel=$((jobs * 2))
-  private="$(mktemp -d)"
-  chmod 0700 "$private"
-  # shellcheck disable=SC2064 # the folder is named now, while it is known
-  trap "rm -rf $(printf %q "$private")" EXIT
-  TMPDIR="$private" ctest --preset "$preset" -j "$parallel" || status=$?
-  rm -rf "$private"
-  trap - EXIT
+  test_tmpdir="$(mktemp -d)"
+  chmod 0700 "$test_tmpdir"
+  TMPDIR="$test_tmpdir" ctest --preset "$preset" -j "$parallel" || status=$?
+  rm -rf "$test_tmpdir"
+  test_tmpdir=""
   return "$status"
+}
+
+# Whatever ends the test run (done, failed, Ctrl-C) ends the 32-bit build
+# still running beside it and removes the tests' temporary folder.
+end_test_run() {
+  if [ -n "${x86_build_pid:-}" ]; then
+    kill -TERM -- "-$x86_build_pid" 2>/dev/null || true
+  fi
+  if [ -n "${test_tmpdir:-}" ]; then rm -rf "$test_tmpdir"; fi
+}
+
+# Every test: the 64-bit half (asan) and the 32-bit half (x86), each built and
+# run whatever became of the other, and a last word on each. The 32-bit build
+# runs beside the 64-bit tests at the lowest priority: it takes the time those
+# tests leave while they wait, and gives it back the moment one runs.
+test_all() {
+  local asan="passed" x86="passed" x86_log x86_built=yes
+  x86_build_pid="" test_tmpdir=""
+  trap end_test_run EXIT
+  trap 'exit 130' INT
+  trap 'exit 143' TERM
+  x86_log="build/x86-beside-asan-tests.log"
+  mkdir -p build
+  if build asan; then
+    echo "pw5150.sh: building build/x86 beside the 64-bit tests (lowest priority; its output: $x86_log)"
+    # A session of its own, so that the end of the run ends all of it: a
+    # background job here is no group leader, so setsid keeps its process id.
+    nice -n 19 setsid "$here/pw5150.sh" build x86 >"$x86_log" 2>&1 </dev/null &
+    x86_build_pid=$!
+    run_tests asan || asan="failed"
+    if ! wait "$x86_build_pid"; then x86_built=""; fi
+    x86_build_pid=""
+    if [ -n "$x86_built" ]; then
+      echo "pw5150.sh: build/x86 built beside the 64-bit tests ($(tail -n 1 "$x86_log"))"
+    else
+      cat "$x86_log"
+    fi
+  else
+    asan="not run: build/asan did not build"
+    build x86 || x86_built=""
+  fi
+  if [ -n "$x86_built" ]; then
+    run_tests x86 || x86="failed"
+  else
+    x86="not run: build/x86 did not build"
+  fi
+  echo "pw5150.sh: 64-bit tests under ASan/UBSan (build/asan): $asan"
+  echo "pw5150.sh: 32-bit tests under qemu-user (build/x86): $x86"
+  [ "$asan" = passed ] && [ "$x86" = passed ]
 }
 
 # Runs the scan client with a private bus under the scan root, and ends the bus
@@ -645,10 +693,7 @@ case "$cmd" in
     if asks_help "$@"; then command_usage test; exit 0; fi
     [ $# -eq 0 ] || fail_usage test "test takes no arguments, not '$1'"
     setup
-    build asan
-    run_tests asan
-    build x86
-    run_tests x86
+    test_all
     ;;
   scan)
     # The program answers --help and wrong options itself; the build is brought
