@@ -252,8 +252,11 @@ TEST_F(ObjectsFoundTest, WhatCameBeforeTheApplicationIsClearedAndTheSetStaysOneF
   EXPECT_FALSE(second.Wait(0));
 }
 
-// The program as root starts it: the press from before it started does not
-// make it scan; the one that comes while it waits does.
+#if defined(__x86_64__)
+// The program as root starts it, in the 64-bit build (its output is caught
+// through a shell, which the 32-bit build's emulator does not run): the press
+// from before it started does not make it scan; the one that comes while it
+// waits does.
 TEST_F(ObjectsFoundTest, TheProgramScansOnlyForAPressThatCameWhileItWaited) {
   {
     ButtonSignals previous(kName);
@@ -274,6 +277,7 @@ TEST_F(ObjectsFoundTest, TheProgramScansOnlyForAPressThatCameWhileItWaited) {
   EXPECT_NE(program.Output().find("SIMPLEX button (function 2)"), std::string::npos) << program.Output();
   EXPECT_EQ(program.Output().find("DUPLEX"), std::string::npos) << program.Output();
 }
+#endif
 
 }  // namespace
 }  // namespace pw::buttonscanapp
