@@ -50,6 +50,7 @@ std::optional<NamedObjectRequest> RequestFor(const EventOptions& options) {
   state.value = options.initially_set ? 1 : 0;
   request.create = state;
   request.hold_when_created = options.lock_like && !options.initially_set;
+  request.replace_unlike = options.replace_unlike;
   return request;
 }
 

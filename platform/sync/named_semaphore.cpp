@@ -53,6 +53,7 @@ std::optional<NamedObjectRequest> RequestFor(const SemaphoreOptions& options) {
   state.maximum = static_cast<std::uint32_t>(options.maximum_count);
   request.create = state;
   request.hold_when_created = options.maximum_count == 1 && options.initial_count == 0;
+  request.replace_unlike = options.replace_unlike;
   return request;
 }
 

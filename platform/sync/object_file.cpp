@@ -409,6 +409,8 @@ std::string UnlikeRequest(int folder, const NamespaceRules& rules, const std::st
     if (((record.flags ^ asked.flags) & kFlagManualReset) != 0) {
       return (asked.flags & kFlagManualReset) != 0 ? "it is an auto-reset event" : "it is a manual-reset event";
     }
+    // Asked for one that goes with its last holder: a kept one is not it.
+    if ((asked.flags & kFlagKept) == 0) return (record.flags & kFlagKept) != 0 ? "it is kept" : "it has other flags";
     // A live object of a process of ours, made before the set-up ran: only
     // kept from now on, so that whoever holds it keeps excluding the others.
     ObjectState kept = record;
@@ -462,6 +464,27 @@ bool PlaceAnew(int folder, const NamespaceRules& rules, const std::string& stem,
   return replace(ObjectFileName(stem), [&](int fd) { return WriteInitialState(fd, request, error); });
 }
 
+// Looks at the name until a look opens, creates or fails. A create that
+// replaces unlike objects first puts a new one in place of one that is not
+// what it makes, and says in `remade` what that was.
+std::shared_ptr<SyncObject> LookAtTheName(int folder, const NamespaceRules& rules, const std::string& stem,
+                                          const NamedObjectRequest& request, const ObjectState* asked,
+                                          std::uint32_t& error, std::string& remade) {
+  for (int look = 0; look < kLooksAtTheName; ++look) {
+    if (request.create && request.replace_unlike) {
+      if (std::string why = UnlikeRequest(folder, rules, stem, request); !why.empty()) {
+        if (!PlaceAnew(folder, rules, stem, request, error)) return nullptr;
+        remade = std::move(why);
+      }
+    }
+    bool retry = false;
+    auto object = OpenOrCreate(folder, rules, stem, request, asked, error, retry);
+    if (!retry) return object;
+  }
+  error = win::ERROR_SEM_TIMEOUT;
+  return nullptr;
+}
+
 }  // namespace
 
 bool IsSoundRecord(int fd, ObjectState& record) { return IsSound(fd, record); }
@@ -481,18 +504,9 @@ std::shared_ptr<SyncObject> MakeKeptObject(std::string_view utf8_name, const Nam
     error = win::ERROR_ACCESS_DENIED;  // the folder's owner makes its objects
     return nullptr;
   }
-  for (int look = 0; look < kLooksAtTheName; ++look) {
-    if (std::string why = UnlikeRequest(folder.get(), rules, name->stem, request); !why.empty()) {
-      if (!PlaceAnew(folder.get(), rules, name->stem, request, error)) return nullptr;
-      remade = std::move(why);
-    }
-    bool retry = false;
-    auto object = OpenOrCreate(folder.get(), rules, name->stem, request, &*request.create, error, retry);
-    if (retry) continue;
-    return object;
-  }
-  error = win::ERROR_SEM_TIMEOUT;
-  return nullptr;
+  NamedObjectRequest replacing = request;
+  replacing.replace_unlike = true;
+  return LookAtTheName(folder.get(), rules, name->stem, replacing, &*request.create, error, remade);
 }
 
 std::shared_ptr<SyncObject> OpenNamedObject(std::string_view utf8_name, const NamedObjectRequest& request,
@@ -512,16 +526,11 @@ std::shared_ptr<SyncObject> OpenNamedObject(std::string_view utf8_name, const Na
     effective.create.reset();
     effective.access = Access::All;
   }
-  for (int look = 0; look < kLooksAtTheName; ++look) {
-    bool retry = false;
-    auto object = OpenOrCreate(folder.get(), rules, name->stem, effective,
-                               request.create ? &*request.create : nullptr, error, retry);
-    if (retry) continue;
-    if (object != nullptr && request.create && !effective.create) error = win::ERROR_ALREADY_EXISTS;
-    return object;
-  }
-  error = win::ERROR_SEM_TIMEOUT;
-  return nullptr;
+  std::string remade;
+  auto object = LookAtTheName(folder.get(), rules, name->stem, effective,
+                              request.create ? &*request.create : nullptr, error, remade);
+  if (object != nullptr && request.create && !effective.create) error = win::ERROR_ALREADY_EXISTS;
+  return object;
 }
 
 std::shared_ptr<SyncObject> MakeObject(std::string_view utf8_name, const NamedObjectRequest& request,

@@ -25,6 +25,8 @@ struct NamedObjectRequest {
   SignalRights rights = SignalRights::Everyone;
   // A newly made lock-token object starts held by the creating handle.
   bool hold_when_created = false;
+  // A create in our own folder puts a new object in place of one unlike `create` (EventOptions::replace_unlike).
+  bool replace_unlike = false;
 };
 
 // Null on failure, with `error`; `error` is ERROR_ALREADY_EXISTS when a create

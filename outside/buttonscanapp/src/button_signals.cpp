@@ -25,9 +25,21 @@ bool MakesSharedObjects() {
 }
 
 // Only this account signals its objects; the service, which sets them, runs
-// as root (or, in an objects area of an account's own, as that account).
+// as root (or, in an objects area of an account's own, as that account). What
+// has their names but is not what this makes (a file another account may
+// write, as an earlier release made them, or with a second name) is made anew:
+// another account that keeps it open keeps it alone, and nothing it signals
+// there reaches this application.
 sync::NamedEvent MakeEvent(const std::string& name) {
-  return sync::NamedEvent::Create(name, sync::EventOptions{sync::ResetMode::Auto, false, sync::SignalRights::OwnerOnly});
+  sync::EventOptions options{sync::ResetMode::Auto, false, sync::SignalRights::OwnerOnly};
+  options.replace_unlike = true;
+  return sync::NamedEvent::Create(name, options);
+}
+
+sync::NamedSemaphore MakeSemaphore(const std::string& name) {
+  sync::SemaphoreOptions options{0, 0x7FFFFFFF, sync::SignalRights::OwnerOnly};
+  options.replace_unlike = true;
+  return sync::NamedSemaphore::Create(name, options);
 }
 
 // Why a create of the set failed, in words, from what the create left.
@@ -60,17 +72,33 @@ ButtonSignals::ButtonSignals(const std::string& friendly_name) {
   };
   configure_ = MakeEvent(SignalName(friendly_name, "Configure"));
   note(configure_.IsValid());
-  mux_ = sync::NamedSemaphore::Create(SignalName(friendly_name, "CHANNELMUX"),
-                                      sync::SemaphoreOptions{0, 0x7FFFFFFF, sync::SignalRights::OwnerOnly});
+  mux_ = MakeSemaphore(SignalName(friendly_name, "CHANNELMUX"));
   note(mux_.IsValid());
   simplex_ = MakeEvent(SignalName(friendly_name, "SIMPLEX:CHANNELID!1"));
   note(simplex_.IsValid());
   duplex_ = MakeEvent(SignalName(friendly_name, "DUPLEX:CHANNELID!0"));
   note(duplex_.IsValid());
-  if (!ok()) problem_ = WhyNotMade(error);
+  if (!ok()) {
+    problem_ = WhyNotMade(error);
+    return;
+  }
+  // A press signalled while no application of this account waited stays set
+  // as long as anybody keeps the objects open (another account may): it is
+  // nobody's press now, and only those that come while this one waits are
+  // acted on. The count is the service's alone to raise, by at most 255 a
+  // press, so taking it down ends.
+  if (!simplex_.Reset() || !duplex_.Reset() || !configure_.Reset()) {
+    problem_ = "a press signalled before this application started cannot be cleared (error " +
+               std::to_string(sync::LastError()) + ")";
+    return;
+  }
+  while (sync::WaitForSingleObject(mux_, 0) == win::WAIT_OBJECT_0) {
+  }
 }
 
-bool ButtonSignals::ok() const { return configure_.IsValid() && mux_.IsValid() && simplex_.IsValid() && duplex_.IsValid(); }
+bool ButtonSignals::ok() const {
+  return problem_.empty() && configure_.IsValid() && mux_.IsValid() && simplex_.IsValid() && duplex_.IsValid();
+}
 
 std::optional<Press> ButtonSignals::Wait(std::uint32_t milliseconds) {
   const sync::Waitable* channels[] = {&simplex_, &duplex_};

@@ -551,5 +551,60 @@ TEST(HostileObjectFiles, TheSetUpKeepsAHeldLockItFindsAsTheSameLock) {
   RemoveKept("EarlyLock");
 }
 
+// A create that replaces unlike objects (the button-scan application's): one
+// it would not make is left to whoever holds it, and every later opener finds
+// the new one; one just like it stays the same object, shared with its holders.
+TEST(HostileObjectFiles, ACreateThatReplacesUnlikeObjectsLeavesTheOnesItFindsToTheirHolders) {
+  const fs::path elsewhere = AreaFolder(Area::Objects) / "elsewhere";
+  EventOptions asked{ResetMode::Auto, false, SignalRights::OwnerOnly};
+  asked.replace_unlike = true;
+  const EventOptions owner_only{ResetMode::Auto, false, SignalRights::OwnerOnly};
+  const auto unchanged = [](const fs::path&) {};
+  struct Case {
+    const char* what;
+    EventOptions found;  // what the earlier create asked for
+    std::function<void(const fs::path&)> spoil;
+    bool replaced;
+  };
+  const std::vector<Case> cases = {
+      {"just like it", owner_only, unchanged, false},
+      {"open to every account", EventOptions{ResetMode::Auto, false}, unchanged, true},
+      {"a second name", owner_only, [&](const fs::path& f) { ASSERT_EQ(::link(f.c_str(), elsewhere.c_str()), 0); },
+       true},
+      {"a rewritten record", owner_only,
+       [](const fs::path& f) {
+         UniqueFd fd(::open(f.c_str(), O_WRONLY | O_CLOEXEC));
+         const std::uint32_t garbage = 0;
+         ASSERT_EQ(::pwrite(fd.get(), &garbage, sizeof garbage, 28), static_cast<ssize_t>(sizeof garbage));
+       },
+       true},
+      {"a manual-reset event", EventOptions{ResetMode::Manual, false, SignalRights::OwnerOnly}, unchanged, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string name = "Global\\Replaced";
+    const fs::path file = GlobalFolder() / "Replaced.obj";
+    NamedEvent found = NamedEvent::Create(name, c.found);
+    ASSERT_TRUE(found) << LastError();
+    c.spoil(file);
+    struct stat before {};
+    ASSERT_EQ(::stat(file.c_str(), &before), 0);
+    NamedEvent made = NamedEvent::Create(name, asked);
+    ASSERT_TRUE(made) << LastError();
+    EXPECT_EQ(LastError(), c.replaced ? win::ERROR_SUCCESS : win::ERROR_ALREADY_EXISTS);
+    struct stat info {};
+    ASSERT_EQ(::stat(file.c_str(), &info), 0);
+    EXPECT_EQ(info.st_ino != before.st_ino, c.replaced);
+    EXPECT_EQ(info.st_nlink, 1u);
+    EXPECT_EQ(info.st_mode & 07777, 0644u);
+    // The holder of the one found signals that one alone.
+    EXPECT_TRUE(found.Set());
+    EXPECT_EQ(made.Wait(0), c.replaced ? win::WAIT_TIMEOUT : win::WAIT_OBJECT_0);
+    EXPECT_TRUE(NamedEvent::Open(name).Set());
+    EXPECT_EQ(made.Wait(0), win::WAIT_OBJECT_0);
+    fs::remove(elsewhere);
+  }
+}
+
 }  // namespace
 }  // namespace pw::platform::sync

@@ -29,7 +29,10 @@ struct Press {
 
 // The application creates the objects; the HAL only opens them. Only this
 // account may signal them: other accounts may open them, but neither set them
-// nor take a press from them.
+// nor take a press from them. Objects found under their names that others may
+// write or that have a second name are made anew, and a press signalled
+// before they were made is cleared: only presses that come while the
+// application waits are acted on.
 class ButtonSignals {
  public:
   explicit ButtonSignals(const std::string& friendly_name);

@@ -25,6 +25,13 @@ struct EventOptions {
   bool lock_like = false;
   // Kept when its last handle closes, as SemaphoreOptions::kept.
   bool kept = false;
+  // A create where this process makes objects that finds under the name an
+  // object other than these options make (another kind, flags or maximum, a
+  // damaged record, a file mode other than `rights` give, as one others may
+  // write, or a file with a second name) puts a new one in its place rather
+  // than open it: whoever held the one found keeps it alone, and no later
+  // opener reaches it. One just like it is opened as any create opens it.
+  bool replace_unlike = false;
 };
 
 class NamedEvent : public Waitable {

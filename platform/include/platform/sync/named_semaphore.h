@@ -15,6 +15,8 @@ struct SemaphoreOptions {
   // Kept when its last handle closes (the set-up's shared objects); it goes
   // only when its name is cleared by its folder's owner.
   bool kept = false;
+  // Made anew over an object unlike these options, as EventOptions::replace_unlike.
+  bool replace_unlike = false;
 };
 
 // A named semaphore of maximum count 1 is a lock: the count taken belongs to the
