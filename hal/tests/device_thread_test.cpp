@@ -232,25 +232,29 @@ class SeatTest : public DeviceThreadTest {
 TEST_F(SeatTest, ThePressGoesToTheApplicationOfTheAccountAtTheSeat) {
   struct SeatCase {
     const char* what;
-    std::optional<uid_t> active;
+    std::optional<uid_t> active;  // ACTIVE_UID
+    const char* session;          // ACTIVE; nullptr: none
     bool a_waits, b_waits;
     int a_ends, b_ends;  // 103: got the press whole; 4: got nothing
     bool root_gets;
     const char* report;  // what the event log says; empty for nothing
   };
   const SeatCase cases[] = {
-      {"A at the seat", kAccountA, true, true, 103, 4, false, ""},
-      {"B at the seat", kAccountB, true, true, 4, 103, false, ""},
-      {"nobody at the seat", std::nullopt, true, true, 4, 4, true, ""},
-      {"root at the seat", uid_t{0}, true, true, 4, 4, true, ""},
+      {"A at the seat", kAccountA, "2", true, true, 103, 4, false, ""},
+      {"A at the seat in a session without audit", kAccountA, "c1", true, true, 103, 4, false, ""},
+      {"B at the seat", kAccountB, "2", true, true, 4, 103, false, ""},
+      {"nobody at the seat", std::nullopt, nullptr, true, true, 4, 4, true, ""},
+      // An account that is named without a session is nobody at the seat.
+      {"A named without a session", kAccountA, nullptr, true, true, 4, 4, true, ""},
+      {"root at the seat", uid_t{0}, "2", true, true, 4, 4, true, ""},
       // B keeping a set alive neither takes A's press nor silences it; root's
       // set does not stand in for A's, whose sheets lie in the feeder.
-      {"A at the seat without its application", kAccountA, false, true, 0, 4, false,
+      {"A at the seat without its application", kAccountA, "2", false, true, 0, 4, false,
        "the button-scan application of the account at the scanner's seat (uid 65534) does not wait for it"},
   };
   for (const SeatCase& c : cases) {
     SCOPED_TRACE(c.what);
-    pw::testing::SetActiveSeat(c.active);
+    pw::testing::WriteSeatFile(c.session ? std::optional<std::string>(c.session) : std::nullopt, c.active);
     AppSignals root(holder_.friendly_name);
     ASSERT_TRUE(root.mux);
     AccountApplication a = c.a_waits ? StartApplication(kAccountA) : AccountApplication{};

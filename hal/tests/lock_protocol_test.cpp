@@ -1,12 +1,15 @@
 // The lock protocol, the reading flag across two scanner objects, connection retries and a scanner without LLD.
 #include <chrono>
 #include <cstring>
+#include <optional>
+#include <string>
 
 #include "console_session.h"
 #include "hal/results.h"
 #include "lld_interface.h"
 #include "platform/sync/message_queue.h"
 #include "scanner_fixture.h"
+#include "testing/login_seat.h"
 
 namespace pw::hal::testing {
 namespace {
@@ -23,6 +26,57 @@ TEST_F(ScannerTest, ALockBeforeCode35IsRefusedWithoutAnLldCall) {
   // With no session at the console, none recorded matches it.
   SetActiveConsoleSessionForTesting(kNoConsoleSession);
   EXPECT_EQ(scanner->raw_LockScanner(7, &status, 1000), com::S_OK);
+}
+
+// Each session logind names is a console session of its own, distinct from
+// every other and from none: a numbered one (its audit session id), and a
+// lettered one ("c1": no audit session, as a greeter's or on a system without
+// audit), read from the seat file.
+TEST_F(ScannerTest, ALockIsTakenOnlyInTheSessionThatWasActiveAtCode35) {
+  SetActiveConsoleSessionForTesting(std::nullopt);
+  static constexpr uid_t kAccount = 1000;
+  const auto seat = [](const char* session) {
+    pw::testing::SetActiveSeat(*session == '\0' ? std::nullopt : std::optional<uid_t>(kAccount), session);
+  };
+  struct SessionCase {
+    const char* at_code_35;  // "": no session; nullptr: code 35 never sent
+    const char* at_lock;
+    HRESULT answer;
+  };
+  const SessionCase cases[] = {
+      {"c1", "c1", com::S_OK},
+      {"c1", "c2", KELHAL_ERROR_BUSY},
+      {"c2", "c1", KELHAL_ERROR_BUSY},
+      {"c1", "2", KELHAL_ERROR_BUSY},
+      {"c1", "", KELHAL_ERROR_BUSY},
+      {"2", "2", com::S_OK},
+      {"2", "c1", KELHAL_ERROR_BUSY},
+      {"2", "3", KELHAL_ERROR_BUSY},
+      {"2", "", KELHAL_ERROR_BUSY},
+      // The number "no session" would be, were numbers taken whole.
+      {"4294967295", "", KELHAL_ERROR_BUSY},
+      {"", "", com::S_OK},
+      {"", "c1", KELHAL_ERROR_BUSY},
+      {nullptr, "c1", KELHAL_ERROR_BUSY},
+      {nullptr, "2", KELHAL_ERROR_BUSY},
+      {nullptr, "", com::S_OK},
+  };
+  for (const SessionCase& c : cases) {
+    SCOPED_TRACE(std::string("code 35 in \"") + (c.at_code_35 ? c.at_code_35 : "(never sent)") + "\", lock in \"" +
+                 c.at_lock + "\"");
+    auto scanner = MakeScanner();
+    if (c.at_code_35 != nullptr) {
+      seat(c.at_code_35);
+      Connect(*scanner);
+    } else {
+      ASSERT_EQ(Control(*scanner, 14), com::S_OK);
+    }
+    seat(c.at_lock);
+    const std::size_t lld_locks = Lld().CountOf(LLD_CC_LOCK_SCANNER);
+    LONG status = -1;
+    EXPECT_EQ(scanner->raw_LockScanner(static_cast<LONG>(kClientPid), &status, 1000), c.answer);
+    EXPECT_EQ(Lld().CountOf(LLD_CC_LOCK_SCANNER) - lld_locks, c.answer == com::S_OK ? 1u : 0u);
+  }
 }
 
 TEST_F(ScannerTest, LockTwiceTakesTheNewProcessIdAndUnlockOfAnUnlockedObjectCallsNothing) {

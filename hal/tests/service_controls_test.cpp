@@ -12,6 +12,7 @@
 #include "platform/win_error.h"
 #include "scanner_fixture.h"
 #include "service_controls.h"
+#include "testing/login_seat.h"
 
 namespace pw::hal::service {
 namespace {
@@ -261,6 +262,59 @@ TEST_F(ServiceControlsTest, ButtonPollingFollowsTheConsoleAndTheRegisteredClient
   EXPECT_FALSE(own.ButtonPollingEnabled());
   module.UnregisterClient(second.get());
   EXPECT_TRUE(own.ButtonPollingEnabled());
+  module.SetOwnScanner(nullptr);
+}
+
+// The switch follows the console through logind's seat file as the relay
+// tells it: from one session to another each of logind's names is a session
+// of its own (lettered "c1", "c2" where there is no audit session, or
+// numbered), and the console may be left with no session at all, which no
+// connect follows.
+TEST_F(ServiceControlsTest, ButtonPollingFollowsEverySessionLogindNames) {
+  SetActiveConsoleSessionForTesting(std::nullopt);
+  CKELHALServiceModuleT module(configuration_);
+  module.SetProcessProbe([](std::uint32_t) { return true; });
+  const auto stop = AutoEvent();
+  ServiceControls controls(module, stop, Recorder());
+  MakeScanner().reset();  // the fake LLD's folder
+  CKELHALScanner own(&module, testing::kDevicePath, u"libPW5150LD.so", u"", true);
+  module.SetOwnScanner(&own);
+  auto greeter = std::make_shared<CKELHALScanner>(&module, testing::kDevicePath, u"libPW5150LD.so", u"", false);
+  auto numbered = std::make_shared<CKELHALScanner>(&module, testing::kDevicePath, u"libPW5150LD.so", u"", false);
+  module.AddScanner(greeter);
+  module.AddScanner(numbered);
+  const auto seat = [](const char* session) {
+    pw::testing::SetActiveSeat(*session == '\0' ? std::nullopt : std::optional<uid_t>(1000), session);
+  };
+  seat("c1");
+  module.RegisterClient(greeter.get(), 100);
+  seat("3");
+  module.RegisterClient(numbered.get(), 101);
+  EXPECT_FALSE(own.ButtonPollingEnabled());
+
+  struct Switch {
+    const char* to;  // "": no session
+    std::vector<std::uint32_t> codes;  // as the relay tells the switch
+    bool polling;
+  };
+  const Switch switches[] = {
+      {"c2", {2, 1}, true},  {"c1", {2, 1}, false}, {"", {2}, true},       {"c1", {1}, false},
+      {"c3", {2, 1}, true},  {"3", {2, 1}, false},  {"", {2}, true},       {"4", {1}, true},
+      {"3", {2, 1}, false},
+  };
+  std::string from = "3";
+  for (const Switch& s : switches) {
+    SCOPED_TRACE("from \"" + from + "\" to \"" + s.to + "\"");
+    seat(s.to);
+    for (const std::uint32_t code : s.codes) controls.HandlerEx(kControlSessionChange, code);
+    EXPECT_EQ(own.ButtonPollingEnabled(), s.polling);
+    from = s.to;
+  }
+  module.UnregisterClient(numbered.get());
+  EXPECT_TRUE(own.ButtonPollingEnabled());
+  seat("c1");
+  controls.HandlerEx(kControlSessionChange, 1);
+  EXPECT_FALSE(own.ButtonPollingEnabled());
   module.SetOwnScanner(nullptr);
 }
 

@@ -28,14 +28,18 @@ fs::path MakeRuntimeFolder(uid_t uid) {
   return folder;
 }
 
-void SetActiveSeat(std::optional<uid_t> account, const std::string& session) {
+void WriteSeatFile(const std::optional<std::string>& active, std::optional<uid_t> active_uid) {
   const fs::path file = platform::RootedSystemPath("/run/systemd/seats/seat0");
   fs::create_directories(file.parent_path());
   std::ofstream out(file, std::ios::trunc);
   out << "# This is private data. Do not parse.\nIS_SEAT0=1\nCAN_MULTI_SESSION=1\nCAN_TTY=1\nCAN_GRAPHICAL=1\n";
-  if (account) out << "ACTIVE=" << session << "\nACTIVE_UID=" << *account << "\n";
-  out << "SESSIONS=" << (account ? session : std::string()) << "\nUIDS=" << (account ? std::to_string(*account) : "")
-      << "\n";
+  if (active) out << "ACTIVE=" << *active << "\n";
+  if (active_uid) out << "ACTIVE_UID=" << *active_uid << "\n";
+  out << "SESSIONS=" << active.value_or("") << "\nUIDS=" << (active_uid ? std::to_string(*active_uid) : "") << "\n";
+}
+
+void SetActiveSeat(std::optional<uid_t> account, const std::string& session) {
+  WriteSeatFile(account ? std::optional<std::string>(session) : std::nullopt, account);
 }
 
 }  // namespace pw::testing

@@ -4,6 +4,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <unistd.h>
 
 #include "life_cycle/attach_folder.h"
 #include "life_cycle/count_folder.h"
@@ -16,6 +17,7 @@ struct AttachState {
   std::mutex mutex;
   std::unique_ptr<AttachFolder> folder;  // while this process counts itself
   bool attached = false;
+  pid_t entered_by = 0;  // the process whose entry is in the shared count (a forked child is not it)
 };
 
 // Never destroyed: the library's detach routine runs after the exit handlers
@@ -44,7 +46,7 @@ void AttachProcess() {
   if (state.attached) return;
   state.attached = true;
   state.folder = OpenFolder();
-  if (state.folder) state.folder->Enter();
+  state.entered_by = state.folder && state.folder->Enter() ? ::getpid() : 0;
 }
 
 void DetachProcess() {
@@ -52,6 +54,7 @@ void DetachProcess() {
   std::lock_guard lock(state.mutex);
   if (!state.attached) return;
   state.attached = false;
+  state.entered_by = 0;
   // A forked child inherits the attachment without being counted for it; only
   // the process that attached removes its entry.
   if (state.folder) state.folder->Leave();
@@ -61,8 +64,13 @@ void DetachProcess() {
 std::int32_t AttachCount() {
   AttachState& state = State();
   std::lock_guard lock(state.mutex);
-  if (state.folder) return state.folder->CountLive();
-  // Not attached (or no shared count): count what the others keep.
+  if (state.attached) {
+    // This process has the engine loaded: it counts, whether its account
+    // keeps a shared count (and its entry there) or not.
+    const std::int32_t counted = state.folder ? state.folder->CountLive() : 0;
+    return state.entered_by == ::getpid() ? counted : counted + 1;
+  }
+  // Not attached: count what the others keep.
   std::unique_ptr<AttachFolder> folder = OpenFolder();
   return folder ? folder->CountLive() : 0;
 }

@@ -9,7 +9,9 @@ namespace pw::engine {
 void AttachProcess();  // adds one
 void DetachProcess();  // subtracts one
 
-// The count now (0 when the shared count could not be opened).
+// The count now: this process's account's processes that have the library
+// loaded, this one always among them while attached (alone when the account
+// keeps no shared count).
 std::int32_t AttachCount();
 
 }  // namespace pw::engine

@@ -52,7 +52,9 @@ TEST(AttachCount, SharedBetweenProcesses) {
 
   PipePair attached, done;
   auto child = testing::ChildProcess::Fork([&] {
-    // A forked child inherits the parent's attachment but was never counted.
+    // A forked child inherits the parent's attachment but has no entry of its
+    // own: it counts itself beside its parent, and leaves no count behind.
+    if (AttachCount() != 2) return 9;
     DetachProcess();
     if (AttachCount() != 1) return 10;
     AttachProcess();
@@ -60,7 +62,8 @@ TEST(AttachCount, SharedBetweenProcesses) {
     DetachProcess();
     return 0;
   });
-  ASSERT_TRUE(Await(attached.read));
+  attached.write.reset();  // a child that fails first reads as the end, not as a wait
+  ASSERT_TRUE(Await(attached.read)) << "the child ended with " << child.Wait(60s).value_or(-1);
   EXPECT_EQ(AttachCount(), 2);
   ASSERT_TRUE(Signal(done.write));
   EXPECT_EQ(child.Wait(60s), 0);
@@ -310,15 +313,16 @@ TEST(AttachCount, EachAccountCountsItsOwnProcessesApart) {
 }
 
 // An account without a runtime folder (no login session) has no folder of
-// its own: it keeps no count, and nothing of its lands in the shared objects
-// area, where another account could have made the folder first.
-TEST(AttachCount, AnAccountWithoutARuntimeFolderKeepsNoCount) {
+// its own: it keeps no shared count, and nothing of its lands in the shared
+// objects area, where another account could have made the folder first. A
+// process of it that has the engine loaded still counts itself.
+TEST(AttachCount, AnAccountWithoutARuntimeFolderCountsItsProcessAndKeepsNothing) {
   if (::geteuid() != 0) GTEST_SKIP() << "needs root to act as another account";
   ShareObjectsAreaAsInstalled();
   fs::remove_all(platform::RuntimeFolder(65534));
   int account_count = -1;
   std::unique_ptr<AccountsLoader> account = LoadAsAnotherAccount(account_count);
-  EXPECT_EQ(account_count, 0);
+  EXPECT_EQ(account_count, 1);
   const std::vector<uid_t> owners = EntryOwners(platform::EnsureAreaFolder(platform::Area::Objects));
   EXPECT_EQ(std::count(owners.begin(), owners.end(), 65534u), 0) << "the account kept something in the objects area";
   ASSERT_TRUE(Signal(account->done.write));

@@ -1,6 +1,7 @@
 // The service module's scanner list and its event relay.
 #include <algorithm>
 
+#include "console_session.h"
 #include "service_module.h"
 #include "support/log/func_trace_holder.h"
 
@@ -38,7 +39,9 @@ void CKELHALServiceModuleT::NotifyAllLLDs(DWORD event_code) {
   if (trace) trace->TraceMsg("dwEventType = 0x%X", static_cast<unsigned>(event_code));
   if (CKELHALScannerBase* own = own_scanner_; own != nullptr) {
     own->SessionStateChanged(event_code);
-    if (event_code == 1) UpdateButtonPolling();
+    // A console that logind leaves without a session hears no connect after
+    // the disconnect: the switch is re-decided then.
+    if (event_code == 1 || (event_code == 2 && ActiveConsoleSessionId() == kNoConsoleSession)) UpdateButtonPolling();
   }
   // A scanner's event handling may pump messages while it waits for its own
   // lock, and a call dispatched there may take the list lock: the relay works

@@ -19,8 +19,11 @@ struct ActiveSeat {
 };
 ActiveSeat ReadActiveSeat();
 
-// The number of the session logind shows as active on seat0, or
-// kNoConsoleSession without one (or when its name is not a number).
+// The id of the session logind shows as active on seat0, or kNoConsoleSession
+// without one. A session named by its number (its audit session id) goes by
+// that number; one of another name ("c1": no audit session, as a greeter's)
+// by an id of its own from 0x80000000 up, the same each time in this process.
+// So each session's id differs from every other's and from no session.
 std::uint32_t ActiveConsoleSessionId();
 
 // Tests decide the answer; std::nullopt gives logind's back.

@@ -2,13 +2,17 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -210,11 +214,19 @@ TEST_F(AccountObjectsTest, ARuntimeFolderOfAnyOtherMakingIsRefusedAndNamed) {
          fs::permissions(users, fs::perms::all | fs::perms::sticky_bit);
        },
        "may be written by accounts other than root"},
+      // Written by nobody else, but the stranger may put anything in it.
+      {"in a parent of another account's",
+       [&] {
+         folder_of(kOwner, fs::perms::owner_all);
+         EXPECT_EQ(::chown(users.c_str(), kStranger, kStranger), 0);
+       },
+       "belongs to the account 65533, not to root"},
   };
   for (const FolderCase& c : cases) {
     SCOPED_TRACE(c.what);
     fs::remove_all(runtime);
     fs::remove_all(users / "elsewhere");
+    ASSERT_EQ(::chown(users.c_str(), 0, 0), 0);
     fs::permissions(users, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
                                fs::perms::others_read | fs::perms::others_exec);
     c.lay_out();
@@ -240,8 +252,58 @@ TEST_F(AccountObjectsTest, ARuntimeFolderOfAnyOtherMakingIsRefusedAndNamed) {
   }
   fs::remove_all(runtime);
   fs::remove_all(users / "elsewhere");
+  EXPECT_EQ(::chown(users.c_str(), 0, 0), 0);
   fs::permissions(users, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
                              fs::perms::others_read | fs::perms::others_exec);
+}
+
+// The runtime folder looked at is not necessarily the one opened: its entry
+// swapped for another account's folder in between (one holding a folder of
+// the account's, made while that account let it in) is refused at the open.
+TEST_F(AccountObjectsTest, ARuntimeFolderSwappedBetweenTheLookAndTheOpenIsRefused) {
+  const fs::path runtime = RuntimeFolder(kAccount);
+  const fs::path decoy = runtime.parent_path() / "decoy";
+  const auto folder_of = [](const fs::path& folder, uid_t owner) {
+    fs::create_directory(folder);
+    EXPECT_EQ(::chown(folder.c_str(), owner, owner), 0);
+    fs::permissions(folder, fs::perms::owner_all);
+  };
+  folder_of(AccountFolder(kAccount), kAccount);
+  folder_of(decoy, kStranger);
+  folder_of(decoy / "pw5150", kAccount);
+  struct stat own {};
+  ASSERT_EQ(::stat(AccountFolder(kAccount).c_str(), &own), 0);
+
+  std::atomic<bool> stop{false};
+  std::thread swapper([&] {
+    while (!stop) ::renameat2(AT_FDCWD, runtime.c_str(), AT_FDCWD, decoy.c_str(), RENAME_EXCHANGE);
+  });
+  // Until the swap has fallen between the look and the open once: without the
+  // check there, that open lets the decoy through. On a machine whose cores
+  // are all busy it falls there about once in two seconds.
+  const std::string refused_at_the_open = "the runtime folder " + runtime.string() + " is not the account 65534's";
+  int tries = 0;
+  bool refused = false;
+  bool decoy_opened = false;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (!refused && !decoy_opened && std::chrono::steady_clock::now() < deadline) {
+    ++tries;
+    OwnFolderProblem problem;
+    const std::optional<OwnFolder> opened = OpenAccountsOwnFolder(kAccount, problem);
+    struct stat info {};
+    decoy_opened = opened && (::fstat(opened->fd.get(), &info) != 0 || info.st_ino != own.st_ino ||
+                              info.st_dev != own.st_dev);
+    refused = !opened && problem.text == refused_at_the_open;
+  }
+  stop = true;
+  swapper.join();
+  struct stat now {};
+  if (::stat(runtime.c_str(), &now) == 0 && now.st_uid != kAccount) {
+    ASSERT_EQ(::renameat2(AT_FDCWD, runtime.c_str(), AT_FDCWD, decoy.c_str(), RENAME_EXCHANGE), 0);
+  }
+  EXPECT_FALSE(decoy_opened) << "the other account's folder was opened as the account's, at try " << tries;
+  EXPECT_TRUE(refused || decoy_opened) << "in 60 s and " << tries
+                                       << " tries the swap never fell between the look and the open";
 }
 
 // What the account does to an object root opens neither crashes root nor

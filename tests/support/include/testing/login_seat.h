@@ -16,7 +16,12 @@ namespace pw::testing {
 std::filesystem::path MakeRuntimeFolder(uid_t uid);
 
 // Writes logind's file of seat0 under $PW5150_ROOT: the session `session` of
-// `account` active, or (nullopt) no active session.
+// `account` active, or (nullopt) no active session. logind names a session by
+// its audit session id ("2"), or "c1", "c2" ... where it has none.
 void SetActiveSeat(std::optional<uid_t> account, const std::string& session = "2");
+
+// The same file with just these of its fields: ACTIVE (the active session's
+// name) and ACTIVE_UID (its account), each only when given.
+void WriteSeatFile(const std::optional<std::string>& active, std::optional<uid_t> active_uid);
 
 }  // namespace pw::testing
