@@ -600,12 +600,23 @@ test_all() {
     nice -n 19 setsid "$here/pw5150.sh" build x86 >"$x86_log" 2>&1 </dev/null &
     x86_build_pid=$!
     run_tests asan || asan="failed"
-    if ! wait "$x86_build_pid"; then x86_built=""; fi
-    x86_build_pid=""
-    if [ -n "$x86_built" ]; then
-      echo "pw5150.sh: build/x86 built beside the 64-bit tests ($(tail -n 1 "$x86_log"))"
+    # Still building: the lowest priority would now starve it behind whatever
+    # else the machine runs, and only root may raise it again, so it ends and
+    # ninja goes on at the usual priority from where it stopped.
+    if kill -0 "$x86_build_pid" 2>/dev/null; then
+      kill -TERM -- "-$x86_build_pid" 2>/dev/null || true
+      wait "$x86_build_pid" || true
+      x86_build_pid=""
+      echo "pw5150.sh: the 64-bit tests are done; build/x86 goes on at the usual priority"
+      build x86 || x86_built=""
     else
-      cat "$x86_log"
+      if ! wait "$x86_build_pid"; then x86_built=""; fi
+      x86_build_pid=""
+      if [ -n "$x86_built" ]; then
+        echo "pw5150.sh: build/x86 built beside the 64-bit tests ($(tail -n 1 "$x86_log"))"
+      else
+        cat "$x86_log"
+      fi
     fi
   else
     asan="not run: build/asan did not build"
