@@ -65,13 +65,16 @@ TEXT
 usage: ./pw5150.sh uninstall [--prefix DIR]
   Removes what ./pw5150.sh install of this build made, as its record
   (build/default/pw5150-install-record.txt) names it: ends the HAL service copies
-  still running, removes every installed scanner (pw5150-devinstall remove), the
-  installed files, the state (/var/lib/pw5150, /var/log/pw5150, /run/pw5150), the
-  folders the install made (each only when empty) and the group 'scanner' when the
-  install added it, then reloads systemd, D-Bus and udev (through sudo when not
-  root). A file missing or changed since the install, or a record of another build
-  or of another prefix than DIR, is named and nothing is removed. Folders that
-  were there before and each account's own registry stay.
+  and the installed simulated scanners (pw5150-simd) still running, removes every
+  installed scanner (pw5150-devinstall remove), the installed files, the state
+  (/var/lib/pw5150, /var/log/pw5150, /run/pw5150), the folders the install made
+  (each only when empty) and the group 'scanner' when the install added it (its
+  line in /etc/group- and /etc/gshadow- too), then reloads systemd, D-Bus and
+  udev (through sudo when not root). A file missing or changed since the install,
+  a path the install does not make (one with '.' or '..', one in /etc but its own
+  files, one reached through a link that leads out of the prefix), or a record
+  of another build or of another prefix than DIR, is named and nothing is
+  removed. Folders that were there before and each account's own registry stay.
 TEXT
     ;;
     scan) cat <<'TEXT'
@@ -252,70 +255,11 @@ devinstall_of() {
   fi
 }
 
-# What an installed path is, as the record notes it: a link and its target,
-# or a file and its SHA-256.
-fingerprint() {
-  local path="$system_root$1" sum
-  if [ -L "$path" ]; then
-    printf 'link\t%s' "$(readlink -- "$path")"
-  else
-    sum="$(sha256sum <"$path")" || return 1
-    printf 'file\t%s' "${sum%% *}"
-  fi
-}
-
-# What is wrong now with a recorded file (kind, fingerprint, path): nothing
-# when it is as the install left it.
-entry_mismatch() {
-  local kind="$1" value="$2" path="$3" now
-  if [ ! -e "$system_root$path" ] && [ ! -L "$system_root$path" ]; then
-    echo "missing"
-    return 0
-  fi
-  if ! now="$(fingerprint "$path" 2>/dev/null)"; then
-    echo "cannot be read"
-  elif [ "$now" != "$kind"$'\t'"$value" ]; then
-    if [ "$kind" = link ] && [ "${now%%$'\t'*}" = link ]; then
-      echo "changed since the install (a link to '${now#link$'\t'}', not to '$value')"
-    else
-      echo "changed since the install"
-    fi
-  fi
-}
-
-# Reads the record: rec_build, rec_prefix, rec_group, rec_entries (kind,
-# fingerprint and path, tab-separated), rec_folders and rec_state.
-read_record() {
-  local kind a b
-  rec_build="" rec_prefix="" rec_group=""
-  rec_entries=() rec_folders=() rec_state=()
-  while IFS=$'\t' read -r kind a b; do
-    case "$kind" in
-      build) rec_build="$a" ;;
-      prefix) rec_prefix="$a" ;;
-      group) rec_group="$a" ;;
-      file|link) rec_entries+=("$kind"$'\t'"$a"$'\t'"$b") ;;
-      folder) rec_folders+=("$a") ;;
-      state) rec_state+=("$a") ;;
-    esac
-  done <"$record"
-}
-
-# The state folders: those of the tmpfiles.d entry that no other of its
-# folders holds (/run/pw5150, /var/lib/pw5150, /var/log/pw5150).
-state_folders() {
-  local type path rest other inner
-  local -a all=()
-  while read -r type path rest; do
-    if [ "$type" = d ]; then all+=("$path"); fi
-  done <tools/install/pw5150.conf
-  for path in "${all[@]}"; do
-    inner=""
-    for other in "${all[@]}"; do
-      if [[ "$path" == "$other"/* ]]; then inner=yes; fi
-    done
-    if [ -z "$inner" ]; then echo "$path"; fi
-  done
+# The build tree's pw5150-install-record (tools/install), which reads and
+# writes the install's record: its paths are checked there, on the files
+# themselves, never here as text.
+record_tool() {
+  "build/$preset/tools/install/pw5150-install-record" "$@"
 }
 
 # Writes the record of the install that just ran from its list (what it
@@ -324,38 +268,12 @@ state_folders() {
 # still removes the folders the first install made, and never those that
 # were there before it.
 write_record() {
-  local list="$1" prefix="$2" system="$3" kind value path fresh entry
-  local -A listed=()
-  fresh="$(mktemp "$record.XXXXXX")"
-  {
-    echo "# What ./pw5150.sh install made on this system; ./pw5150.sh uninstall removes it."
-    printf 'build\t%s\nprefix\t%s\n' "$build_id" "$prefix"
-    while IFS=$'\t' read -r kind path; do
-      case "$kind" in
-        file) listed["$path"]=1
-              value="$(fingerprint "$path")" || value=$'file\tunreadable'
-              printf '%s\t%s\n' "$value" "$path" ;;
-        folder) printf 'folder\t%s\n' "$path" ;;
-      esac
-    done <"$list"
-    if [ -f "$record" ]; then
-      read_record
-      for entry in "${rec_entries[@]}"; do
-        IFS=$'\t' read -r kind value path <<<"$entry"
-        if [ -z "${listed[$path]:-}" ] && [ -z "$(entry_mismatch "$kind" "$value" "$path")" ]; then
-          printf '%s\n' "$entry"
-        fi
-      done
-      for path in "${rec_folders[@]}"; do
-        if [ -d "$system_root$path" ]; then printf 'folder\t%s\n' "$path"; fi
-      done
-      if [ -n "$rec_group" ] && group_exists; then printf 'group\t%s\n' "$rec_group"; fi
-    fi
-    if [ "$system" = yes ]; then
-      while read -r path; do printf 'state\t%s\n' "$path"; done < <(state_folders)
-    fi
-  } >"$fresh"
-  mv -f "$fresh" "$record"
+  local list="$1" prefix="$2" system="$3"
+  local -a options=(--build "$build_id" --prefix "$prefix" --list "$list")
+  if [ -n "$system_root" ]; then options+=(--root "$system_root"); fi
+  if [ "$system" = yes ]; then options+=(--state); fi
+  if group_exists; then options+=(--group-exists); fi
+  record_tool write "$record" "${options[@]}"
 }
 
 # The folders a tmpfiles.d file's 'd' entries name, with their modes and
@@ -389,20 +307,18 @@ prefix_option() {
 }
 
 install_stack() {
-  local prefix="/usr/local" tmpfiles
+  local prefix="/usr/local" tmpfiles refusal status=0
   prefix="$(prefix_option install "$prefix" "$@")"
   install_root
-  # One record per build: an install over an earlier one keeps its prefix, so
-  # that the uninstall finds everything in one place.
-  if [ -f "$record" ]; then
-    read_record
-    if [ "$rec_build" != "$build_id" ] || [ "${rec_prefix%/}" != "${prefix%/}" ]; then
-      echo "pw5150.sh: $record records an install from $rec_build under $rec_prefix;" \
-           "uninstall that first (./pw5150.sh uninstall) or install under $rec_prefix again" >&2
-      exit 1
-    fi
-  fi
   setup
+  # One record per build: an install over an earlier one keeps its prefix, so
+  # that the uninstall finds everything in one place. Asked before the build.
+  quiet_build "$preset" "the install" --target pw5150-install-record
+  refusal="$(record_tool can-install "$record" --build "$build_id" --prefix "$prefix")" || status=$?
+  if [ "$status" -ne 0 ]; then
+    if [ -n "$refusal" ]; then echo "pw5150.sh: $refusal" >&2; fi
+    exit 1
+  fi
   quiet_build "$preset" "the install" --target pw_installed
   # The install's own list of what it made, beside the record: cmake's
   # manifest is rewritten by every install from this build, a staged one too.
@@ -441,78 +357,101 @@ install_stack() {
   echo "Next: sudo pw5150-devinstall install --usb --serial <serial>, then pw5150-scan --device <serial>"
 }
 
-# Ends the HAL service copies that run from the install's program folder,
-# whether started by hand or as services: a copy that runs on keeps its bus
-# name after its program is gone. Copies of other roots (a user's own
-# PW5150_ROOT, a test's) run from elsewhere and are left alone.
-end_copies() {
-  local folder="$system_root/var/lib/pw5150/programfiles/" pid exe alive
+# Ends the processes whose name matches `pattern` and that run `program` (or,
+# for a folder ending in '/', any program in it), whoever started them, by hand
+# or as services: a program that runs on after the uninstall keeps its bus
+# name or its socket when its file is gone. Those of other roots (a user's own
+# PW5150_ROOT, a test's, the build tree) run other files and are left alone.
+# `what` names them to the user.
+end_programs() {
+  local what="$1" pattern="$2" program="$3" pid exe alive
   local -a pids=() names=()
-  for pid in $(pgrep '^PW5150HS_' || true); do
+  # As the kernel names a process's program: every link resolved.
+  case "$program" in
+    */) program="$(realpath -m -- "$program")/" ;;
+    *) program="$(realpath -m -- "$program")" ;;
+  esac
+  for pid in $(pgrep "$pattern" || true); do
     exe="$(on_system readlink "/proc/$pid/exe" 2>/dev/null)" || continue
-    case "$exe" in
-      "$folder"*) pids+=("$pid"); names+=("${exe##*/} (process $pid)") ;;
+    case "$program" in
+      */) [[ "$exe" == "$program"* ]] || continue ;;
+      *) [ "$exe" = "$program" ] || continue ;;
     esac
+    pids+=("$pid")
+    names+=("${exe##*/} (process $pid)")
   done
   [ ${#pids[@]} -gt 0 ] || return 0
-  echo "Ending the HAL service copies still running: ${names[*]}"
+  echo "Ending $what still running: ${names[*]}"
   on_system kill -TERM "${pids[@]}" 2>/dev/null || true
   for _ in $(seq 100); do
     alive=""
-    # An ended copy that its parent has yet to collect has ended all the same.
+    # An ended process that its parent has yet to collect has ended all the same.
     for pid in "${pids[@]}"; do
       case "$(ps -o stat= -p "$pid" || true)" in ""|Z*) ;; *) alive=yes ;; esac
     done
     [ -n "$alive" ] || return 0
     sleep 0.1
   done
-  echo "pw5150.sh: the HAL service copies ${names[*]} did not end within 10 seconds; nothing was removed" >&2
+  echo "pw5150.sh: $what ${names[*]} did not end within 10 seconds; nothing was removed" >&2
   exit 1
 }
 
+# groupdel keeps the group's line in its backups (/etc/group-, /etc/gshadow-):
+# a group the install added leaves none there either. sed -i writes a file
+# anew with its mode and owner, and never through a link.
+forget_group_backups() {
+  local backup
+  for backup in /etc/group- /etc/gshadow-; do
+    if [ -f "$system_root$backup" ] && [ ! -L "$system_root$backup" ]; then
+      on_system sed -i '/^scanner:/d' "$system_root$backup"
+    fi
+  done
+}
+
 uninstall_stack() {
-  local prefix="" entry kind value path what rule="" instance listing
-  local -a wrong=() paths=() folders=()
+  local prefix="" plan kind path rec_prefix="" group="" instance listing status=0
+  local -a options=() files=() state=() folders=()
   prefix="$(prefix_option uninstall "$prefix" "$@")"
   install_root
   if [ ! -f "$record" ]; then
     echo "Nothing is installed: $record, the record of what ./pw5150.sh install made, is not there."
     return 0
   fi
-  read_record
+  quiet_build "$preset" "the uninstall" --target pw5150-install-record
   # Everything is checked before anything goes: a record that does not match
-  # what is there removes nothing.
-  [ "$rec_build" = "$build_id" ] || wrong+=("the record is of the install from $rec_build, not from $build_id")
-  if [ -n "$prefix" ] && [ "${prefix%/}" != "${rec_prefix%/}" ]; then
-    wrong+=("the record is of the install under $rec_prefix, not under $prefix")
-  fi
-  # The install writes below its prefix and in /etc alone, and its state is
-  # the tmpfiles.d entry's: a record that names anything else is not its own.
-  for path in "${rec_state[@]}"; do
-    if ! state_folders | grep -qxF -- "$path"; then wrong+=("$path: not a state folder of the stack"); fi
-  done
-  for entry in "${rec_entries[@]}"; do
-    IFS=$'\t' read -r kind value path <<<"$entry"
-    case "$path" in
-      "${rec_prefix%/}"/*|/etc/*) what="$(entry_mismatch "$kind" "$value" "$path")" ;;
-      *) what="outside $rec_prefix and /etc, where the install writes nothing" ;;
-    esac
-    if [ -n "$what" ]; then wrong+=("$path: $what"); fi
-    paths+=("$system_root$path")
-    if [[ "$path" == */udev/rules.d/60-pw5150.rules ]]; then rule=yes; fi
-  done
-  if [ ${#wrong[@]} -gt 0 ]; then
+  # what is there, or that names anything the install does not make, removes
+  # nothing. The check says what goes, in order.
+  options=(--build "$build_id")
+  if [ -n "$prefix" ]; then options+=(--prefix "$prefix"); fi
+  if [ -n "$system_root" ]; then options+=(--root "$system_root"); fi
+  plan="$(record_tool check "$record" "${options[@]}")" || status=$?
+  if [ "$status" -eq 1 ]; then
     {
       echo "pw5150.sh: what is installed does not match $record, so nothing was removed:"
-      printf '  %s\n' "${wrong[@]}"
+      while IFS= read -r path; do printf '  %s\n' "$path"; done <<<"$plan"
       echo "A changed file may hold someone's work: keep what you need; ./pw5150.sh install then puts back what it installs, which ./pw5150.sh uninstall removes."
     } >&2
     exit 1
+  elif [ "$status" -ne 0 ]; then
+    echo "pw5150.sh: $record could not be checked, so nothing was removed" >&2
+    exit 1
   fi
+  while IFS=$'\t' read -r kind path; do
+    case "$kind" in
+      prefix) rec_prefix="$path" ;;
+      file) files+=("$system_root$path") ;;
+      state) state+=("$path") ;;
+      folder) folders+=("$system_root$path") ;;
+      group) group="$path" ;;
+    esac
+  done <<<"$plan"
   # The scanners first, as root removes them: their copies, units and bus
-  # files go with them.
-  if [ ${#rec_state[@]} -gt 0 ]; then
-    end_copies
+  # files go with them. A simulator run from the installed program goes too.
+  if [ ${#state[@]} -gt 0 ]; then
+    end_programs "the HAL service copies" '^PW5150HS_' "$system_root/var/lib/pw5150/programfiles/"
+  fi
+  end_programs "the simulated scanners" '^pw5150-simd$' "$system_root$rec_prefix/bin/pw5150-simd"
+  if [ ${#state[@]} -gt 0 ]; then
     if ! listing="$(devinstall_of "$rec_prefix" list)"; then
       echo "pw5150.sh: cannot list the installed scanners; nothing was removed" >&2
       exit 1
@@ -524,27 +463,24 @@ uninstall_stack() {
       fi
     done
   fi
-  if [ ${#paths[@]} -gt 0 ]; then printf '%s\0' "${paths[@]}" | on_system xargs -0 rm -f --; fi
-  for path in "${rec_state[@]}"; do on_system rm -rf -- "$system_root$path"; done
-  # Deepest first: a folder's parents are prefixes of its path, so in
-  # descending order each comes after it.
-  while IFS= read -r -d '' path; do
-    if [ -n "$path" ] && [ -d "$system_root$path" ]; then folders+=("$system_root$path"); fi
-  done < <(if [ ${#rec_folders[@]} -gt 0 ]; then printf '%s\0' "${rec_folders[@]}" | sort -zr; fi)
+  if [ ${#files[@]} -gt 0 ]; then printf '%s\0' "${files[@]}" | on_system xargs -0 rm -f --; fi
+  for path in "${state[@]}"; do on_system rm -rf -- "$system_root$path"; done
+  # Deepest first, each only when empty.
   if [ ${#folders[@]} -gt 0 ]; then
     printf '%s\0' "${folders[@]}" | on_system xargs -0 rmdir --ignore-fail-on-non-empty --
   fi
   rm -f "$record"
-  echo "Removed from $rec_prefix: ${#paths[@]} installed files${rec_state[0]:+, the state folders ${rec_state[*]}} and the folders the install made that were left empty."
+  echo "Removed from $rec_prefix: ${#files[@]} installed files${state[0]:+, the state folders ${state[*]}} and the folders the install made that were left empty."
   # The group goes with the udev rule that names it, and only when the install made it.
-  if [ "$rec_group" = scanner ] && [ -n "$rule" ] && group_exists; then
+  if [ "$group" = scanner ] && group_exists; then
     if ! group_tool groupdel scanner; then
       echo "pw5150.sh: the group 'scanner' stays (groupdel failed); everything else is removed" >&2
       exit 1
     fi
+    forget_group_backups
     echo "Removed the group 'scanner'."
   fi
-  if [ -z "$system_root" ] && [ ${#rec_state[@]} -gt 0 ]; then
+  if [ -z "$system_root" ] && [ ${#state[@]} -gt 0 ]; then
     if [ -d /run/systemd/system ]; then
       as_root systemctl daemon-reload || true
       as_root systemctl reload dbus || true

@@ -11,7 +11,9 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
 #include <sys/types.h>
+#include <unistd.h>
 
 #include "shell_run.h"
 
@@ -34,10 +36,13 @@ void Write(const fs::path& file, const std::string& text) {
 }
 
 const std::string kGroups = "root:x:0:\nnogroup:x:65534:\n";
+constexpr const char* kGroupFiles[] = {"etc/group", "etc/group-", "etc/gshadow", "etc/gshadow-"};
 
 // A system before the install: the folders the install writes into that a
 // system has of its own (empty, so that an rmdir of one would take it), and
-// its group files with their backups, as groupadd and groupdel keep them.
+// its group files with their backups, as groupadd and groupdel keep them:
+// the shadow files readable by their group alone (shadow's, where the test
+// may give them to it).
 fs::path StagedSystem(const fs::path& stage, bool scanner_group) {
   for (const char* folder : {"usr/lib/tmpfiles.d", "usr/share", "usr/local", "etc/tmpfiles.d", "var/lib", "run"}) {
     fs::create_directories(stage / folder);
@@ -45,8 +50,24 @@ fs::path StagedSystem(const fs::path& stage, bool scanner_group) {
   const std::string groups = kGroups + (scanner_group ? "scanner:x:998:\n" : "");
   const std::string shadows = std::string("root:*::\nnogroup:*::\n") + (scanner_group ? "scanner:!::\n" : "");
   for (const char* file : {"etc/group", "etc/group-"}) Write(stage / file, groups);
-  for (const char* file : {"etc/gshadow", "etc/gshadow-"}) Write(stage / file, shadows);
+  for (const char* file : {"etc/gshadow", "etc/gshadow-"}) {
+    Write(stage / file, shadows);
+    fs::permissions(stage / file, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    if (::geteuid() == 0 && ::chown((stage / file).c_str(), 0, 42) != 0) ADD_FAILURE() << "chown " << file;
+  }
   return stage;
+}
+
+// The group files' text, mode and owner.
+std::string GroupFiles(const fs::path& stage) {
+  std::string files;
+  for (const char* file : kGroupFiles) {
+    struct stat info {};
+    ::stat((stage / file).c_str(), &info);
+    files += std::string(file) + " " + std::to_string(info.st_mode & 07777) + " " + std::to_string(info.st_uid) + ":" +
+             std::to_string(info.st_gid) + "\n" + Read(stage / file);
+  }
+  return files;
 }
 
 // Every path below `stage`, relative to it.
@@ -88,6 +109,20 @@ pid_t StartCopy(const fs::path& program, const fs::path& root) {
   return started.exit_code == 0 ? static_cast<pid_t>(std::stol(started.output)) : -1;
 }
 
+// Starts the simulated scanner `program` with a root of its own, left running
+// in the background once it answers; its process id.
+pid_t StartSimulator(const fs::path& program, const fs::path& root) {
+  fs::create_directories(root);
+  const std::string simd = "PW5150_ROOT=" + Quoted(root.string()) + " " + Quoted(program.string()) + " --serial SIM0009";
+  const ShellRun started = RunShell(simd + " >/dev/null 2>&1 &\necho $!\n"
+                                    // Each --send waits two seconds for a daemon still starting.
+                                    "for i in $(seq 30); do " + simd + " --send status >/dev/null 2>&1 && exit 0; done\n"
+                                    "echo 'the simulator did not answer within 60 seconds'; exit 1",
+                                    root, 90);
+  EXPECT_EQ(started.exit_code, 0) << program << ": " << started.output;
+  return started.exit_code == 0 ? static_cast<pid_t>(std::stol(started.output)) : -1;
+}
+
 // Whether `pid` runs: gone, or ended and waiting for its parent to collect it, it does not.
 bool Running(pid_t pid) {
   std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
@@ -113,7 +148,7 @@ TEST_P(InstallUninstall, TheUninstallTakesAwayExactlyWhatTheInstallMade) {
   const fs::path root = std::getenv("PW5150_ROOT");
   const fs::path stage = StagedSystem(root / "system", c.group_before);
   const std::set<std::string> before = Listing(stage);
-  const std::string groups_before = Read(stage / "etc/group");
+  const std::string groups_before = GroupFiles(stage);
   ASSERT_NO_FATAL_FAILURE(OtherInstalls(root));
 
   const ShellRun install = Wrapper(stage, std::string("install --prefix ") + c.prefix);
@@ -141,24 +176,34 @@ TEST_P(InstallUninstall, TheUninstallTakesAwayExactlyWhatTheInstallMade) {
   // removal leaves alone).
   const pid_t inside = StartCopy(stage / "var/lib/pw5150/programfiles/PW5150HS_0007_0", root);
   const pid_t outside = StartCopy(root / "programfiles/PW5150HS_0007_0", root);
-  ASSERT_GT(inside, 0);
-  ASSERT_GT(outside, 0);
+  // The installed simulator, started by a user, and the build tree's.
+  const pid_t simulator =
+      StartSimulator(stage / (std::string(c.prefix).substr(1) + "/bin/pw5150-simd"), root / "simulator");
+  const pid_t built_simulator =
+      StartSimulator(fs::path(PW5150_BUILD_TREE) / "outside/simscanner/pw5150-simd", root / "built-simulator");
+  const std::vector<pid_t> started = {inside, outside, simulator, built_simulator};
 
   const ShellRun uninstall = Wrapper(stage, "uninstall");
-  const bool inside_runs = Running(inside);
-  const bool outside_runs = Running(outside);
-  for (const pid_t copy : {inside, outside}) {
-    if (Running(copy)) ::kill(copy, SIGKILL);
+  std::vector<bool> runs;
+  for (const pid_t pid : started) runs.push_back(pid > 0 && Running(pid));
+  for (const pid_t pid : started) {
+    if (pid > 0 && Running(pid)) ::kill(pid, SIGKILL);
   }
+  for (const pid_t pid : started) ASSERT_GT(pid, 0);
   ASSERT_EQ(uninstall.exit_code, 0) << uninstall.output;
   EXPECT_THAT(uninstall.output,
               HasSubstr("Ending the HAL service copies still running: PW5150HS_0007_0 (process " +
                         std::to_string(inside) + ")\n"));
-  EXPECT_FALSE(inside_runs);
-  EXPECT_TRUE(outside_runs) << "a copy of another root's was ended";
+  EXPECT_THAT(uninstall.output, HasSubstr("Ending the simulated scanners still running: pw5150-simd (process " +
+                                          std::to_string(simulator) + ")\n"));
+  EXPECT_FALSE(runs[0]);
+  EXPECT_TRUE(runs[1]) << "a copy of another root's was ended";
+  EXPECT_FALSE(runs[2]) << "the installed simulator runs on";
+  EXPECT_TRUE(runs[3]) << "the build tree's simulator was ended";
   EXPECT_THAT(uninstall.output, HasSubstr("removed 0000\n"));
   EXPECT_EQ(Listing(stage), before) << uninstall.output;
-  EXPECT_EQ(Read(stage / "etc/group"), groups_before);
+  // The group files and their backups as they were, modes and owners too.
+  EXPECT_EQ(GroupFiles(stage), groups_before);
 
   const ShellRun again = Wrapper(stage, "uninstall");
   EXPECT_EQ(again.exit_code, 0) << again.output;
@@ -169,40 +214,51 @@ INSTANTIATE_TEST_SUITE_P(Prefixes, InstallUninstall,
                          ::testing::Values(Case{"/usr/local", false}, Case{"/usr", true}),
                          [](const auto& info) { return info.index == 0 ? "LocalMakingTheGroup" : "UsrWithTheSystemsGroup"; });
 
-// An install whose files changed, went or came from elsewhere is named and
-// left whole, its group with it; installed again, the record matches and the
+// An install whose files changed or went, whose record names a file outside
+// the system or comes from elsewhere, is named and left whole, its group with
+// it, and nothing outside it goes; installed again, the record matches and the
 // uninstall removes all of it, the folders the first install made included.
 TEST(Uninstall, ARecordThatDoesNotMatchRemovesNothing) {
   const fs::path root = std::getenv("PW5150_ROOT");
   const fs::path stage = StagedSystem(root / "system", false);
   const std::set<std::string> before = Listing(stage);
+  const std::string groups_before = GroupFiles(stage);
   const ShellRun install = Wrapper(stage, "install");
   ASSERT_EQ(install.exit_code, 0) << install.output;
 
-  std::ofstream(stage / "usr/local/share/doc/pw5150/README.md", std::ios::app) << "a note of the administrator's\n";
-  fs::remove(stage / "usr/local/bin/pw5150-reg");
-  const std::set<std::string> installed = Listing(stage);
+  const fs::path record = stage / "pw5150-install-record.txt";
+  const std::string recorded = Read(record);
+  // A file outside the staged system, which a record line reaches with '..'
+  // and its checksum.
+  Write(root / "victim.txt", "someone's own file\n");
   struct Refusal {
     const char* arguments;
-    const char* added_to_record;  // lines a hand adds to the record first
+    const char* change;  // shell text that changes the system or the record first
     std::vector<std::string> says;
   };
   const Refusal refusals[] = {
-      {"uninstall", "",
-       {"/usr/local/share/doc/pw5150/README.md: changed since the install", "/usr/local/bin/pw5150-reg: missing"}},
+      {"uninstall",
+       "printf 'file\\t%s\\t/usr/local/../../../victim.txt\\n' \"$(sha256sum <victim.txt | cut -d' ' -f1)\" "
+       ">>system/pw5150-install-record.txt",
+       {"/usr/local/../../../victim.txt: not a plain path"}},
       {"uninstall --prefix /usr", "", {"the record is of the install under /usr/local, not under /usr"}},
-      // Names of what no install of the stack makes.
-      {"uninstall", "state\t/etc\nfile\tx\t/var/lib/other\n",
-       {"/etc: not a state folder of the stack", "/var/lib/other: outside /usr/local and /etc"}},
+      {"uninstall",
+       "echo \"a note of the administrator's\" >>system/usr/local/share/doc/pw5150/README.md\n"
+       "rm system/usr/local/bin/pw5150-reg",
+       {"/usr/local/share/doc/pw5150/README.md: changed since the install", "/usr/local/bin/pw5150-reg: missing"}},
   };
   for (const Refusal& refusal : refusals) {
-    std::ofstream(stage / "pw5150-install-record.txt", std::ios::app) << refusal.added_to_record;
+    Write(record, recorded);
+    const ShellRun changed = RunShell(refusal.change, root, 30);
+    ASSERT_EQ(changed.exit_code, 0) << changed.output;
+    const std::set<std::string> installed = Listing(root);
     const ShellRun refused = Wrapper(stage, refusal.arguments);
     EXPECT_EQ(refused.exit_code, 1) << refused.output;
     for (const std::string& says : refusal.says) EXPECT_THAT(refused.output, HasSubstr(says)) << refusal.arguments;
     EXPECT_THAT(refused.output, HasSubstr("so nothing was removed"));
-    EXPECT_EQ(Listing(stage), installed) << refused.output;
+    EXPECT_EQ(Listing(root), installed) << refused.output;
   }
+  const std::set<std::string> installed = Listing(stage);
   EXPECT_THAT(Read(stage / "etc/group"), HasSubstr("\nscanner:"));
   // Another prefix over the recorded install is refused before it writes.
   const ShellRun elsewhere = Wrapper(stage, "install --prefix /usr");
@@ -215,7 +271,7 @@ TEST(Uninstall, ARecordThatDoesNotMatchRemovesNothing) {
   const ShellRun uninstall = Wrapper(stage, "uninstall");
   ASSERT_EQ(uninstall.exit_code, 0) << uninstall.output;
   EXPECT_EQ(Listing(stage), before) << uninstall.output;
-  EXPECT_EQ(Read(stage / "etc/group"), kGroups);
+  EXPECT_EQ(GroupFiles(stage), groups_before);
 }
 
 }  // namespace
