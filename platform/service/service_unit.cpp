@@ -125,6 +125,10 @@ bool IsServiceInstalled(std::string_view instance) {
   return IsUnitInstanceName(instance) && fs::exists(DropInFolder(instance) / kDropInFile, error);
 }
 
+std::vector<fs::path> UnitFilesOf(std::string_view instance) {
+  return {UnitFolder() / TemplateName(), DropInFolder(instance) / kDropInFile, WantsLink(instance)};
+}
+
 UnitResult InstallService(const ServiceUnit& unit) {
   if (!IsUnitInstanceName(unit.instance) || !IsUnitBusName(unit.bus_name)) return UnitResult::BadName;
   const fs::path root = TestRoot();

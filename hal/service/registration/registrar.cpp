@@ -6,6 +6,7 @@
 #include "bus_files.h"
 #include "copy_service.h"
 #include "platform/registry/registry.h"
+#include "platform/service/service_unit.h"
 #include "platform/text.h"
 #include "platform/win_error.h"
 #include "registration_holder.h"
@@ -118,6 +119,9 @@ SavedState SaveRegistration(const ProgramCopy& copy, Scope scope) {
     if (scope == Scope::Machine) saved.SaveKey(registry::HKEY_LOCAL_MACHINE, u"Software\\Classes\\" + path);
   }
   for (const auto& file : BusFilesOf(copy.clsid)) saved.SaveFile(file);
+  // The unit's files themselves are the service's to put back (PutBack); the
+  // folders made for them go with a first registration.
+  for (const auto& file : platform::service::UnitFilesOf(ServiceInstanceOf(copy))) saved.SaveFolder(file.parent_path());
   return saved;
 }
 

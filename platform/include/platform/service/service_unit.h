@@ -5,6 +5,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace pw::platform::service {
 
@@ -46,6 +47,9 @@ std::filesystem::path UnitFolder();
 std::string InstanceUnitName(std::string_view instance);
 // Whether the instance's unit is installed (its drop-in exists).
 bool IsServiceInstalled(std::string_view instance);
+// Every file InstallService may write for the instance: the template, the
+// instance's drop-in and its wants link.
+std::vector<std::filesystem::path> UnitFilesOf(std::string_view instance);
 
 // Writes the template (when missing or different, unless the package installed
 // one where the service manager reads units), the instance's drop-in and
