@@ -9,6 +9,7 @@
 
 #include "bus_files.h"
 #include "bus_name.h"
+#include "fake_systemctl.h"
 #include "platform/registry/registry.h"
 #include "platform/text.h"
 #include "platform/win_error.h"
@@ -288,6 +289,33 @@ TEST_F(RegistrationTest, AFailedRegistrationLeavesWhatItFound) {
   }
   // The root is the whole program's: the earlier registration goes again.
   EXPECT_EQ(UnregisterCopy(copy_, Scope::Machine), com::S_OK);
+}
+
+// The registration stops the copy's running service before it writes; one
+// that fails then puts the service back as the service manager had it:
+// enabled, and running again when it ran.
+TEST_F(RegistrationTest, AFailedRegistrationRunsTheServiceAgainThatRanBefore) {
+  platform::service::testing::FakeSystemctl manager;
+  const std::u16string program = u"/opt/pw5150/PW5150HS_0000_4";
+  const std::string unit = "pw5150hs@0000_4.service";
+  for (const bool running : {true, false}) {
+    SCOPED_TRACE(running ? "running" : "stopped");
+    Key device;
+    ASSERT_EQ(device.Create(registry::HKEY_LOCAL_MACHINE, copy_.device_key_path), ERROR_SUCCESS);
+    device.Close();
+    ASSERT_EQ(RegisterCopy(copy_, Scope::Machine, true, program), com::S_OK);
+    if (running) {
+      ASSERT_EQ(manager.Run({"start", unit}), 0);
+    }
+    Key classes(registry::HKEY_LOCAL_MACHINE);
+    ASSERT_EQ(classes.DeleteTree(copy_.device_key_path), ERROR_SUCCESS);
+
+    EXPECT_EQ(RegisterCopy(copy_, Scope::Machine, true, program), com::E_FAIL);
+    EXPECT_TRUE(manager.IsEnabled(unit));
+    EXPECT_EQ(manager.IsActive(unit), running);
+  }
+  EXPECT_EQ(UnregisterCopy(copy_, Scope::Machine), com::S_OK);
+  EXPECT_FALSE(manager.IsActive(unit));
 }
 
 TEST_F(RegistrationTest, AProgramPathTheBusCannotStartIsRefused) {
