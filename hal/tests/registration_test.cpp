@@ -9,6 +9,7 @@
 
 #include "bus_files.h"
 #include "bus_name.h"
+#include "fake_systemctl.h"
 #include "platform/registry/registry.h"
 #include "platform/text.h"
 #include "platform/win_error.h"
@@ -58,6 +59,29 @@ std::string ReadText(const std::filesystem::path& path) {
   std::stringstream text;
   text << in.rdbuf();
   return text.str();
+}
+
+// Every entry under the test's root, links with their targets, and the text
+// of the registry's hives: what a failed first registration must leave as it found.
+std::string RootSnapshot() {
+  namespace fs = std::filesystem;
+  const fs::path root = std::getenv("PW5150_ROOT");
+  std::vector<std::string> lines;
+  for (const fs::directory_entry& entry : fs::recursive_directory_iterator(root)) {
+    std::string line = entry.path().lexically_relative(root).string();
+    if (entry.is_symlink()) {
+      line += " -> " + fs::read_symlink(entry.path()).string();
+    } else if (entry.is_directory()) {
+      line += "/";
+    } else if (entry.path().extension() == ".reg") {
+      line += ":\n" + ReadText(entry.path());
+    }
+    lines.push_back(std::move(line));
+  }
+  std::sort(lines.begin(), lines.end());
+  std::string out;
+  for (const std::string& line : lines) out += line + "\n";
+  return out;
 }
 
 class RegistrationTest : public ::testing::Test {
@@ -220,8 +244,9 @@ TEST_F(RegistrationTest, ThePackagesPolicyOutlivesTheCopysRegistration) {
 }
 
 // A registration that fails at its last step (no device key) takes back the
-// service, keys and bus files its earlier steps wrote; one that fails over an
-// earlier registration of the copy leaves that registration as it was.
+// service, keys and bus files its earlier steps wrote, and a first one the
+// empty keys and folders it made for them; one that fails over an earlier
+// registration of the copy leaves that registration as it was.
 TEST_F(RegistrationTest, AFailedRegistrationLeavesWhatItFound) {
   const std::u16string program = u"/opt/pw5150/PW5150HS_0000_4";
   const std::string name = bus::BusNameOf(copy_.clsid);
@@ -242,13 +267,16 @@ TEST_F(RegistrationTest, AFailedRegistrationLeavesWhatItFound) {
                            KEY_ALL_ACCESS),
               ERROR_SUCCESS);
     ASSERT_EQ(classes.DeleteTree(u"0000"), ERROR_SUCCESS);
+    classes.Close();
     const std::string before = DumpAll();
+    const std::string root_before = RootSnapshot();
 
     EXPECT_EQ(RegisterCopy(copy_, Scope::Machine, true, program), com::E_FAIL);
     const std::string dump = DumpAll();
     if (registered_before) {
       EXPECT_EQ(dump, before);
     } else {
+      EXPECT_EQ(RootSnapshot(), root_before);
       EXPECT_EQ(dump.substr(0, dump.find("[SYSTEM")),
                 "[AppID\\{FCCE9AE0-E0C1-4324-9430-E638EF62CE3F}] missing\n[AppID\\PW5150HS_0000_4.EXE] missing\n"
                 "[KELHALPW5150Service.KELHALPW5150_4] missing\n[KELHALPW5150Service.KELHALPW5150_4.1] missing\n"
@@ -261,6 +289,33 @@ TEST_F(RegistrationTest, AFailedRegistrationLeavesWhatItFound) {
   }
   // The root is the whole program's: the earlier registration goes again.
   EXPECT_EQ(UnregisterCopy(copy_, Scope::Machine), com::S_OK);
+}
+
+// The registration stops the copy's running service before it writes; one
+// that fails then puts the service back as the service manager had it:
+// enabled, and running again when it ran.
+TEST_F(RegistrationTest, AFailedRegistrationRunsTheServiceAgainThatRanBefore) {
+  platform::service::testing::FakeSystemctl manager;
+  const std::u16string program = u"/opt/pw5150/PW5150HS_0000_4";
+  const std::string unit = "pw5150hs@0000_4.service";
+  for (const bool running : {true, false}) {
+    SCOPED_TRACE(running ? "running" : "stopped");
+    Key device;
+    ASSERT_EQ(device.Create(registry::HKEY_LOCAL_MACHINE, copy_.device_key_path), ERROR_SUCCESS);
+    device.Close();
+    ASSERT_EQ(RegisterCopy(copy_, Scope::Machine, true, program), com::S_OK);
+    if (running) {
+      ASSERT_EQ(manager.Run({"start", unit}), 0);
+    }
+    Key classes(registry::HKEY_LOCAL_MACHINE);
+    ASSERT_EQ(classes.DeleteTree(copy_.device_key_path), ERROR_SUCCESS);
+
+    EXPECT_EQ(RegisterCopy(copy_, Scope::Machine, true, program), com::E_FAIL);
+    EXPECT_TRUE(manager.IsEnabled(unit));
+    EXPECT_EQ(manager.IsActive(unit), running);
+  }
+  EXPECT_EQ(UnregisterCopy(copy_, Scope::Machine), com::S_OK);
+  EXPECT_FALSE(manager.IsActive(unit));
 }
 
 TEST_F(RegistrationTest, AProgramPathTheBusCannotStartIsRefused) {

@@ -107,6 +107,7 @@ std::string_view UnitResultText(UnitResult result) {
     case UnitResult::CreateFailed: return "Could not start service";
     case UnitResult::StopFailed: return "Could not stop service";
     case UnitResult::DeleteFailed: return "Could not delete service";
+    case UnitResult::StartFailed: return "Could not start service";
   }
   return "";
 }
@@ -123,6 +124,10 @@ std::string InstanceUnitName(std::string_view instance) {
 bool IsServiceInstalled(std::string_view instance) {
   std::error_code error;
   return IsUnitInstanceName(instance) && fs::exists(DropInFolder(instance) / kDropInFile, error);
+}
+
+std::vector<fs::path> UnitFilesOf(std::string_view instance) {
+  return {UnitFolder() / TemplateName(), DropInFolder(instance) / kDropInFile, WantsLink(instance)};
 }
 
 UnitResult InstallService(const ServiceUnit& unit) {
@@ -143,6 +148,19 @@ UnitResult InstallService(const ServiceUnit& unit) {
   if (!RunSystemctl({"daemon-reload"})) return UnitResult::ManagerFailed;
   if (!RunSystemctl({"enable", name.c_str()})) return UnitResult::CreateFailed;
   return UnitResult::Ok;
+}
+
+bool IsServiceRunning(std::string_view instance) {
+  if (!IsUnitInstanceName(instance) || !SystemdManagesUnits()) return false;
+  const std::string name = InstanceUnitName(instance);
+  return RunSystemctl({"is-active", "--quiet", name.c_str()});
+}
+
+UnitResult StartService(std::string_view instance) {
+  if (!IsUnitInstanceName(instance)) return UnitResult::BadName;
+  if (!SystemdManagesUnits()) return UnitResult::Ok;
+  const std::string name = InstanceUnitName(instance);
+  return RunSystemctl({"start", name.c_str()}) ? UnitResult::Ok : UnitResult::StartFailed;
 }
 
 UnitResult UninstallService(std::string_view instance, const std::function<void(UnitResult)>& report) {

@@ -8,7 +8,10 @@
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
+#include <string>
 #include <vector>
+
+#include "platform/service/service_unit.h"
 
 namespace pw::platform::service {
 
@@ -21,9 +24,17 @@ const char* SystemctlProgram() {
   return nullptr;
 }
 
+ServiceManagerCommand& StandIn() {
+  static ServiceManagerCommand command;
+  return command;
+}
+
 }  // namespace
 
+void SetServiceManagerForTesting(ServiceManagerCommand command) { StandIn() = std::move(command); }
+
 bool SystemdManagesUnits() {
+  if (StandIn()) return true;
   const char* root = std::getenv("PW5150_ROOT");
   if (root != nullptr && root[0] != '\0') return false;
   std::error_code error;
@@ -31,6 +42,11 @@ bool SystemdManagesUnits() {
 }
 
 bool RunSystemctl(std::initializer_list<const char*> arguments) {
+  if (StandIn()) {
+    std::vector<std::string> words{"--no-ask-password"};
+    words.insert(words.end(), arguments.begin(), arguments.end());
+    return StandIn()(words) == 0;
+  }
   const char* program = SystemctlProgram();
   if (program == nullptr) return false;
   std::vector<char*> argv;

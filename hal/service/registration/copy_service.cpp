@@ -42,6 +42,15 @@ bool InstallCopyService(const ProgramCopy& copy, const std::u16string& program) 
 
 bool CopyServiceInstalled(const ProgramCopy& copy) { return unit::IsServiceInstalled(ServiceInstanceOf(copy)); }
 
+bool CopyServiceRunning(const ProgramCopy& copy) { return unit::IsServiceRunning(ServiceInstanceOf(copy)); }
+
+bool StartCopyService(const ProgramCopy& copy) {
+  const unit::UnitResult result = unit::StartService(ServiceInstanceOf(copy));
+  if (result == unit::UnitResult::Ok) return true;
+  Report(copy, result);
+  return false;
+}
+
 bool UninstallCopyService(const ProgramCopy& copy) {
   const unit::UnitResult result = unit::UninstallService(ServiceInstanceOf(copy), [&copy](unit::UnitResult failure) {
     Report(copy, failure);

@@ -20,6 +20,11 @@ bool InstallCopyService(const ProgramCopy& copy, const std::u16string& program);
 
 // Whether the copy's service is installed.
 bool CopyServiceInstalled(const ProgramCopy& copy);
+// Whether the service manager runs the copy's service now.
+bool CopyServiceRunning(const ProgramCopy& copy);
+// Starts the copy's installed service; false (with the failure reported) when
+// it cannot be started.
+bool StartCopyService(const ProgramCopy& copy);
 
 // Stops and removes the copy's service when one is installed; false (with
 // the failure reported) when it cannot be removed.

@@ -6,6 +6,7 @@
 #include "bus_files.h"
 #include "copy_service.h"
 #include "platform/registry/registry.h"
+#include "platform/service/service_unit.h"
 #include "platform/text.h"
 #include "platform/win_error.h"
 #include "registration_holder.h"
@@ -118,14 +119,22 @@ SavedState SaveRegistration(const ProgramCopy& copy, Scope scope) {
     if (scope == Scope::Machine) saved.SaveKey(registry::HKEY_LOCAL_MACHINE, u"Software\\Classes\\" + path);
   }
   for (const auto& file : BusFilesOf(copy.clsid)) saved.SaveFile(file);
+  // The unit's files themselves are the service's to put back (PutBack); the
+  // folders made for them go with a first registration.
+  for (const auto& file : platform::service::UnitFilesOf(ServiceInstanceOf(copy))) saved.SaveFolder(file.parent_path());
   return saved;
 }
 
 // After a failed registration: the copy's service as it was (installed, or
-// not), then its keys and bus files. What cannot be put back is reported.
-void PutBack(const ProgramCopy& copy, const SavedState& before, bool had_service, const std::u16string& program_path) {
-  const bool service = had_service ? InstallCopyService(copy, program_path) : UninstallCopyService(copy);
-  if (!before.Restore() || !service) {
+// not), then its keys and bus files, then the service running again when it
+// ran before (it reads its keys as it starts). What cannot be put back is
+// reported.
+void PutBack(const ProgramCopy& copy, const SavedState& before, bool had_service, bool was_running,
+             const std::u16string& program_path) {
+  bool service = had_service ? InstallCopyService(copy, program_path) : UninstallCopyService(copy);
+  const bool restored = before.Restore();
+  if (service && was_running) service = StartCopyService(copy);
+  if (!restored || !service) {
     ReportRegistrationFailure(copy, "Could not put back every key and file of the earlier registration; register "
                                     "the copy again once the cause is mended");
   }
@@ -228,11 +237,13 @@ com::HRESULT RegisterCopy(const ProgramCopy& copy, Scope scope, bool as_service,
   // that a working copy stays working and a first registration leaves nothing.
   const SavedState before = SaveRegistration(copy, scope);
   const bool had_service = CopyServiceInstalled(copy);
+  // Its service goes first, stopped: one that ran runs again after a failure.
+  const bool was_running = had_service && CopyServiceRunning(copy);
   com::HRESULT hr = RegisterAppId(copy, scope, as_service, program_path);
   // The device values are written last and only on success, so putting the
   // rest back leaves the device key as it was.
   if (com::SUCCEEDED(hr)) hr = RegisterServer(copy, scope, program_path);
-  if (com::FAILED(hr)) PutBack(copy, before, had_service, program_path);
+  if (com::FAILED(hr)) PutBack(copy, before, had_service, was_running, program_path);
   return hr;
 }
 

@@ -191,13 +191,44 @@ TEST(ControlSend, ANameThatLeadsToAnotherSerialsDaemonIsRefusedAndThatDaemonGets
 
   ASSERT_EQ(::link(target.c_str(), planted.c_str()), 0);
   EXPECT_EQ(Refusal(planted, "quit"),
-            "refusing " + planted.string() + ": the daemon that answers there listens as LINKT01.control, not as "
-            "LINKS01.control (the name is a second name of another daemon's socket); remove it, and the daemon of "
-            "that serial makes its socket anew when it starts");
+            "refusing " + planted.string() + ": the daemon that answers there listens as " + target.string() +
+                ", not as " + planted.string() +
+                " (the name is a second name of another daemon's socket); remove it, and the daemon of that serial "
+                "makes its socket anew when it starts");
   std::filesystem::remove(planted);
 
   // Neither quit reached it: it still serves, and ends on its own name's quit.
   EXPECT_EQ(Refusal(target, "status").rfind("answered ok", 0), 0u);
+  EXPECT_EQ(SendControlCommand(target, "quit"), "ok");
+  EXPECT_EQ(daemon.Wait(60s), 0);
+}
+
+// A daemon of the same serial under another root listens under a name whose
+// last part is this root's: a second name of its socket here still carries no
+// command to it (root's --send once reached root's daemon under another root).
+TEST(ControlSend, TheSameSerialsDaemonUnderAnotherRootGetsNoCommand) {
+  using namespace std::chrono_literals;
+  const std::filesystem::path root = std::getenv("PW5150_ROOT");
+  const std::filesystem::path planted = ControlSocketPath("ROOTS01");
+  ::setenv("PW5150_ROOT", (root / "other").c_str(), 1);
+  const std::filesystem::path target = ControlSocketPath("ROOTS01");
+  pw::testing::ChildProcess daemon = pw::testing::ChildProcess::Spawn(
+      pw::testing::BuildOutput("outside/simscanner/pw5150-simd"), {"--serial", "ROOTS01"});
+  ::setenv("PW5150_ROOT", root.c_str(), 1);
+  for (int i = 0; i < 3000 && !std::filesystem::exists(target); ++i) std::this_thread::sleep_for(10ms);
+  ASSERT_TRUE(std::filesystem::exists(target)) << "the daemon never made " << target;
+  ASSERT_EQ(planted.filename(), target.filename());
+
+  std::filesystem::create_directories(planted.parent_path());
+  ASSERT_EQ(::link(target.c_str(), planted.c_str()), 0);
+  EXPECT_EQ(Refusal(planted, "quit"),
+            "refusing " + planted.string() + ": the daemon that answers there listens as " + target.string() +
+                ", not as " + planted.string() +
+                " (the name is a second name of another daemon's socket); remove it, and the daemon of that serial "
+                "makes its socket anew when it starts");
+  std::filesystem::remove(planted);
+
+  // The quit did not reach it: it still serves, and ends on its own name's quit.
   EXPECT_EQ(SendControlCommand(target, "quit"), "ok");
   EXPECT_EQ(daemon.Wait(60s), 0);
 }

@@ -4,10 +4,14 @@
 #include <filesystem>
 #include <fstream>
 #include <stdexcept>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "folders/sim_folder.h"
 #include "platform/root.h"
+#include "platform/stillimage/sim_socket.h"
+#include "server/folder_socket.h"
 #include "simscanner/sim_server.h"
 
 namespace pw::simscanner {
@@ -40,6 +44,21 @@ class DeviceSocket : public ::testing::Test {
 TEST_F(DeviceSocket, EveryAccountMayOpenTheDeviceSocket) {
   SimServer server(Serial("SOCKMODE"));
   EXPECT_EQ(ModeOf(server.socket_path()), 0666u);
+}
+
+// A socket is bound under its whole path, the name its clients compare: a
+// path that did not lead into the folder opened and checked for it (the folder
+// replaced meanwhile) is refused, and nothing listens where it led.
+TEST_F(DeviceSocket, ASocketBoundOutsideItsCheckedFolderIsRefused) {
+  const fs::path root = std::getenv("PW5150_ROOT");
+  fs::create_directories(root / "checked");
+  fs::create_directories(root / "elsewhere");
+  const platform::UniqueFd checked(::open((root / "checked").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  ASSERT_TRUE(checked.valid());
+  const fs::path strayed = root / "elsewhere" / "SOCKOUT.sock";
+  EXPECT_THROW(ListenInFolder(checked.get(), strayed, 0111, 4), FolderRefused);
+  EXPECT_EQ(platform::stillimage::ConnectSimulatorSocket(strayed).result,
+            platform::stillimage::SimulatorSocket::Result::NotListening);
 }
 
 // The folder's owner swapped the fresh socket for a link to a root-owned file

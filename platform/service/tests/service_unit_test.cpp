@@ -5,6 +5,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "fake_systemctl.h"
 #include "platform/service/service_unit.h"
 #include "unit_text.h"
 
@@ -157,6 +158,27 @@ TEST(ServiceUnitTest, AnUnwritableUnitFolderFailsTheInstallAndLeavesNoHalfInstan
   std::ofstream(folder) << "a file where the folder goes";
   EXPECT_EQ(InstallService(Unit("0000_0")), UnitResult::CreateFailed);
   EXPECT_TRUE(fs::is_regular_file(folder));
+}
+
+// Under a root no service manager runs the instance; on one, the manager
+// enables it, starts it and stops it before its files go.
+TEST(ServiceUnitTest, AServiceManagerEnablesStartsAndStopsTheInstance) {
+  ASSERT_EQ(InstallService(Unit("0000_0")), UnitResult::Ok);
+  EXPECT_FALSE(IsServiceRunning("0000_0"));
+  EXPECT_EQ(StartService("0000_0"), UnitResult::Ok);
+  ASSERT_EQ(UninstallService("0000_0"), UnitResult::Ok);
+
+  testing::FakeSystemctl manager;
+  const std::string unit = "pw5150hs@0000_0.service";
+  EXPECT_EQ(StartService("0000_0"), UnitResult::StartFailed);
+  ASSERT_EQ(InstallService(Unit("0000_0")), UnitResult::Ok);
+  EXPECT_TRUE(manager.IsEnabled(unit));
+  EXPECT_FALSE(IsServiceRunning("0000_0"));
+  ASSERT_EQ(StartService("0000_0"), UnitResult::Ok);
+  EXPECT_TRUE(IsServiceRunning("0000_0"));
+  ASSERT_EQ(UninstallService("0000_0"), UnitResult::Ok);
+  EXPECT_FALSE(manager.IsActive(unit));
+  EXPECT_EQ(Listing(), "");
 }
 
 // A template the package installed is the package's: registration uses it and

@@ -3,12 +3,10 @@
 
 #include <pwd.h>
 #include <sys/socket.h>
-#include <sys/un.h>
 #include <unistd.h>
 
-#include <cstddef>
-#include <cstring>
 #include <filesystem>
+#include <string>
 #include <vector>
 
 #include "platform/stillimage/device_enumerator.h"
@@ -25,17 +23,6 @@ std::optional<uid_t> ServerAccount(int connected_socket) {
     return std::nullopt;
   }
   return peer.uid;
-}
-
-std::string ServerSocketName(int connected_socket) {
-  sockaddr_un peer{};
-  socklen_t size = sizeof peer;
-  if (::getpeername(connected_socket, reinterpret_cast<sockaddr*>(&peer), &size) != 0 ||
-      size <= offsetof(sockaddr_un, sun_path) || peer.sun_path[0] == '\0') {
-    return {};
-  }
-  const std::size_t length = ::strnlen(peer.sun_path, size - offsetof(sockaddr_un, sun_path));
-  return std::filesystem::path(std::string(peer.sun_path, length)).filename().string();
 }
 
 bool IsTrustedServer(uid_t server) { return server == 0 || server == ::geteuid(); }

@@ -4,18 +4,12 @@
 #include <sys/types.h>
 
 #include <optional>
-#include <string>
 
 namespace pw::platform::stillimage::sim {
 
 // The account of the process that listens at the other end of a connected Unix
 // socket, as the kernel recorded it; nullopt when it cannot be read.
 std::optional<uid_t> ServerAccount(int connected_socket);
-
-// The file name the simulator at the other end of a connected Unix socket
-// listens under (it binds through its folder's descriptor, so only the last
-// component tells); empty when it cannot be read.
-std::string ServerSocketName(int connected_socket);
 
 // Whether a client of this account talks to a simulator run by `server`: root's
 // (the one an installed scanner is served by) or the client's own. Another

@@ -5,14 +5,11 @@
 #include <cstring>
 #include <poll.h>
 #include <sys/socket.h>
-#include <sys/stat.h>
 #include <sys/un.h>
 
-#include <system_error>
-
 #include "platform/stillimage/device_error.h"
+#include "platform/stillimage/sim_socket.h"
 #include "platform/win_error.h"
-#include "server_account.h"
 
 namespace pw::platform::stillimage::sim {
 
@@ -22,46 +19,36 @@ std::uint32_t WireConnection::Connect(const std::filesystem::path& socket_path) 
   fd_.reset();
   refused_server_.reset();
   refused_name_.reset();
-  const std::string name = socket_path.string();
-  sockaddr_un address{};
-  address.sun_family = AF_UNIX;
-  if (name.empty() || name.size() >= sizeof address.sun_path) return win::ERROR_DEVICE_NOT_CONNECTED;
-  std::memcpy(address.sun_path, name.c_str(), name.size() + 1);
-  // The folder is shared like /tmp: a link under the scanner's name leads to
-  // whatever simulator its maker chose, another serial's included.
-  struct stat entry {};
-  if (::lstat(name.c_str(), &entry) == 0 && S_ISLNK(entry.st_mode)) {
-    std::error_code unreadable;
-    refused_name_ = RefusedName{true, std::filesystem::read_symlink(socket_path, unreadable), entry.st_uid};
-    return win::ERROR_ACCESS_DENIED;
+  if (socket_path.empty() || socket_path.native().size() >= sizeof(sockaddr_un{}.sun_path)) {
+    return win::ERROR_DEVICE_NOT_CONNECTED;
   }
-
-  platform::UniqueFd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
-  if (!fd.valid()) return ErrnoToWinError(errno);
-  int result;
-  do {
-    result = ::connect(fd.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address);
-  } while (result != 0 && errno == EINTR);
-  if (result != 0) {
-    // Whatever keeps us from the socket, the simulated device is not there.
-    return errno == ENOMEM ? win::ERROR_NOT_ENOUGH_MEMORY : win::ERROR_DEVICE_NOT_CONNECTED;
+  SimulatorSocket reached = ConnectSimulatorSocket(socket_path);
+  using Result = SimulatorSocket::Result;
+  switch (reached.result) {
+    case Result::Connected:
+      fd_ = std::move(reached.fd);
+      return win::ERROR_SUCCESS;
+    case Result::NotListening:
+      return win::ERROR_DEVICE_NOT_CONNECTED;
+    case Result::Unreachable:
+      // Whatever else keeps us from the socket, the simulated device is not there.
+      if (reached.error == ENOMEM || reached.error == EMFILE || reached.error == ENFILE) {
+        return ErrnoToWinError(reached.error);
+      }
+      return win::ERROR_DEVICE_NOT_CONNECTED;
+    case Result::Link:
+      refused_name_ = RefusedName{true, reached.name, reached.account};
+      return win::ERROR_ACCESS_DENIED;
+    case Result::OtherAccount:
+      refused_server_ = reached.account;
+      return win::ERROR_ACCESS_DENIED;
+    case Result::UnknownServer:
+      return win::ERROR_GEN_FAILURE;
+    case Result::OtherName:
+      refused_name_ = RefusedName{false, reached.name, 0};
+      return win::ERROR_ACCESS_DENIED;
   }
-  // Anyone may listen under a name in the shared folder before root's
-  // simulator does: the device is only what root or this account serves.
-  const std::optional<uid_t> server = ServerAccount(fd.get());
-  if (!server) return win::ERROR_GEN_FAILURE;
-  if (!IsTrustedServer(*server)) {
-    refused_server_ = *server;
-    return win::ERROR_ACCESS_DENIED;
-  }
-  // A link made after the look above, or a second (hard) name of another
-  // simulator's socket, reaches a simulator listening under another name.
-  if (const std::string listens_as = ServerSocketName(fd.get()); listens_as != socket_path.filename().string()) {
-    refused_name_ = RefusedName{false, listens_as, 0};
-    return win::ERROR_ACCESS_DENIED;
-  }
-  fd_ = std::move(fd);
-  return win::ERROR_SUCCESS;
+  return win::ERROR_GEN_FAILURE;
 }
 
 bool WireConnection::Idle() const {

@@ -26,10 +26,12 @@ Clock::time_point DeadlineAfter(std::uint32_t ms);
 class WireConnection {
  public:
   // ERROR_DEVICE_NOT_CONNECTED when nothing listens at the path;
-  // ERROR_ACCESS_DENIED when the listener runs under an account other than
-  // root and ours (refused_server() then names it), and when the path is a
-  // link or the simulator answering there listens under another name, as one
-  // of another serial does (refused_name() then says what stands there).
+  // ERROR_ACCESS_DENIED when the socket or its listener is an account's other
+  // than root and ours (refused_server() then names it), and when the path is
+  // a link or the simulator answering there listens under another whole name,
+  // as one of another serial or another root does (refused_name() then says
+  // what stands there). The name is looked at and connected to in one step
+  // (ConnectSimulatorSocket).
   std::uint32_t Connect(const std::filesystem::path& socket_path);
   std::optional<uid_t> refused_server() const { return refused_server_; }
   struct RefusedName {

@@ -17,6 +17,7 @@
 #include "platform/stillimage/device_enumerator.h"
 #include "platform/stillimage/device_path.h"
 #include "platform/stillimage/sim_server_account.h"
+#include "platform/stillimage/sim_socket.h"
 #include "platform/unique_fd.h"
 #include "platform/win_error.h"
 #include "sim/sim_device_file.h"
@@ -62,15 +63,16 @@ void ShareSimulatorFolderAsInstalled() {
 }
 
 // A simulator's socket bound and listened on by `uid` in a child that stays
-// until this goes; it accepts nothing, so what a client learns is only whose it is.
+// until this goes; it accepts nothing, so what a client learns is only whose
+// it is and the name it listens under.
 class ListenerOf {
  public:
-  explicit ListenerOf(uid_t uid, const std::string& serial = kAddress.serial) {
+  explicit ListenerOf(uid_t uid, const fs::path& socket = wire::SocketPath(kAddress.serial)) {
     Pipe ready;
     child_.emplace(pw::testing::ChildProcess::Fork([&] {
       done_.write.reset();  // so that the parent's going reads as the end
       if (!BecomeAccount(uid)) return 10;
-      const std::string path = wire::SocketPath(serial).string();
+      const std::string path = socket.string();
       ::umask(0111);  // every account may connect, as to the simulator's own socket
       UniqueFd listener(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
       sockaddr_un address{};
@@ -114,6 +116,14 @@ std::uint32_t ConnectAs(uid_t uid) {
   EXPECT_EQ(::read(answer.read.get(), &error, sizeof error), static_cast<ssize_t>(sizeof error));
   EXPECT_EQ(client.Wait(60s), 0);
   return error;
+}
+
+// The same place under another root, made ready for a socket.
+fs::path InAnotherRoot(const fs::path& socket) {
+  const fs::path root = std::getenv("PW5150_ROOT");
+  const fs::path elsewhere = root / "other" / socket.lexically_relative(root);
+  fs::create_directories(elsewhere.parent_path());
+  return elsewhere;
 }
 
 // The scanner installed as instance 0000, served by a simulator; its device path.
@@ -192,7 +202,7 @@ TEST_F(SimServerAccount, RootsClientNamesTheAccountWhoseSimulatorAnswers) {
 // serial, once carried root's scan of the one scanner to the other's feeder.
 TEST_F(SimServerAccount, ALinkUnderTheScannersNameIsFollowedToNoSimulatorAndNamed) {
   const std::string path = InstallSimulatedScanner();
-  const ListenerOf other_scanner(kRoot, "SIMOTHER");
+  const ListenerOf other_scanner(kRoot, wire::SocketPath("SIMOTHER"));
   const fs::path planted = wire::SocketPath(kAddress.serial);
   fs::create_symlink(wire::SocketPath("SIMOTHER"), planted);
   ASSERT_EQ(::lchown(planted.c_str(), kOther, kOther), 0);
@@ -208,9 +218,54 @@ TEST_F(SimServerAccount, ALinkUnderTheScannersNameIsFollowedToNoSimulatorAndName
   // A second, hard name of that socket reaches the same simulator, which listens under its own name.
   ASSERT_EQ(::link(wire::SocketPath("SIMOTHER").c_str(), planted.c_str()), 0);
   EXPECT_EQ(ConnectAs(kRoot), win::ERROR_ACCESS_DENIED);
-  EXPECT_NE(DescribeForeignSimulator(path).find(" is answered by a simulator listening as SIMOTHER.sock"),
-            std::string::npos);
+  EXPECT_NE(DescribeForeignSimulator(path).find(" is answered by a simulator listening as " +
+                                                wire::SocketPath("SIMOTHER").string() + " (the name is a second name"),
+            std::string::npos)
+      << DescribeForeignSimulator(path);
   fs::remove(planted);
+}
+
+// Root's simulator of the same serial under another root listens under a name
+// whose last part is the scanner's: a second name of its socket under this
+// root's name reaches it, and is refused for the whole name it listens under.
+TEST_F(SimServerAccount, TheSameSerialsSimulatorUnderAnotherRootIsRefused) {
+  const std::string path = InstallSimulatedScanner();
+  const fs::path elsewhere = InAnotherRoot(wire::SocketPath(kAddress.serial));
+  const ListenerOf other_roots(kRoot, elsewhere);
+  const fs::path planted = wire::SocketPath(kAddress.serial);
+  ASSERT_EQ(planted.filename(), elsewhere.filename());
+  ASSERT_EQ(::link(elsewhere.c_str(), planted.c_str()), 0);
+  EXPECT_EQ(ConnectAs(kRoot), win::ERROR_ACCESS_DENIED);
+  EXPECT_EQ(ConnectAs(kOther), win::ERROR_ACCESS_DENIED);
+  EXPECT_NE(DescribeForeignSimulator(path).find(" is answered by a simulator listening as " + elsewhere.string()),
+            std::string::npos)
+      << DescribeForeignSimulator(path);
+  fs::remove(planted);
+}
+
+// The name is looked at and reached in one step: a link to another root's
+// simulator of the serial, put in the name's place after the look, leads the
+// connection nowhere but to the socket that was looked at.
+TEST_F(SimServerAccount, ALinkSwappedInAfterTheLookIsNotFollowed) {
+  const fs::path elsewhere = InAnotherRoot(wire::SocketPath(kAddress.serial));
+  const ListenerOf other_roots(kRoot, elsewhere);
+  const ListenerOf own(kRoot);
+  const fs::path socket = wire::SocketPath(kAddress.serial);
+  const fs::path aside = socket.parent_path() / "aside.sock";
+  SetSimulatorSocketOpenedHookForTesting([&](const fs::path& opened) {
+    // Another account's swap: the socket moved aside, a link in its place.
+    fs::rename(opened, aside);
+    fs::create_symlink(elsewhere, opened);
+  });
+  SimulatorSocket reached = ConnectSimulatorSocket(socket);
+  SetSimulatorSocketOpenedHookForTesting({});
+  EXPECT_EQ(reached.result, SimulatorSocket::Result::Connected) << reached.name;
+  sockaddr_un peer{};
+  socklen_t size = sizeof peer;
+  ASSERT_EQ(::getpeername(reached.fd.get(), reinterpret_cast<sockaddr*>(&peer), &size), 0);
+  EXPECT_EQ(std::string(peer.sun_path), socket.string()) << "the connection reached another simulator";
+  fs::remove(socket);
+  fs::rename(aside, socket);  // for the listener to remove as it ends
 }
 
 }  // namespace

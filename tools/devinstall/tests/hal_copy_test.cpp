@@ -346,6 +346,29 @@ TEST_F(HalCopyTest, AFullDiskIsNamedAndNoHalfWrittenCopyStays) {
   EXPECT_EQ(fs::status(earlier).permissions(), fs::status(small).permissions());
 }
 
+// Every entry under the test's root, links with their targets, and the text of
+// the registry's hives: what a failed first hal leaves as it found.
+std::string RootSnapshot() {
+  const fs::path root = std::getenv("PW5150_ROOT");
+  std::vector<std::string> lines;
+  for (const fs::directory_entry& entry : fs::recursive_directory_iterator(root)) {
+    std::string line = entry.path().lexically_relative(root).string();
+    if (entry.is_symlink()) {
+      line += " -> " + fs::read_symlink(entry.path()).string();
+    } else if (entry.is_directory()) {
+      line += "/";
+    } else if (entry.path().extension() == ".reg") {
+      std::ifstream in(entry.path());
+      line += ":\n" + std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    lines.push_back(std::move(line));
+  }
+  std::sort(lines.begin(), lines.end());
+  std::string out;
+  for (const std::string& line : lines) out += line + "\n";
+  return out;
+}
+
 bool HasBufferClasses() {
   registry::Key buffers;
   return buffers.Open(registry::HKEY_CLASSES_ROOT, "CLSID\\{C289EC9A-8AE8-4068-8DF3-D45BE383F8FD}",
@@ -353,7 +376,7 @@ bool HasBufferClasses() {
 }
 
 // A hal that fails leaves what it found: a first one leaves nothing (no copy,
-// class, unit or bus file), and one over a working registration leaves that
+// class, unit or bus file, nor the empty keys and folders made for them), and one over a working registration leaves that
 // registration whole, so that the scanner's clients still reach its copy. The
 // words name what the copy's exit code means and what the copy said.
 TEST_F(HalCopyTest, AFailedHalLeavesWhatItFound) {
@@ -395,7 +418,10 @@ TEST_F(HalCopyTest, AFailedHalLeavesWhatItFound) {
   const fs::path policy = hal::bus::PolicyFolder() / (hal::bus::BusNameOf(hal::kScannerCoclasses[0]) + ".conf");
   for (const Failure& failure : failures) {
     SCOPED_TRACE(failure.what);
+    // Not even the empty keys and folders made on the way.
+    const std::string found = RootSnapshot();
     EXPECT_THAT(fail(failure), HasSubstr("; nothing of it stays\n"));
+    EXPECT_EQ(RootSnapshot(), found);
     EXPECT_FALSE(fs::exists(fs::symlink_status(copy)));
     EXPECT_FALSE(HasBufferClasses());
     EXPECT_FALSE(HasLocalService());

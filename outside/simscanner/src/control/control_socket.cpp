@@ -5,7 +5,6 @@
 #include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/un.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -17,6 +16,7 @@
 
 #include "folders/sim_folder.h"
 #include "platform/root.h"
+#include "platform/stillimage/sim_socket.h"
 #include "server/folder_socket.h"
 #include "server/frame_io.h"
 #include "simscanner/control.h"
@@ -28,26 +28,6 @@ namespace {
 
 constexpr std::size_t kMaxLine = 4096;
 constexpr int kClientTimeoutMs = 10000;
-
-void FillAddress(const std::filesystem::path& path, sockaddr_un& addr) {
-  RequireSocketPathFits(path);
-  addr = {};
-  addr.sun_family = AF_UNIX;
-  std::strncpy(addr.sun_path, path.c_str(), sizeof addr.sun_path - 1);
-}
-
-// The name the daemon bound its socket under (its folder reached through
-// /proc, so only the last component tells); empty when it cannot be read.
-std::string PeerSocketName(int fd) {
-  sockaddr_un peer{};
-  socklen_t size = sizeof peer;
-  if (::getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &size) != 0 || size <= offsetof(sockaddr_un, sun_path) ||
-      peer.sun_path[0] == '\0') {
-    return {};
-  }
-  const std::size_t length = ::strnlen(peer.sun_path, size - offsetof(sockaddr_un, sun_path));
-  return std::filesystem::path(std::string(peer.sun_path, length)).filename().string();
-}
 
 // One line without its end; false when the peer closed, waited too long or sent too much.
 bool ReadLine(int fd, std::string& line, int timeout_ms) {
@@ -77,12 +57,11 @@ ControlSocket::ControlSocket(SimServer& server, std::function<void()> on_quit)
       folder_(OpenSimulatorFolder(platform::Area::Objects)),
       on_quit_(std::move(on_quit)) {
   if (path_.empty()) throw std::runtime_error("the serial number cannot name a control socket");
-  sockaddr_un addr{};
-  FillAddress(path_, addr);
+  RequireSocketPathFits(path_);
   const std::string name = path_.filename().string();
   ClearOwnEntry(folder_.get(), name, path_);
   // Created owner-only from the start, so no other account can slip in before chmod.
-  listener_ = ListenInFolder(folder_.get(), name, 0077, 4);
+  listener_ = ListenInFolder(folder_.get(), path_, 0077, 4);
   if (!listener_) {
     if (errno == EADDRINUSE) throw FolderRefused(DescribeEntryInTheWay(folder_.get(), name, path_));
     throw std::runtime_error("cannot listen on " + path_.string() + ": " + std::strerror(errno));
@@ -125,48 +104,44 @@ void ControlSocket::Serve(int fd) {
 }
 
 std::string SendControlCommand(const std::filesystem::path& socket, const std::string& line) {
-  sockaddr_un addr{};
-  FillAddress(socket, addr);
-  // The folder is shared like /tmp: a link another account put under this name
-  // would carry the command to whatever daemon it names.
-  if (const std::string link = DescribeLinkToSocket(socket); !link.empty()) throw std::runtime_error(link);
-  UniqueFd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
-  if (!fd.valid() || ::connect(fd.get(), reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
-    // Only a socket that is missing or has no listener means no scanner runs.
-    if (errno == EACCES || errno == EPERM) {
-      throw std::runtime_error("no permission to reach the simulated scanner on " + socket.string() +
-                               " (it runs under another account)");
-    }
-    if (errno != ENOENT && errno != ECONNREFUSED) {
+  // The daemon binds under this path: one longer than an address holds names no daemon.
+  RequireSocketPathFits(socket);
+  using Result = platform::stillimage::SimulatorSocket::Result;
+  // The folder is shared like /tmp: a link another account put under this
+  // name, or a second name of another daemon's socket, would carry the
+  // command to whatever daemon it names. The name is looked at and connected
+  // to in one step, and the daemon must listen under this very path.
+  platform::stillimage::SimulatorSocket reached = platform::stillimage::ConnectSimulatorSocket(socket);
+  switch (reached.result) {
+    case Result::Connected:
+      break;
+    case Result::NotListening:
+      throw std::runtime_error("no simulated scanner answers on " + socket.string());
+    case Result::Unreachable:
+      if (reached.error == EACCES || reached.error == EPERM) {
+        throw std::runtime_error("no permission to reach the simulated scanner on " + socket.string() +
+                                 " (it runs under another account)");
+      }
       throw std::runtime_error("cannot reach the simulated scanner on " + socket.string() + ": " +
-                               std::strerror(errno));
-    }
-    throw std::runtime_error("no simulated scanner answers on " + socket.string());
-  }
-  // Another account may listen under this name in the shared folder first:
-  // its daemon is not the one commands are meant for, nor is its reply ours to show.
-  ucred peer{};
-  socklen_t size = sizeof peer;
-  if (::getsockopt(fd.get(), SOL_SOCKET, SO_PEERCRED, &peer, &size) != 0 || size != sizeof peer) {
-    throw std::runtime_error("cannot tell who runs the simulated scanner on " + socket.string());
-  }
-  if (peer.uid != 0 && peer.uid != ::geteuid()) {
-    throw std::runtime_error("the simulated scanner on " + socket.string() + " runs under another account (uid " +
-                             std::to_string(peer.uid) + "): commands go only to root's daemon or one of this account");
-  }
-  // A link made between the look above and the connect, or a second (hard)
-  // name of another daemon's socket, reaches a daemon listening under another
-  // name: it serves another serial, and gets no command.
-  if (const std::string served = PeerSocketName(fd.get()); served != socket.filename().string()) {
-    throw std::runtime_error("refusing " + socket.string() + ": the daemon that answers there listens as " +
-                             (served.empty() ? std::string("a socket without a name") : served) + ", not as " +
-                             socket.filename().string() +
-                             " (the name is a second name of another daemon's socket); remove it, and the daemon of "
-                             "that serial makes its socket anew when it starts");
+                               std::strerror(reached.error));
+    case Result::Link:
+      throw std::runtime_error(DescribeLinkToSocket(socket, reached.name, reached.account));
+    case Result::OtherAccount:
+      throw std::runtime_error("the simulated scanner on " + socket.string() + " runs under another account (uid " +
+                               std::to_string(reached.account) +
+                               "): commands go only to root's daemon or one of this account");
+    case Result::UnknownServer:
+      throw std::runtime_error("cannot tell who runs the simulated scanner on " + socket.string());
+    case Result::OtherName:
+      throw std::runtime_error("refusing " + socket.string() + ": the daemon that answers there listens as " +
+                               (reached.name.empty() ? std::string("a socket without a name") : reached.name.string()) +
+                               ", not as " + socket.string() +
+                               " (the name is a second name of another daemon's socket); remove it, and the daemon "
+                               "of that serial makes its socket anew when it starts");
   }
   const std::string text = line + "\n";
   std::string reply;
-  if (!WriteAll(fd.get(), text.data(), text.size()) || !ReadLine(fd.get(), reply, kClientTimeoutMs)) {
+  if (!WriteAll(reached.fd.get(), text.data(), text.size()) || !ReadLine(reached.fd.get(), reply, kClientTimeoutMs)) {
     throw std::runtime_error("the simulated scanner did not answer");
   }
   return reply;

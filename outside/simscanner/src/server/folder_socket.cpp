@@ -24,17 +24,14 @@ std::string AccountOf(uid_t uid) {
 
 }  // namespace
 
-platform::UniqueFd ListenInFolder(int folder, const std::string& name, mode_t umask, int backlog) {
-  // bind() takes only a path: the folder's descriptor under /proc names the
-  // folder that was opened and checked, whatever now stands under its path.
-  const std::string path = "/proc/self/fd/" + std::to_string(folder) + "/" + name;
+platform::UniqueFd ListenInFolder(int folder, const std::filesystem::path& path, mode_t umask, int backlog) {
   sockaddr_un addr{};
   addr.sun_family = AF_UNIX;
-  if (path.size() >= sizeof addr.sun_path) {
+  if (path.native().size() >= sizeof addr.sun_path) {
     errno = ENAMETOOLONG;
     return {};
   }
-  std::memcpy(addr.sun_path, path.c_str(), path.size() + 1);
+  std::memcpy(addr.sun_path, path.c_str(), path.native().size() + 1);
   platform::UniqueFd listener(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
   if (!listener) return {};
   const mode_t old_mask = ::umask(umask);
@@ -44,6 +41,14 @@ platform::UniqueFd ListenInFolder(int folder, const std::string& name, mode_t um
   if (!bound) {
     errno = bind_error;
     return {};
+  }
+  // The name was cleared of our own entries and no other account makes one
+  // of ours: a socket of ours under it in the opened folder is the one just bound.
+  struct stat made {};
+  if (::fstatat(folder, path.filename().c_str(), &made, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISSOCK(made.st_mode) ||
+      made.st_uid != ::geteuid()) {
+    throw FolderRefused("refusing " + path.parent_path().string() +
+                        ": the folder was replaced while the socket was made in it; start the simulator again");
   }
   if (::listen(listener.get(), backlog) != 0) return {};
   return listener;
@@ -87,16 +92,12 @@ void RequireSocketPathFits(const std::filesystem::path& path) {
                            " bytes with the closing zero); choose a shorter PW5150_ROOT");
 }
 
-std::string DescribeLinkToSocket(const std::filesystem::path& path) {
-  struct stat info {};
-  if (::lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return {};
-  std::error_code error;
-  const std::filesystem::path target = std::filesystem::read_symlink(path, error);
-  const std::string made = info.st_uid == ::geteuid() ? std::string("this account") : AccountOf(info.st_uid);
-  return "refusing " + path.string() + ": it is a link to " + (error ? std::string("somewhere") : target.string()) +
-         ", made by " + made + ", not a daemon's own socket, and a command follows no link; " +
-         (info.st_uid == ::geteuid() || ::geteuid() == 0 ? std::string("remove it")
-                                                              : std::string("root removes it")) +
+std::string DescribeLinkToSocket(const std::filesystem::path& path, const std::filesystem::path& target, uid_t maker) {
+  const std::string made = maker == ::geteuid() ? std::string("this account") : AccountOf(maker);
+  return "refusing " + path.string() + ": it is a link to " +
+         (target.empty() ? std::string("somewhere") : target.string()) + ", made by " + made +
+         ", not a daemon's own socket, and a command follows no link; " +
+         (maker == ::geteuid() || ::geteuid() == 0 ? std::string("remove it") : std::string("root removes it")) +
          ", and the daemon of that serial makes its socket anew when it starts";
 }
 

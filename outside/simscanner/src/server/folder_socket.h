@@ -11,10 +11,15 @@
 
 namespace pw::simscanner {
 
-// A stream socket bound as `name` in `folder` and listening with `backlog`. The
-// socket file takes its mode at bind from `umask` (a mode set by path afterwards
-// would follow whatever replaced it). Invalid, with errno set, when a step fails.
-platform::UniqueFd ListenInFolder(int folder, const std::string& name, mode_t umask, int backlog);
+// A stream socket bound at `path`, whose folder is `folder` (opened and
+// checked), and listening with `backlog`. It is bound under the whole path, the
+// name its clients compare with the one they connect by, so that a simulator
+// under another root is not taken for this one; the path up to the folder is
+// followed as the folder's own open followed it, and a socket the bind made
+// anywhere but in `folder` is refused (FolderRefused). The socket file takes
+// its mode at bind from `umask` (a mode set by path afterwards would follow
+// whatever replaced it). Invalid, with errno set, when a step fails.
+platform::UniqueFd ListenInFolder(int folder, const std::filesystem::path& path, mode_t umask, int backlog);
 
 // Who made the entry `name` in `folder`; nullopt when there is none.
 struct EntryOwner {
@@ -38,8 +43,8 @@ std::string DescribeEntryInTheWay(int folder, const std::string& name, const std
 // so a socket bound anyway could never be reached.
 void RequireSocketPathFits(const std::filesystem::path& path);
 
-// When `path` is a symbolic link: why a client refuses to follow it, naming
-// the link, where it leads and the account that made it; empty otherwise.
-std::string DescribeLinkToSocket(const std::filesystem::path& path);
+// Why a client refuses to follow the link `path`, naming where it leads
+// (`target`, empty when unreadable) and the account that made it (`maker`).
+std::string DescribeLinkToSocket(const std::filesystem::path& path, const std::filesystem::path& target, uid_t maker);
 
 }  // namespace pw::simscanner

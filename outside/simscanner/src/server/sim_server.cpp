@@ -5,7 +5,6 @@
 #include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/un.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -21,6 +20,7 @@
 #include "server/folder_socket.h"
 #include "server/frame_io.h"
 #include "server/served_device.h"
+#include "platform/stillimage/sim_socket.h"
 #include "platform/unique_fd.h"
 
 namespace pw::simscanner {
@@ -28,15 +28,6 @@ namespace pw::simscanner {
 using platform::UniqueFd;
 
 namespace {
-
-UniqueFd ConnectTo(const std::filesystem::path& path) {
-  UniqueFd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
-  sockaddr_un addr{};
-  addr.sun_family = AF_UNIX;
-  std::strncpy(addr.sun_path, path.c_str(), sizeof addr.sun_path - 1);
-  if (!fd.valid() || ::connect(fd.get(), reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) return {};
-  return fd;
-}
 
 std::function<void(const std::filesystem::path&)>& BoundHook() {
   static std::function<void(const std::filesystem::path&)> hook;
@@ -59,19 +50,20 @@ class SimServer::Impl {
     if (path_.empty()) throw std::runtime_error("the serial number cannot name a socket");
     name_ = path_.filename().string();
     RequireSocketPathFits(path_);
-    // Only an entry of this account's or root's is ever connected to: another
-    // account's could be a link to anywhere.
-    const std::optional<EntryOwner> owner = OwnerOfEntry(folder_.get(), name_);
-    const bool trusted = owner && (owner->uid == ::geteuid() || owner->uid == 0);
-    if (trusted && ConnectTo(path_).valid()) {
-      throw std::runtime_error(std::string(owner->uid == ::geteuid() ? "a simulated scanner" : "root's simulated scanner") +
+    // Served already only by root's or this account's simulator listening
+    // under this very name, reached as the clients reach it (never through a link).
+    using Reached = platform::stillimage::SimulatorSocket::Result;
+    if (platform::stillimage::ConnectSimulatorSocket(path_).result == Reached::Connected) {
+      const std::optional<EntryOwner> owner = OwnerOfEntry(folder_.get(), name_);
+      throw std::runtime_error(std::string(owner && owner->uid == ::geteuid() ? "a simulated scanner"
+                                                                                : "root's simulated scanner") +
                                " already serves " + path_.string());
     }
     ClearOwnEntry(folder_.get(), name_, path_);  // a stale socket of a server of ours that died
 
     // Every account that may use a scanner may open the device, as with a USB
     // device node.
-    listener_ = ListenInFolder(folder_.get(), name_, 0111, 16);
+    listener_ = ListenInFolder(folder_.get(), path_, 0111, 16);
     if (!listener_) {
       // Taken again since it was cleared: say by whom.
       if (errno == EADDRINUSE) throw FolderRefused(DescribeEntryInTheWay(folder_.get(), name_, path_));

@@ -5,6 +5,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace pw::platform::service {
 
@@ -35,6 +36,7 @@ enum class UnitResult {
   CreateFailed,     // "Could not start service"
   StopFailed,       // "Could not stop service"
   DeleteFailed,     // "Could not delete service"
+  StartFailed,      // "Could not start service", said of starting an installed one
 };
 
 // The message of a failure (empty for Ok).
@@ -46,6 +48,9 @@ std::filesystem::path UnitFolder();
 std::string InstanceUnitName(std::string_view instance);
 // Whether the instance's unit is installed (its drop-in exists).
 bool IsServiceInstalled(std::string_view instance);
+// Every file InstallService may write for the instance: the template, the
+// instance's drop-in and its wants link.
+std::vector<std::filesystem::path> UnitFilesOf(std::string_view instance);
 
 // Writes the template (when missing or different, unless the package installed
 // one where the service manager reads units), the instance's drop-in and
@@ -55,10 +60,23 @@ bool IsServiceInstalled(std::string_view instance);
 // and enables the instance; under a root nothing is run.
 UnitResult InstallService(const ServiceUnit& unit);
 
+// Whether the instance runs now: its unit is active on a running systemd.
+// Under a root no service manager runs it: false.
+bool IsServiceRunning(std::string_view instance);
+// Starts the installed instance on a running systemd; Ok under a root, where
+// nothing runs units.
+UnitResult StartService(std::string_view instance);
+
 // Stops and disables the instance (on a running systemd), removes its drop-in
 // and wants link, and the template once no instance remains if registration
 // wrote it (never the package's). Ok when none is
 // installed. A stop that fails goes to `report` and the files go all the same.
 UnitResult UninstallService(std::string_view instance, const std::function<void(UnitResult)>& report = {});
+
+// Tests: the units go to a service manager whose systemctl `command` stands
+// in for, with the units under the test's root. It gets systemctl's arguments
+// and answers with the exit code systemctl would. An empty command ends that.
+using ServiceManagerCommand = std::function<int(const std::vector<std::string>& arguments)>;
+void SetServiceManagerForTesting(ServiceManagerCommand command);
 
 }  // namespace pw::platform::service
