@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <sys/types.h>
+#include <utility>
 #include <vector>
 
 namespace pw::testing {
@@ -57,8 +58,22 @@ struct ChildReport {
 
 // Forks a child that runs `body` as ChildProcess::Fork does and hands back what
 // `body` put in `text` (what a process of another account says, which no
-// exit code carries); waits for it up to `timeout`.
+// exit code carries); waits for it up to `timeout` in all (the child is
+// killed then, and its status reads nullopt).
 ChildReport ForkForText(const std::function<int(std::string& text)>& body, std::chrono::milliseconds timeout);
+
+// Waits up to `timeout` for one byte on `fd`, which `writer` writes when it
+// reaches a point: "" once it came, else what ended the wait (the child ended,
+// with its status, before it wrote; the pipe closed; the deadline, the child
+// still running). The child's end is seen even while other processes hold
+// the pipe's write end. A child seen to end is collected.
+std::string AwaitByte(int fd, ChildProcess& writer, std::chrono::milliseconds timeout);
+// The same for a pipe that several children write to: any of them ending ends the wait.
+std::string AwaitByte(int fd, const std::vector<ChildProcess*>& writers, std::chrono::milliseconds timeout);
+
+// Reads `fd` until every writer has closed it, for up to `timeout`: what came,
+// and whether it closed within that time.
+std::pair<std::string, bool> ReadUntilClosed(int fd, std::chrono::milliseconds timeout);
 
 // Holds forked children until the parent has made them all, so that no fork
 // happens while this process's threads serve an earlier child.
