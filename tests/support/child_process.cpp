@@ -29,20 +29,62 @@ namespace pw::testing {
 
 namespace {
 
-// A child that became another account and failed often failed because that
-// account cannot reach the test's root or the build tree (a private temporary
-// folder, a clone only its owner enters), which its exit code alone never says.
-void SayWhatThisAccountCannotReach(uid_t parent_account, int code) {
-  if (code == 0 || ::geteuid() == parent_account) return;
-  std::vector<std::pair<const char*, std::string>> places{{"the build tree", BuildOutput("")}};
-  if (const char* root = std::getenv("PW5150_ROOT"); root != nullptr && root[0] != '\0') {
-    places.insert(places.begin(), {"the test's root", root});
+// What a forked child's body ended with when it threw: the exception's own
+// words, and whether it was refused access (to `path`, when it names one).
+struct Thrown {
+  std::string what;
+  bool refused = false;
+  std::optional<std::filesystem::path> path;
+};
+
+bool IsRefusal(const std::error_code& code) {
+  return code == std::errc::permission_denied || code == std::errc::operation_not_permitted;
+}
+
+// Runs `body`; an exception it throws ends it with 99, and says what it was in `thrown`.
+int RunBody(const std::function<int()>& body, std::optional<Thrown>& thrown) {
+  try {
+    return body();
+  } catch (const std::filesystem::filesystem_error& error) {
+    thrown = Thrown{error.what(), IsRefusal(error.code()), error.path1()};
+  } catch (const std::system_error& error) {
+    thrown = Thrown{error.what(), IsRefusal(error.code()), std::nullopt};
+  } catch (const std::exception& error) {
+    // Errors of other libraries (the bus's) carry the system's words for the refusal in their text.
+    const std::string what = error.what();
+    const bool refused = what.find(std::strerror(EACCES)) != std::string::npos ||
+                         what.find(std::strerror(EPERM)) != std::string::npos;
+    thrown = Thrown{what, refused, std::nullopt};
+  } catch (...) {
+    thrown = Thrown{"an exception that is no std::exception", false, std::nullopt};
+  }
+  return 99;
+}
+
+// Says what ended a failed child: what it threw, and, where it was refused
+// access as another account, the folder that kept it out (a private temporary
+// folder, a clone only its owner enters), which no exit code says. A child
+// that returned its code said all it had to say; the test reports that code.
+void SayWhyTheChildFailed(uid_t parent_account, int code, const std::optional<Thrown>& thrown) {
+  if (code == 0 || !thrown) return;
+  const uid_t account = ::geteuid();
+  std::fprintf(stderr, "child process %d (uid %u) ended with %d: it threw: %s\n", static_cast<int>(::getpid()),
+               static_cast<unsigned>(account), code, thrown->what.c_str());
+  if (!thrown->refused || account == parent_account) return;
+  std::vector<std::pair<std::string, std::filesystem::path>> places;
+  if (thrown->path && !thrown->path->empty()) {
+    places.emplace_back("the path it was refused", *thrown->path);
+  } else {
+    if (const char* root = std::getenv("PW5150_ROOT"); root != nullptr && root[0] != '\0') {
+      places.emplace_back("the test's root", root);
+    }
+    places.emplace_back("the build tree", BuildOutput(""));
   }
   for (const auto& [what, place] : places) {
     const std::string why = WhyThisAccountCannotReach(place);
     if (!why.empty()) {
-      std::fprintf(stderr, "child process %d ended with %d as another account; %s is out of its reach: %s\n",
-                   static_cast<int>(::getpid()), code, what, why.c_str());
+      std::fprintf(stderr, "child process %d was refused access as another account; %s is out of its reach: %s\n",
+                   static_cast<int>(::getpid()), what.c_str(), why.c_str());
     }
   }
 }
@@ -54,13 +96,9 @@ ChildProcess ChildProcess::Fork(const std::function<int()>& body) {
   const pid_t pid = fork();
   if (pid < 0) throw std::runtime_error("fork failed");
   if (pid == 0) {
-    int code = 1;
-    try {
-      code = body();
-    } catch (...) {
-      code = 99;
-    }
-    SayWhatThisAccountCannotReach(account, code);
+    std::optional<Thrown> thrown;
+    const int code = RunBody(body, thrown);
+    SayWhyTheChildFailed(account, code, thrown);
     _exit(code);
   }
   return ChildProcess(pid);

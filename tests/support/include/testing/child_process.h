@@ -17,6 +17,8 @@ class ChildProcess {
  public:
   // Forks without exec (works the same under qemu-user); the child runs `body`
   // and exits with its result through _exit, so no test machinery runs twice.
+  // An exception from `body` ends the child with 99 and is said on its stderr,
+  // with the folder that kept it out where it was refused access as another account.
   // The sanitizers' allocator takes no lock across fork: a child forked while
   // another thread here allocates can wait for ever on that thread's lock. Fork
   // every child before this process's threads start serving them (StartGate).
