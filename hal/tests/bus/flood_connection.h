@@ -47,9 +47,7 @@ class FloodConnection {
   }
   // Code 1 carrying `text` and `in`, its answer not waited for.
   void Send(const std::u16string& text, const bus::WireVariant& in = Empty()) {
-    auto call = proxy_->createMethodCall(bus::kScannerInterface, "Control");
-    call << std::int32_t{KELHAL_CC_RESERVED_1} << bus::WireBstr{text.empty(), bus::UnitsOf(text)} << false << in
-         << Empty() << std::vector<bus::WireBuffer>{};
+    auto call = ControlCall(text, in);
     call.dontExpectReply();
     proxy_->callMethod(call);
   }
@@ -138,18 +136,25 @@ class FloodConnection {
   }
 
  private:
-  void SendAgain() {
-    // Arrays in one piece, as a client in a hurry writes them.
+  // Code 1 carrying `text` and `in`. Its arrays go in one piece, as a client
+  // in a hurry writes them (and as the stack's own client does): unit by unit,
+  // the flood's own process took more of a busy machine than the service it floods.
+  sdbus::MethodCall ControlCall(const std::u16string& text, const bus::WireVariant& in) {
     const auto units = [](const std::vector<std::uint16_t>& of) { return std::as_bytes(std::span(of)); };
     auto call = proxy_->createMethodCall(bus::kScannerInterface, "Control");
-    const auto text = bus::UnitsOf(text_);
+    const auto text_units = bus::UnitsOf(text);
     call << std::int32_t{KELHAL_CC_RESERVED_1};
-    call.openStruct("baq") << text_.empty();
-    if (!bus::AppendArrayInPlace(call, 'q', units(text))) call << text;
+    call.openStruct("baq") << text.empty();
+    if (!bus::AppendArrayInPlace(call, 'q', units(text_units))) call << text_units;
     call.closeStruct() << false;
-    call.openStruct("bqx(baq)ay") << std::get<0>(in_) << std::get<1>(in_) << std::get<2>(in_) << std::get<3>(in_);
-    if (!bus::AppendArrayInPlace(call, 'y', std::as_bytes(std::span(std::get<4>(in_))))) call << std::get<4>(in_);
+    call.openStruct("bqx(baq)ay") << std::get<0>(in) << std::get<1>(in) << std::get<2>(in) << std::get<3>(in);
+    if (!bus::AppendArrayInPlace(call, 'y', std::as_bytes(std::span(std::get<4>(in))))) call << std::get<4>(in);
     call.closeStruct() << Empty() << std::vector<bus::WireBuffer>{};
+    return call;
+  }
+
+  void SendAgain() {
+    auto call = ControlCall(text_, in_);
     // Waited for as long as the service may take to answer at the call's pace,
     // so that only an answer or the bus's refusal sends it again.
     proxy_->callMethod(
