@@ -32,6 +32,7 @@
 #include "platform/com/activation.h"
 #include "platform/com/bstr_holder.h"
 #include "platform/com/variant.h"
+#include "testing/child_process.h"
 
 namespace {
 
@@ -42,6 +43,9 @@ constexpr std::int64_t kBlockSize = 1 << 20;
 constexpr int kReadsPerBatch = 20;
 constexpr int kTextClients = 4;
 constexpr const char16_t* kDevice = u"\\\\?\\usb#vid_1234&pid_5150#T#{6bdd1fc6-810f-11d0-bec7-08002be2092f}";
+// Longer than any step of a run takes (a flood's start, its clients' leaving),
+// also on a machine whose cores are all busy; each wait ends as its event comes.
+constexpr std::chrono::seconds kLongestStep = hal::testing::kBehindAFlood;
 
 // What a hostile client sends as code 8, each as long as the service accepts
 // and one unit longer: a document that reads, one that does not, and one the
@@ -146,7 +150,7 @@ void TimeBatchesUnder(benchmark::State& state, const std::function<std::function
       state.SetIterationTime(Median(loaded));
     }
     // The load's clients are gone from the service: their calls have been read.
-    const auto drained_by = Clock::now() + std::chrono::seconds(120);
+    const auto drained_by = Clock::now() + kLongestStep;
     while (service.Instances() > 1) {
       if (Clock::now() > drained_by) throw std::runtime_error("the load's clients did not leave the service");
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -195,7 +199,11 @@ void BM_BatchUnderTextFlood(benchmark::State& state) {
       });
     }
     // The senders are at work before the batches are timed.
-    while (texts < kTextClients) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    const auto at_work_by = Clock::now() + kLongestStep;
+    while (texts < kTextClients) {
+      if (Clock::now() > at_work_by) throw std::runtime_error("the text senders did not all send");
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
     return std::function<void()>([&] {
       stop = true;
       for (auto& sender : senders) sender.join();
@@ -247,13 +255,9 @@ void TimeBatchesUnderOtherAccountsFlood(benchmark::State& state, const std::func
       state,
       [&] {
         pw::testing::ChildProcess& flooder = other->Start();
-        char byte = 0;
-        const bool flooding = ::read(started[0], &byte, 1) == 1;
+        const std::string not_flooding = pw::testing::AwaitByte(started[0], flooder, kLongestStep);
         ::close(started[0]);
-        if (!flooding) {
-          throw std::runtime_error("the flood did not start: " +
-                                   std::to_string(flooder.Wait(std::chrono::seconds(10)).value_or(-1)));
-        }
+        if (!not_flooding.empty()) throw std::runtime_error("the flood did not start: " + not_flooding);
         return std::function<void()>([&flooder] { flooder.Kill(); });
       },
       [&] {
@@ -324,12 +328,10 @@ void BM_BatchUnderManyAccountsFlood(benchmark::State& state) {
       [&] {
         for (std::size_t a = 0; a < others.size(); ++a) {
           flooders.push_back(&others[a]->Start());
-          char byte = 0;
-          const bool flooding = ::read(started[a], &byte, 1) == 1;
+          const std::string not_flooding = pw::testing::AwaitByte(started[a], *flooders.back(), kLongestStep);
           ::close(started[a]);
-          if (!flooding) {
-            throw std::runtime_error("flood " + std::to_string(a) + " did not start: " +
-                                     std::to_string(flooders.back()->Wait(std::chrono::seconds(10)).value_or(-1)));
+          if (!not_flooding.empty()) {
+            throw std::runtime_error("flood " + std::to_string(a) + " did not start: " + not_flooding);
           }
         }
         return std::function<void()>([&] {
