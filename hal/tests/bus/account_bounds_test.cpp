@@ -223,7 +223,7 @@ TEST_F(AccountBoundsTest, OneAccountsFloodLeavesAnotherAccountRoomAndGoesWithIts
 
   // Once the flooder has gone, its account's places are free again.
   flooder.Kill();
-  EXPECT_EQ(after_flood.Start().Wait(30s), 0);
+  EXPECT_EQ(after_flood.Start().Wait(kLongestStep), 0);
 }
 
 // Connections of one account keeping seventeen calls each outstanding with a
@@ -658,12 +658,12 @@ TEST_F(AccountBoundsTest, BuffersKeptByCode20AreBoundedPerObjectPerAccountAndInA
   };
   for (const auto& c : cases) EXPECT_EQ(OpenBuffer(root, *c.path, c.name), c.expected) << std::string(c.name, c.name + 2);
 
-  ASSERT_EQ(other.Start().Wait(30s), 0);
+  ASSERT_EQ(other.Start().Wait(kLongestStep), 0);
 
   // A released buffer gives its place back, and a client that leaves gives back all of its.
   ASSERT_EQ(root.Control(first, KELHAL_CC_RELEASEVBUFF, u"<Parameters><MMFName>A1</MMFName></Parameters>"), com::S_OK);
   EXPECT_EQ(OpenBuffer(root, second, u"B2"), com::S_OK);
-  EXPECT_EQ(again.Start().Wait(30s), 0);
+  EXPECT_EQ(again.Start().Wait(kLongestStep), 0);
 }
 
 // Code 16 let every object of an account pin up to 1 GiB of shared memory.
@@ -692,7 +692,7 @@ TEST_F(AccountBoundsTest, MemoryCode16PinsIsBoundedPerAccountAndFreedWhenTheClie
     EXPECT_EQ(client.Control(first, KELHAL_CC_RELEASE_RBLOCKS), com::S_OK);
     EXPECT_EQ(Allocate(client, second, 1 << 20), com::S_OK);
     // Another account has room of its own.
-    EXPECT_EQ(other.Start().Wait(30s), 0);
+    EXPECT_EQ(other.Start().Wait(kLongestStep), 0);
     EXPECT_GT(MemoryFilesOpen(), before);
   }
   // The client has gone: its allocation goes with it, and its account has its room back.
