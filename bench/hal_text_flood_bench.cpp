@@ -7,6 +7,7 @@
 //
 //   PW5150_FLOOD_ROUNDS     windows on each side (default 5; the CTest smoke pass runs 1)
 //   PW5150_FLOOD_WINDOW_MS  least length of a window (default 1000; the smoke pass 100)
+//   PW5150_FLOOD_READS      reads of a batch (default 20; the smoke pass 4)
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
@@ -40,7 +41,6 @@ using namespace pw;
 using Clock = std::chrono::steady_clock;
 
 constexpr std::int64_t kBlockSize = 1 << 20;
-constexpr int kReadsPerBatch = 20;
 constexpr int kTextClients = 4;
 constexpr const char16_t* kDevice = u"\\\\?\\usb#vid_1234&pid_5150#T#{6bdd1fc6-810f-11d0-bec7-08002be2092f}";
 // Longer than any step of a run takes (a flood's start, its clients' leaving),
@@ -58,22 +58,13 @@ std::vector<std::u16string> FloodTexts() {
   return {open + blanks + close, open + blanks + u"<Settings", open + blanks + close + u" "};
 }
 
-double BatchSeconds(hal::IKELHAL& hal, const bench::HalReadBuffers& buffers) {
-  const auto start = Clock::now();
-  for (int i = 0; i < kReadsPerBatch; ++i) {
-    if (hal.Read(buffers.raster_name.Get(), buffers.meta_name.Get(), 6) != com::S_OK) {
-      throw std::runtime_error("Read failed");
-    }
-  }
-  return std::chrono::duration<double>(Clock::now() - start).count();
-}
-
 // How much a run times: rounds of windows, each of batches back to back for at
 // least the window's length, so that one slow batch or one stall of the
 // machine weighs on a window as little as on a batch of that many.
 struct RunShape {
   int rounds = 5;
   std::chrono::milliseconds window{1000};
+  int reads_per_batch = 20;
 };
 
 RunShape ShapeOfThisRun() {
@@ -85,7 +76,18 @@ RunShape ShapeOfThisRun() {
   RunShape shape;
   shape.rounds = setting("PW5150_FLOOD_ROUNDS", shape.rounds);
   shape.window = std::chrono::milliseconds(setting("PW5150_FLOOD_WINDOW_MS", static_cast<int>(shape.window.count())));
+  shape.reads_per_batch = setting("PW5150_FLOOD_READS", shape.reads_per_batch);
   return shape;
+}
+
+double BatchSeconds(hal::IKELHAL& hal, const bench::HalReadBuffers& buffers, const RunShape& shape) {
+  const auto start = Clock::now();
+  for (int i = 0; i < shape.reads_per_batch; ++i) {
+    if (hal.Read(buffers.raster_name.Get(), buffers.meta_name.Get(), 6) != com::S_OK) {
+      throw std::runtime_error("Read failed");
+    }
+  }
+  return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
 // The mean seconds of a batch over a window of `shape`, two batches at least.
@@ -94,7 +96,7 @@ double WindowMean(hal::IKELHAL& hal, const bench::HalReadBuffers& buffers, const
   double seconds = 0;
   int batches = 0;
   do {
-    seconds += BatchSeconds(hal, buffers);
+    seconds += BatchSeconds(hal, buffers, shape);
     ++batches;
   } while (batches < 2 || Clock::now() - start < shape.window);
   return seconds / batches;
@@ -140,7 +142,7 @@ void TimeBatchesUnder(benchmark::State& state, const std::function<std::function
       return means;
     };
     // A fresh service's first batch is not one of the unloaded ones.
-    BatchSeconds(*scanner, buffers);
+    BatchSeconds(*scanner, buffers, shape);
     const std::vector<double> before = windows();
     std::vector<double> loaded;
     for (auto _ : state) {
