@@ -7,6 +7,7 @@
 //
 //   PW5150_FLOOD_ROUNDS     windows on each side (default 5; the CTest smoke pass runs 1)
 //   PW5150_FLOOD_WINDOW_MS  least length of a window (default 1000; the smoke pass 100)
+//   PW5150_FLOOD_READS      reads of a batch (default 20; the smoke pass 4)
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
@@ -32,6 +33,7 @@
 #include "platform/com/activation.h"
 #include "platform/com/bstr_holder.h"
 #include "platform/com/variant.h"
+#include "testing/child_process.h"
 
 namespace {
 
@@ -39,9 +41,11 @@ using namespace pw;
 using Clock = std::chrono::steady_clock;
 
 constexpr std::int64_t kBlockSize = 1 << 20;
-constexpr int kReadsPerBatch = 20;
 constexpr int kTextClients = 4;
 constexpr const char16_t* kDevice = u"\\\\?\\usb#vid_1234&pid_5150#T#{6bdd1fc6-810f-11d0-bec7-08002be2092f}";
+// Longer than any step of a run takes (a flood's start, its clients' leaving),
+// also on a machine whose cores are all busy; each wait ends as its event comes.
+constexpr std::chrono::seconds kLongestStep = hal::testing::kBehindAFlood;
 
 // What a hostile client sends as code 8, each as long as the service accepts
 // and one unit longer: a document that reads, one that does not, and one the
@@ -54,22 +58,13 @@ std::vector<std::u16string> FloodTexts() {
   return {open + blanks + close, open + blanks + u"<Settings", open + blanks + close + u" "};
 }
 
-double BatchSeconds(hal::IKELHAL& hal, const bench::HalReadBuffers& buffers) {
-  const auto start = Clock::now();
-  for (int i = 0; i < kReadsPerBatch; ++i) {
-    if (hal.Read(buffers.raster_name.Get(), buffers.meta_name.Get(), 6) != com::S_OK) {
-      throw std::runtime_error("Read failed");
-    }
-  }
-  return std::chrono::duration<double>(Clock::now() - start).count();
-}
-
 // How much a run times: rounds of windows, each of batches back to back for at
 // least the window's length, so that one slow batch or one stall of the
 // machine weighs on a window as little as on a batch of that many.
 struct RunShape {
   int rounds = 5;
   std::chrono::milliseconds window{1000};
+  int reads_per_batch = 20;
 };
 
 RunShape ShapeOfThisRun() {
@@ -81,7 +76,18 @@ RunShape ShapeOfThisRun() {
   RunShape shape;
   shape.rounds = setting("PW5150_FLOOD_ROUNDS", shape.rounds);
   shape.window = std::chrono::milliseconds(setting("PW5150_FLOOD_WINDOW_MS", static_cast<int>(shape.window.count())));
+  shape.reads_per_batch = setting("PW5150_FLOOD_READS", shape.reads_per_batch);
   return shape;
+}
+
+double BatchSeconds(hal::IKELHAL& hal, const bench::HalReadBuffers& buffers, const RunShape& shape) {
+  const auto start = Clock::now();
+  for (int i = 0; i < shape.reads_per_batch; ++i) {
+    if (hal.Read(buffers.raster_name.Get(), buffers.meta_name.Get(), 6) != com::S_OK) {
+      throw std::runtime_error("Read failed");
+    }
+  }
+  return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
 // The mean seconds of a batch over a window of `shape`, two batches at least.
@@ -90,7 +96,7 @@ double WindowMean(hal::IKELHAL& hal, const bench::HalReadBuffers& buffers, const
   double seconds = 0;
   int batches = 0;
   do {
-    seconds += BatchSeconds(hal, buffers);
+    seconds += BatchSeconds(hal, buffers, shape);
     ++batches;
   } while (batches < 2 || Clock::now() - start < shape.window);
   return seconds / batches;
@@ -136,7 +142,7 @@ void TimeBatchesUnder(benchmark::State& state, const std::function<std::function
       return means;
     };
     // A fresh service's first batch is not one of the unloaded ones.
-    BatchSeconds(*scanner, buffers);
+    BatchSeconds(*scanner, buffers, shape);
     const std::vector<double> before = windows();
     std::vector<double> loaded;
     for (auto _ : state) {
@@ -146,7 +152,7 @@ void TimeBatchesUnder(benchmark::State& state, const std::function<std::function
       state.SetIterationTime(Median(loaded));
     }
     // The load's clients are gone from the service: their calls have been read.
-    const auto drained_by = Clock::now() + std::chrono::seconds(120);
+    const auto drained_by = Clock::now() + kLongestStep;
     while (service.Instances() > 1) {
       if (Clock::now() > drained_by) throw std::runtime_error("the load's clients did not leave the service");
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -195,7 +201,11 @@ void BM_BatchUnderTextFlood(benchmark::State& state) {
       });
     }
     // The senders are at work before the batches are timed.
-    while (texts < kTextClients) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    const auto at_work_by = Clock::now() + kLongestStep;
+    while (texts < kTextClients) {
+      if (Clock::now() > at_work_by) throw std::runtime_error("the text senders did not all send");
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
     return std::function<void()>([&] {
       stop = true;
       for (auto& sender : senders) sender.join();
@@ -247,13 +257,9 @@ void TimeBatchesUnderOtherAccountsFlood(benchmark::State& state, const std::func
       state,
       [&] {
         pw::testing::ChildProcess& flooder = other->Start();
-        char byte = 0;
-        const bool flooding = ::read(started[0], &byte, 1) == 1;
+        const std::string not_flooding = pw::testing::AwaitByte(started[0], flooder, kLongestStep);
         ::close(started[0]);
-        if (!flooding) {
-          throw std::runtime_error("the flood did not start: " +
-                                   std::to_string(flooder.Wait(std::chrono::seconds(10)).value_or(-1)));
-        }
+        if (!not_flooding.empty()) throw std::runtime_error("the flood did not start: " + not_flooding);
         return std::function<void()>([&flooder] { flooder.Kill(); });
       },
       [&] {
@@ -324,12 +330,10 @@ void BM_BatchUnderManyAccountsFlood(benchmark::State& state) {
       [&] {
         for (std::size_t a = 0; a < others.size(); ++a) {
           flooders.push_back(&others[a]->Start());
-          char byte = 0;
-          const bool flooding = ::read(started[a], &byte, 1) == 1;
+          const std::string not_flooding = pw::testing::AwaitByte(started[a], *flooders.back(), kLongestStep);
           ::close(started[a]);
-          if (!flooding) {
-            throw std::runtime_error("flood " + std::to_string(a) + " did not start: " +
-                                     std::to_string(flooders.back()->Wait(std::chrono::seconds(10)).value_or(-1)));
+          if (!not_flooding.empty()) {
+            throw std::runtime_error("flood " + std::to_string(a) + " did not start: " + not_flooding);
           }
         }
         return std::function<void()>([&] {

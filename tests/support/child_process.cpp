@@ -2,18 +2,23 @@
 #include "testing/child_process.h"
 
 #include <dirent.h>
+#include <poll.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <stdexcept>
+#include <system_error>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -24,20 +29,62 @@ namespace pw::testing {
 
 namespace {
 
-// A child that became another account and failed often failed because that
-// account cannot reach the test's root or the build tree (a private temporary
-// folder, a clone only its owner enters), which its exit code alone never says.
-void SayWhatThisAccountCannotReach(uid_t parent_account, int code) {
-  if (code == 0 || ::geteuid() == parent_account) return;
-  std::vector<std::pair<const char*, std::string>> places{{"the build tree", BuildOutput("")}};
-  if (const char* root = std::getenv("PW5150_ROOT"); root != nullptr && root[0] != '\0') {
-    places.insert(places.begin(), {"the test's root", root});
+// What a forked child's body ended with when it threw: the exception's own
+// words, and whether it was refused access (to `path`, when it names one).
+struct Thrown {
+  std::string what;
+  bool refused = false;
+  std::optional<std::filesystem::path> path;
+};
+
+bool IsRefusal(const std::error_code& code) {
+  return code == std::errc::permission_denied || code == std::errc::operation_not_permitted;
+}
+
+// Runs `body`; an exception it throws ends it with 99, and says what it was in `thrown`.
+int RunBody(const std::function<int()>& body, std::optional<Thrown>& thrown) {
+  try {
+    return body();
+  } catch (const std::filesystem::filesystem_error& error) {
+    thrown = Thrown{error.what(), IsRefusal(error.code()), error.path1()};
+  } catch (const std::system_error& error) {
+    thrown = Thrown{error.what(), IsRefusal(error.code()), std::nullopt};
+  } catch (const std::exception& error) {
+    // Errors of other libraries (the bus's) carry the system's words for the refusal in their text.
+    const std::string what = error.what();
+    const bool refused = what.find(std::strerror(EACCES)) != std::string::npos ||
+                         what.find(std::strerror(EPERM)) != std::string::npos;
+    thrown = Thrown{what, refused, std::nullopt};
+  } catch (...) {
+    thrown = Thrown{"an exception that is no std::exception", false, std::nullopt};
+  }
+  return 99;
+}
+
+// Says what ended a failed child: what it threw, and, where it was refused
+// access as another account, the folder that kept it out (a private temporary
+// folder, a clone only its owner enters), which no exit code says. A child
+// that returned its code said all it had to say; the test reports that code.
+void SayWhyTheChildFailed(uid_t parent_account, int code, const std::optional<Thrown>& thrown) {
+  if (code == 0 || !thrown) return;
+  const uid_t account = ::geteuid();
+  std::fprintf(stderr, "child process %d (uid %u) ended with %d: it threw: %s\n", static_cast<int>(::getpid()),
+               static_cast<unsigned>(account), code, thrown->what.c_str());
+  if (!thrown->refused || account == parent_account) return;
+  std::vector<std::pair<std::string, std::filesystem::path>> places;
+  if (thrown->path && !thrown->path->empty()) {
+    places.emplace_back("the path it was refused", *thrown->path);
+  } else {
+    if (const char* root = std::getenv("PW5150_ROOT"); root != nullptr && root[0] != '\0') {
+      places.emplace_back("the test's root", root);
+    }
+    places.emplace_back("the build tree", BuildOutput(""));
   }
   for (const auto& [what, place] : places) {
     const std::string why = WhyThisAccountCannotReach(place);
     if (!why.empty()) {
-      std::fprintf(stderr, "child process %d ended with %d as another account; %s is out of its reach: %s\n",
-                   static_cast<int>(::getpid()), code, what, why.c_str());
+      std::fprintf(stderr, "child process %d was refused access as another account; %s is out of its reach: %s\n",
+                   static_cast<int>(::getpid()), what.c_str(), why.c_str());
     }
   }
 }
@@ -49,13 +96,9 @@ ChildProcess ChildProcess::Fork(const std::function<int()>& body) {
   const pid_t pid = fork();
   if (pid < 0) throw std::runtime_error("fork failed");
   if (pid == 0) {
-    int code = 1;
-    try {
-      code = body();
-    } catch (...) {
-      code = 99;
-    }
-    SayWhatThisAccountCannotReach(account, code);
+    std::optional<Thrown> thrown;
+    const int code = RunBody(body, thrown);
+    SayWhyTheChildFailed(account, code, thrown);
     _exit(code);
   }
   return ChildProcess(pid);
@@ -134,7 +177,45 @@ void ChildProcess::Kill() {
   pid_ = -1;
 }
 
+namespace {
+
+std::chrono::milliseconds Left(std::chrono::steady_clock::time_point deadline) {
+  return std::max(std::chrono::milliseconds(0), std::chrono::duration_cast<std::chrono::milliseconds>(
+                                                    deadline - std::chrono::steady_clock::now()));
+}
+
+// Waits up to `wait` for `fd` to be readable; false when it was not.
+bool Readable(int fd, std::chrono::milliseconds wait) {
+  pollfd waiting{fd, POLLIN, 0};
+  for (;;) {
+    const int ready = ::poll(&waiting, 1, static_cast<int>(wait.count()));
+    if (ready >= 0) return ready == 1;
+    // A signal that broke the wait leaves part of it unwaited; a short wait again is no harm.
+    if (errno != EINTR) return false;
+  }
+}
+
+}  // namespace
+
+std::pair<std::string, bool> ReadUntilClosed(int fd, std::chrono::milliseconds timeout) {
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  std::string text;
+  char buffer[512];
+  while (Readable(fd, Left(deadline))) {
+    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n > 0) {
+      text.append(buffer, static_cast<std::size_t>(n));
+    } else if (n == 0) {
+      return {text, true};
+    } else if (errno != EINTR) {
+      break;
+    }
+  }
+  return {text, false};
+}
+
 ChildReport ForkForText(const std::function<int(std::string& text)>& body, std::chrono::milliseconds timeout) {
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
   int ends[2];
   if (::pipe(ends) != 0) throw std::runtime_error("pipe failed");
   ChildProcess child = ChildProcess::Fork([&]() -> int {
@@ -150,17 +231,54 @@ ChildReport ForkForText(const std::function<int(std::string& text)>& body, std::
   });
   ::close(ends[1]);
   ChildReport report;
-  char buffer[512];
-  for (ssize_t n; (n = ::read(ends[0], buffer, sizeof buffer)) != 0;) {
-    if (n > 0) {
-      report.text.append(buffer, static_cast<std::size_t>(n));
-    } else if (errno != EINTR) {
-      break;
+  // Within the same deadline as the child's end: a child that hangs holds its end open.
+  report.text = ReadUntilClosed(ends[0], timeout).first;
+  ::close(ends[0]);
+  report.status = child.Wait(Left(deadline));
+  return report;
+}
+
+std::string AwaitByte(int fd, const std::vector<ChildProcess*>& writers, std::chrono::milliseconds timeout) {
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  // Looks at the writers between short waits: other processes (children not
+  // yet started, forked while the pipe was open) may hold its write end, so
+  // that the pipe never reads as closed when a writer ends.
+  constexpr std::chrono::milliseconds kLook(50);
+  const auto got_byte = [fd] {
+    char byte = 0;
+    for (;;) {
+      const ssize_t n = ::read(fd, &byte, 1);
+      if (n == 1) return true;
+      if (n < 0 && errno == EINTR) continue;
+      return false;
+    }
+  };
+  const auto writer = [&](std::size_t w) {
+    return writers.size() == 1 ? std::string("the child")
+                               : "child " + std::to_string(w + 1) + " of " + std::to_string(writers.size());
+  };
+  for (;;) {
+    if (Readable(fd, std::min(kLook, Left(deadline)))) {
+      if (got_byte()) return "";
+      return "the pipe closed: every writer had let go of it";
+    }
+    for (std::size_t w = 0; w < writers.size(); ++w) {
+      if (writers[w]->pid() <= 0) return writer(w) + " had ended before the wait";
+      if (const std::optional<int> status = writers[w]->Wait(std::chrono::milliseconds(0))) {
+        // What it wrote before it ended still counts.
+        if (Readable(fd, std::chrono::milliseconds(0)) && got_byte()) return "";
+        return writer(w) + " ended with " + std::to_string(*status) + " before it wrote";
+      }
+    }
+    if (std::chrono::steady_clock::now() >= deadline) {
+      return "nothing came within " + std::to_string(timeout.count() / 1000) + " s, and " +
+             (writers.size() == 1 ? "the child still runs" : "every child still runs");
     }
   }
-  ::close(ends[0]);
-  report.status = child.Wait(timeout);
-  return report;
+}
+
+std::string AwaitByte(int fd, ChildProcess& writer, std::chrono::milliseconds timeout) {
+  return AwaitByte(fd, std::vector<ChildProcess*>{&writer}, timeout);
 }
 
 StartGate::StartGate() {

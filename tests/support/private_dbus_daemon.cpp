@@ -12,6 +12,7 @@
 #include <chrono>
 #include <fstream>
 #include <stdexcept>
+#include <string>
 #include <thread>
 
 namespace pw::testing {
@@ -79,10 +80,19 @@ void PrivateDbusDaemon::Start(const fs::path& config, const fs::path& socket) {
              static_cast<char*>(nullptr));
     return 127;
   });
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  // Far past what a start takes, also on a machine whose cores are all busy
+  // (ten seconds were not); the wait ends as soon as it listens.
+  constexpr std::chrono::seconds kStartsWithin(120);
+  const auto deadline = std::chrono::steady_clock::now() + kStartsWithin;
   while (!Listens(socket)) {
-    if (daemon_->Wait(std::chrono::milliseconds(0)).has_value()) throw std::runtime_error("dbus-daemon ended");
-    if (std::chrono::steady_clock::now() > deadline) throw std::runtime_error("dbus-daemon does not listen");
+    if (const auto status = daemon_->Wait(std::chrono::milliseconds(0))) {
+      throw std::runtime_error("dbus-daemon (" + config_argument + ") ended with " + std::to_string(*status) +
+                               " before it listened on " + socket.string());
+    }
+    if (std::chrono::steady_clock::now() > deadline) {
+      throw std::runtime_error("dbus-daemon (" + config_argument + ") did not listen on " + socket.string() +
+                               " within " + std::to_string(kStartsWithin.count()) + " s");
+    }
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
   address_ = "unix:path=" + socket.string();

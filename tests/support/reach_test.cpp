@@ -7,12 +7,16 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <functional>
+#include <stdexcept>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "testing/child_process.h"
 
@@ -20,7 +24,6 @@ namespace pw::testing {
 namespace {
 
 namespace fs = std::filesystem;
-using ::testing::AllOf;
 using ::testing::HasSubstr;
 
 constexpr uid_t kOtherAccount = 65534;
@@ -51,9 +54,7 @@ std::pair<std::string, int> AsOtherAccount(const std::function<int()>& body) {
     return BecomeOtherAccount() ? body() : 100;
   });
   ::close(fds[1]);
-  std::string said;
-  char buffer[512];
-  for (ssize_t got; (got = ::read(fds[0], buffer, sizeof buffer)) > 0;) said.append(buffer, static_cast<std::size_t>(got));
+  const std::string said = ReadUntilClosed(fds[0], std::chrono::seconds(60)).first;
   ::close(fds[0]);
   return {said, child.Wait(std::chrono::seconds(30)).value_or(-1)};
 }
@@ -116,20 +117,52 @@ TEST(TestRoots, AnotherAccountIsToldWhichFolderKeepsItOut) {
   EXPECT_THAT(said, HasSubstr("\nreached\n"));
 }
 
-// A child that became another account and failed says what kept it out, for
-// every test that forks one, rather than a bare exit code.
-TEST(TestRoots, AFailedChildOfAnotherAccountNamesTheRootItCannotReach) {
+// A child that became another account and failed says what ended it: what it
+// threw, and the folder that kept it out where it was refused access and that
+// folder is in its way. Any other failure is its own: from a clone only its
+// owner enters, every failure was once blamed on the closed folder.
+TEST(TestRoots, AFailedChildOfAnotherAccountNamesTheRealCause) {
   if (::geteuid() != 0) GTEST_SKIP() << "needs root to act as another account";
   ASSERT_EQ(::chmod(CaseRoot().c_str(), 0700), 0);
-  const auto [said, code] = AsOtherAccount([] { return 11; });
-  EXPECT_EQ(code, 11);
-  EXPECT_THAT(said, AllOf(HasSubstr("ended with 11 as another account"),
-                          HasSubstr("the test's root is out of its reach: uid 65534 cannot reach " + CaseRoot().string() +
-                                    ": it may not pass " + CaseRoot().string() + " (owner uid 0, mode 0700)")));
-
-  const auto [quiet, fine] = AsOtherAccount([] { return 0; });
-  EXPECT_EQ(fine, 0);
-  EXPECT_EQ(quiet, "") << "a child that did its work says nothing";
+  const std::string keeps_out = "it may not pass " + CaseRoot().string() + " (owner uid 0, mode 0700)";
+  const fs::path file = CaseRoot() / "file";
+  const struct {
+    const char* what;
+    std::function<int()> body;
+    int code;
+    std::vector<std::string> said;  // each in what it says; none: it says nothing
+    bool blames_a_folder;
+  } cases[] = {
+      {"refused a path below a closed folder",
+       [&] { return static_cast<int>(fs::file_size(file)); },
+       99,
+       {"ended with 99: it threw: ", "the path it was refused is out of its reach: uid 65534 cannot reach " +
+                                         file.string() + ": " + keeps_out},
+       true},
+      {"refused by a library that names no path (the bus's words)",
+       [] () -> int { throw std::runtime_error(std::string("Failed to open bus (") + std::strerror(EACCES) + ")"); },
+       99,
+       {"it threw: Failed to open bus", "the test's root is out of its reach: uid 65534 cannot reach " +
+                                            CaseRoot().string() + ": " + keeps_out},
+       true},
+      {"a failure of its own",
+       [] () -> int { throw std::runtime_error("the service answered 0x8001010A"); },
+       99,
+       {"ended with 99: it threw: the service answered 0x8001010A"},
+       false},
+      {"a code of its own", [] { return 11; }, 11, {}, false},
+      {"its work done", [] { return 0; }, 0, {}, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto [said, code] = AsOtherAccount(c.body);
+    EXPECT_EQ(code, c.code);
+    if (c.said.empty()) {
+      EXPECT_EQ(said, "") << "the test names its code";
+    }
+    for (const std::string& part : c.said) EXPECT_THAT(said, HasSubstr(part));
+    EXPECT_EQ(said.find("out of its reach") != std::string::npos, c.blames_a_folder) << said;
+  }
 }
 
 }  // namespace

@@ -1,7 +1,6 @@
 // What one local account may hold in the service against what another's calls still find: call places, opens, buffers, memory.
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <poll.h>
 #include <sys/mman.h>
 #include <unistd.h>
 #if !defined(__SANITIZE_ADDRESS__)
@@ -11,7 +10,11 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <cstdio>
 #include <filesystem>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
@@ -92,19 +95,21 @@ std::int32_t Allocate(RawHalClient& client, const std::string& path, std::uint64
 extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
 #endif
 
-// Whether `count` bytes come through `fd` before a deadline far past any step.
-bool BytesWithin(int fd, int count, std::chrono::milliseconds deadline = 120s) {
+// Longer than any step of a flood takes (its objects made, a round of it read
+// behind all it keeps on the bus), also on a machine whose cores are all busy;
+// each wait ends as soon as its event comes.
+constexpr auto kLongestStep = std::chrono::milliseconds(kBehindAFlood);
+
+// Waits for `count` bytes on `fd`, which `writers` write; "" once they came, else which did not and why.
+std::string BytesFrom(int fd, const std::vector<ChildProcess*>& writers, int count,
+                      std::chrono::milliseconds deadline = kLongestStep) {
   const auto end = std::chrono::steady_clock::now() + deadline;
-  for (int got = 0; got < count;) {
+  for (int got = 0; got < count; ++got) {
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
-    pollfd waiting{fd, POLLIN, 0};
-    char byte = 0;
-    if (left.count() <= 0 || ::poll(&waiting, 1, static_cast<int>(left.count())) != 1 || ::read(fd, &byte, 1) != 1) {
-      return false;
-    }
-    ++got;
+    const std::string why = pw::testing::AwaitByte(fd, writers, std::max(left, std::chrono::milliseconds(0)));
+    if (!why.empty()) return "byte " + std::to_string(got + 1) + " of " + std::to_string(count) + ": " + why;
   }
-  return true;
+  return "";
 }
 
 // Bytes this process's heap holds now, the in-process service's included;
@@ -208,8 +213,7 @@ TEST_F(AccountBoundsTest, OneAccountsFloodLeavesAnotherAccountRoomAndGoesWithIts
   ASSERT_NO_FATAL_FAILURE(Start(limits));
   ChildProcess& flooder = flooding.Start();
   flooded_write.reset();
-  char byte = 0;
-  ASSERT_EQ(::read(flooded_read.get(), &byte, 1), 1) << "the flood did not fill its places";
+  ASSERT_EQ(pw::testing::AwaitByte(flooded_read.get(), flooder, kLongestStep), "") << "the flood did not fill its places";
 
   // Root's batch: every call finds room.
   RawHalClient root;
@@ -219,7 +223,7 @@ TEST_F(AccountBoundsTest, OneAccountsFloodLeavesAnotherAccountRoomAndGoesWithIts
 
   // Once the flooder has gone, its account's places are free again.
   flooder.Kill();
-  EXPECT_EQ(after_flood.Start().Wait(30s), 0);
+  EXPECT_EQ(after_flood.Start().Wait(kLongestStep), 0);
 }
 
 // Connections of one account keeping seventeen calls each outstanding with a
@@ -237,7 +241,15 @@ TEST_F(AccountBoundsTest, AFloodOfTheLargestCallsLeavesTheBusToAnotherAccountsBa
   constexpr int kOutstanding = 17;
   static_assert(kConnections * kOutstanding * service::kMaxCallBytes > (std::size_t{127} << 20),
                 "more than the bus queues toward the service (the system bus's bound, which the tests' bus has)");
-  const service::CallLimits limits;
+  service::CallLimits limits;
+  // Each call is sent again as it is answered at its pace, a rate of the wall
+  // clock. At the default, ten connections of one account pass 1.25 MiB a
+  // second: on a machine whose cores are all busy, the bus and the sanitized
+  // service carried less, so the flood's first burst never drained and root's
+  // calls timed out behind it. At an eighth of that the flood still goes round
+  // at its pace, far slower than any machine carries it, and still sends more
+  // at once than the bus queues.
+  limits.pacing.units_per_second /= 8;
   // Besides the arguments in flight: the refusals waiting for their pace and the bus library's buffers.
   constexpr std::size_t kHeapBeyondInFlight = std::size_t{16} << 20;
   int all_in[2];
@@ -261,15 +273,14 @@ TEST_F(AccountBoundsTest, AFloodOfTheLargestCallsLeavesTheBusToAnotherAccountsBa
     ::pause();
     return 0;
   });
-  ASSERT_NO_FATAL_FAILURE(Start({}));
+  ASSERT_NO_FATAL_FAILURE(Start(limits));
   const std::size_t before = HeapInUse();
   ChildProcess& flood = flooder.Start();
   all_in_write.reset();
   // Without them all in, root's batch shows what the flood does to the bus.
-  EXPECT_TRUE(BytesWithin(all_in_read.get(), kConnections))
+  EXPECT_EQ(BytesFrom(all_in_read.get(), {&flood}, kConnections), "")
       << "the flood's calls did not all come to the service (the bus kept refusing some, or the service "
-         "answering them): "
-      << flood.Wait(100ms).value_or(-1);
+         "answering them)";
   const std::size_t held = HeapInUse() - std::min(HeapInUse(), before);
   EXPECT_LT(held, limits.bytes_in_flight_per_account + kHeapBeyondInFlight);
 
@@ -283,6 +294,86 @@ TEST_F(AccountBoundsTest, AFloodOfTheLargestCallsLeavesTheBusToAnotherAccountsBa
   }
   flood.Kill();
 }
+
+// Root's client on a connection of its own: an object and a batch of calls on
+// it, all sent at once and each waited for up to kBehindAFlood. Each call comes
+// through the bus behind all that a flood keeps there for the service; sent one
+// after another, a batch waited for that once per call.
+class RootBatch {
+ public:
+  RootBatch() : connection_(sdbus::createSessionBusConnectionWithAddress(service::PrivateBusAddress())) {
+    connection_->enterEventLoopAsync();
+  }
+
+  // Makes an object and sends it `calls` calls of code 2 together: "" when
+  // the object was made and every call answered S_OK, else what was answered
+  // (or not, by the deadline).
+  std::string CreateAndCall(int calls) {
+    const auto end = std::chrono::steady_clock::now() + kBehindAFlood;
+    // Shared with the callbacks, which may outlive a wait that ran out.
+    auto answers = std::make_shared<Answers>();
+    answers->said.assign(static_cast<std::size_t>(calls) + 1, "not answered");
+    auto factory = sdbus::createProxy(*connection_, bus::BusNameOf(kScannerCoclasses[0]), bus::kClassObjectPath);
+    factory->callMethodAsync("CreateInstance")
+        .onInterface(bus::kClassInterface)
+        .withTimeout(kBehindAFlood)
+        .withArguments(com::FormatGuid(IKELHAL::kIid))
+        .uponReplyInvoke([answers](const sdbus::Error* error, std::int32_t hr, sdbus::ObjectPath path) {
+          answers->Answer(0, error, hr, path);
+        });
+    if (!answers->WaitFor(1, end)) return "CreateInstance: " + answers->said[0];
+    if (!answers->said[0].empty()) return "CreateInstance: " + answers->said[0];
+    auto object = sdbus::createProxy(*connection_, bus::BusNameOf(kScannerCoclasses[0]), answers->path);
+    for (int i = 1; i <= calls; ++i) {
+      object->callMethodAsync("Control")
+          .onInterface(bus::kScannerInterface)
+          .withTimeout(kBehindAFlood)
+          .withArguments(std::int32_t{KELHAL_CC_RESERVED_2}, bus::WireBstr{true, {}}, true, pw::testing::EmptyVariant(),
+                         pw::testing::EmptyVariant(), std::vector<bus::WireBuffer>{})
+          .uponReplyInvoke([answers, i](const sdbus::Error* error, std::int32_t hr, const bus::WireBstr& /*out*/,
+                                        const bus::WireVariant& /*returned*/,
+                                        const std::vector<bus::WireBuffer>& /*buffers*/) {
+            answers->Answer(static_cast<std::size_t>(i), error, hr, {});
+          });
+    }
+    answers->WaitFor(static_cast<std::size_t>(calls) + 1, end);
+    std::string failed;
+    for (int i = 1; i <= calls; ++i) {
+      if (!answers->said[i].empty()) failed += "call " + std::to_string(i) + ": " + answers->said[i] + "; ";
+    }
+    return failed;
+  }
+
+ private:
+  struct Answers {
+    void Answer(std::size_t call, const sdbus::Error* error, std::int32_t hr, const sdbus::ObjectPath& made) {
+      std::lock_guard lock(mutex);
+      if (error != nullptr) {
+        said[call] = "the bus answered " + error->getName() + ": " + error->getMessage();
+      } else if (hr != com::S_OK) {
+        char code[16];
+        std::snprintf(code, sizeof code, "0x%08X", static_cast<unsigned>(hr));
+        said[call] = std::string("the service answered ") + code;
+      } else {
+        said[call].clear();
+      }
+      if (call == 0) path = made;
+      ++answered;
+      changed.notify_all();
+    }
+    bool WaitFor(std::size_t count, std::chrono::steady_clock::time_point end) {
+      std::unique_lock lock(mutex);
+      return changed.wait_until(lock, end, [&] { return answered >= count; });
+    }
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::vector<std::string> said;
+    std::size_t answered = 0;
+    sdbus::ObjectPath path;
+  };
+
+  std::unique_ptr<sdbus::IConnection> connection_;
+};
 
 // Another account's connections each sending one method's calls without
 // asking for an answer, keeping so many rounds on their way that the bus
@@ -340,28 +431,29 @@ TEST_F(AccountBoundsTest, FloodsOfCallsThatAskForNoAnswerLeaveTheHeapBoundedAndR
   }
   rounds_written.clear();
   ASSERT_NO_FATAL_FAILURE(Start({}));
-  RawHalClient root;
+  RootBatch root;
   const std::size_t before = HeapInUse();
 
   for (std::size_t m = 0; m < members.size(); ++m) {
     SCOPED_TRACE(members[m]);
     ChildProcess& flood = floods[m]->Start();
-    char byte = 0;
-    ASSERT_EQ(::read(rounds_read[m].get(), &byte, 1), 1) << "the flood did not start: " << flood.Wait(100ms).value_or(-1);
-    try {
-      const auto [created, path] = root.CreateInstance();
-      ASSERT_EQ(created, com::S_OK);
-      for (int i = 0; i < 10; ++i) ASSERT_EQ(root.Control(path, KELHAL_CC_RESERVED_2), com::S_OK) << "call " << i;
-    } catch (const sdbus::Error& error) {
-      FAIL() << "root's call failed on the bus: " << error.getName() << ": " << error.getMessage();
-    }
+    ASSERT_EQ(pw::testing::AwaitByte(rounds_read[m].get(), flood, kLongestStep), "") << "the flood did not start";
+    EXPECT_EQ(root.CreateAndCall(10), "") << "root's batch while the flood goes on";
     std::size_t most = 0;
     for (int r = 0; r < kRounds; ++r) {
-      ASSERT_EQ(::read(rounds_read[m].get(), &byte, 1), 1) << "the flood ended: " << flood.Wait(100ms).value_or(-1);
+      ASSERT_EQ(pw::testing::AwaitByte(rounds_read[m].get(), flood, kLongestStep), "")
+          << "round " << r + 1 << " of " << kRounds << " was not read";
       most = std::max(most, HeapInUse());
     }
     EXPECT_LT(most - std::min(most, before), kHeapBound) << "heap " << before << " before the floods, " << most << " in";
     flood.Kill();
+    // The next flood, of the same account, starts once the service has let go
+    // of this one's clients, and so has read every call of it that the bus
+    // still held: until then those calls take the account's places, and the
+    // next flood's objects are refused (on a busy machine, for long).
+    const std::size_t roots = m + 1;
+    EXPECT_TRUE(Eventually([&] { return service_->Instances() == roots; }, kLongestStep))
+        << "the flood's clients did not leave the service: " << service_->Instances() << " objects, root's " << roots;
   }
 }
 
@@ -419,13 +511,7 @@ TEST_F(AccountBoundsTest, EightAccountsFloodingLeaveANinthRoomForItsBatch) {
   std::vector<ChildProcess*> running;
   for (auto& flooder : flooders) running.push_back(&flooder->Start());
   flooded_write.reset();
-  for (int a = 0; a < kAccounts; ++a) {
-    char byte = 0;
-    if (::read(flooded_read.get(), &byte, 1) != 1) {
-      for (auto* flooder : running) ADD_FAILURE() << "flood: " << flooder->Wait(100ms).value_or(-1);
-      FAIL() << "flood " << a << " did not fill its places";
-    }
-  }
+  ASSERT_EQ(BytesFrom(flooded_read.get(), running, kAccounts), "") << "the floods did not all fill their places";
 
   RawHalClient root;
   const auto [created, path] = root.CreateInstance();
@@ -572,12 +658,12 @@ TEST_F(AccountBoundsTest, BuffersKeptByCode20AreBoundedPerObjectPerAccountAndInA
   };
   for (const auto& c : cases) EXPECT_EQ(OpenBuffer(root, *c.path, c.name), c.expected) << std::string(c.name, c.name + 2);
 
-  ASSERT_EQ(other.Start().Wait(30s), 0);
+  ASSERT_EQ(other.Start().Wait(kLongestStep), 0);
 
   // A released buffer gives its place back, and a client that leaves gives back all of its.
   ASSERT_EQ(root.Control(first, KELHAL_CC_RELEASEVBUFF, u"<Parameters><MMFName>A1</MMFName></Parameters>"), com::S_OK);
   EXPECT_EQ(OpenBuffer(root, second, u"B2"), com::S_OK);
-  EXPECT_EQ(again.Start().Wait(30s), 0);
+  EXPECT_EQ(again.Start().Wait(kLongestStep), 0);
 }
 
 // Code 16 let every object of an account pin up to 1 GiB of shared memory.
@@ -606,7 +692,7 @@ TEST_F(AccountBoundsTest, MemoryCode16PinsIsBoundedPerAccountAndFreedWhenTheClie
     EXPECT_EQ(client.Control(first, KELHAL_CC_RELEASE_RBLOCKS), com::S_OK);
     EXPECT_EQ(Allocate(client, second, 1 << 20), com::S_OK);
     // Another account has room of its own.
-    EXPECT_EQ(other.Start().Wait(30s), 0);
+    EXPECT_EQ(other.Start().Wait(kLongestStep), 0);
     EXPECT_GT(MemoryFilesOpen(), before);
   }
   // The client has gone: its allocation goes with it, and its account has its room back.

@@ -32,6 +32,9 @@ namespace {
 
 // Looks every 50 ms, for longer than any start takes, also with every core busy: each wait ends as soon as it has.
 constexpr int kPolls = 1200;
+// Longer than a program of the stack takes to end once it has done its part,
+// also with every core busy; each wait ends as it does.
+constexpr auto kEndsWithin = std::chrono::seconds(120);
 
 // A pw5150-simd of its own with two sheets in its feeder, installed with
 // pw5150-devinstall; the service copy on the private bus runs as a service
@@ -54,7 +57,7 @@ class BusWholeStackTest : public ::testing::Test {
     ASSERT_TRUE(std::filesystem::exists(socket)) << "pw5150-simd did not start";
     auto install = pw::testing::ChildProcess::Spawn(pw::testing::BuildOutput("tools/devinstall/pw5150-devinstall"),
                                                     {"install", "--simulator", "--serial", kSerial});
-    ASSERT_EQ(install.Wait(std::chrono::seconds(30)), 0);
+    ASSERT_EQ(install.Wait(kEndsWithin), 0);
     ASSERT_NO_FATAL_FAILURE(StartPrivateBus(PW_LLD_FOLDER, copy_, daemon_, "-Service"));
     bus::InstallLocalServerActivator();
   }
@@ -128,7 +131,7 @@ TEST_F(BusWholeStackTest, ADuplexJobOfTwoSheetsLandsInTheClientsBlocksByteForByt
   EXPECT_EQ(Control(KELHAL_CC_CLOSE_SCANNER), com::S_OK);
   hal_ = nullptr;
   ASSERT_TRUE(service.Signal(SIGTERM));
-  EXPECT_EQ(service.Wait(std::chrono::seconds(30)), 0);
+  EXPECT_EQ(service.Wait(kEndsWithin), 0);
 }
 
 // Run as a service, the copy finds its device present at start, takes a
@@ -156,7 +159,7 @@ TEST_F(BusWholeStackTest, TheServiceSeesItsDeviceAndStopsCleanlyOnTheStopSignal)
   ASSERT_TRUE(service.Signal(SIGHUP));
   ASSERT_EQ(service.Wait(std::chrono::milliseconds(500)), std::nullopt) << "the hang-up ended the copy";
   ASSERT_TRUE(service.Signal(SIGTERM));
-  EXPECT_EQ(service.Wait(std::chrono::seconds(30)), 0);
+  EXPECT_EQ(service.Wait(kEndsWithin), 0);
 }
 
 }  // namespace

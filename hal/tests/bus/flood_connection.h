@@ -5,10 +5,13 @@
 
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <span>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -23,12 +26,19 @@
 
 namespace pw::hal::testing {
 
+// How long a test's call waits for its answer when it comes behind all that a
+// flood keeps on the bus for the service: far past what that takes, also on a
+// machine whose cores are all busy (the bus library's own default, 25 s, is not).
+inline constexpr std::chrono::seconds kBehindAFlood(120);
+
 // CreateInstance of copy 0's class on `connection`: its result, and the object's path in `path`.
-inline std::int32_t CreateScannerObject(sdbus::IConnection& connection, sdbus::ObjectPath& path) {
+inline std::int32_t CreateScannerObject(sdbus::IConnection& connection, sdbus::ObjectPath& path,
+                                        std::chrono::microseconds timeout = kBehindAFlood) {
   auto factory = sdbus::createProxy(connection, bus::BusNameOf(kScannerCoclasses[0]), bus::kClassObjectPath);
   std::int32_t hr = 0;
   factory->callMethod("CreateInstance")
       .onInterface(bus::kClassInterface)
+      .withTimeout(timeout)
       .withArguments(com::FormatGuid(IKELHAL::kIid))
       .storeResultsTo(hr, path);
   return hr;
@@ -38,18 +48,36 @@ class FloodConnection {
  public:
   FloodConnection() : connection_(sdbus::createSessionBusConnectionWithAddress(service::PrivateBusAddress())) {}
 
-  // Makes the connection's object; false when refused.
+  // Makes the connection's object; false when it was not made, which it says
+  // on stderr (a flood runs in a process of its own, whose exit code names no
+  // cause). The service's "retry later" (its places for the account are
+  // taken) is asked again, as a client does, until kBehindAFlood has passed.
   bool Create() {
-    sdbus::ObjectPath path;
-    const std::int32_t hr = CreateScannerObject(*connection_, path);
-    proxy_ = sdbus::createProxy(*connection_, bus::BusNameOf(kScannerCoclasses[0]), path);
-    return hr == com::S_OK;
+    const auto until = std::chrono::steady_clock::now() + kBehindAFlood;
+    for (;;) {
+      sdbus::ObjectPath path;
+      std::int32_t hr = 0;
+      try {
+        hr = CreateScannerObject(*connection_, path);
+      } catch (const sdbus::Error& error) {
+        std::fprintf(stderr, "a flood's object was not made: the bus answered %s: %s\n", error.getName().c_str(),
+                     error.getMessage().c_str());
+        return false;
+      }
+      if (hr == com::S_OK) {
+        proxy_ = sdbus::createProxy(*connection_, bus::BusNameOf(kScannerCoclasses[0]), path);
+        return true;
+      }
+      if (hr != bus::kRetryLater || std::chrono::steady_clock::now() >= until) {
+        std::fprintf(stderr, "a flood's object was not made: the service answered 0x%08X\n", static_cast<unsigned>(hr));
+        return false;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
   }
   // Code 1 carrying `text` and `in`, its answer not waited for.
   void Send(const std::u16string& text, const bus::WireVariant& in = Empty()) {
-    auto call = proxy_->createMethodCall(bus::kScannerInterface, "Control");
-    call << std::int32_t{KELHAL_CC_RESERVED_1} << bus::WireBstr{text.empty(), bus::UnitsOf(text)} << false << in
-         << Empty() << std::vector<bus::WireBuffer>{};
+    auto call = ControlCall(text, in);
     call.dontExpectReply();
     proxy_->callMethod(call);
   }
@@ -90,7 +118,7 @@ class FloodConnection {
                                       std::string(bus::kScannerPathPrefix) + "0");
     try {
       std::int32_t hr = 0;
-      nowhere->callMethod("Release").onInterface(bus::kScannerInterface).storeResultsTo(hr);
+      nowhere->callMethod("Release").onInterface(bus::kScannerInterface).withTimeout(kBehindAFlood).storeResultsTo(hr);
     } catch (const sdbus::Error&) {
       // The bus library's answer for a path without an object.
     }
@@ -138,18 +166,25 @@ class FloodConnection {
   }
 
  private:
-  void SendAgain() {
-    // Arrays in one piece, as a client in a hurry writes them.
+  // Code 1 carrying `text` and `in`. Its arrays go in one piece, as a client
+  // in a hurry writes them (and as the stack's own client does): unit by unit,
+  // the flood's own process took more of a busy machine than the service it floods.
+  sdbus::MethodCall ControlCall(const std::u16string& text, const bus::WireVariant& in) {
     const auto units = [](const std::vector<std::uint16_t>& of) { return std::as_bytes(std::span(of)); };
     auto call = proxy_->createMethodCall(bus::kScannerInterface, "Control");
-    const auto text = bus::UnitsOf(text_);
+    const auto text_units = bus::UnitsOf(text);
     call << std::int32_t{KELHAL_CC_RESERVED_1};
-    call.openStruct("baq") << text_.empty();
-    if (!bus::AppendArrayInPlace(call, 'q', units(text))) call << text;
+    call.openStruct("baq") << text.empty();
+    if (!bus::AppendArrayInPlace(call, 'q', units(text_units))) call << text_units;
     call.closeStruct() << false;
-    call.openStruct("bqx(baq)ay") << std::get<0>(in_) << std::get<1>(in_) << std::get<2>(in_) << std::get<3>(in_);
-    if (!bus::AppendArrayInPlace(call, 'y', std::as_bytes(std::span(std::get<4>(in_))))) call << std::get<4>(in_);
+    call.openStruct("bqx(baq)ay") << std::get<0>(in) << std::get<1>(in) << std::get<2>(in) << std::get<3>(in);
+    if (!bus::AppendArrayInPlace(call, 'y', std::as_bytes(std::span(std::get<4>(in))))) call << std::get<4>(in);
     call.closeStruct() << Empty() << std::vector<bus::WireBuffer>{};
+    return call;
+  }
+
+  void SendAgain() {
+    auto call = ControlCall(text_, in_);
     // Waited for as long as the service may take to answer at the call's pace,
     // so that only an answer or the bus's refusal sends it again.
     proxy_->callMethod(
@@ -167,23 +202,38 @@ class FloodConnection {
                                     std::string(bus::kScannerPathPrefix) + "0");
     }
     auto marker = nowhere_->createMethodCall(bus::kScannerInterface, "Release");
-    nowhere_->callMethod(marker, [this, sent_again = sent_again_](sdbus::MethodReply& /*answer*/,
-                                                                   const sdbus::Error* error) {
-      // The service's own answer for a path without an object; the bus's
-      // refusal or a time-out says nothing of the calls before it.
-      const bool read = error != nullptr && error->getName() == "org.freedesktop.DBus.Error.UnknownObject";
-      if (read && sent_again == sent_again_) return std::exchange(all_in_, {})();
-      SendMarker();
-    });
+    // Waited for as long as the calls before it may take to be read: at the
+    // bus library's default (25 s), a busy machine timed every marker out and
+    // sent the next behind the same queue, for ever.
+    nowhere_->callMethod(
+        marker,
+        [this, sent_again = sent_again_](sdbus::MethodReply& /*answer*/, const sdbus::Error* error) {
+          // The service's own answer for a path without an object; the bus's
+          // refusal or a time-out says nothing of the calls before it.
+          const bool read = error != nullptr && error->getName() == "org.freedesktop.DBus.Error.UnknownObject";
+          if (read && sent_again == sent_again_) return std::exchange(all_in_, {})();
+          SendMarker();
+        },
+        kBehindAFlood);
   }
 
   void SendRound() {
     for (int i = 0; i < per_round_; ++i) SendWithoutAnswer(member_);
     auto marker = nowhere_->createMethodCall(bus::kScannerInterface, "Release");
-    nowhere_->callMethod(marker, [this](sdbus::MethodReply& /*answer*/, const sdbus::Error* /*no object there*/) {
-      read_();
-      SendRound();
-    });
+    nowhere_->callMethod(
+        marker,
+        [this](sdbus::MethodReply& /*answer*/, const sdbus::Error* error) {
+          // The service's own answer for a path without an object; any other
+          // (the bus's time-out) says nothing of whether the round was read.
+          if (error == nullptr || error->getName() != "org.freedesktop.DBus.Error.UnknownObject") {
+            std::fprintf(stderr, "a flood's round was not answered by the service: %s\n",
+                         error != nullptr ? error->getName().c_str() : "an answer from an object");
+            std::_Exit(4);
+          }
+          read_();
+          SendRound();
+        },
+        kBehindAFlood);
   }
 
   std::unique_ptr<sdbus::IConnection> connection_;

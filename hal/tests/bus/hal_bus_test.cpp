@@ -1,9 +1,11 @@
 // Clients in two processes reach one activated HAL service copy over a private bus.
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <string>
 #include <thread>
 
 #include "bus_name.h"
@@ -20,6 +22,7 @@
 #include "private_bus.h"
 #include "private_bus_fixture.h"
 #include "raw_hal_client.h"
+#include "testing/child_process.h"
 #include "wire.h"
 
 namespace pw::hal::testing {
@@ -27,7 +30,12 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// A pipe on which a child tells its parent it reached a point.
+// Longer than any step here takes, also on a machine whose cores are all
+// busy; each wait ends as soon as its event comes.
+constexpr auto kLongestStep = 120s;
+
+// A pipe on which one process tells the other it reached a point. Both ends
+// stay open in both, so a wait sees the writer's end, not the pipe's closing.
 struct Signal {
   Signal() { EXPECT_EQ(::pipe(fds), 0); }
   ~Signal() {
@@ -35,9 +43,16 @@ struct Signal {
     ::close(fds[1]);
   }
   void Raise() const { [[maybe_unused]] auto n = ::write(fds[1], "x", 1); }
-  bool Await() const {
+  // In the parent: "" once `child` raised it, else what ended the wait.
+  std::string AwaitFrom(pw::testing::ChildProcess& child) const {
+    return pw::testing::AwaitByte(fds[0], child, kLongestStep);
+  }
+  // In a child, raised by its parent, which kills it when it ends first.
+  bool AwaitParent() const {
+    pollfd raised{fds[0], POLLIN, 0};
     char c = 0;
-    return ::read(fds[0], &c, 1) == 1;
+    return ::poll(&raised, 1, static_cast<int>(std::chrono::milliseconds(kLongestStep).count())) == 1 &&
+           ::read(fds[0], &c, 1) == 1;
   }
   int fds[2] = {-1, -1};
 };
@@ -62,10 +77,10 @@ TEST_F(PrivateBusTest, ClientsInTwoProcessesContendAndALockWaitServesTheOthersUn
     if (mine->LockScanner(::getpid(), &child_status, 20000) != com::S_OK) return 3;
     return mine->UnlockScanner(&child_status) == com::S_OK ? 0 : 4;
   });
-  ASSERT_TRUE(busy_seen.Await());
+  ASSERT_EQ(busy_seen.AwaitFrom(other), "") << "the other client did not find the lock held";
   std::this_thread::sleep_for(300ms);
   EXPECT_EQ(hal->UnlockScanner(&status), com::S_OK);
-  EXPECT_EQ(other.Wait(30s), 0);
+  EXPECT_EQ(other.Wait(kLongestStep), 0);
 }
 
 // A client's lock goes the moment its connection leaves the bus, also while
@@ -83,16 +98,16 @@ TEST_F(PrivateBusTest, AClientThatLeavesTheBusLosesItsLockAtOnce) {
       // The connection closes here; the object is never released.
     }
     left.Raise();
-    return checked.Await() ? 0 : 2;
+    return checked.AwaitParent() ? 0 : 2;
   });
-  ASSERT_TRUE(left.Await());
+  ASSERT_EQ(left.AwaitFrom(leaving), "") << "the leaving client did not leave the bus";
   auto hal = NewInstance();
   ASSERT_TRUE(hal);
   ASSERT_EQ(Connect(*hal), com::S_OK);
   LONG status = -1;
   EXPECT_EQ(hal->LockScanner(::getpid(), &status, 60000), com::S_OK);
   checked.Raise();
-  EXPECT_EQ(leaving.Wait(30s), 0);
+  EXPECT_EQ(leaving.Wait(kLongestStep), 0);
   EXPECT_EQ(hal->UnlockScanner(&status), com::S_OK);
 }
 
@@ -120,7 +135,7 @@ TEST_F(PrivateBusTest, AClientLyingAboutItsProcessIsRecordedWithItsRealOne) {
     // 2: the holder's lock was taken away; 3: the call itself failed.
     return hr == KELHAL_ERROR_BUSY ? 0 : hr == com::S_OK ? 2 : 3;
   });
-  EXPECT_EQ(other.Wait(30s), 0);
+  EXPECT_EQ(other.Wait(kLongestStep), 0);
   EXPECT_EQ(hal->UnlockScanner(&status), com::S_OK);
 }
 
@@ -200,11 +215,10 @@ TEST_F(PrivateBusTest, APlainLocalServerDoesNotTellOfAServiceStart) {
     return 127;
   });
   ::close(out[1]);
-  std::string printed;
-  char chunk[256];
-  for (ssize_t n = 0; (n = ::read(out[0], chunk, sizeof(chunk))) > 0;) printed.append(chunk, static_cast<std::size_t>(n));
+  // It served (it took its name) and ended when idle, five seconds on.
+  const auto [printed, ended] = pw::testing::ReadUntilClosed(out[0], kLongestStep);
   ::close(out[0]);
-  // It served (it took its name) and ended when idle.
+  EXPECT_TRUE(ended) << "the copy did not end when idle";
   EXPECT_EQ(server.Wait(15s), 0);
   EXPECT_EQ(printed.find("Service started/resumed"), std::string::npos) << printed;
 }

@@ -24,6 +24,10 @@ namespace pw::hal::testing {
 
 namespace fs = std::filesystem;
 
+// Longer than a program of the stack takes to end once it has done its part,
+// also with every core busy; each wait ends as it does.
+constexpr auto kEndsWithin = std::chrono::seconds(120);
+
 inline constexpr const char16_t* kDevicePath =
     u"\\\\?\\usb#vid_1234&pid_5150#SN0001#{6bdd1fc6-810f-11d0-bec7-08002be2092f}";
 
@@ -41,7 +45,7 @@ void StartPrivateBus(const char* lld_folder, std::string& copy, std::optional<pw
   ASSERT_EQ(::setenv("PW5150_BUS_ADDRESS", service::PrivateBusAddress().c_str(), 1), 0);
 
   auto registering = pw::testing::ChildProcess::Spawn(copy, {registration});
-  ASSERT_EQ(registering.Wait(std::chrono::seconds(30)), 0);
+  ASSERT_EQ(registering.Wait(kEndsWithin), 0);
 
   const fs::path config = service::WritePrivateBusConfig();
   ASSERT_FALSE(config.empty());

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <sys/types.h>
+#include <utility>
 #include <vector>
 
 namespace pw::testing {
@@ -16,6 +17,8 @@ class ChildProcess {
  public:
   // Forks without exec (works the same under qemu-user); the child runs `body`
   // and exits with its result through _exit, so no test machinery runs twice.
+  // An exception from `body` ends the child with 99 and is said on its stderr,
+  // with the folder that kept it out where it was refused access as another account.
   // The sanitizers' allocator takes no lock across fork: a child forked while
   // another thread here allocates can wait for ever on that thread's lock. Fork
   // every child before this process's threads start serving them (StartGate).
@@ -57,8 +60,22 @@ struct ChildReport {
 
 // Forks a child that runs `body` as ChildProcess::Fork does and hands back what
 // `body` put in `text` (what a process of another account says, which no
-// exit code carries); waits for it up to `timeout`.
+// exit code carries); waits for it up to `timeout` in all (the child is
+// killed then, and its status reads nullopt).
 ChildReport ForkForText(const std::function<int(std::string& text)>& body, std::chrono::milliseconds timeout);
+
+// Waits up to `timeout` for one byte on `fd`, which `writer` writes when it
+// reaches a point: "" once it came, else what ended the wait (the child ended,
+// with its status, before it wrote; the pipe closed; the deadline, the child
+// still running). The child's end is seen even while other processes hold
+// the pipe's write end. A child seen to end is collected.
+std::string AwaitByte(int fd, ChildProcess& writer, std::chrono::milliseconds timeout);
+// The same for a pipe that several children write to: any of them ending ends the wait.
+std::string AwaitByte(int fd, const std::vector<ChildProcess*>& writers, std::chrono::milliseconds timeout);
+
+// Reads `fd` until every writer has closed it, for up to `timeout`: what came,
+// and whether it closed within that time.
+std::pair<std::string, bool> ReadUntilClosed(int fd, std::chrono::milliseconds timeout);
 
 // Holds forked children until the parent has made them all, so that no fork
 // happens while this process's threads serve an earlier child.
