@@ -16,6 +16,7 @@
 #include "recording_log.h"
 #include "registrar.h"
 #include "support/log/log_holder.h"
+#include "testing/root_snapshot.h"
 
 namespace pw::hal::service {
 
@@ -59,29 +60,6 @@ std::string ReadText(const std::filesystem::path& path) {
   std::stringstream text;
   text << in.rdbuf();
   return text.str();
-}
-
-// Every entry under the test's root, links with their targets, and the text
-// of the registry's hives: what a failed first registration must leave as it found.
-std::string RootSnapshot() {
-  namespace fs = std::filesystem;
-  const fs::path root = std::getenv("PW5150_ROOT");
-  std::vector<std::string> lines;
-  for (const fs::directory_entry& entry : fs::recursive_directory_iterator(root)) {
-    std::string line = entry.path().lexically_relative(root).string();
-    if (entry.is_symlink()) {
-      line += " -> " + fs::read_symlink(entry.path()).string();
-    } else if (entry.is_directory()) {
-      line += "/";
-    } else if (entry.path().extension() == ".reg") {
-      line += ":\n" + ReadText(entry.path());
-    }
-    lines.push_back(std::move(line));
-  }
-  std::sort(lines.begin(), lines.end());
-  std::string out;
-  for (const std::string& line : lines) out += line + "\n";
-  return out;
 }
 
 class RegistrationTest : public ::testing::Test {
@@ -269,14 +247,14 @@ TEST_F(RegistrationTest, AFailedRegistrationLeavesWhatItFound) {
     ASSERT_EQ(classes.DeleteTree(u"0000"), ERROR_SUCCESS);
     classes.Close();
     const std::string before = DumpAll();
-    const std::string root_before = RootSnapshot();
+    const std::string root_before = pw::testing::RootSnapshot();
 
     EXPECT_EQ(RegisterCopy(copy_, Scope::Machine, true, program), com::E_FAIL);
     const std::string dump = DumpAll();
     if (registered_before) {
       EXPECT_EQ(dump, before);
     } else {
-      EXPECT_EQ(RootSnapshot(), root_before);
+      EXPECT_EQ(pw::testing::RootSnapshot(), root_before);
       EXPECT_EQ(dump.substr(0, dump.find("[SYSTEM")),
                 "[AppID\\{FCCE9AE0-E0C1-4324-9430-E638EF62CE3F}] missing\n[AppID\\PW5150HS_0000_4.EXE] missing\n"
                 "[KELHALPW5150Service.KELHALPW5150_4] missing\n[KELHALPW5150Service.KELHALPW5150_4.1] missing\n"

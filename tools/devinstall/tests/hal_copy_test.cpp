@@ -25,6 +25,7 @@
 #include "program_copy.h"
 #include "platform/registry/registry.h"
 #include "platform/win_error.h"
+#include "testing/root_snapshot.h"
 
 namespace pw::devinstall {
 namespace {
@@ -346,29 +347,6 @@ TEST_F(HalCopyTest, AFullDiskIsNamedAndNoHalfWrittenCopyStays) {
   EXPECT_EQ(fs::status(earlier).permissions(), fs::status(small).permissions());
 }
 
-// Every entry under the test's root, links with their targets, and the text of
-// the registry's hives: what a failed first hal leaves as it found.
-std::string RootSnapshot() {
-  const fs::path root = std::getenv("PW5150_ROOT");
-  std::vector<std::string> lines;
-  for (const fs::directory_entry& entry : fs::recursive_directory_iterator(root)) {
-    std::string line = entry.path().lexically_relative(root).string();
-    if (entry.is_symlink()) {
-      line += " -> " + fs::read_symlink(entry.path()).string();
-    } else if (entry.is_directory()) {
-      line += "/";
-    } else if (entry.path().extension() == ".reg") {
-      std::ifstream in(entry.path());
-      line += ":\n" + std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    }
-    lines.push_back(std::move(line));
-  }
-  std::sort(lines.begin(), lines.end());
-  std::string out;
-  for (const std::string& line : lines) out += line + "\n";
-  return out;
-}
-
 bool HasBufferClasses() {
   registry::Key buffers;
   return buffers.Open(registry::HKEY_CLASSES_ROOT, "CLSID\\{C289EC9A-8AE8-4068-8DF3-D45BE383F8FD}",
@@ -419,9 +397,9 @@ TEST_F(HalCopyTest, AFailedHalLeavesWhatItFound) {
   for (const Failure& failure : failures) {
     SCOPED_TRACE(failure.what);
     // Not even the empty keys and folders made on the way.
-    const std::string found = RootSnapshot();
+    const std::string found = pw::testing::RootSnapshot();
     EXPECT_THAT(fail(failure), HasSubstr("; nothing of it stays\n"));
-    EXPECT_EQ(RootSnapshot(), found);
+    EXPECT_EQ(pw::testing::RootSnapshot(), found);
     EXPECT_FALSE(fs::exists(fs::symlink_status(copy)));
     EXPECT_FALSE(HasBufferClasses());
     EXPECT_FALSE(HasLocalService());
