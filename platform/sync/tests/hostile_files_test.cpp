@@ -1,4 +1,4 @@
-// Object files another account may write: cutting them crashes nobody, holding their locks stalls nobody.
+// Object files another account may write or read: cutting them crashes nobody, holding their locks stalls nobody.
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -91,12 +91,37 @@ TEST(HostileObjectFiles, CutSharedRecordsCrashNoMapper) {
   counter.Release(1);
 }
 
-// Holds a file's lock as another account's process may, for as long as it lives.
+// The record lock of the open file `fd` over the whole file, as any process may ask for it.
+bool RecordLock(int fd, short type) {
+  struct flock lock {};
+  lock.l_type = type;
+  lock.l_whence = SEEK_SET;
+  return ::fcntl(fd, F_OFD_SETLK, &lock) == 0;
+}
+
+// Takes every lock a process may take on the open file `fd`, alone where it
+// may (`alone`), else shared: its file lock and its record lock. Whether both
+// are held alone.
+bool TakeEveryLock(int fd, bool alone) {
+  const bool file_lock = alone && ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+  if (!file_lock) ::flock(fd, LOCK_SH | LOCK_NB);  // a failed conversion may have let go of the shared one
+  const bool record_lock = alone && RecordLock(fd, F_WRLCK);
+  if (!record_lock) RecordLock(fd, F_RDLCK);
+  return file_lock && record_lock;
+}
+
+// Opens a file for writing where the account may, else for reading.
+UniqueFd OpenAsFarAsAllowed(const std::filesystem::path& file) {
+  UniqueFd fd(::open(file.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC));
+  return fd.valid() ? std::move(fd) : UniqueFd(::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+}
+
+// Holds every lock of a file alone, as another account's process that may
+// write it may, for as long as it lives.
 class HeldLock {
  public:
-  explicit HeldLock(const std::filesystem::path& file)
-      : fd_(::open(file.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC, 0666)) {
-    held_ = fd_.valid() && ::flock(fd_.get(), LOCK_EX | LOCK_NB) == 0;
+  explicit HeldLock(const std::filesystem::path& file) : fd_(::open(file.c_str(), O_RDWR | O_CLOEXEC)) {
+    held_ = fd_.valid() && TakeEveryLock(fd_.get(), true);
   }
   bool held() const { return held_; }
 
@@ -105,7 +130,8 @@ class HeldLock {
   bool held_ = false;
 };
 
-// A leftover object file (its last holder gone) that another account keeps locked.
+// A leftover object file (its last holder gone) that every account may write,
+// so that another account may keep it locked.
 void LeaveObjectFile(const char* name, const std::filesystem::path& file) {
   std::string record;
   {
@@ -118,6 +144,7 @@ void LeaveObjectFile(const char* name, const std::filesystem::path& file) {
   }
   UniqueFd fd(::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
   ASSERT_TRUE(fd.valid());
+  ASSERT_EQ(::fchmod(fd.get(), 0666), 0);  // whatever the umask
   ASSERT_EQ(::write(fd.get(), record.data(), record.size()), static_cast<ssize_t>(record.size()));
 }
 
@@ -176,10 +203,10 @@ TEST(HostileObjectFiles, NoLockOfAnotherAccountStallsCreatesOpensOrRemovals) {
     std::vector<UniqueFd> held;
     held.emplace_back(::open((GlobalFolder() / ".lock").c_str(), O_RDONLY | O_CREAT | O_CLOEXEC, 0666));
     for (const auto& entry : std::filesystem::directory_iterator(GlobalFolder())) {
-      held.emplace_back(::open(entry.path().c_str(), O_RDONLY | O_CLOEXEC));
+      held.push_back(OpenAsFarAsAllowed(entry.path()));
     }
     for (const UniqueFd& fd : held) {
-      if (fd.valid()) ::flock(fd.get(), LOCK_EX | LOCK_NB);
+      if (fd.valid()) TakeEveryLock(fd.get(), true);
     }
     if (::write(ready_write.get(), "x", 1) != 1) return 11;
     for (;;) ::pause();
@@ -328,9 +355,10 @@ TEST(HostileObjectFiles, AnotherAccountsLocksStallNoOpenOfARootServicesObjects) 
     int ready[2];
     ASSERT_EQ(::pipe(ready), 0);
     UniqueFd ready_read(ready[0]), ready_write(ready[1]);
-    // Keeps every file in the shared folder that it can open, new ones too, and
-    // its lock: shared while the objects' holders share it, exclusive once they
-    // are gone, so that their last close leaves the file for the next open to find.
+    // Keeps every file in the shared folder that it can open, new ones too (for
+    // writing where it may), and its locks: shared while the objects' holders
+    // share them, alone once they are gone wherever it may, so that their last
+    // close leaves the file for the next open to find.
     pw::testing::ChildProcess other = pw::testing::ChildProcess::Fork([&]() -> int {
       if (::setresgid(65534, 65534, 65534) != 0 || ::setresuid(65534, 65534, 65534) != 0) return 10;
       std::map<ino_t, UniqueFd> files;
@@ -341,12 +369,10 @@ TEST(HostileObjectFiles, AnotherAccountsLocksStallNoOpenOfARootServicesObjects) 
           if (entry.path().extension() == ".tok") continue;
           struct stat info {};
           if (::stat(entry.path().c_str(), &info) != 0 || files.contains(info.st_ino)) continue;
-          UniqueFd fd(::open(entry.path().c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+          UniqueFd fd = OpenAsFarAsAllowed(entry.path());
           if (fd.valid()) files.emplace(info.st_ino, std::move(fd));
         }
-        for (auto& [inode, fd] : files) {
-          if (::flock(fd.get(), hold | LOCK_NB) != 0) ::flock(fd.get(), LOCK_SH | LOCK_NB);
-        }
+        for (auto& [inode, fd] : files) TakeEveryLock(fd.get(), hold == LOCK_EX);
         if (first && ::write(ready_write.get(), "x", 1) != 1) return 11;
         ::usleep(1000);
       }
