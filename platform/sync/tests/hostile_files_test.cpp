@@ -719,13 +719,15 @@ TEST(HostileObjectFiles, NoLockOfAnotherAccountCostsRootsButtonApplicationAPress
   struct Case {
     const char* what;
     std::vector<std::string> held;
-    bool let_go_before_the_presses;
+    std::size_t let_go_before;  // the press before which the other account lets go of the files
   };
   const std::vector<Case> cases = {
-      {"all four, held through the presses", kButtonStems, false},
-      {"all four, let go before the presses", kButtonStems, true},
-      {"the channel count alone, held through the presses", {"DeafMux"}, false},
-      {"the channel count alone, let go before the presses", {"DeafMux"}, true},
+      {"all four, let go before the presses", kButtonStems, 0},
+      {"all four, let go after the first press", kButtonStems, 1},
+      {"all four, held through the presses", kButtonStems, 3},
+      {"the channel count alone, let go before the presses", {"DeafMux"}, 0},
+      {"the channel count alone, let go after the first press", {"DeafMux"}, 1},
+      {"the channel count alone, held through the presses", {"DeafMux"}, 3},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -790,15 +792,16 @@ TEST(HostileObjectFiles, NoLockOfAnotherAccountCostsRootsButtonApplicationAPress
       ASSERT_EQ(::stat(ButtonFile(stem).c_str(), &info), 0);
       EXPECT_EQ(info.st_ino, inode) << stem << " was made anew, not adopted";
     }
-    if (c.let_go_before_the_presses) tell('g');
     // The service opens the objects by name at each press and signals them.
     const struct {
       const char* channel;
       int index;
       int count;
     } presses[] = {{"DeafSimplex", 0, 2}, {"DeafDuplex", 1, 5}, {"DeafSimplex", 0, 1}};
-    for (const auto& press : presses) {
-      SCOPED_TRACE(press.channel);
+    for (std::size_t i = 0; i < std::size(presses); ++i) {
+      const auto& press = presses[i];
+      SCOPED_TRACE("press " + std::to_string(i + 1));
+      if (i == c.let_go_before) tell('g');
       EXPECT_EQ(second.TakePress(0).first, -1);  // the application looks, as its wait does, before the press
       NamedSemaphore mux = NamedSemaphore::Open("Global\\DeafMux");
       ASSERT_TRUE(mux) << LastError();
@@ -809,7 +812,7 @@ TEST(HostileObjectFiles, NoLockOfAnotherAccountCostsRootsButtonApplicationAPress
       EXPECT_EQ(second.TakePress(static_cast<std::uint32_t>(kDeadline.count())),
                 std::make_pair(press.index, press.count));
     }
-    if (!c.let_go_before_the_presses) tell('g');
+    if (c.let_go_before == std::size(presses)) tell('g');
     command_write.reset();
     EXPECT_EQ(other.Wait(kDeadline), 0);
   }
