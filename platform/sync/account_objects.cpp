@@ -2,10 +2,10 @@
 #include "platform/sync/account_objects.h"
 
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "liveness_lock.h"
 #include "mapped_record.h"
 #include "object_file.h"
 #include "object_folder.h"
@@ -64,7 +64,7 @@ AccountObject AccountObject::Open(uid_t owner, std::string_view name, const Acco
   // An object nobody holds is gone, whatever its file still says: its last
   // holder ended, and the account clears the file at its next look. Taken only
   // when free at once, so no holder waits on it for more than this moment.
-  if (::flock(files.object.get(), LOCK_EX | LOCK_NB) == 0) {
+  if (HoldLivenessAlone(files.object.get())) {
     SetLastError(win::ERROR_FILE_NOT_FOUND);
     return {};
   }
@@ -75,7 +75,7 @@ AccountObject AccountObject::Open(uid_t owner, std::string_view name, const Acco
   }
   // The account holds its objects alive with its own shared locks; ours is
   // taken only when free at once, and never waited for (see SyncObject).
-  files.shared = ::flock(files.object.get(), LOCK_SH | LOCK_NB) == 0;
+  files.shared = ShareLiveness(files.object.get());
   files.stem = parsed->stem;
   files.writable = true;
   files.removable = false;  // the account's own to remove

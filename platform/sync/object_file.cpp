@@ -4,12 +4,12 @@
 #include <cerrno>
 #include <cstddef>
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "errno_map.h"
+#include "liveness_lock.h"
 #include "mapped_record.h"
 #include "namespace_rules.h"
 #include "object_folder.h"
@@ -81,23 +81,24 @@ ObjectState* Map(int fd, bool writable) {
   return static_cast<ObjectState*>(MapGuarded(fd, sizeof(ObjectState), writable));
 }
 
-// Takes the shared lock that shows the handle alive. A file only our account
-// may open is locked exclusively only by our own removers, for a moment; one
-// that other accounts may open may be held by one of them for as long as it
-// likes, so its holder is waited for only as long as a remover takes, and past
-// that counts as one more live holder: the handle shares the lock later
-// (`files.shared` false). False with `retry` when the file lost its name meanwhile.
+// Shares the liveness lock that shows the handle alive. A file no other account
+// may write is held alone only by our own removers, for a moment, so the share
+// is waited for; one that another account may write may be held alone by it
+// for as long as it likes, so its holder is waited for only as long as a
+// remover takes, and past that counts as one more live holder: the handle
+// shares the lock later (`files.shared` false). False with `retry` when the
+// file lost its name meanwhile.
 bool ShareLock(int folder, const std::string& file_name, NamedObjectFiles& files, std::uint32_t& error,
                bool& retry) {
   const int fd = files.object.get();
-  files.shared = ::flock(fd, LOCK_SH | LOCK_NB) == 0;
+  files.shared = ShareLiveness(fd);
   if (!files.shared) {
-    if (errno != EWOULDBLOCK) {
+    if (errno != EAGAIN) {
       error = WinErrorFromErrno(errno);
       return false;
     }
-    const bool others = OthersMayOpen(folder, fd);
-    files.shared = LockFileBounded(fd, LOCK_SH, error, others ? kRemoverLockMs : kFileLockLimitMs);
+    const bool others = OthersMayHoldAlone(folder, fd);
+    files.shared = ShareLivenessBounded(fd, error, others ? kRemoverLockMs : kFileLockLimitMs);
     if (!files.shared && (!others || error != win::ERROR_SEM_TIMEOUT)) return false;
   }
   if (!NamesFile(folder, file_name, fd)) {
@@ -212,9 +213,9 @@ std::shared_ptr<SyncObject> AdoptCreated(int folder, const std::string& stem, Un
   files.stem = stem;
   files.writable = true;
   files.removable = true;  // only our own folder's objects are ever created
-  // A leftover taken over is held exclusively until now: shared from here on, as
-  // every holder's, unless another account took it in the moment between.
-  files.shared = shared || ::flock(files.object.get(), LOCK_SH | LOCK_NB) == 0;
+  // A live object's rebuilt record whose open could not share the lock yet
+  // (another account that may write it held it alone) shares it when it can.
+  files.shared = shared || ShareLiveness(files.object.get());
   auto object = Adopt(std::move(files), request.kind, Access::All, &*request.create, error);
   if (object == nullptr) return nullptr;
   if (rebuilt) {
@@ -259,7 +260,7 @@ std::shared_ptr<SyncObject> Place(int folder, const NamespaceRules& rules, const
     return nullptr;
   }
   // Held before it has the name, so that nobody finds the new object stale.
-  bool written = ::flock(file.get(), LOCK_SH | LOCK_NB) == 0;
+  bool written = ShareLiveness(file.get());
   if (!written) error = WinErrorFromErrno(errno);
   written = written && WriteInitialState(file.get(), request, error);
   const int placed = written ? ::linkat(folder, temporary.c_str(), folder, ObjectFileName(stem).c_str(), 0) : -1;
@@ -337,7 +338,9 @@ std::shared_ptr<SyncObject> OpenOrCreate(int folder, const NamespaceRules& rules
     return nullptr;
   }
 
-  if (rules.MayRemove() && !IsKept(file.get()) && ::flock(file.get(), LOCK_EX | LOCK_NB) == 0) {
+  // A file open only for reading (one we may not write) is never ours to find
+  // dead: its lock is held alone only through a descriptor open for writing.
+  if (rules.MayRemove() && !IsKept(file.get()) && HoldLivenessAlone(file.get())) {
     // Nobody holds it: its last holder died, and the object is gone whatever
     // the file still says. Our lock keeps anyone else from taking it meanwhile.
     if (!NamesFile(folder, file_name, file.get()) || RemoveObjectFiles(folder, stem)) {

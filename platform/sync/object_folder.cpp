@@ -1,20 +1,14 @@
 // Object names and the files of an object in its namespace folder.
 #include "object_folder.h"
 
-#include <algorithm>
 #include <atomic>
 #include <cerrno>
-#include <chrono>
 #include <fcntl.h>
 #include <random>
-#include <sys/file.h>
 #include <sys/stat.h>
-#include <thread>
 #include <unistd.h>
 
-#include "errno_map.h"
 #include "platform/root.h"
-#include "platform/win_error.h"
 
 namespace pw::platform::sync {
 
@@ -62,31 +56,6 @@ bool ClearName(int folder, const std::string& name) {
   if (::unlinkat(folder, name.c_str(), AT_REMOVEDIR) == 0 || errno == ENOENT) return true;
   if (errno != ENOTEMPTY && errno != EEXIST) return false;
   return ::renameat(folder, name.c_str(), folder, UnusedName(".gone").c_str()) == 0 || errno == ENOENT;
-}
-
-bool OthersMayOpen(int folder, int fd) {
-  struct stat place {}, info {};
-  if (::fstat(folder, &place) == 0 && place.st_uid == ::geteuid() && (place.st_mode & 0077) == 0) return false;
-  return ::fstat(fd, &info) != 0 || info.st_uid != ::geteuid() || (info.st_mode & 0066) != 0;
-}
-
-bool LockFileBounded(int fd, int operation, std::uint32_t& error, std::uint32_t limit_ms) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(limit_ms);
-  std::chrono::milliseconds pause{1};
-  while (::flock(fd, operation | LOCK_NB) != 0) {
-    if (errno != EWOULDBLOCK && errno != EINTR) {
-      error = WinErrorFromErrno(errno);
-      return false;
-    }
-    const auto now = std::chrono::steady_clock::now();
-    if (now >= deadline) {
-      error = win::ERROR_SEM_TIMEOUT;
-      return false;
-    }
-    std::this_thread::sleep_for(std::min(pause, std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now)));
-    pause = std::min(pause * 2, std::chrono::milliseconds(20));
-  }
-  return true;
 }
 
 }  // namespace pw::platform::sync

@@ -19,19 +19,6 @@ struct ObjectName {
 // nullopt when the rest is empty or cannot be mapped to a file name.
 std::optional<ObjectName> ParseObjectName(std::string_view utf8_name);
 
-// Every account that may open an object may take its file's lock, so no wait
-// for one lasts longer than this.
-inline constexpr std::uint32_t kFileLockLimitMs = 5000;
-
-// A remover or taker-over holds an object file's lock exclusively only for the
-// few calls it takes to unlink or rewrite it: past this, an exclusive holder of
-// a file other accounts may open is one of them keeping the object alive.
-inline constexpr std::uint32_t kRemoverLockMs = 50;
-
-// flock(fd, operation) retried until `limit_ms` has passed; false with `error`
-// set when it was not obtained.
-bool LockFileBounded(int fd, int operation, std::uint32_t& error, std::uint32_t limit_ms = kFileLockLimitMs);
-
 // A file name no object has (stems never start with a dot), ending in `suffix`.
 std::string UnusedName(std::string_view suffix);
 
@@ -39,9 +26,6 @@ std::string UnusedName(std::string_view suffix);
 // with contents is moved aside under an unused name, so that nothing it holds
 // is followed or removed. False, with errno, when the name stays taken.
 bool ClearName(int folder, const std::string& name);
-
-// Whether an account other than ours may open the file at `fd` in `folder` (and so hold its lock).
-bool OthersMayOpen(int folder, int fd);
 
 inline std::string ObjectFileName(const std::string& stem) { return stem + ".obj"; }
 inline std::string TokenFileName(const std::string& stem) { return stem + ".tok"; }
@@ -51,7 +35,7 @@ inline std::string TokenFileName(const std::string& stem) { return stem + ".tok"
 // Whether `name` in `folder` is still the file open at `fd`.
 bool NamesFile(int folder, const std::string& name, int fd);
 
-// Removes an object whose file lock the caller holds exclusively: the token
+// Removes an object whose liveness lock the caller holds alone (liveness_lock.h): the token
 // first, so that a token found after the object file is gone is a new object's.
 // False when the object file stays (another account's, in the shared folder).
 bool RemoveObjectFiles(int folder, const std::string& stem);

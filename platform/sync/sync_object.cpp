@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "futex.h"
+#include "liveness_lock.h"
 #include "mapped_record.h"
 #include "object_folder.h"
 #include "platform/sync/last_error.h"
@@ -63,29 +64,31 @@ SyncObject::~SyncObject() {
 }
 
 void SyncObject::RemoveIfLast() {
-  // The last holder takes the file's lock exclusively. Turning our shared lock
-  // into it may let go of it first, so another may have found the object
-  // stale and put a new one in its place meanwhile: only a file that still
-  // has the name is removed. A holder that cannot remove it leaves it to the
-  // next create or open, which finds it stale.
+  // The last holder holds the liveness lock alone, turned from its share in
+  // one step. Another file may have the name by now (a create that replaces
+  // unlike objects put it there, or the object was found dead while this
+  // handle did not share the lock yet): only a file that still has it is
+  // removed. A holder that cannot remove it (a descriptor open only for
+  // reading never holds the lock alone) leaves it to the next create or open,
+  // which finds it stale.
   const std::string file_name = ObjectFileName(files_.stem);
   // A kept object stays for the next user; one in a folder we only open is its owner's to remove.
   if (!files_.removable || (flags_ & kFlagKept) != 0) {
     files_.object.reset();
     return;
   }
-  if (::flock(files_.object.get(), LOCK_EX | LOCK_NB) == 0 &&
+  if (HoldLivenessAlone(files_.object.get()) &&
       NamesFile(files_.folder.get(), file_name, files_.object.get())) {
     RemoveObjectFiles(files_.folder.get(), files_.stem);
   }
   files_.object.reset();
 }
 
-void SyncObject::ShareWhenFree() {
-  if (!named_ || shared_.load(std::memory_order_relaxed)) return;
-  // Converting a lock of one open file twice at once could drop it: one thread converts.
+bool SyncObject::ShareWhenFree() {
+  if (!named_ || shared_.load(std::memory_order_relaxed)) return true;
   std::lock_guard<std::mutex> guard(share_mutex_);
-  if (!shared_ && ::flock(files_.object.get(), LOCK_SH | LOCK_NB) == 0) shared_ = true;
+  if (!shared_ && ShareLiveness(files_.object.get())) shared_ = true;
+  return shared_;
 }
 
 bool SyncObject::may(Access access) const {
@@ -133,7 +136,6 @@ bool SyncObject::GiveBackToken() {
 }
 
 SyncObject::TakeResult SyncObject::TryTake(std::uint32_t& error) {
-  ShareWhenFree();
   if (uses_lock_token()) {
     error = 0;
     if (TryTakeToken(error)) return TakeResult::Taken;

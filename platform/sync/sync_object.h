@@ -15,17 +15,17 @@
 namespace pw::platform::sync {
 
 // The files of one named object as one handle holds them: the folder, the object
-// file (mapped, and held with a shared lock so that others see the object alive).
+// file (mapped, and sharing its liveness lock so that others see the object alive).
 struct NamedObjectFiles {
   UniqueFd folder;
-  UniqueFd object;  // shared flock held while this handle lives
+  UniqueFd object;  // shares the liveness lock (liveness_lock.h) while this handle lives
   std::string stem;
   bool writable = false;  // the object file is open (and mapped) for writing
   // Our own folder's object (NamespaceRules::MayRemove): its last handle removes it.
   bool removable = false;
-  // The shared flock is held. Not yet when another account held the file's lock
-  // exclusively at the open: the object was alive through it, and the handle
-  // takes its share as soon as it can.
+  // The liveness lock is shared. Not yet when another account that may write
+  // the file held the lock alone at the open: the object was alive through
+  // it, and the handle takes its share as soon as it can.
   bool shared = true;
 };
 
@@ -63,6 +63,10 @@ class SyncObject {
   // Gives back what the last TryTake took (a wait-all that could not finish).
   void UndoTake();
 
+  // Takes the share of the liveness lock that the open could not take yet;
+  // whether the handle holds it now. Every wait and signal asks it.
+  bool ShareWhenFree();
+
   bool SetEvent(std::uint32_t& error);
   bool ResetEvent(std::uint32_t& error);
   bool ReleaseSemaphore(std::int32_t count, std::int32_t* previous, std::uint32_t& error);
@@ -72,8 +76,6 @@ class SyncObject {
   bool GiveBackToken();  // false when this handle holds none
   void Bump();
   void RemoveIfLast();
-  // Takes the shared lock an open could not take yet.
-  void ShareWhenFree();
 
   ObjectState* state_ = nullptr;
   // What the object is, read once: the shared record may be cut or rewritten

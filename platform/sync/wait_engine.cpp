@@ -22,7 +22,9 @@ using std::chrono::milliseconds;
 
 // How often a sleep looks again when no single word tells of every change: a
 // wait for any of several objects, a lock whose holder may die (the kernel
-// frees its file lock without a wake-up), a queue that cannot bump the word.
+// frees its file lock without a wake-up), a queue that cannot bump the word,
+// a handle whose share of its object's liveness lock waits for another
+// account to let go of the lock (no wake-up either).
 constexpr milliseconds kPollInterval{20};
 
 struct Attempt {
@@ -98,6 +100,8 @@ std::uint32_t WaitForObjects(std::span<const Waitable* const> handles, bool wait
     for (std::size_t i = 0; i < objects.size(); ++i) sequences[i] = objects[i]->LoadSequence();
     const std::uint32_t queue_sequence =
         queue != nullptr ? std::atomic_ref<std::uint32_t>(*queue->own_word()).load() : 0;
+    bool unshared = false;
+    for (SyncObject* object : objects) unshared = !object->ShareWhenFree() || unshared;
 
     const Attempt attempt = wait_all ? TryAll(objects) : TryAny(objects);
     if (attempt.error != 0) return Fail(attempt.error);
@@ -136,7 +140,7 @@ std::uint32_t WaitForObjects(std::span<const Waitable* const> handles, bool wait
       word = queue->own_word();
       expected = queue_sequence;
     }
-    if (poll) slice = slice ? std::min(*slice, kPollInterval) : kPollInterval;
+    if (poll || unshared) slice = slice ? std::min(*slice, kPollInterval) : kPollInterval;
 
     if (queue != nullptr && !queue->PrepareSleep(word)) break;
     FutexWait(word, expected, slice);

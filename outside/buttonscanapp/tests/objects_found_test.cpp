@@ -4,9 +4,11 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <poll.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <filesystem>
 #include <functional>
@@ -61,6 +63,10 @@ class StrangerHoldingObjects {
   }
   // The press through its own handles; success when both steps went through.
   ::testing::AssertionResult FakePress() { return Ask(kFake, "raise the semaphore and set the SIMPLEX event"); }
+  // Its own open files of the objects in place of its handles, their file
+  // locks turned exclusive, as an account may; their record locks, which
+  // show root's objects alive, it may only share.
+  ::testing::AssertionResult LockFiles() { return Ask(kLockFiles, "lock the files of root's objects alone"); }
   ::testing::AssertionResult Close() { return Ask(kClose, "close root's objects"); }
 
  private:
@@ -68,6 +74,7 @@ class StrangerHoldingObjects {
   static constexpr char kHoldToWait = 'w';
   static constexpr char kFake = 'f';
   static constexpr char kClose = 'c';
+  static constexpr char kLockFiles = 'l';
 
   static pw::testing::ChildProcess Start(platform::UniqueFd& to_child, platform::UniqueFd& from_child,
                                          platform::UniqueFd& kept_commands) {
@@ -79,8 +86,11 @@ class StrangerHoldingObjects {
     if (::pipe2(answers, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
     from_child = platform::UniqueFd(answers[0]);
     const platform::UniqueFd answer_end(answers[1]);
-    std::vector<std::string> names;
-    for (const char* suffix : kSuffixes) names.push_back(SignalName(kName, suffix));
+    std::vector<std::string> names, files;
+    for (const char* suffix : kSuffixes) {
+      names.push_back(SignalName(kName, suffix));
+      files.push_back(ObjectFile(suffix).string());
+    }
     return pw::testing::ChildProcess::Fork([&]() -> int {
       to_child.reset();
       from_child.reset();
@@ -88,13 +98,21 @@ class StrangerHoldingObjects {
           ::setresuid(kStranger, kStranger, kStranger) != 0) {
         return 100;
       }
-      return Serve(kept_commands.get(), answer_end.get(), names);
+      return Serve(kept_commands.get(), answer_end.get(), names, files);
     });
   }
 
-  static int Serve(int commands, int answers, const std::vector<std::string>& names) {
+  static int Serve(int commands, int answers, const std::vector<std::string>& names,
+                   const std::vector<std::string>& files) {
     std::vector<sync::NamedEvent> events;
     sync::NamedSemaphore mux;
+    std::vector<platform::UniqueFd> open_files;
+    const auto record_lock = [](int fd, short type) {
+      struct flock lock {};
+      lock.l_type = type;
+      lock.l_whence = SEEK_SET;
+      return ::fcntl(fd, F_OFD_SETLK, &lock) == 0;
+    };
     for (char command = 0; ::read(commands, &command, 1) == 1;) {
       bool done = false;
       if (command == kHoldAll || command == kHoldToWait) {
@@ -111,9 +129,22 @@ class StrangerHoldingObjects {
         for (const sync::NamedEvent& event : events) done = done && event.IsValid();
       } else if (command == kFake) {
         done = mux.Release(7) && events.size() == 3 && events[1].Set();  // in kSuffixes' order: SIMPLEX
+      } else if (command == kLockFiles) {
+        done = true;
+        for (const std::string& file : files) {
+          open_files.emplace_back(::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+          const int fd = open_files.back().get();
+          done = done && fd >= 0 && ::flock(fd, LOCK_SH | LOCK_NB) == 0 && record_lock(fd, F_RDLCK);
+        }
+        events.clear();
+        mux.Close();
+        for (const platform::UniqueFd& fd : open_files) {
+          done = done && ::flock(fd.get(), LOCK_EX | LOCK_NB) == 0 && !record_lock(fd.get(), F_WRLCK) && errno == EBADF;
+        }
       } else if (command == kClose) {
         events.clear();
         mux.Close();
+        open_files.clear();
         done = true;
       }
       const char answer = done ? '1' : '0';
@@ -250,6 +281,31 @@ TEST_F(ObjectsFoundTest, WhatCameBeforeTheApplicationIsClearedAndTheSetStaysOneF
   EXPECT_EQ(pressed->function, 2);
   EXPECT_FALSE(pressed->configure);
   EXPECT_FALSE(second.Wait(0));
+}
+
+// Another account kept root's objects alive past its previous application and
+// held their file locks alone while the application started again, then let
+// go: the application once went on without sharing the objects' liveness
+// lock, and the service's next press found the channel count dead, removed
+// it and signalled nothing. Every press reaches the application now.
+TEST_F(ObjectsFoundTest, AnotherAccountsLocksCostRootsApplicationNoPress) {
+  {
+    ButtonSignals previous(kName);
+    ASSERT_TRUE(previous.ok()) << previous.problem();
+    ASSERT_TRUE(stranger_.Hold(sync::Access::Synchronize));
+  }
+  ASSERT_TRUE(stranger_.LockFiles());
+  ButtonSignals application(kName);
+  ASSERT_TRUE(application.ok()) << application.problem();
+  ASSERT_TRUE(stranger_.Close());
+  for (const auto& [channel, function] : {std::pair<const char*, int>{"SIMPLEX", 2}, {"DUPLEX", 5}}) {
+    SCOPED_TRACE(channel);
+    ASSERT_TRUE(SignalPress(channel, function, false)) << "the service found root's objects gone";
+    const auto pressed = application.Wait(0);
+    ASSERT_TRUE(pressed) << "the service's press did not reach root's application";
+    EXPECT_EQ(pressed->channel, channel);
+    EXPECT_EQ(pressed->function, function);
+  }
 }
 
 #if defined(__x86_64__)

@@ -19,6 +19,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "../liveness_lock.h"
 #include "../object_state.h"
 #include "platform/own_folder.h"
 #include "platform/root.h"
@@ -133,7 +134,7 @@ TEST_F(AccountObjectsTest, NothingButTheAccountsOwnSoundObjectOpens) {
     EXPECT_EQ(::chown(path.c_str(), owner, owner), 0);
     if (held) {
       holders.emplace_back(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-      EXPECT_EQ(::flock(holders.back().get(), LOCK_SH | LOCK_NB), 0);
+      EXPECT_TRUE(ShareLiveness(holders.back().get()));
     }
     return path;
   };
@@ -307,15 +308,16 @@ TEST_F(AccountObjectsTest, ARuntimeFolderSwappedBetweenTheLookAndTheOpenIsRefuse
 }
 
 // What the account does to an object root opens neither crashes root nor
-// holds it up: its file's lock held exclusively, then the file cut.
+// holds it up: every lock of its file held alone, then the file cut.
 TEST_F(AccountObjectsTest, ACutOrLockedObjectFileCostsRootNothing) {
   ChildProcess account = AccountWaiting("Hostile");
   const fs::path file = AccountFolder(kAccount) / "Held.obj";
   std::ofstream(file, std::ios::binary) << ReadFile(AccountFolder(kAccount) / "HostileEvent.obj");
   ASSERT_EQ(::chown(file.c_str(), kAccount, kAccount), 0);
-  UniqueFd held(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
+  UniqueFd held(::open(file.c_str(), O_RDWR | O_CLOEXEC));
   ASSERT_TRUE(held.valid());
   ASSERT_EQ(::flock(held.get(), LOCK_EX | LOCK_NB), 0);
+  ASSERT_TRUE(HoldLivenessAlone(held.get()));
   const auto start = std::chrono::steady_clock::now();
   AccountObject event = AccountObject::Open(kAccount, "Held", kEvent);
   ASSERT_TRUE(event);

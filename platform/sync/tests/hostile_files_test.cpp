@@ -1,12 +1,15 @@
-// Object files another account may write: cutting them crashes nobody, holding their locks stalls nobody.
+// Object files another account may write or read: cutting them crashes nobody, holding their locks stalls nobody.
 #include <gtest/gtest.h>
 
 #include <cerrno>
 #include <chrono>
 #include <functional>
+#include <future>
 #include <map>
 #include <optional>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 #include <fcntl.h>
 #include <filesystem>
@@ -20,6 +23,7 @@
 #include "platform/sync/last_error.h"
 #include "platform/sync/named_event.h"
 #include "platform/sync/named_semaphore.h"
+#include "platform/sync/wait.h"
 #include "platform/unique_fd.h"
 #include "platform/win_error.h"
 
@@ -91,12 +95,37 @@ TEST(HostileObjectFiles, CutSharedRecordsCrashNoMapper) {
   counter.Release(1);
 }
 
-// Holds a file's lock as another account's process may, for as long as it lives.
+// The record lock of the open file `fd` over the whole file, as any process may ask for it.
+bool RecordLock(int fd, short type) {
+  struct flock lock {};
+  lock.l_type = type;
+  lock.l_whence = SEEK_SET;
+  return ::fcntl(fd, F_OFD_SETLK, &lock) == 0;
+}
+
+// Takes every lock a process may take on the open file `fd`, alone where it
+// may (`alone`), else shared: its file lock and its record lock. Whether both
+// are held alone.
+bool TakeEveryLock(int fd, bool alone) {
+  const bool file_lock = alone && ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+  if (!file_lock) ::flock(fd, LOCK_SH | LOCK_NB);  // a failed conversion may have let go of the shared one
+  const bool record_lock = alone && RecordLock(fd, F_WRLCK);
+  if (!record_lock) RecordLock(fd, F_RDLCK);
+  return file_lock && record_lock;
+}
+
+// Opens a file for writing where the account may, else for reading.
+UniqueFd OpenAsFarAsAllowed(const std::filesystem::path& file) {
+  UniqueFd fd(::open(file.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC));
+  return fd.valid() ? std::move(fd) : UniqueFd(::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+}
+
+// Holds every lock of a file alone, as another account's process that may
+// write it may, for as long as it lives.
 class HeldLock {
  public:
-  explicit HeldLock(const std::filesystem::path& file)
-      : fd_(::open(file.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC, 0666)) {
-    held_ = fd_.valid() && ::flock(fd_.get(), LOCK_EX | LOCK_NB) == 0;
+  explicit HeldLock(const std::filesystem::path& file) : fd_(::open(file.c_str(), O_RDWR | O_CLOEXEC)) {
+    held_ = fd_.valid() && TakeEveryLock(fd_.get(), true);
   }
   bool held() const { return held_; }
 
@@ -105,7 +134,8 @@ class HeldLock {
   bool held_ = false;
 };
 
-// A leftover object file (its last holder gone) that another account keeps locked.
+// A leftover object file (its last holder gone) that every account may write,
+// so that another account may keep it locked.
 void LeaveObjectFile(const char* name, const std::filesystem::path& file) {
   std::string record;
   {
@@ -118,6 +148,7 @@ void LeaveObjectFile(const char* name, const std::filesystem::path& file) {
   }
   UniqueFd fd(::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
   ASSERT_TRUE(fd.valid());
+  ASSERT_EQ(::fchmod(fd.get(), 0666), 0);  // whatever the umask
   ASSERT_EQ(::write(fd.get(), record.data(), record.size()), static_cast<ssize_t>(record.size()));
 }
 
@@ -176,10 +207,10 @@ TEST(HostileObjectFiles, NoLockOfAnotherAccountStallsCreatesOpensOrRemovals) {
     std::vector<UniqueFd> held;
     held.emplace_back(::open((GlobalFolder() / ".lock").c_str(), O_RDONLY | O_CREAT | O_CLOEXEC, 0666));
     for (const auto& entry : std::filesystem::directory_iterator(GlobalFolder())) {
-      held.emplace_back(::open(entry.path().c_str(), O_RDONLY | O_CLOEXEC));
+      held.push_back(OpenAsFarAsAllowed(entry.path()));
     }
     for (const UniqueFd& fd : held) {
-      if (fd.valid()) ::flock(fd.get(), LOCK_EX | LOCK_NB);
+      if (fd.valid()) TakeEveryLock(fd.get(), true);
     }
     if (::write(ready_write.get(), "x", 1) != 1) return 11;
     for (;;) ::pause();
@@ -328,9 +359,10 @@ TEST(HostileObjectFiles, AnotherAccountsLocksStallNoOpenOfARootServicesObjects) 
     int ready[2];
     ASSERT_EQ(::pipe(ready), 0);
     UniqueFd ready_read(ready[0]), ready_write(ready[1]);
-    // Keeps every file in the shared folder that it can open, new ones too, and
-    // its lock: shared while the objects' holders share it, exclusive once they
-    // are gone, so that their last close leaves the file for the next open to find.
+    // Keeps every file in the shared folder that it can open, new ones too (for
+    // writing where it may), and its locks: shared while the objects' holders
+    // share them, alone once they are gone wherever it may, so that their last
+    // close leaves the file for the next open to find.
     pw::testing::ChildProcess other = pw::testing::ChildProcess::Fork([&]() -> int {
       if (::setresgid(65534, 65534, 65534) != 0 || ::setresuid(65534, 65534, 65534) != 0) return 10;
       std::map<ino_t, UniqueFd> files;
@@ -341,12 +373,10 @@ TEST(HostileObjectFiles, AnotherAccountsLocksStallNoOpenOfARootServicesObjects) 
           if (entry.path().extension() == ".tok") continue;
           struct stat info {};
           if (::stat(entry.path().c_str(), &info) != 0 || files.contains(info.st_ino)) continue;
-          UniqueFd fd(::open(entry.path().c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+          UniqueFd fd = OpenAsFarAsAllowed(entry.path());
           if (fd.valid()) files.emplace(info.st_ino, std::move(fd));
         }
-        for (auto& [inode, fd] : files) {
-          if (::flock(fd.get(), hold | LOCK_NB) != 0) ::flock(fd.get(), LOCK_SH | LOCK_NB);
-        }
+        for (auto& [inode, fd] : files) TakeEveryLock(fd.get(), hold == LOCK_EX);
         if (first && ::write(ready_write.get(), "x", 1) != 1) return 11;
         ::usleep(1000);
       }
@@ -604,6 +634,242 @@ TEST(HostileObjectFiles, ACreateThatReplacesUnlikeObjectsLeavesTheOnesItFindsToT
     EXPECT_EQ(made.Wait(0), win::WAIT_OBJECT_0);
     fs::remove(elsewhere);
   }
+}
+
+}  // namespace
+}  // namespace pw::platform::sync
+
+namespace pw::platform::sync {
+namespace {
+
+namespace fs = std::filesystem;
+using pw::testing::AwaitByte;
+using pw::testing::ChildProcess;
+
+// What ends a wait that failed; a wait that succeeds ends long before.
+constexpr milliseconds kDeadline{30000};
+
+bool ActAsAccount(uid_t uid) { return ::setresgid(uid, uid, uid) == 0 && ::setresuid(uid, uid, uid) == 0; }
+
+// The objects area as an installed system has it: every account enters it.
+void LetEveryAccountIn() {
+  const auto open_to_all = fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                           fs::perms::others_read | fs::perms::others_exec;
+  fs::permissions(AreaFolder(Area::Objects).parent_path(), open_to_all);
+  (void)GlobalFolder();
+  fs::permissions(AreaFolder(Area::Objects), open_to_all);
+}
+
+// Whether a handle somewhere shares the liveness lock of `file`: its record lock is held shared.
+bool SomeoneShares(const fs::path& file) {
+  UniqueFd fd(::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+  struct flock lock {};
+  lock.l_type = F_WRLCK;
+  lock.l_whence = SEEK_SET;
+  return fd.valid() && ::fcntl(fd.get(), F_OFD_GETLK, &lock) == 0 && lock.l_type == F_RDLCK;
+}
+
+// The button-scan application's objects, made as it makes them: root alone
+// signals them (their files are every account's to read, root's to write),
+// and whatever under their names is unlike them is made anew.
+const std::vector<std::string> kButtonStems = {"DeafConfigure", "DeafMux", "DeafSimplex", "DeafDuplex"};
+
+fs::path ButtonFile(const std::string& stem) { return GlobalFolder() / (stem + ".obj"); }
+
+NamedEvent MakeButtonEvent(const std::string& stem) {
+  EventOptions options{ResetMode::Auto, false, SignalRights::OwnerOnly};
+  options.replace_unlike = true;
+  return NamedEvent::Create("Global\\" + stem, options);
+}
+
+struct ButtonApplication {
+  NamedEvent configure = MakeButtonEvent("DeafConfigure");
+  NamedSemaphore mux = [] {
+    SemaphoreOptions options{0, 0x7FFFFFFF, SignalRights::OwnerOnly};
+    options.replace_unlike = true;
+    return NamedSemaphore::Create("Global\\DeafMux", options);
+  }();
+  NamedEvent simplex = MakeButtonEvent("DeafSimplex");
+  NamedEvent duplex = MakeButtonEvent("DeafDuplex");
+
+  bool ok() const { return configure && mux && simplex && duplex; }
+
+  // One look of its wait for a press: the channel that was set (0 simplex, 1
+  // duplex; -1 none) and the count taken with it.
+  std::pair<int, int> TakePress(std::uint32_t milliseconds) const {
+    const Waitable* channels[] = {&simplex, &duplex};
+    const std::uint32_t woke = WaitForMultipleObjects(channels, false, milliseconds);
+    if (woke != win::WAIT_OBJECT_0 && woke != win::WAIT_OBJECT_0 + 1) return {-1, 0};
+    int count = 0;
+    while (count < 255 && mux.Wait(0) == win::WAIT_OBJECT_0) ++count;
+    return {static_cast<int>(woke - win::WAIT_OBJECT_0), count};
+  }
+};
+
+// Another account opened root's button objects for reading while root's
+// application ran, kept them alive past its end, then took their file locks
+// alone while the application started again: the application adopted the
+// objects without sharing their lock, and the service's next open found the
+// channel count dead, removed it and signalled nothing. No lock another
+// account may take, held or let go, costs the application a press.
+TEST(HostileObjectFiles, NoLockOfAnotherAccountCostsRootsButtonApplicationAPress) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to act as another account";
+  constexpr uid_t kStranger = 65533;
+  LetEveryAccountIn();
+  struct Case {
+    const char* what;
+    std::vector<std::string> held;
+    std::size_t let_go_before;  // the press before which the other account lets go of the files
+  };
+  const std::vector<Case> cases = {
+      {"all four, let go before the presses", kButtonStems, 0},
+      {"all four, let go after the first press", kButtonStems, 1},
+      {"all four, held through the presses", kButtonStems, 3},
+      {"the channel count alone, let go before the presses", {"DeafMux"}, 0},
+      {"the channel count alone, let go after the first press", {"DeafMux"}, 1},
+      {"the channel count alone, held through the presses", {"DeafMux"}, 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::optional<ButtonApplication> first(std::in_place);
+    ASSERT_TRUE(first->ok()) << LastError();
+    int to_child[2], from_child[2];
+    ASSERT_EQ(::pipe2(to_child, O_CLOEXEC), 0);
+    ASSERT_EQ(::pipe2(from_child, O_CLOEXEC), 0);
+    UniqueFd command_read(to_child[0]), command_write(to_child[1]);
+    UniqueFd answer_read(from_child[0]), answer_write(from_child[1]);
+    ChildProcess other = ChildProcess::Fork([&]() -> int {
+      command_write.reset();
+      const auto next_command = [&] {
+        char command = 0;
+        return ::read(command_read.get(), &command, 1) == 1 ? command : '\0';
+      };
+      const auto answer = [&] { return ::write(answer_write.get(), "x", 1) == 1; };
+      if (!ActAsAccount(kStranger)) return 10;
+      std::vector<UniqueFd> files;
+      for (const std::string& stem : c.held) {
+        if (UniqueFd(::open(ButtonFile(stem).c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC)).valid() || errno != EACCES) {
+          return 11;  // the account may read the files alone
+        }
+        files.emplace_back(::open(ButtonFile(stem).c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+        if (!files.back().valid()) return 12;
+        TakeEveryLock(files.back().get(), false);  // shared, as a handle of its own would hold them
+      }
+      if (!answer()) return 13;
+      if (next_command() != 'x') return 14;  // root's application ended
+      for (const UniqueFd& fd : files) {
+        // Its file lock is no liveness lock: nobody else holds it. The liveness lock is never this account's alone.
+        if (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) return 15;
+        if (RecordLock(fd.get(), F_WRLCK) || errno != EBADF) return 16;
+      }
+      if (!answer()) return 17;
+      if (next_command() != 'g') return 18;
+      files.clear();
+      if (!answer()) return 19;
+      return next_command() == '\0' ? 0 : 20;
+    });
+    command_read.reset();
+    answer_write.reset();
+    const auto tell = [&](char command) {
+      ASSERT_EQ(::write(command_write.get(), &command, 1), 1);
+      ASSERT_EQ(AwaitByte(answer_read.get(), other, kDeadline), "");
+    };
+    ASSERT_EQ(AwaitByte(answer_read.get(), other, kDeadline), "");
+    std::map<std::string, ino_t> held;
+    for (const std::string& stem : c.held) {
+      struct stat info {};
+      ASSERT_EQ(::stat(ButtonFile(stem).c_str(), &info), 0);
+      held[stem] = info.st_ino;
+    }
+    first.reset();
+    tell('x');
+
+    // The application starts again and finds the objects the other account kept alive: sound, and its own.
+    ButtonApplication second;
+    ASSERT_TRUE(second.ok()) << LastError();
+    for (const auto& [stem, inode] : held) {
+      struct stat info {};
+      ASSERT_EQ(::stat(ButtonFile(stem).c_str(), &info), 0);
+      EXPECT_EQ(info.st_ino, inode) << stem << " was made anew, not adopted";
+    }
+    // The service opens the objects by name at each press and signals them.
+    const struct {
+      const char* channel;
+      int index;
+      int count;
+    } presses[] = {{"DeafSimplex", 0, 2}, {"DeafDuplex", 1, 5}, {"DeafSimplex", 0, 1}};
+    for (std::size_t i = 0; i < std::size(presses); ++i) {
+      const auto& press = presses[i];
+      SCOPED_TRACE("press " + std::to_string(i + 1));
+      if (i == c.let_go_before) tell('g');
+      EXPECT_EQ(second.TakePress(0).first, -1);  // the application looks, as its wait does, before the press
+      NamedSemaphore mux = NamedSemaphore::Open("Global\\DeafMux");
+      ASSERT_TRUE(mux) << LastError();
+      EXPECT_TRUE(mux.Release(press.count));
+      NamedEvent channel = NamedEvent::Open(std::string("Global\\") + press.channel);
+      ASSERT_TRUE(channel) << LastError();
+      EXPECT_TRUE(channel.Set());
+      EXPECT_EQ(second.TakePress(static_cast<std::uint32_t>(kDeadline.count())),
+                std::make_pair(press.index, press.count));
+    }
+    if (c.let_go_before == std::size(presses)) tell('g');
+    command_write.reset();
+    EXPECT_EQ(other.Wait(kDeadline), 0);
+  }
+  for (const std::string& stem : kButtonStems) EXPECT_FALSE(fs::exists(ButtonFile(stem))) << stem;
+}
+
+// The liveness lock still tells a dead creator: its objects go at the next
+// open in its folder, whatever file lock another process holds on them.
+TEST(HostileObjectFiles, AButtonObjectWhoseCreatorDiedIsFoundDead) {
+  int ready[2];
+  ASSERT_EQ(::pipe2(ready, O_CLOEXEC), 0);
+  UniqueFd ready_read(ready[0]), ready_write(ready[1]);
+  ChildProcess creator = ChildProcess::Fork([&]() -> int {
+    ButtonApplication application;
+    if (!application.ok() || ::write(ready_write.get(), "x", 1) != 1) return 1;
+    for (;;) ::pause();
+  });
+  ready_write.reset();
+  ASSERT_EQ(AwaitByte(ready_read.get(), creator, kDeadline), "");
+  creator.Kill();
+  std::vector<UniqueFd> file_locks;
+  for (const std::string& stem : kButtonStems) {
+    ASSERT_TRUE(fs::exists(ButtonFile(stem))) << stem;
+    file_locks.emplace_back(::open(ButtonFile(stem).c_str(), O_RDONLY | O_CLOEXEC));
+    ASSERT_EQ(::flock(file_locks.back().get(), LOCK_EX | LOCK_NB), 0) << stem;
+  }
+  EXPECT_FALSE(NamedSemaphore::Open("Global\\DeafMux"));
+  EXPECT_EQ(LastError(), win::ERROR_FILE_NOT_FOUND);
+  for (const char* stem : {"DeafConfigure", "DeafSimplex", "DeafDuplex"}) {
+    EXPECT_FALSE(NamedEvent::Open(std::string("Global\\") + stem)) << stem;
+    EXPECT_EQ(LastError(), win::ERROR_FILE_NOT_FOUND);
+  }
+  for (const std::string& stem : kButtonStems) EXPECT_FALSE(fs::exists(ButtonFile(stem))) << stem;
+}
+
+// A handle that went on past a lock another account held alone (a file that
+// account may write) takes its share while it sleeps in a wait, once that
+// account lets go: not only at its next signal, by when an opener could have
+// found the object dead and removed it.
+TEST(HostileObjectFiles, AWaitingHandleOpenedPastAHeldLockSharesItOnceTheLockIsFree) {
+  const fs::path file = GlobalFolder() / "HostileWaiting.obj";
+  LeaveObjectFile("Global\\HostileWaiting", file);
+  std::optional<HeldLock> held(std::in_place, file);
+  ASSERT_TRUE(held->held());
+  NamedEvent waiting = NamedEvent::Open("Global\\HostileWaiting");
+  ASSERT_TRUE(waiting) << LastError();
+  // Woken by the set below, whatever the checks between find.
+  std::future<std::uint32_t> woke = std::async(std::launch::async, [&] { return waiting.Wait(win::INFINITE); });
+  EXPECT_TRUE(pw::testing::WaitForOtherThreadsToSleep(kDeadline));
+  held.reset();
+  const auto deadline = steady_clock::now() + kDeadline;
+  while (!SomeoneShares(file) && steady_clock::now() < deadline) std::this_thread::sleep_for(milliseconds(1));
+  EXPECT_TRUE(SomeoneShares(file));
+  NamedEvent opener = NamedEvent::Open("Global\\HostileWaiting");
+  EXPECT_TRUE(opener) << LastError();
+  EXPECT_TRUE(opener ? opener.Set() : waiting.Set());
+  EXPECT_EQ(woke.get(), win::WAIT_OBJECT_0);
 }
 
 }  // namespace
