@@ -46,6 +46,11 @@ TEST(RecordCheckTest, AnInstallAsItWasMadeGoesWholeItsDeepestFoldersFirst) {
   EXPECT_EQ(checked.out, WholePlan());
   EXPECT_EQ(StagedInstall::Layout().state,
             (std::vector<std::string>{"/run/pw5150", "/var/lib/pw5150", "/var/log/pw5150"}));
+  // As the wrapper reads it: each kind and each path ending with a NUL byte.
+  std::string print0 = WholePlan();
+  std::replace(print0.begin(), print0.end(), '\t', '\0');
+  std::replace(print0.begin(), print0.end(), '\n', '\0');
+  EXPECT_EQ(install.Check({"--print0"}).out, print0);
   // The prefix as a user types it, and the lines in any order (the earlier
   // install wrote them as it went, the group after the state).
   std::vector<std::string> lines = Lines(ReadText(install.record));
@@ -171,6 +176,31 @@ TEST(RecordCheckTest, EachFaultAloneIsRefusedByName) {
        "/usr/local/../local"},
       {"a-line-of-no-kind", [](const auto& install) { install.AddToRecord("fiel\tx\t/usr/local/bin/pw5150-scan"); },
        "not a line the install writes"},
+      // Each naming a file that is there as recorded: the system reads a
+      // path up to its NUL byte (the installed program, beside someone's
+      // pw5150-scanmine), the others are files of those very names.
+      {"a-nul-in-a-path", [](const auto& install) {
+         WriteText(install.At("/usr/local/bin/pw5150-scanmine"), "someone's own file\n");
+         install.AddToRecord("file\t" + Sha256Hex("the installed /usr/local/bin/pw5150-scan\n") +
+                             "\t/usr/local/bin/pw5150-scan" + std::string(1, '\0') + "mine");
+       },
+       "holds a NUL byte, as no line the install writes does: file\\t"},
+      {"a-tab-at-the-end", [](const auto& install) {
+         WriteText(install.At("/usr/local/bin/pw5150-scan\t"), "the installed /usr/local/bin/pw5150-scan\n");
+         install.AddToRecord("file\t" + Sha256Hex("the installed /usr/local/bin/pw5150-scan\n") +
+                             "\t/usr/local/bin/pw5150-scan\t");
+       },
+       "holds a tab at the end"},
+      {"a-tab-within-a-path", [](const auto& install) {
+         WriteText(install.At("/usr/local/bin/pw5150-scan\tmine"), "someone's own file\n");
+         install.AddToRecord("file\t" + Sha256Hex("someone's own file\n") + "\t/usr/local/bin/pw5150-scan\tmine");
+       },
+       "holds a tab within a field"},
+      {"an-escape-in-a-path", [](const auto& install) {
+         WriteText(install.At("/usr/local/bin/pw5150-\x1b[8mscan"), "someone's own file\n");
+         install.AddToRecord("file\t" + Sha256Hex("someone's own file\n") + "\t/usr/local/bin/pw5150-\x1b[8mscan");
+       },
+       "holds the control character 0x1b, as no line the install writes does: file\\t"},
       {"another-group", [](const auto& install) {
          install.DropFromRecord("group\t");
          install.AddToRecord("group\tsudo");
