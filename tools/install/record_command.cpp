@@ -126,9 +126,9 @@ int CanInstall(const fs::path& file, const Options& options, std::ostream& out, 
 }
 
 int Write(const fs::path& file, const Options& options, std::ostream& err) {
-  std::optional<Layout> layout = BuiltLayout();
-  if (!layout) return Failed(err, std::string("cannot read the tmpfiles.d entry ") + PW5150_TMPFILES_ENTRY);
   std::string error;
+  const std::optional<Layout> layout = BuiltLayout(error);
+  if (!layout) return Failed(err, error);
   const std::optional<Record> earlier = ReadRecord(file, error);
   if (!error.empty()) return Failed(err, error);
   std::ifstream list(options.list);
@@ -142,9 +142,9 @@ int Write(const fs::path& file, const Options& options, std::ostream& err) {
 }
 
 int CheckRecord(const fs::path& file, const Options& options, std::ostream& out, std::ostream& err) {
-  const std::optional<Layout> layout = BuiltLayout();
-  if (!layout) return Failed(err, std::string("cannot read the tmpfiles.d entry ") + PW5150_TMPFILES_ENTRY);
   std::string error;
+  const std::optional<Layout> layout = BuiltLayout(error);
+  if (!layout) return Failed(err, error);
   const std::optional<Record> record = ReadRecord(file, error);
   if (!error.empty()) return Failed(err, error);
   if (!record) return Failed(err, "there is no record " + file.string());

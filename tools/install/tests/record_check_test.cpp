@@ -3,10 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
 #include <functional>
+#include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "install_record.h"
+#include "record_check.h"
 #include "sha256.h"
 #include "staged_install.h"
 
@@ -14,10 +19,13 @@ namespace pw::install {
 namespace {
 
 using ::testing::AllOf;
+using ::testing::Contains;
 using ::testing::Each;
 using ::testing::HasSubstr;
+using ::testing::IsEmpty;
 using ::testing::Not;
 using ::testing::SizeIs;
+using ::testing::UnorderedElementsAre;
 using ::testing::UnorderedElementsAreArray;
 using testing::Lines;
 using testing::ReadText;
@@ -219,6 +227,39 @@ TEST(RecordCheckTest, EachFaultAloneIsRefusedByName) {
     EXPECT_EQ(refused.code, 1) << fault.name << "\n" << refused.out << refused.err;
     EXPECT_THAT(Lines(refused.out), AllOf(Not(SizeIs(0)), Each(HasSubstr(fault.says)))) << fault.name;
   }
+}
+
+// What the uninstall may remove is what the install's layout names
+// (cmake/Install.cmake writes it from the lists its install follows): a file
+// the install comes to make goes, the folder made for it too, once the layout
+// names it, with no word of it in the uninstall's code.
+TEST(RecordCheckTest, AFileTheInstallComesToMakeGoesOnceItsLayoutNamesIt) {
+  const StagedInstall install(TestRoot() / "install");
+  ASSERT_EQ(install.written.code, 0) << install.written.err;
+  const std::string added = "/etc/modules-load.d/pw5150.conf";
+  RecordAFile(install, added);
+  install.AddToRecord("folder\t/etc/modules-load.d");
+  std::ifstream in(install.record);
+  const Record record = ParseRecord(in);
+
+  std::string error;
+  const std::optional<Layout> built = BuiltLayout(error);
+  ASSERT_TRUE(built) << error;
+  EXPECT_THAT(Check(record, *built, install.root, testing::kBuild, "").wrong,
+              UnorderedElementsAre(added + ": a file in /etc that the install does not make",
+                                   "/etc/modules-load.d: not a folder the install makes"));
+
+  std::ifstream written(PW5150_INSTALL_LAYOUT);
+  std::stringstream text;
+  text << written.rdbuf() << "lib\tmodules-load.d/pw5150.conf\n";
+  std::optional<Layout> layout = ReadLayout(text, error);
+  ASSERT_TRUE(layout) << error;
+  layout->share_files = built->share_files;
+  layout->state = built->state;
+  const Checked checked = Check(record, *layout, install.root, testing::kBuild, "");
+  EXPECT_THAT(checked.wrong, IsEmpty());
+  EXPECT_THAT(checked.plan.files, Contains(added));
+  EXPECT_THAT(checked.plan.folders, Contains("/etc/modules-load.d"));
 }
 
 }  // namespace
