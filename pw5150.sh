@@ -72,9 +72,10 @@ usage: ./pw5150.sh uninstall [--prefix DIR]
   line in /etc/group- and /etc/gshadow- too), then reloads systemd, D-Bus and
   udev (through sudo when not root). A file missing or changed since the install,
   a path the install does not make (one with '.' or '..', one in /etc but its own
-  files, one reached through a link that leads out of the prefix), or a record
-  of another build or of another prefix than DIR, is named and nothing is
-  removed. Folders that were there before and each account's own registry stay.
+  files, one reached through a link that leads out of the prefix), a record line
+  holding a control character (a NUL byte, a tab at the end of a path), or a
+  record of another build or of another prefix than DIR, is named and nothing
+  is removed. Folders that were there before and each account's own registry stay.
 TEXT
     ;;
     scan) cat <<'TEXT'
@@ -409,7 +410,7 @@ forget_group_backups() {
 }
 
 uninstall_stack() {
-  local prefix="" plan kind path rec_prefix="" group="" instance listing status=0
+  local prefix="" kind path rec_prefix="" group="" instance listing status=0
   local -a options=() files=() state=() folders=()
   prefix="$(prefix_option uninstall "$prefix" "$@")"
   install_root
@@ -420,15 +421,20 @@ uninstall_stack() {
   quiet_build "$preset" "the uninstall" --target pw5150-install-record
   # Everything is checked before anything goes: a record that does not match
   # what is there, or that names anything the install does not make, removes
-  # nothing. The check says what goes, in order.
-  options=(--build "$build_id")
+  # nothing. The check says what goes, in order, each kind and path ending
+  # with a NUL byte, read back from a file as it was printed: a command
+  # substitution drops NUL bytes and `read` a line's last tab, and a path so
+  # changed would name a file the check never looked at.
+  options=(--build "$build_id" --print0)
   if [ -n "$prefix" ]; then options+=(--prefix "$prefix"); fi
   if [ -n "$system_root" ]; then options+=(--root "$system_root"); fi
-  plan="$(record_tool check "$record" "${options[@]}")" || status=$?
+  plan="$(mktemp)"
+  trap 'rm -f "$plan"' EXIT
+  record_tool check "$record" "${options[@]}" >"$plan" || status=$?
   if [ "$status" -eq 1 ]; then
     {
       echo "pw5150.sh: what is installed does not match $record, so nothing was removed:"
-      while IFS= read -r path; do printf '  %s\n' "$path"; done <<<"$plan"
+      while IFS= read -r path; do printf '  %s\n' "$path"; done <"$plan"
       echo "A changed file may hold someone's work: keep what you need; ./pw5150.sh install then puts back what it installs, which ./pw5150.sh uninstall removes."
     } >&2
     exit 1
@@ -436,7 +442,7 @@ uninstall_stack() {
     echo "pw5150.sh: $record could not be checked, so nothing was removed" >&2
     exit 1
   fi
-  while IFS=$'\t' read -r kind path; do
+  while IFS= read -r -d '' kind && IFS= read -r -d '' path; do
     case "$kind" in
       prefix) rec_prefix="$path" ;;
       file) files+=("$system_root$path") ;;
@@ -444,7 +450,7 @@ uninstall_stack() {
       folder) folders+=("$system_root$path") ;;
       group) group="$path" ;;
     esac
-  done <<<"$plan"
+  done <"$plan"
   # The scanners first, as root removes them: their copies, units and bus
   # files go with them. A simulator run from the installed program goes too.
   if [ ${#state[@]} -gt 0 ]; then

@@ -2,6 +2,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
@@ -236,7 +237,22 @@ TEST(Uninstall, ARecordThatDoesNotMatchRemovesNothing) {
     const char* change;  // shell text that changes the system or the record first
     std::vector<std::string> says;
   };
+  // The number of the n-th line a change adds to the record.
+  const auto added = [&](long n) { return std::to_string(std::count(recorded.begin(), recorded.end(), '\n') + n); };
   const Refusal refusals[] = {
+      // A path checked up to a NUL byte, and one checked with the tab at its
+      // end, each beside the file a shell would read it as: someone's own, and
+      // the installed program. Each line is named, and nothing goes.
+      {"uninstall",
+       "cd system/usr/local/bin\n"
+       "echo \"someone's own file\" >pw5150-scanmine\n"
+       "cp pw5150-reg \"$(printf 'pw5150-reg\\t')\"\n"
+       "printf 'file\\t%s\\t/usr/local/bin/pw5150-scan\\0mine\\n' \"$(sha256sum <pw5150-scan | cut -d' ' -f1)\" "
+       ">>../../../pw5150-install-record.txt\n"
+       "printf 'file\\t%s\\t/usr/local/bin/pw5150-reg\\t\\n' \"$(sha256sum <pw5150-reg | cut -d' ' -f1)\" "
+       ">>../../../pw5150-install-record.txt",
+       {"the record's line " + added(1) + " holds a NUL byte",
+        "the record's line " + added(2) + " holds a tab at the end"}},
       {"uninstall",
        "printf 'file\\t%s\\t/usr/local/../../../victim.txt\\n' \"$(sha256sum <victim.txt | cut -d' ' -f1)\" "
        ">>system/pw5150-install-record.txt",
@@ -257,6 +273,9 @@ TEST(Uninstall, ARecordThatDoesNotMatchRemovesNothing) {
     for (const std::string& says : refusal.says) EXPECT_THAT(refused.output, HasSubstr(says)) << refusal.arguments;
     EXPECT_THAT(refused.output, HasSubstr("so nothing was removed"));
     EXPECT_EQ(Listing(root), installed) << refused.output;
+  }
+  for (const char* own : {"usr/local/bin/pw5150-scanmine", "usr/local/bin/pw5150-reg\t"}) {
+    EXPECT_TRUE(fs::remove(stage / own)) << own;
   }
   const std::set<std::string> installed = Listing(stage);
   EXPECT_THAT(Read(stage / "etc/group"), HasSubstr("\nscanner:"));

@@ -1,7 +1,8 @@
-// What the install makes and where: the same names cmake/Install.cmake gives them.
+// What the install makes and where, as cmake/Install.cmake wrote it down, read for the uninstall.
 #include "install_layout.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -11,36 +12,6 @@
 namespace pw::install {
 
 namespace {
-
-// The files the system reads, below the folder the install gives them:
-// /etc for prefix /usr/local, else PREFIX/lib (for udev, tmpfiles.d and
-// systemd) and PREFIX/share (for D-Bus).
-const std::vector<std::string>& LibConfigFiles() {
-  static const std::vector<std::string> files = {
-      "udev/rules.d/60-pw5150.rules",
-      "tmpfiles.d/pw5150.conf",
-      "systemd/system/pw5150hs@.service",
-      "systemd/system/pw5150-objects.service",
-      "systemd/system/multi-user.target.wants/pw5150-objects.service",
-  };
-  return files;
-}
-
-// The package's bus policies: one for each program copy's bus name.
-const std::vector<std::string>& ShareConfigFiles() {
-  static const std::vector<std::string> files = [] {
-    std::vector<std::string> names;
-    for (const com::CLSID& clsid : hal::kScannerCoclasses) {
-      names.push_back("dbus-1/system.d/" + hal::bus::BusNameOf(clsid) + ".conf");
-    }
-    return names;
-  }();
-  return files;
-}
-
-// The folders the install writes its files into, below their config folder.
-constexpr const char* kLibConfigFolders[] = {"udev/rules.d", "tmpfiles.d", "systemd/system/multi-user.target.wants"};
-constexpr const char* kShareConfigFolder = "dbus-1/system.d";
 
 bool Contains(const std::vector<std::string>& list, const std::string& item) {
   return std::find(list.begin(), list.end(), item) != list.end();
@@ -52,35 +23,78 @@ bool OnePart(const std::optional<std::string>& relative) {
 }
 
 std::string Joined(const std::string& folder, const std::string& relative) {
+  if (relative.empty()) return folder;
   return folder == "/" ? "/" + relative : folder + "/" + relative;
 }
 
+std::string FolderOf(const std::string& file) { return std::filesystem::path(file).parent_path().string(); }
+
 // Every folder the install writes into.
 std::vector<std::string> Leaves(const Layout& layout, const std::string& prefix) {
-  std::vector<std::string> leaves = {"/var/lib", "/var/log", Joined("/etc", kShareConfigFolder)};
-  for (const char* folder : kLibConfigFolders) leaves.push_back(Joined("/etc", folder));
+  std::vector<std::string> leaves = layout.above_state;
+  for (const std::string& file : layout.lib_files) leaves.push_back(Joined("/etc", FolderOf(file)));
+  for (const std::string& file : layout.share_files) leaves.push_back(Joined("/etc", FolderOf(file)));
   if (!IsPlain(prefix)) return leaves;
-  for (const std::string& folder :
-       {layout.bindir, layout.libdir + "/pw5150", layout.datarootdir + "/doc/pw5150",
-        "share/" + std::string(kShareConfigFolder)}) {
-    leaves.push_back(Joined(prefix, folder));
-  }
-  for (const char* folder : kLibConfigFolders) leaves.push_back(Joined(prefix, "lib/" + std::string(folder)));
+  leaves.push_back(Joined(prefix, layout.bindir));
+  for (const std::string& folder : layout.own_folders) leaves.push_back(Joined(prefix, folder));
+  for (const std::string& file : layout.lib_files) leaves.push_back(Joined(prefix, Joined("lib", FolderOf(file))));
+  for (const std::string& file : layout.share_files) leaves.push_back(Joined(prefix, Joined("share", FolderOf(file))));
   return leaves;
 }
 
 }  // namespace
 
-std::optional<Layout> BuiltLayout() {
+std::optional<Layout> BuiltLayout(std::string& error) {
+  std::ifstream text(PW5150_INSTALL_LAYOUT);
+  if (!text) {
+    error = "cannot read the install's layout " PW5150_INSTALL_LAYOUT " (cmake writes it when configuring)";
+    return std::nullopt;
+  }
+  std::optional<Layout> layout = ReadLayout(text, error);
+  if (!layout) return std::nullopt;
   std::ifstream tmpfiles(PW5150_TMPFILES_ENTRY);
-  if (!tmpfiles) return std::nullopt;
-  Layout layout;
-  layout.bindir = PW5150_INSTALL_BINDIR;
-  layout.libdir = PW5150_INSTALL_LIBDIR;
-  layout.datarootdir = PW5150_INSTALL_DATAROOTDIR;
-  layout.state = StateFolders(tmpfiles);
+  if (!tmpfiles) {
+    error = "cannot read the tmpfiles.d entry " PW5150_TMPFILES_ENTRY;
+    return std::nullopt;
+  }
+  layout->state = StateFolders(tmpfiles);
+  // The bus policies are named by the code, not by cmake: the install puts
+  // what pw5150-static-files wrote, a policy for each of these bus names.
+  for (const com::CLSID& clsid : hal::kScannerCoclasses) {
+    layout->share_files.push_back(BusPolicy(hal::bus::BusNameOf(clsid)));
+  }
   return layout;
 }
+
+std::optional<Layout> ReadLayout(std::istream& text, std::string& error) {
+  Layout layout;
+  std::string line;
+  while (std::getline(text, line)) {
+    if (line.empty() || line.front() == '#') continue;
+    const std::size_t tab = line.find('\t');
+    const std::string kind = line.substr(0, tab);
+    const std::string value = tab == std::string::npos ? "" : line.substr(tab + 1);
+    if (value.empty()) {
+      error = "the install's layout has a line without its value: " + line;
+      return std::nullopt;
+    }
+    if (kind == "programs") {
+      layout.bindir = value;
+    } else if (kind == "own") {
+      layout.own_folders.push_back(value);
+    } else if (kind == "lib") {
+      layout.lib_files.push_back(value);
+    } else if (kind == "above-state") {
+      layout.above_state.push_back(value);
+    } else {
+      error = "the install's layout has a line of no kind it holds: " + line;
+      return std::nullopt;
+    }
+  }
+  return layout;
+}
+
+std::string BusPolicy(const std::string& bus_name) { return "dbus-1/system.d/" + bus_name + ".conf"; }
 
 std::vector<std::string> StateFolders(std::istream& tmpfiles) {
   std::vector<std::string> all;
@@ -123,17 +137,17 @@ std::string FileArea(const Layout& layout, const std::string& prefix, const std:
   if (IsPlain(prefix)) {
     if (const std::optional<std::string> relative = Below(path, prefix)) {
       const std::optional<std::string> program = Below(*relative, layout.bindir);
-      if ((OnePart(program) && program->starts_with("pw5150-")) || OnePart(Below(*relative, layout.libdir + "/pw5150")) ||
-          OnePart(Below(*relative, layout.datarootdir + "/doc/pw5150"))) {
-        return prefix;
+      if (OnePart(program) && program->starts_with("pw5150-")) return prefix;
+      for (const std::string& folder : layout.own_folders) {
+        if (OnePart(Below(*relative, folder))) return prefix;
       }
       const std::optional<std::string> lib = Below(*relative, "lib");
       const std::optional<std::string> share = Below(*relative, "share");
-      if ((lib && Contains(LibConfigFiles(), *lib)) || (share && Contains(ShareConfigFiles(), *share))) return prefix;
+      if ((lib && Contains(layout.lib_files, *lib)) || (share && Contains(layout.share_files, *share))) return prefix;
     }
   }
   const std::optional<std::string> etc = Below(path, "/etc");
-  if (etc && (Contains(LibConfigFiles(), *etc) || Contains(ShareConfigFiles(), *etc))) return "/etc";
+  if (etc && (Contains(layout.lib_files, *etc) || Contains(layout.share_files, *etc))) return "/etc";
   return "";
 }
 

@@ -1,6 +1,8 @@
 // The install's record: its text both ways, and each recorded file compared with what is there now.
 #include "install_record.h"
 
+#include <algorithm>
+#include <cstdio>
 #include <sstream>
 #include <system_error>
 
@@ -12,8 +14,65 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The fields of a line split at its first `count - 1` tabs (the last keeps
-// any further tab, as a path may hold one).
+// How many fields a line of `kind` has; 0 for a kind the record has no lines of.
+std::size_t FieldCount(const std::string& kind) {
+  if (kind == "file" || kind == "link") return 3;
+  if (kind == "build" || kind == "prefix" || kind == "folder" || kind == "state" || kind == "group") return 2;
+  return 0;
+}
+
+bool IsControl(char c) {
+  const auto byte = static_cast<unsigned char>(c);
+  return byte < 0x20 || byte == 0x7f;
+}
+
+// The byte in hexadecimal after `before`: 0x1b, or \x1b.
+std::string Hex(char c, const char* before = "0") {
+  char hex[8];
+  std::snprintf(hex, sizeof hex, "%sx%02x", before, static_cast<unsigned char>(c));
+  return hex;
+}
+
+std::string ControlName(char c) {
+  switch (c) {
+    case '\0': return "a NUL byte";
+    case '\r': return "a carriage return";
+    default: return "the control character " + Hex(c);
+  }
+}
+
+// `line` with its control characters written out, as a refusal quotes it.
+std::string Visible(const std::string& line) {
+  std::string shown;
+  for (const char c : line) {
+    if (c == '\0') {
+      shown += "\\0";
+    } else if (c == '\t') {
+      shown += "\\t";
+    } else if (IsControl(c)) {
+      shown += Hex(c, "\\");
+    } else {
+      shown += c;
+    }
+  }
+  return shown;
+}
+
+// The control character `line` holds besides the tabs between its fields,
+// named; empty when it holds none. The system reads a path up to a NUL byte,
+// and the shell drops one and a tab at the end: the check and the removal
+// would read two paths.
+std::string ControlIn(const std::string& line) {
+  const auto other = std::find_if(line.begin(), line.end(), [](char c) { return IsControl(c) && c != '\t'; });
+  if (other != line.end()) return ControlName(*other);
+  const std::size_t fields = FieldCount(line.substr(0, line.find('\t')));
+  if (fields == 0) return "";
+  if (line.back() == '\t') return "a tab at the end";
+  if (static_cast<std::size_t>(std::count(line.begin(), line.end(), '\t')) >= fields) return "a tab within a field";
+  return "";
+}
+
+// The fields of a line split at its first `count - 1` tabs.
 std::vector<std::string> Fields(const std::string& line, std::size_t count) {
   std::vector<std::string> fields;
   std::size_t start = 0;
@@ -33,6 +92,11 @@ Record ParseRecord(std::istream& in) {
   Record record;
   std::string line;
   for (int number = 1; std::getline(in, line); ++number) {
+    if (const std::string control = ControlIn(line); !control.empty()) {
+      record.controls.push_back("line " + std::to_string(number) + " holds " + control +
+                                ", as no line the install writes does: " + Visible(line));
+      continue;
+    }
     if (line.empty() || line.front() == '#') continue;
     const std::vector<std::string> two = Fields(line, 2);
     const std::vector<std::string> three = Fields(line, 3);

@@ -11,7 +11,9 @@
 //   group   scanner        (when the install added the group)
 //
 // Paths are as the installed system has them, without a staged system's root.
-// Lines starting with '#' are comments.
+// Lines starting with '#' are comments. No line holds a control character but
+// the tabs between its fields: a path read up to a NUL byte, or without the
+// tab at its end, would name another file than the one it names here.
 #pragma once
 
 #include <filesystem>
@@ -37,6 +39,10 @@ struct Record {
   std::string group;
   // Lines of no kind above, or with a field missing: "line N: TEXT".
   std::vector<std::string> unreadable;
+  // Lines with a control character other than their fields' tabs, named:
+  // "line N holds a NUL byte, as no line the install writes does: TEXT",
+  // the text with each such character written out (\0, \t, \x1b).
+  std::vector<std::string> controls;
 };
 
 Record ParseRecord(std::istream& in);

@@ -109,6 +109,7 @@ Checked Check(const Record& record, const Layout& layout, const fs::path& root, 
   Checked checked;
   const std::string recorded = WithoutTrailingSlash(record.prefix);
   checked.plan.prefix = recorded;
+  for (const std::string& line : record.controls) checked.wrong.push_back("the record's " + line);
   if (record.build != build) {
     checked.wrong.push_back("the record is of the install from " + record.build + ", not from " + build);
   }

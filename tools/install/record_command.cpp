@@ -31,7 +31,7 @@ const char* const kUsage =
     "usage: pw5150-install-record can-install RECORD --build DIR --prefix DIR\n"
     "       pw5150-install-record write RECORD --build DIR --prefix DIR --list FILE [--root DIR]\n"
     "                             [--state] [--group-exists]\n"
-    "       pw5150-install-record check RECORD --build DIR [--prefix DIR] [--root DIR]\n"
+    "       pw5150-install-record check RECORD --build DIR [--prefix DIR] [--root DIR] [--print0]\n"
     "\n"
     "Reads and writes the record of what ./pw5150.sh install made (RECORD), for the\n"
     "wrapper's install and uninstall.\n"
@@ -45,7 +45,8 @@ const char* const kUsage =
     "               recorded group that is still there\n"
     "  check        checks RECORD against the system: prints what the uninstall\n"
     "               removes, in order, one 'KIND<tab>PATH' a line (prefix, file,\n"
-    "               state, folder, group), or exits 1 with what does not match, a line each\n"
+    "               state, folder, group), or exits 1 with what does not match, a line each;\n"
+    "               --print0 ends the kind and the path each with a NUL byte instead\n"
     "  --root       the folder that stands for / (a staged system); / unless given\n"
     "\n"
     "Exit code: 0 done, 1 refused (the reasons on standard output), 2 a wrong command\n"
@@ -102,6 +103,7 @@ struct Options {
   std::string root = "/";
   bool state = false;
   bool group_exists = false;
+  bool print0 = false;
 };
 
 int CanInstall(const fs::path& file, const Options& options, std::ostream& out, std::ostream& err) {
@@ -124,9 +126,9 @@ int CanInstall(const fs::path& file, const Options& options, std::ostream& out, 
 }
 
 int Write(const fs::path& file, const Options& options, std::ostream& err) {
-  std::optional<Layout> layout = BuiltLayout();
-  if (!layout) return Failed(err, std::string("cannot read the tmpfiles.d entry ") + PW5150_TMPFILES_ENTRY);
   std::string error;
+  const std::optional<Layout> layout = BuiltLayout(error);
+  if (!layout) return Failed(err, error);
   const std::optional<Record> earlier = ReadRecord(file, error);
   if (!error.empty()) return Failed(err, error);
   std::ifstream list(options.list);
@@ -140,9 +142,9 @@ int Write(const fs::path& file, const Options& options, std::ostream& err) {
 }
 
 int CheckRecord(const fs::path& file, const Options& options, std::ostream& out, std::ostream& err) {
-  const std::optional<Layout> layout = BuiltLayout();
-  if (!layout) return Failed(err, std::string("cannot read the tmpfiles.d entry ") + PW5150_TMPFILES_ENTRY);
   std::string error;
+  const std::optional<Layout> layout = BuiltLayout(error);
+  if (!layout) return Failed(err, error);
   const std::optional<Record> record = ReadRecord(file, error);
   if (!error.empty()) return Failed(err, error);
   if (!record) return Failed(err, "there is no record " + file.string());
@@ -151,12 +153,21 @@ int CheckRecord(const fs::path& file, const Options& options, std::ostream& out,
     for (const std::string& what : checked.wrong) out << what << "\n";
     return 1;
   }
+  // For the wrapper, which removes what it reads, each path as it was
+  // checked: no byte of a path ends it but the NUL that no path holds.
+  const auto put = [&](const char* kind, const std::string& path) {
+    if (options.print0) {
+      out << kind << '\0' << path << '\0';
+    } else {
+      out << kind << '\t' << path << '\n';
+    }
+  };
   const Plan& plan = checked.plan;
-  out << "prefix\t" << plan.prefix << "\n";
-  for (const std::string& path : plan.files) out << "file\t" << path << "\n";
-  for (const std::string& path : plan.state) out << "state\t" << path << "\n";
-  for (const std::string& path : plan.folders) out << "folder\t" << path << "\n";
-  if (plan.group) out << "group\tscanner\n";
+  put("prefix", plan.prefix);
+  for (const std::string& path : plan.files) put("file", path);
+  for (const std::string& path : plan.state) put("state", path);
+  for (const std::string& path : plan.folders) put("folder", path);
+  if (plan.group) put("group", "scanner");
   return 0;
 }
 
@@ -181,7 +192,8 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
                 return std::string();
               })
       .Flag("--state", [&] { options.state = true; })
-      .Flag("--group-exists", [&] { options.group_exists = true; });
+      .Flag("--group-exists", [&] { options.group_exists = true; })
+      .Flag("--print0", [&] { options.print0 = true; });
   cli::ParseResult parsed = line.Parse(args);
   const std::vector<std::string>& operands = parsed.operands;
   if (parsed.kind == cli::ParseResult::Kind::Run) {

@@ -11,6 +11,7 @@
 #include "bus_files.h"
 #include "bus_name.h"
 #include "hal/coclasses.h"
+#include "install_layout.h"
 #include "unit_text.h"
 
 int main(int argc, char** argv) {
@@ -23,10 +24,11 @@ int main(int argc, char** argv) {
   // The package's policies say they are the package's, so that registering
   // and unregistering a copy, which writes and removes its own beside them,
   // leaves them in place.
-  fs::create_directories(out / "dbus-1/system.d");
   for (const pw::com::CLSID& clsid : pw::hal::kScannerCoclasses) {
     const std::string name = pw::hal::bus::BusNameOf(clsid);
-    std::ofstream policy(out / "dbus-1/system.d" / (name + ".conf"));
+    const fs::path file = out / pw::install::BusPolicy(name);
+    fs::create_directories(file.parent_path());
+    std::ofstream policy(file);
     policy << pw::hal::service::PackagePolicyText(name);
     if (!policy.flush()) {
       std::fprintf(stderr, "pw5150-static-files: cannot write the bus policies under %s\n", out.c_str());

@@ -4,13 +4,17 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "install_layout.h"
 #include "program_run.h"
 
 namespace {
@@ -231,7 +235,8 @@ TEST(InstallPrefix, ServiceCopiesAndThePanelFindTheModulesOfTheirPrefix) {
 }
 
 // A system prefix writes below itself and in the folders the README lists for
-// the system (/etc, /var/lib/pw5150, /var/log/pw5150), nothing else.
+// the system (/etc, /var/lib/pw5150, /var/log/pw5150), nothing else, and
+// nothing its uninstall would not remove.
 TEST(InstallPrefix, ALocalInstallWritesOnlyBelowItsPrefixAndTheListedSystemFolders) {
   const fs::path stage = Root() / "local-stage";
   const ProgramRun run = RunProgram(
@@ -248,6 +253,28 @@ TEST(InstallPrefix, ALocalInstallWritesOnlyBelowItsPrefixAndTheListedSystemFolde
   }
   EXPECT_TRUE(fs::is_regular_file(stage / "etc/systemd/system/pw5150hs@.service"));
   EXPECT_TRUE(fs::is_directory(stage / "var/lib/pw5150/registry"));
+
+  // What it writes is what the layout it wrote down for its uninstall names:
+  // every file and folder (but the state's, which goes whole) one the
+  // uninstall may remove, and every file the system reads there.
+  std::string error;
+  const std::optional<pw::install::Layout> layout = pw::install::BuiltLayout(error);
+  ASSERT_TRUE(layout) << error;
+  int files = 0;
+  for (const fs::directory_entry& entry : fs::recursive_directory_iterator(stage)) {
+    const std::string path = "/" + entry.path().lexically_relative(stage).string();
+    if (!fs::is_directory(entry.symlink_status())) {
+      ++files;
+      EXPECT_NE(pw::install::FileArea(*layout, "/usr/local", path), "") << path;
+    } else if (std::none_of(layout->state.begin(), layout->state.end(),
+                            [&](const std::string& state) { return path == state || pw::install::Below(path, state); })) {
+      EXPECT_NE(pw::install::FolderArea(*layout, "/usr/local", path), "") << path;
+    }
+  }
+  EXPECT_GT(files, 20);
+  for (const std::vector<std::string>* list : {&layout->lib_files, &layout->share_files}) {
+    for (const std::string& file : *list) EXPECT_TRUE(fs::exists(fs::symlink_status(stage / "etc" / file))) << file;
+  }
 }
 
 }  // namespace

@@ -3,10 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
 #include <functional>
+#include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "install_record.h"
+#include "record_check.h"
 #include "sha256.h"
 #include "staged_install.h"
 
@@ -14,10 +19,13 @@ namespace pw::install {
 namespace {
 
 using ::testing::AllOf;
+using ::testing::Contains;
 using ::testing::Each;
 using ::testing::HasSubstr;
+using ::testing::IsEmpty;
 using ::testing::Not;
 using ::testing::SizeIs;
+using ::testing::UnorderedElementsAre;
 using ::testing::UnorderedElementsAreArray;
 using testing::Lines;
 using testing::ReadText;
@@ -46,6 +54,11 @@ TEST(RecordCheckTest, AnInstallAsItWasMadeGoesWholeItsDeepestFoldersFirst) {
   EXPECT_EQ(checked.out, WholePlan());
   EXPECT_EQ(StagedInstall::Layout().state,
             (std::vector<std::string>{"/run/pw5150", "/var/lib/pw5150", "/var/log/pw5150"}));
+  // As the wrapper reads it: each kind and each path ending with a NUL byte.
+  std::string print0 = WholePlan();
+  std::replace(print0.begin(), print0.end(), '\t', '\0');
+  std::replace(print0.begin(), print0.end(), '\n', '\0');
+  EXPECT_EQ(install.Check({"--print0"}).out, print0);
   // The prefix as a user types it, and the lines in any order (the earlier
   // install wrote them as it went, the group after the state).
   std::vector<std::string> lines = Lines(ReadText(install.record));
@@ -171,6 +184,31 @@ TEST(RecordCheckTest, EachFaultAloneIsRefusedByName) {
        "/usr/local/../local"},
       {"a-line-of-no-kind", [](const auto& install) { install.AddToRecord("fiel\tx\t/usr/local/bin/pw5150-scan"); },
        "not a line the install writes"},
+      // Each naming a file that is there as recorded: the system reads a
+      // path up to its NUL byte (the installed program, beside someone's
+      // pw5150-scanmine), the others are files of those very names.
+      {"a-nul-in-a-path", [](const auto& install) {
+         WriteText(install.At("/usr/local/bin/pw5150-scanmine"), "someone's own file\n");
+         install.AddToRecord("file\t" + Sha256Hex("the installed /usr/local/bin/pw5150-scan\n") +
+                             "\t/usr/local/bin/pw5150-scan" + std::string(1, '\0') + "mine");
+       },
+       "holds a NUL byte, as no line the install writes does: file\\t"},
+      {"a-tab-at-the-end", [](const auto& install) {
+         WriteText(install.At("/usr/local/bin/pw5150-scan\t"), "the installed /usr/local/bin/pw5150-scan\n");
+         install.AddToRecord("file\t" + Sha256Hex("the installed /usr/local/bin/pw5150-scan\n") +
+                             "\t/usr/local/bin/pw5150-scan\t");
+       },
+       "holds a tab at the end"},
+      {"a-tab-within-a-path", [](const auto& install) {
+         WriteText(install.At("/usr/local/bin/pw5150-scan\tmine"), "someone's own file\n");
+         install.AddToRecord("file\t" + Sha256Hex("someone's own file\n") + "\t/usr/local/bin/pw5150-scan\tmine");
+       },
+       "holds a tab within a field"},
+      {"an-escape-in-a-path", [](const auto& install) {
+         WriteText(install.At("/usr/local/bin/pw5150-\x1b[8mscan"), "someone's own file\n");
+         install.AddToRecord("file\t" + Sha256Hex("someone's own file\n") + "\t/usr/local/bin/pw5150-\x1b[8mscan");
+       },
+       "holds the control character 0x1b, as no line the install writes does: file\\t"},
       {"another-group", [](const auto& install) {
          install.DropFromRecord("group\t");
          install.AddToRecord("group\tsudo");
@@ -189,6 +227,39 @@ TEST(RecordCheckTest, EachFaultAloneIsRefusedByName) {
     EXPECT_EQ(refused.code, 1) << fault.name << "\n" << refused.out << refused.err;
     EXPECT_THAT(Lines(refused.out), AllOf(Not(SizeIs(0)), Each(HasSubstr(fault.says)))) << fault.name;
   }
+}
+
+// What the uninstall may remove is what the install's layout names
+// (cmake/Install.cmake writes it from the lists its install follows): a file
+// the install comes to make goes, the folder made for it too, once the layout
+// names it, with no word of it in the uninstall's code.
+TEST(RecordCheckTest, AFileTheInstallComesToMakeGoesOnceItsLayoutNamesIt) {
+  const StagedInstall install(TestRoot() / "install");
+  ASSERT_EQ(install.written.code, 0) << install.written.err;
+  const std::string added = "/etc/modules-load.d/pw5150.conf";
+  RecordAFile(install, added);
+  install.AddToRecord("folder\t/etc/modules-load.d");
+  std::ifstream in(install.record);
+  const Record record = ParseRecord(in);
+
+  std::string error;
+  const std::optional<Layout> built = BuiltLayout(error);
+  ASSERT_TRUE(built) << error;
+  EXPECT_THAT(Check(record, *built, install.root, testing::kBuild, "").wrong,
+              UnorderedElementsAre(added + ": a file in /etc that the install does not make",
+                                   "/etc/modules-load.d: not a folder the install makes"));
+
+  std::ifstream written(PW5150_INSTALL_LAYOUT);
+  std::stringstream text;
+  text << written.rdbuf() << "lib\tmodules-load.d/pw5150.conf\n";
+  std::optional<Layout> layout = ReadLayout(text, error);
+  ASSERT_TRUE(layout) << error;
+  layout->share_files = built->share_files;
+  layout->state = built->state;
+  const Checked checked = Check(record, *layout, install.root, testing::kBuild, "");
+  EXPECT_THAT(checked.wrong, IsEmpty());
+  EXPECT_THAT(checked.plan.files, Contains(added));
+  EXPECT_THAT(checked.plan.folders, Contains("/etc/modules-load.d"));
 }
 
 }  // namespace

@@ -79,11 +79,12 @@ class StagedInstall {
     std::ofstream(record, std::ios::app) << "group\tscanner\n";
   }
 
-  static pw::install::Layout Layout() { return BuiltLayout().value(); }
-  static std::string Lib() { return "/usr/local/" + Layout().libdir + "/pw5150"; }
-  static std::string Policy() {
-    return "/etc/dbus-1/system.d/" + hal::bus::BusNameOf(hal::kScannerCoclasses[0]) + ".conf";
+  static pw::install::Layout Layout() {
+    std::string error;
+    return BuiltLayout(error).value();
   }
+  static std::string Lib() { return "/usr/local/" PW5150_INSTALL_LIBDIR "/pw5150"; }
+  static std::string Policy() { return "/etc/" + BusPolicy(hal::bus::BusNameOf(hal::kScannerCoclasses[0])); }
   static std::string Wants() { return "/etc/systemd/system/multi-user.target.wants/pw5150-objects.service"; }
   static std::vector<std::string> Files() {
     return {"/usr/local/bin/pw5150-scan", "/usr/local/bin/pw5150-devinstall", Lib() + "/libPW5150.so",
