@@ -1,13 +1,19 @@
-// One client's batches over the bus while others flood the service: four clients sending the longest settings texts it takes as fast as they are answered, another account's sixteen at twice their pace, another account's calls of the largest byte arrays beyond what the bus queues, or eight accounts' four each; the batch time as a ratio to the unloaded one.
+// One client's batches over the bus while others flood the service: four clients sending the longest settings texts it takes as fast as they are answered, another account's sixteen at twice their pace, another account's calls of the largest byte arrays beyond what the bus queues, or eight accounts' four each; the batch time as a ratio to the unloaded one before the flood.
 //
 // Each case times rounds of windows of batches: unloaded ones before the flood
 // starts, loaded ones once it floods fully, and unloaded ones again once it
-// has stopped and its clients have left the service; it reports the median,
-// least and most ratio of a loaded window to the unloaded median.
+// has stopped and its clients have left the service. It reports the median,
+// least and most ratio of a loaded window to the median window before the
+// flood (ratio_to_before), and beside it the loaded median's ratio to the
+// windows after it (ratio_to_after): on a busy machine the two sides can be
+// many times apart, and the ratios apart show that the machine's own load
+// moved while the case ran.
 //
-//   PW5150_FLOOD_ROUNDS     windows on each side (default 5; the CTest smoke pass runs 1)
-//   PW5150_FLOOD_WINDOW_MS  least length of a window (default 1000; the smoke pass 100)
-//   PW5150_FLOOD_READS      reads of a batch (default 20; the smoke pass 4)
+//   PW5150_FLOOD_ROUNDS       windows on each side (default 5; the CTest smoke pass runs 1)
+//   PW5150_FLOOD_WINDOW_MS    least length of a window (default 1000; the smoke pass 100)
+//   PW5150_FLOOD_READS        reads of a batch (default 20; the smoke pass 4)
+//   PW5150_FLOOD_CONNECTIONS  connections of one account's flood (default 16; the smoke pass 4)
+//   PW5150_FLOOD_ACCOUNTS     accounts of the many accounts' flood (default 8; the smoke pass 2)
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
@@ -61,10 +67,15 @@ std::vector<std::u16string> FloodTexts() {
 // How much a run times: rounds of windows, each of batches back to back for at
 // least the window's length, so that one slow batch or one stall of the
 // machine weighs on a window as little as on a batch of that many.
+// The floods' own size is the smoke pass's to shrink: on a busy machine
+// under the sanitizers every flood's start and every loaded batch takes many
+// times as long as alone.
 struct RunShape {
   int rounds = 5;
   std::chrono::milliseconds window{1000};
   int reads_per_batch = 20;
+  int flood_connections = 16;
+  int flood_accounts = 8;
 };
 
 RunShape ShapeOfThisRun() {
@@ -77,6 +88,8 @@ RunShape ShapeOfThisRun() {
   shape.rounds = setting("PW5150_FLOOD_ROUNDS", shape.rounds);
   shape.window = std::chrono::milliseconds(setting("PW5150_FLOOD_WINDOW_MS", static_cast<int>(shape.window.count())));
   shape.reads_per_batch = setting("PW5150_FLOOD_READS", shape.reads_per_batch);
+  shape.flood_connections = setting("PW5150_FLOOD_CONNECTIONS", shape.flood_connections);
+  shape.flood_accounts = setting("PW5150_FLOOD_ACCOUNTS", shape.flood_accounts);
   return shape;
 }
 
@@ -109,20 +122,24 @@ double Median(std::vector<double> values) {
 }
 
 // Times windows of batches of a connected client of a service in this process
-// while `load` runs, against unloaded windows before the load starts and after
-// it has stopped and the service has let go of its clients (none of its calls
-// is still on its way then), so that a change of the machine's own load
-// meanwhile weighs on both sides of the ratio and no unloaded window takes in
-// what the load left behind. `load` starts what loads the service, once it
-// loads it fully, and returns what stops it; `before_service` runs before the
-// service's threads start (a process forked beside them could wait for ever on
-// an allocator lock one of them held).
+// while `load` runs, against unloaded windows before the load starts; and
+// again after it has stopped and the service has let go of its clients (none
+// of its calls is still on its way then), so that no unloaded window takes in
+// what the load left behind. The ratio is to the windows before: a baseline
+// of both sides together stood for neither where the machine's own load moved
+// meanwhile (a busy machine's two sides were up to seven times apart, and such
+// a run read 0.88 where the loaded windows took three times those before).
+// `load` starts what loads the service, once it loads it fully, and returns
+// what stops it; `before_service` runs before the service's threads start (a
+// process forked beside them could wait for ever on an allocator lock one of
+// them held).
 //
-// Counters: ratio_to_unloaded, the median over the rounds of a loaded window's
-// mean batch to the unloaded one (goal: under 2, and every batch completes: a
-// refused Read throws), with ratio_min and ratio_max; unloaded_ms, the median
-// unloaded window, and before_ms and after_ms apart (after slower than before
-// shows what the load left behind); loaded_ms.
+// Counters: ratio_to_before, the median over the rounds of a loaded window's
+// mean batch to the median window before the load (goal: under 2, and every
+// batch completes: a refused Read throws), with ratio_min and ratio_max;
+// ratio_to_after, the loaded median to the median window after the load (far
+// from ratio_to_before: the machine's load moved, or the load left something
+// behind); before_ms, after_ms and loaded_ms, the medians of each side.
 void TimeBatchesUnder(benchmark::State& state, const std::function<std::function<void()>()>& load,
                       const std::function<void()>& before_service = {}) {
   const RunShape shape = ShapeOfThisRun();
@@ -158,16 +175,14 @@ void TimeBatchesUnder(benchmark::State& state, const std::function<std::function
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     const std::vector<double> after = windows();
-    std::vector<double> unloaded = before;
-    unloaded.insert(unloaded.end(), after.begin(), after.end());
-    const double baseline = Median(unloaded);
+    const double baseline = Median(before);
     std::vector<double> ratios;
     for (const double seconds : loaded) ratios.push_back(seconds / baseline);
-    state.counters["ratio_to_unloaded"] = Median(ratios);
+    state.counters["ratio_to_before"] = Median(ratios);
     state.counters["ratio_min"] = *std::min_element(ratios.begin(), ratios.end());
     state.counters["ratio_max"] = *std::max_element(ratios.begin(), ratios.end());
-    state.counters["unloaded_ms"] = baseline * 1000;
-    state.counters["before_ms"] = Median(before) * 1000;
+    state.counters["ratio_to_after"] = Median(loaded) / Median(after);
+    state.counters["before_ms"] = baseline * 1000;
     state.counters["after_ms"] = Median(after) * 1000;
     state.counters["loaded_ms"] = Median(loaded) * 1000;
     state.counters["rounds"] = shape.rounds;
@@ -216,12 +231,10 @@ void BM_BatchUnderTextFlood(benchmark::State& state) {
 
 BENCHMARK(BM_BatchUnderTextFlood)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 
-constexpr int kFloodConnections = 16;
-
 // Another account's `count` connections, each sending the longest text the
 // service takes twice as often as its pace lets through, none waiting for an
 // answer; until killed. Writes a byte to `started` once every connection has sent.
-int FloodAsOtherAccount(int started, int count = kFloodConnections) {
+int FloodAsOtherAccount(int started, int count) {
   std::vector<std::unique_ptr<hal::testing::FloodConnection>> connections;
   for (int c = 0; c < count; ++c) {
     connections.push_back(std::make_unique<hal::testing::FloodConnection>());
@@ -273,7 +286,10 @@ void TimeBatchesUnderOtherAccountsFlood(benchmark::State& state, const std::func
 }
 
 void BM_BatchUnderAccountFlood(benchmark::State& state) {
-  TimeBatchesUnderOtherAccountsFlood(state, [](int started) { return FloodAsOtherAccount(started); });
+  const int connections = ShapeOfThisRun().flood_connections;
+  TimeBatchesUnderOtherAccountsFlood(state,
+                                     [connections](int started) { return FloodAsOtherAccount(started, connections); });
+  state.counters["connections"] = connections;
 }
 
 BENCHMARK(BM_BatchUnderAccountFlood)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
@@ -287,7 +303,7 @@ constexpr int kLargestCallsOutstanding = 17;
 // as it is answered or refused: the service must read the flood off the bus
 // faster than it comes, or the bus refuses everyone's calls to it
 // (LimitsExceeded; the client sends again, and its batch shows the wait).
-// Goal: every batch completes, under 2x unloaded.
+// Goal: every batch completes, under 2x unloaded before.
 void BM_BatchUnderLargestCallsFlood(benchmark::State& state) {
   TimeBatchesUnderOtherAccountsFlood(state, [](int started) {
     std::vector<std::unique_ptr<hal::testing::FloodConnection>> connections;
@@ -314,14 +330,13 @@ void BM_BatchUnderLargestCallsFlood(benchmark::State& state) {
 
 BENCHMARK(BM_BatchUnderLargestCallsFlood)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 
-constexpr int kFloodAccounts = 8;
-
 // Eight accounts (one user can be many: subordinate uids, containers) of
 // state.range(0) connections each, every account filling its share of the
 // service's places: another account's batch still finds room (goal: under 2x
-// unloaded).
+// unloaded before).
 void BM_BatchUnderManyAccountsFlood(benchmark::State& state) {
   const int connections = static_cast<int>(state.range(0));
+  const int accounts = ShapeOfThisRun().flood_accounts;
   std::vector<std::unique_ptr<hal::testing::OtherAccountProcess>> others;
   std::vector<int> started;
   std::vector<pw::testing::ChildProcess*> flooders;
@@ -341,7 +356,7 @@ void BM_BatchUnderManyAccountsFlood(benchmark::State& state) {
         });
       },
       [&] {
-        for (int a = 0; a < kFloodAccounts; ++a) {
+        for (int a = 0; a < accounts; ++a) {
           int pipe_ends[2];
           if (::pipe(pipe_ends) != 0) throw std::runtime_error("no pipe");
           started.push_back(pipe_ends[0]);
@@ -355,6 +370,7 @@ void BM_BatchUnderManyAccountsFlood(benchmark::State& state) {
           ::close(pipe_ends[1]);
         }
       });
+  state.counters["accounts"] = accounts;
 }
 
 BENCHMARK(BM_BatchUnderManyAccountsFlood)->Arg(2)->Arg(4)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);

@@ -2,12 +2,14 @@
 #include "testing/child_process.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -89,7 +91,82 @@ void SayWhyTheChildFailed(uid_t parent_account, int code, const std::optional<Th
   }
 }
 
+int PidFd(pid_t pid) { return static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)); }
+
+// Closes every descriptor of this process but `keep`.
+void CloseAllBut(std::array<int, 3> keep) {
+  std::sort(keep.begin(), keep.end());
+  unsigned from = 0;
+  for (const int fd : keep) {
+    if (static_cast<unsigned>(fd) > from) ::close_range(from, static_cast<unsigned>(fd) - 1, 0);
+    from = static_cast<unsigned>(fd) + 1;
+  }
+  ::close_range(from, ~0U, 0);
+}
+
+// Starts the warden of `child`: a process of this one that kills the child
+// (SIGKILL) when this process ends first, however it ends (std::terminate, a
+// signal that leaves nothing here to run), and ends itself with the child.
+// The child cannot see to that itself: a child that takes another account
+// loses its parent-death signal with its old credentials (the kernel clears
+// it on any change of them). Returns once the warden holds nothing of this
+// process's (no pipe's end stays open in it, no lock), so that nothing waits
+// on it; -1 when it could not start, and why in `failed`.
+pid_t StartWarden(pid_t child, std::string& failed) {
+  const int parent_fd = PidFd(::getpid());
+  if (parent_fd < 0) failed = std::string("pidfd_open: ") + std::strerror(errno);
+  const int child_fd = PidFd(child);
+  if (child_fd < 0) failed = std::string("pidfd_open: ") + std::strerror(errno);
+  int ready[2] = {-1, -1};
+  if (failed.empty() && ::pipe2(ready, O_CLOEXEC) != 0) failed = std::string("pipe2: ") + std::strerror(errno);
+  pid_t warden = -1;
+  if (failed.empty() && (warden = ::fork()) < 0) failed = std::string("fork: ") + std::strerror(errno);
+  if (warden == 0) {
+    // Only system calls from here: another thread may have held the allocator's lock at the fork.
+    // A signal to this process's whole group (Ctrl-C) leaves the warden there to end a child that outlives it.
+    sigset_t every;
+    ::sigfillset(&every);
+    ::sigprocmask(SIG_BLOCK, &every, nullptr);
+    CloseAllBut({parent_fd, child_fd, ready[1]});
+    const char byte = 1;
+    (void)!::write(ready[1], &byte, 1);
+    ::close(ready[1]);
+    pollfd ends[2] = {{parent_fd, POLLIN, 0}, {child_fd, POLLIN, 0}};
+    while (::poll(ends, 2, -1) < 0 && errno == EINTR) {
+    }
+    // Through the child's descriptor: a child already collected is no one's pid.
+    if (ends[0].revents != 0) ::syscall(SYS_pidfd_send_signal, child_fd, SIGKILL, nullptr, 0);
+    _exit(0);
+  }
+  for (const int fd : {parent_fd, child_fd, ready[1]}) {
+    if (fd >= 0) ::close(fd);
+  }
+  char byte = 0;
+  ssize_t got = 0;
+  if (warden > 0) {
+    while ((got = ::read(ready[0], &byte, 1)) < 0 && errno == EINTR) {
+    }
+  }
+  if (ready[0] >= 0) ::close(ready[0]);
+  if (warden > 0 && got != 1) {
+    ::waitpid(warden, nullptr, 0);
+    warden = -1;
+    failed = "it ended before it was ready";
+  }
+  return warden;
+}
+
 }  // namespace
+
+void ChildProcess::Guard() {
+  std::string failed;
+  warden_ = StartWarden(pid_, failed);
+  if (warden_ < 0) {
+    const std::string which = std::to_string(pid_);
+    Kill();
+    throw std::runtime_error("the warden of child process " + which + " did not start: " + failed);
+  }
+}
 
 ChildProcess ChildProcess::Fork(const std::function<int()>& body) {
   const uid_t account = ::geteuid();
@@ -101,7 +178,9 @@ ChildProcess ChildProcess::Fork(const std::function<int()>& body) {
     SayWhyTheChildFailed(account, code, thrown);
     _exit(code);
   }
-  return ChildProcess(pid);
+  ChildProcess child(pid);
+  child.Guard();
+  return child;
 }
 
 ChildProcess ChildProcess::Spawn(const std::string& program, const std::vector<std::string>& args) {
@@ -127,16 +206,19 @@ ChildProcess ChildProcess::Spawn(const std::string& program, const std::vector<s
     (void)!::write(STDERR_FILENO, "\n", 1);
     _exit(127);
   }
-  return ChildProcess(pid);
+  ChildProcess child(pid);
+  child.Guard();
+  return child;
 }
 
-ChildProcess::ChildProcess(ChildProcess&& other) noexcept : pid_(other.pid_) { other.pid_ = -1; }
+ChildProcess::ChildProcess(ChildProcess&& other) noexcept
+    : pid_(std::exchange(other.pid_, -1)), warden_(std::exchange(other.warden_, -1)) {}
 
 ChildProcess& ChildProcess::operator=(ChildProcess&& other) noexcept {
   if (this != &other) {
     Kill();
-    pid_ = other.pid_;
-    other.pid_ = -1;
+    pid_ = std::exchange(other.pid_, -1);
+    warden_ = std::exchange(other.warden_, -1);
   }
   return *this;
 }
@@ -151,12 +233,14 @@ std::optional<int> ChildProcess::Wait(std::chrono::milliseconds timeout) {
     const pid_t r = waitpid(pid_, &status, WNOHANG);
     if (r == pid_) {
       pid_ = -1;
+      CollectWarden();
       if (WIFEXITED(status)) return WEXITSTATUS(status);
       if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
       return -1;
     }
     if (r < 0) {
       pid_ = -1;
+      CollectWarden();
       return -1;
     }
     if (std::chrono::steady_clock::now() >= deadline) return std::nullopt;
@@ -170,11 +254,21 @@ bool ChildProcess::Signal(int signal) {
 }
 
 void ChildProcess::Kill() {
-  if (pid_ <= 0) return;
-  Signal(SIGKILL);
-  int status = 0;
-  waitpid(pid_, &status, 0);
-  pid_ = -1;
+  if (pid_ > 0) {
+    Signal(SIGKILL);
+    int status = 0;
+    waitpid(pid_, &status, 0);
+    pid_ = -1;
+  }
+  CollectWarden();
+}
+
+void ChildProcess::CollectWarden() {
+  // The warden ends as soon as it sees the child end.
+  if (warden_ <= 0) return;
+  while (::waitpid(warden_, nullptr, 0) < 0 && errno == EINTR) {
+  }
+  warden_ = -1;
 }
 
 namespace {

@@ -2,11 +2,22 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <grp.h>
+#include <poll.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <csignal>
+#include <exception>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
-#include <unistd.h>
+#include <utility>
+#include <vector>
 
 #include "testing/child_process.h"
 
@@ -103,6 +114,102 @@ TEST(ChildProcessTest, TextFromAChildThatHangsEndsAtTheDeadline) {
       30s);
   EXPECT_EQ(said.status, 3);
   EXPECT_EQ(said.text, "handed back");
+}
+
+// Reads one pid from `fd`; -1 when none came.
+pid_t ReadPid(int fd) {
+  pid_t pid = -1;
+  return ::read(fd, &pid, sizeof pid) == static_cast<ssize_t>(sizeof pid) ? pid : -1;
+}
+
+// The pids of this process's children that are still there (running or not yet collected).
+std::vector<std::string> ChildrenOfThisProcess() {
+  std::vector<std::string> children;
+  for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+    std::ifstream list(task.path() / "children");
+    for (std::string pid; list >> pid;) children.push_back(pid);
+  }
+  return children;
+}
+
+// A child that took another account, and the grandchild it started as that
+// account, end with the process that started the child, however that ends:
+// the parent-death signal goes with the change of account, a process killed
+// at once runs nothing, and a process that ends through _exit or
+// std::terminate runs no destructor. Neither the child nor its warden is left
+// behind once collected.
+TEST(ChildProcessTest, AChildOfAnotherAccountEndsWithItsParentHoweverTheParentEnds) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to act as another account";
+  using namespace std::chrono_literals;
+  constexpr uid_t kOtherAccount = 65534;
+  const struct {
+    const char* how;
+    int status;  // the parent's
+  } cases[] = {{"std::terminate", 128 + SIGABRT}, {"SIGKILL", 128 + SIGKILL}, {"_exit", 3}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string("the parent ends by ") + c.how);
+    int pids[2];
+    int go[2];
+    ASSERT_EQ(::pipe(pids), 0);
+    ASSERT_EQ(::pipe(go), 0);
+    const std::string how = c.how;
+    ChildProcess parent = ChildProcess::Fork([&] {
+      ::close(pids[0]);
+      ::close(go[1]);
+      const auto say_pid_and_stay = [&] {
+        const pid_t self = ::getpid();
+        if (::write(pids[1], &self, sizeof self) != static_cast<ssize_t>(sizeof self)) return 1;
+        for (;;) ::pause();
+      };
+      ChildProcess child = ChildProcess::Fork([&] {
+        if (::setgroups(0, nullptr) != 0 || ::setresgid(kOtherAccount, kOtherAccount, kOtherAccount) != 0 ||
+            ::setresuid(kOtherAccount, kOtherAccount, kOtherAccount) != 0) {
+          return 100;
+        }
+        ChildProcess grandchild = ChildProcess::Fork(say_pid_and_stay);
+        return say_pid_and_stay();
+      });
+      // A child that could not take the account ends the test's wait for the pids.
+      ::close(pids[1]);
+      char byte = 0;
+      if (::read(go[0], &byte, 1) != 1) return 1;
+      if (how == "std::terminate") {
+        const rlimit no_core{0, 0};
+        ::setrlimit(RLIMIT_CORE, &no_core);
+        std::terminate();
+      }
+      if (how == "_exit") ::_exit(3);
+      for (;;) ::pause();
+    });
+    ::close(pids[1]);
+    ::close(go[0]);
+    // Each descriptor names its process for good, whoever collects it.
+    std::vector<std::pair<pid_t, int>> started;
+    for (int i = 0; i < 2; ++i) {
+      const pid_t pid = ReadPid(pids[0]);
+      ASSERT_GT(pid, 0) << "the child or the grandchild did not start as the other account";
+      struct stat process {};
+      ASSERT_EQ(::stat(("/proc/" + std::to_string(pid)).c_str(), &process), 0);
+      EXPECT_EQ(process.st_uid, kOtherAccount);
+      started.emplace_back(pid, static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)));
+      ASSERT_GE(started.back().second, 0);
+    }
+    ::close(pids[0]);
+    if (how == "SIGKILL") {
+      ASSERT_TRUE(parent.Signal(SIGKILL));
+    } else {
+      ASSERT_EQ(::write(go[1], "x", 1), 1);
+    }
+    ::close(go[1]);
+    EXPECT_EQ(parent.Wait(120s), c.status);
+    for (const auto& [pid, pidfd] : started) {
+      pollfd ended{pidfd, POLLIN, 0};
+      EXPECT_EQ(::poll(&ended, 1, 120'000), 1)
+          << "process " << pid << " of the other account still runs 120 s after the parent ended";
+      ::close(pidfd);
+    }
+    EXPECT_THAT(ChildrenOfThisProcess(), ::testing::IsEmpty());
+  }
 }
 
 }  // namespace

@@ -12,7 +12,11 @@
 namespace pw::testing {
 
 // A child process that the owner waits for; killed (SIGKILL) and reaped when the
-// owner goes out of scope while it still runs.
+// owner goes out of scope while it still runs, and killed when the owner's
+// process ends first, however it ends (std::terminate, SIGKILL) and whatever
+// account the child has taken: a small process of the owner's, the child's
+// warden, sees to that. A child that starts its own children through this
+// class hands the same on to them.
 class ChildProcess {
  public:
   // Forks without exec (works the same under qemu-user); the child runs `body`
@@ -48,7 +52,11 @@ class ChildProcess {
 
  private:
   explicit ChildProcess(pid_t pid) : pid_(pid) {}
+  // Starts the child's warden; kills the child and throws when it cannot.
+  void Guard();
+  void CollectWarden();
   pid_t pid_ = -1;
+  pid_t warden_ = -1;
 };
 
 // A forked child's exit status (as ChildProcess::Wait gives it) and the text
