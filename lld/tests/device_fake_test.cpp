@@ -205,6 +205,26 @@ std::vector<std::uint8_t> Passes(std::uint16_t count) {
   return {static_cast<std::uint8_t>(count & 0xFF), static_cast<std::uint8_t>(count >> 8)};
 }
 
+// Asks for the calibration status until it reports `wanted`, a minute has
+// passed or the query fails; the last state, its document in `document`.
+std::uint32_t CalibrationStateOnceIs(CScannerLLD& device, std::uint32_t wanted, com::Bstr& document) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+  std::uint32_t state = 0;
+  while (true) {
+    const std::uint32_t code = device.GetCalibrationStatus(&state, 4, document.Put());
+    if (code != 0) {
+      ADD_FAILURE() << "the calibration status query answered " << code << " waiting for state " << wanted;
+      return state;
+    }
+    if (state == wanted) return state;
+    if (std::chrono::steady_clock::now() > deadline) {
+      ADD_FAILURE() << "the calibration is in state " << state << ", not " << wanted << ", after a minute";
+      return state;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+}
+
 // The calibration states as the worker moves them, and a failed pass that
 // ends in state 6 with its code.
 TEST(CalibrationWorker, ProgressAndAFailedPass) {
@@ -225,13 +245,9 @@ TEST(CalibrationWorker, ProgressAndAFailedPass) {
     com::Bstr started;
     ASSERT_EQ(device.StartCalibration(started.Put()), 0u);
     EXPECT_EQ(device.Status(), 5u);
-    std::uint32_t state = 0;
     com::Bstr document;
-    for (int i = 0; i < 6000 && state != c.end_state; ++i) {
-      ASSERT_EQ(device.GetCalibrationStatus(&state, 4, document.Put()), 0u);
-      if (state != c.end_state) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    EXPECT_EQ(state, c.end_state) << c.passes;
+    std::uint32_t state = CalibrationStateOnceIs(device, c.end_state, document);
+    ASSERT_EQ(state, c.end_state) << c.passes;
     if (c.end_state == 6) {
       EXPECT_NE(document.View().find(u"<ErrorCode>"), std::u16string::npos);
       EXPECT_NE(document.View().find(u"<ErrorDescription>"), std::u16string::npos);
@@ -568,10 +584,7 @@ TEST(CalibrationDocuments, ProgressAndErrorDocumentsWhole) {
     }
     changed.notify_all();
   }
-  for (int i = 0; i < 2000 && state != 5; ++i) {
-    ASSERT_EQ(device.GetCalibrationStatus(&state, 4, document.Put()), 0u);
-    if (state != 5) std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
+  ASSERT_EQ(CalibrationStateOnceIs(device, 5, document), 5u);
   EXPECT_EQ(document.ToU16String(),
             u"<KELMaintenanceStatus Code=\"5\">\n<Status>Calibration Complete</Status>\n"
             u"<StatusText>Calibration completed successfully</StatusText>\n</KELMaintenanceStatus>");
@@ -580,10 +593,7 @@ TEST(CalibrationDocuments, ProgressAndErrorDocumentsWhole) {
   fake.script().Push("ResetCalibrationData", fake::Step{1, std::nullopt, std::nullopt, four});
   fake.script().Push("DoCalibrationData", fake::Step{0, 0x02, 2015, {}});
   ASSERT_EQ(device.StartCalibration(document.Put()), 0u);
-  for (int i = 0; i < 2000 && state != 6; ++i) {
-    ASSERT_EQ(device.GetCalibrationStatus(&state, 4, document.Put()), 0u);
-    if (state != 6) std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
+  ASSERT_EQ(CalibrationStateOnceIs(device, 6, document), 6u);
   EXPECT_EQ(document.ToU16String(),
             u"<KELMaintenanceStatus Code=\"6\">\n<Status>Calibration Complete With Error</Status>\n"
             u"<ErrorCode>7</ErrorCode>\n<ErrorDescription>No documents are loaded in the scanner. Place a document "

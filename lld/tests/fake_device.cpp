@@ -5,6 +5,7 @@
 #include <cstring>
 #include <memory>
 #include <stdexcept>
+#include <string_view>
 #include <vector>
 
 #include "platform/registry/key.h"
@@ -24,6 +25,16 @@ std::vector<std::uint8_t> Bytes(const Record& record) {
   return bytes;
 }
 
+// The model with a minute's thread wait: its calibration start answers 0x8009
+// when the worker has not run within the wait, and these tests ask what the
+// worker does, not how soon a busy machine runs a new thread.
+class PatientScannerLLD final : public CScannerLLD {
+ public:
+  explicit PatientScannerLLD(std::u16string_view device_path) : CScannerLLD(device_path) {
+    m_ulThreadWait = 60000;
+  }
+};
+
 }  // namespace
 
 FakeDevice::FakeDevice(const std::string& serial) {
@@ -41,7 +52,7 @@ FakeDevice::FakeDevice(const std::string& serial) {
   online_ = platform::sync::NamedEvent::Create(*support::DeviceOnEventName(path_), options);
   fake::Script::Get().Push("GetScannerAbilityEx", fake::Step{1, std::nullopt, std::nullopt, Bytes(TestAbility())});
   fake::Script::Get().Push("ReadNVMData", fake::Step{1, std::nullopt, std::nullopt, Bytes(TestNvm())});
-  device_ = std::make_unique<CScannerLLD>(path_);
+  device_ = std::make_unique<PatientScannerLLD>(path_);
 }
 
 FakeDevice::~FakeDevice() {

@@ -12,6 +12,8 @@ namespace pw::lld::testing {
 
 // A program that uses this lives in the folder of the fake engine variant it
 // drives: the process's engine binding loads libPW5150.so from there.
+// The device's thread wait is a minute, not the model's 2 s, so that a
+// calibration start does not depend on how soon a busy machine runs its worker.
 class FakeDevice {
  public:
   // Installs `serial` in the registry, sets its device-online event and scripts

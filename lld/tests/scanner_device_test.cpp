@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstring>
 #include <thread>
+#include <vector>
 
 #include "lld/control_codes.h"
 #include "platform/registry/key.h"
@@ -32,6 +33,48 @@ class ScannerDeviceTest : public ScannerFixture {
     return Control(handle, LLD_CC_LOCK_SCANNER, nullptr, in, sizeof in).code;
   }
   std::uint32_t Unlock(void* handle) { return Control(handle, LLD_CC_UNLOCK_SCANNER).code; }
+  // The calibration states the status query reports, each once in a row, up to
+  // the first that ends a calibration (5, 6 or 7): that query collects the
+  // worker and the device is idle again. A minute at most.
+  std::vector<std::uint32_t> CalibrationStatesToItsEnd(void* handle) {
+    const std::uint32_t unused = 0;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    std::vector<std::uint32_t> states;
+    while (true) {
+      std::uint32_t state = 0;
+      std::size_t size = sizeof state;
+      const ControlAnswer status =
+          Control(handle, LLD_CC_GET_CALIBRATION_STATUS, nullptr, &unused, sizeof unused, &state, &size);
+      if (!status.ok) {
+        ADD_FAILURE() << "the calibration status query answered " << status.code;
+        return states;
+      }
+      if (states.empty() || states.back() != state) states.push_back(state);
+      if (state >= 5 && state <= 7) return states;
+      if (std::chrono::steady_clock::now() > deadline) {
+        ADD_FAILURE() << "the calibration is in state " << state << " and has not ended after a minute";
+        return states;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+  }
+  // Starts a calibration. When the machine runs the worker later than the
+  // driver's thread wait, the start answers 0x8009 while the worker runs on and
+  // holds the device in the calibrating state: that worker is let end and the
+  // start is made again.
+  ControlAnswer StartCalibration(void* handle) {
+    constexpr int kAttempts = 10;
+    for (int attempt = 1;; ++attempt) {
+      const ControlAnswer started = Control(handle, LLD_CC_START_CALIBRATION);
+      if (started.ok || started.code != 0x8009u) return started;
+      if (attempt == kAttempts) {
+        ADD_FAILURE() << kAttempts << " calibration starts in a row found their worker not yet running";
+        return started;
+      }
+      EXPECT_EQ(Status(handle), 5u);
+      CalibrationStatesToItsEnd(handle);
+    }
+  }
   std::string Info(void* handle, const char* element) {
     const ControlAnswer info = Control(handle, LLD_CC_GET_SCANNER_INFO);
     EXPECT_TRUE(info.ok) << info.code;
@@ -290,20 +333,11 @@ TEST_F(ScannerDeviceTest, CalibrationRunsThroughItsStates) {
   EXPECT_EQ(state, 1u);
   EXPECT_EQ(*idle.out, u"<KELMaintenanceStatus Code=\"1\">\n<Status>Calibrated</Status>\n"
                        u"<StatusText>Calibrated</StatusText>\n</KELMaintenanceStatus>");
-  const ControlAnswer started = Control(handle, LLD_CC_START_CALIBRATION);
+  const ControlAnswer started = StartCalibration(handle);
   ASSERT_TRUE(started.ok) << started.code;
   EXPECT_EQ(started.out->rfind(u"<KELMaintenanceStatus Code=\"2\">", 0), 0u);
   EXPECT_EQ(Control(handle, LLD_CC_START_CALIBRATION).code, 0x8007u);
-  std::vector<std::uint32_t> states;
-  for (int i = 0; i < 600; ++i) {
-    size = sizeof state;
-    const ControlAnswer status = Control(handle, LLD_CC_GET_CALIBRATION_STATUS, nullptr, &unused, sizeof unused,
-                                         &state, &size);
-    ASSERT_TRUE(status.ok) << status.code;
-    if (states.empty() || states.back() != state) states.push_back(state);
-    if (state == 5 || state == 6) break;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
+  const std::vector<std::uint32_t> states = CalibrationStatesToItsEnd(handle);
   ASSERT_FALSE(states.empty());
   EXPECT_EQ(states.back(), 5u);
   size = sizeof state;
@@ -318,11 +352,11 @@ TEST_F(ScannerDeviceTest, CloseDuringCalibrationWaitsForTheWorker) {
   StartScanner("LLDDV010");
   void* handle = Open();
   ASSERT_EQ(Lock(handle), 0u);
-  ASSERT_TRUE(Control(handle, LLD_CC_START_CALIBRATION).ok);
+  ASSERT_TRUE(StartCalibration(handle).ok);
   EXPECT_EQ(Unlock(handle), 0u);
   EXPECT_EQ(Status(handle), 1u);
   ASSERT_EQ(Lock(handle), 0u);
-  ASSERT_TRUE(Control(handle, LLD_CC_START_CALIBRATION).ok);
+  ASSERT_TRUE(StartCalibration(handle).ok);
   Close(handle);
   // The device is free and whole for the next open.
   void* next = Open();
