@@ -278,13 +278,7 @@ std::optional<int> Option(const char* arg, std::string_view name) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (const char* root = std::getenv("PW5150_ROOT"); root != nullptr && root[0] != '\0') {
-    g_roots_under = root;
-  } else {
-    std::error_code unset;
-    g_roots_under = std::filesystem::temp_directory_path(unset);
-    if (unset) g_roots_under = "/tmp";
-  }
+  g_roots_under = pw::bench::FolderForRunRoots();
   std::vector<char*> rest;
   for (int i = 0; i < argc; ++i) {
     if (i > 0 && (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0)) std::fputs(kUsage, stdout);

@@ -295,13 +295,7 @@ BENCHMARK(ScanPeakMemory)
 
 int main(int argc, char** argv) {
   // Read before any run sets it to a root of its own.
-  if (const char* root = std::getenv("PW5150_ROOT"); root != nullptr && root[0] != '\0') {
-    g_roots_under = root;
-  } else {
-    std::error_code unset;
-    g_roots_under = std::filesystem::temp_directory_path(unset);
-    if (unset) g_roots_under = "/tmp";
-  }
+  g_roots_under = pw::bench::FolderForRunRoots();
   // --sheets=N is ours; the rest is the benchmark library's, whose help follows ours.
   std::vector<char*> rest;
   for (int i = 0; i < argc; ++i) {

@@ -12,6 +12,15 @@
 
 namespace pw::bench {
 
+// Where a benchmark that makes a root per run makes them: below the caller's
+// PW5150_ROOT when set (read before any run sets it), else the temporary folder.
+inline std::filesystem::path FolderForRunRoots() {
+  if (const char* root = std::getenv("PW5150_ROOT"); root != nullptr && root[0] != '\0') return root;
+  std::error_code unset;
+  std::filesystem::path folder = std::filesystem::temp_directory_path(unset);
+  return unset ? std::filesystem::path("/tmp") : folder;
+}
+
 // Made and set on construction (a failure throws: a benchmark must never run
 // against the system's folders), removed with everything in it on destruction.
 class TemporaryRoot {
