@@ -523,6 +523,24 @@ end_test_run() {
   if [ -n "${test_tmpdir:-}" ]; then rm -rf "$test_tmpdir"; fi
 }
 
+# Runs a command in a session of its own, so that the end of the run ends all
+# of it (a background job here is no group leader, so setsid keeps its process
+# id), at the lowest priority the kernel gives. With autogroup scheduling each
+# session is a group that weighs against the others by the group's own nice
+# value, whatever its processes' are: the group's is set to 19 (a write only
+# root may make faster than ten a second, so it is tried again). Its processes
+# run as SCHED_IDLE, below any nice value, where the kernel has no autogroups.
+lowest_priority_session() {
+  setsid bash -c '
+    if [ -e /proc/self/autogroup ]; then
+      for try in 1 2 3 4 5; do
+        echo 19 2>/dev/null >/proc/self/autogroup && break
+        sleep 0.2
+      done
+    fi
+    exec chrt --idle 0 nice -n 19 "$@"' lowest-priority "$@"
+}
+
 # Every test: the 64-bit half (asan) and the 32-bit half (x86), each built and
 # run whatever became of the other, and a last word on each. The 32-bit build
 # runs beside the 64-bit tests at the lowest priority: it takes the time those
@@ -537,9 +555,7 @@ test_all() {
   mkdir -p build
   if build asan; then
     echo "pw5150.sh: building build/x86 beside the 64-bit tests (lowest priority; its output: $x86_log)"
-    # A session of its own, so that the end of the run ends all of it: a
-    # background job here is no group leader, so setsid keeps its process id.
-    nice -n 19 setsid "$here/pw5150.sh" build x86 >"$x86_log" 2>&1 </dev/null &
+    lowest_priority_session "$here/pw5150.sh" build x86 >"$x86_log" 2>&1 </dev/null &
     x86_build_pid=$!
     run_tests asan || asan="failed"
     # Still building: the lowest priority would now starve it behind whatever
