@@ -69,6 +69,8 @@ bool CCorVaneOEM::LoadCorvaneDLL(const std::filesystem::path& path) {
     return false;
   }
   gate_.SetOpen(true);
+  // A freshly loaded engine has no scan running, whoever else uses it.
+  scan_started_ = false;
   buttons_ready_ = false;
   return true;
 }
@@ -214,7 +216,10 @@ bool CCorVaneOEM::Initialize() {
     return false;
   }
   if (init_count_ == 0) {
-    scan_started_ = false;
+    // Every device object of the process shares this one engine session: a
+    // scan another one has running goes on under this open, which must not
+    // make its next read start the engine's scan again mid-page.
+    if (users_ <= 1) scan_started_ = false;
     buttons_ready_ = false;
   }
   ++init_count_;
