@@ -39,7 +39,14 @@ void ScannerFixture::SetUp() {
   ASSERT_NE(read_, nullptr);
 }
 
-void ScannerFixture::TearDown() { online_.Close(); }
+void ScannerFixture::TearDown() {
+  // A test that failed midway returned before its own Close. The close waits
+  // for a calibration worker still at work, so it comes before the members go
+  // (the scanner must not stop, nor the library unload, under that worker), and
+  // it frees the device for the next test in this process.
+  while (!open_handles_.empty()) Close(open_handles_.back());
+  online_.Close();
+}
 
 void ScannerFixture::StartScanner(const std::string& serial, std::uint32_t warmup_reads) {
   simscanner::DeviceOptions options;
@@ -98,6 +105,7 @@ void* ScannerFixture::Open() {
   std::size_t size = sizeof handle;
   const ControlAnswer opened = Control(nullptr, LLD_CC_OPEN_DEVICE, &path_, nullptr, 0, &handle, &size);
   EXPECT_TRUE(opened.ok) << opened.code;
+  if (handle != nullptr) open_handles_.push_back(handle);
   return handle;
 }
 
@@ -105,7 +113,10 @@ std::uint32_t ScannerFixture::Lock(void* handle, std::uint32_t timeout) {
   return Control(handle, LLD_CC_LOCK_SCANNER, nullptr, &timeout, sizeof timeout).code;
 }
 
-void ScannerFixture::Close(void* handle) { Control(handle, LLD_CC_CLOSE_DEVICE); }
+void ScannerFixture::Close(void* handle) {
+  std::erase(open_handles_, handle);
+  Control(handle, LLD_CC_CLOSE_DEVICE);
+}
 
 std::u16string ScannerFixture::FeederSettings(void* handle, bool duplex, bool color, int dpi) {
   const ControlAnswer supported = Control(handle, LLD_CC_GET_SUPPORTED);

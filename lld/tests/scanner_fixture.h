@@ -49,6 +49,7 @@ class ScannerFixture : public ::testing::Test {
   // up, read again (the simulator's lamp warms with each such read).
   ReadAnswer ReadPastWarmUp(void* handle, std::size_t capacity);
 
+  // Open's handles are closed at the tear-down unless the test closed them.
   void* Open();
   std::uint32_t Lock(void* handle, std::uint32_t timeout = 1000);
   void Close(void* handle);
@@ -62,6 +63,9 @@ class ScannerFixture : public ::testing::Test {
   dylib::Library library_;
   ControlFn control_ = nullptr;
   ReadFn read_ = nullptr;
+
+ private:
+  std::vector<void*> open_handles_;
 };
 
 // The number in <ErrorCode> of a result document, or the text of an element.
