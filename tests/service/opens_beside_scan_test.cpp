@@ -54,7 +54,8 @@ class OpensBesideScanTest : public RunningServiceTest {
 };
 
 // Clients that each loop, as fast as they are answered, through a connection
-// of their own with a new object, an open and a close, until they go.
+// of their own with a new object, an open, a poll of the buttons when the open
+// went through, and a close, until they go.
 class OpenCloseLoopers {
  public:
   explicit OpenCloseLoopers(std::size_t count) : loopers_(count) {
@@ -68,7 +69,8 @@ class OpenCloseLoopers {
   bool AllOpening() const {
     return std::all_of(loopers_.begin(), loopers_.end(), [](const Looper& looper) { return looper.opening.load(); });
   }
-  // Opens answered so far, and answers other than S_OK and busy.
+  // Opens answered (and the buttons polled after those that went through) so
+  // far, and answers other than S_OK and busy.
   std::uint64_t opens() const { return opens_; }
   std::uint64_t odd_answers() const { return odd_answers_; }
 
@@ -98,8 +100,10 @@ class OpenCloseLoopers {
     looper.opening = true;
     const std::int32_t opened = client.Control(path, hal::KELHAL_CC_OPEN_SCANNER);
     looper.opening = false;
-    ++opens_;
     if (opened != com::S_OK && opened != hal::KELHAL_ERROR_BUSY) ++odd_answers_;
+    // A panel that opened polls the buttons before it closes.
+    if (opened == com::S_OK && client.Control(path, hal::KELHAL_CC_POLL_BUTTONS) != com::S_OK) ++odd_answers_;
+    ++opens_;
     if (client.Control(path, hal::KELHAL_CC_CLOSE_SCANNER) != com::S_OK) ++odd_answers_;
   }
 
@@ -109,13 +113,15 @@ class OpenCloseLoopers {
   std::vector<Looper> loopers_;
 };
 
-// Four clients loop open and close beside batches of five sheets. Each batch
-// is locked before its first read, so the clients' opens wait for the scanner
+// Four clients loop open and close beside batches of sheets. Each batch is
+// locked before its first read, so the clients' opens wait for the scanner
 // (the service goes on with the batch's calls meanwhile); once their time is
-// up they go on from what the driver kept, beside the running page. That once
-// restarted the engine's scan under it: the page broke off ("blank image") or
-// the read never came back. Here each batch holds its first page mid-way, as a
-// slow client on a busy machine does, until one of those opens has gone through.
+// up they go on from what the driver kept, beside the running page, and poll
+// the buttons. That once restarted the engine's scan under the page (it broke
+// off, "blank image", or the read never came back), and the poll's set-up of
+// the buttons failed the batch's next read. Here each batch holds its first
+// page mid-way, as a slow client on a busy machine does, until one of those
+// opens and its poll have gone through.
 TEST_F(OpensBesideScanTest, ClientsLoopingOpenAndCloseCostTheRunningBatchesNothing) {
   ASSERT_NO_FATAL_FAILURE(StartService());
   constexpr std::uint32_t kBatches = 2;
