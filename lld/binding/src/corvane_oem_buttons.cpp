@@ -30,7 +30,12 @@ bool CCorVaneOEM::PollButtons(std::int32_t* button, std::int32_t* long_press, st
   if (IsNetworkDevicePath(last_device_path_)) return true;
   EngineUse use(gate_);
   if (!use) return NotLoaded();
-  if (!buttons_ready_ && !InitButtons()) return false;
+  // Setting the buttons up asks the device for its inquiry under the I/O lock,
+  // which a job of any device object of the process holds until it ends: the
+  // ask would wait for it, fail, and leave its error where that job's reads
+  // find it. While a job runs the engine reports no button anyway, so the set-up
+  // waits for the first poll after the job.
+  if (!buttons_ready_ && !job_open_ && !InitButtons()) return false;
 
   pw5150::ButtonStatus status{};
   if (exports_.ReadPushButton(&status) == 0) {

@@ -34,6 +34,7 @@ void CCorVaneOEM::EndJob() {
     exports_.StopScan();
   }
   if (exports_.EndScanJob != nullptr) exports_.EndScanJob();
+  job_open_ = false;
 }
 
 }  // namespace pw::lld

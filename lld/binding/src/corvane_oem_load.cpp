@@ -77,6 +77,7 @@ bool CCorVaneOEM::LoadCorvaneDLL(const std::filesystem::path& path) {
 
 void CCorVaneOEM::FreeEngine() {
   gate_.SetOpen(false);
+  job_open_ = false;
   exports_ = EngineExports{};
   engine_.Close();
 }

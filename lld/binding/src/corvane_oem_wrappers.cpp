@@ -87,7 +87,9 @@ bool CCorVaneOEM::SetWindow(const WindowDescription& window) {
   // A lamp that is not ready yet makes the engine refuse the window with
   // "warming up". That answer ends the job at once; the client reads again
   // until the lamp is ready, so no caller of the driver is held while it warms.
-  return exports_.SetScanParameter(&parameter) != 0 || Fail();
+  if (exports_.SetScanParameter(&parameter) == 0) return Fail();
+  job_open_ = true;
+  return true;
 }
 
 bool CCorVaneOEM::SendGammaTables(const std::uint8_t* red, const std::uint8_t* green, const std::uint8_t* blue,

@@ -161,6 +161,8 @@ class CCorVaneOEM : public LldLogBlock {
   std::atomic<bool> reload_requested_{false};
   std::atomic<bool> scan_started_{false};
   std::atomic<bool> buttons_ready_{false};
+  // From a window the engine took to the end of that job.
+  std::atomic<bool> job_open_{false};
   std::atomic<std::int32_t> last_engine_error_{0};
   std::atomic<std::uint32_t> last_error_{0};
 
