@@ -67,7 +67,7 @@ void RunningServiceTest::SetUp() {
 
   ASSERT_TRUE(vbuffer::testing::RegisterBufferClasses(PW_VBUFFER_SERVER));
   ASSERT_TRUE(RegisterInProcessHal(PW5150IP_LIBRARY));
-  ASSERT_NO_FATAL_FAILURE(hal::testing::StartPrivateBus(PW_LLD_FOLDER, copy_, bus_, "-Service"));
+  ASSERT_NO_THROW(hal::testing::StartPrivateBus(PW_LLD_FOLDER, copy_, bus_, "-Service"));
   hal::bus::InstallLocalServerActivator();
 }
 
