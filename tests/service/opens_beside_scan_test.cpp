@@ -1,21 +1,16 @@
 // Other clients' opens and closes of the running copy's scanner while a client's batch reads it: every page whole.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "hal/coclasses.h"
 #include "hal/control_codes.h"
-#include "hal/results.h"
 #include "hal_objects.h"
 #include "hal_session.h"
+#include "open_close_loopers.h"
 #include "page_check.h"
-#include "raw_hal_client.h"
 #include "running_service.h"
 
 namespace pw::testing {
@@ -51,66 +46,6 @@ class OpensBesideScanTest : public RunningServiceTest {
                                   page.side == scan::PageSide::Front ? simscanner::Side::Front : simscanner::Side::Rear);
     }
   }
-};
-
-// Clients that each loop, as fast as they are answered, through a connection
-// of their own with a new object, an open, a poll of the buttons when the open
-// went through, and a close, until they go.
-class OpenCloseLoopers {
- public:
-  explicit OpenCloseLoopers(std::size_t count) : loopers_(count) {
-    for (Looper& looper : loopers_) looper.thread = std::thread([this, &looper] { Loop(looper); });
-  }
-  ~OpenCloseLoopers() {
-    stop_ = true;
-    for (Looper& looper : loopers_) looper.thread.join();
-  }
-  // Whether every looper has sent its open and waits for the answer.
-  bool AllOpening() const {
-    return std::all_of(loopers_.begin(), loopers_.end(), [](const Looper& looper) { return looper.opening.load(); });
-  }
-  // Opens answered (and the buttons polled after those that went through) so
-  // far, and answers other than S_OK and busy.
-  std::uint64_t opens() const { return opens_; }
-  std::uint64_t odd_answers() const { return odd_answers_; }
-
- private:
-  struct Looper {
-    std::atomic<bool> opening = false;
-    std::thread thread;
-  };
-  void Loop(Looper& looper) {
-    while (!stop_) {
-      try {
-        Once(looper);
-      } catch (const sdbus::Error&) {
-        // The bus's own time limit for an answer: an open may wait longer.
-        looper.opening = false;
-      }
-    }
-  }
-  void Once(Looper& looper) {
-    const hal::bus::WireVariant pid = Ui4(static_cast<std::uint32_t>(::getpid()));
-    RawHalClient client;
-    const auto [created, path] = client.CreateInstance();
-    if (created != com::S_OK || client.Control(path, hal::KELHAL_CC_SET_PROCESS_ID, {}, {}, nullptr, &pid) != com::S_OK) {
-      ++odd_answers_;
-      return;
-    }
-    looper.opening = true;
-    const std::int32_t opened = client.Control(path, hal::KELHAL_CC_OPEN_SCANNER);
-    looper.opening = false;
-    if (opened != com::S_OK && opened != hal::KELHAL_ERROR_BUSY) ++odd_answers_;
-    // A panel that opened polls the buttons before it closes.
-    if (opened == com::S_OK && client.Control(path, hal::KELHAL_CC_POLL_BUTTONS) != com::S_OK) ++odd_answers_;
-    ++opens_;
-    if (client.Control(path, hal::KELHAL_CC_CLOSE_SCANNER) != com::S_OK) ++odd_answers_;
-  }
-
-  std::atomic<bool> stop_ = false;
-  std::atomic<std::uint64_t> opens_ = 0;
-  std::atomic<std::uint64_t> odd_answers_ = 0;
-  std::vector<Looper> loopers_;
 };
 
 // Four clients loop open and close beside batches of sheets. Each batch is

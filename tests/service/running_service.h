@@ -1,71 +1,26 @@
-// A HAL service copy running as a service next to a pw5150-simd, on a private bus, and the clients' side of it.
+// The tests' fixture of a HAL service copy running as a service next to a pw5150-simd, on a private bus.
 #pragma once
 
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <thread>
-#include <optional>
 #include <string>
-#include <vector>
 
-#include "platform/sync/named_event.h"
-#include "scan_session.h"
-#include "scanned_page.h"
-#include "testing/child_process.h"
-#include "testing/private_dbus_daemon.h"
+#include "running_service_stack.h"
 
 namespace pw::testing {
 
-// Everything in a process of its own, as on an installed machine: the
-// simulator daemon with the installed device, the private bus, and the
-// device's program copy registered with "-Service" and started the way the
-// service manager starts it (no switch; the root and the bus in its
-// environment). The test's own process plays the clients. Each test has a
-// root of its own, which goes with everything installed and made in it, so
-// that the next test installs the device afresh in the same process.
-class RunningServiceTest : public ::testing::Test {
+// The running-service stack for one test, installed in the test's own root:
+// each step that fails fails the test, saying which step it was.
+class RunningServiceTest : public ::testing::Test, protected RunningServiceStack {
  protected:
-  static constexpr const char* kSerial = "SVCE2E01";
-  static constexpr const char* kFriendlyName = "Quillon Pagewell 5150";
-  // Long enough for any step of the stack, short of a hang.
-  static constexpr std::chrono::seconds kDeadline{20};
-
   void SetUp() override;
   void TearDown() override;
 
   // Starts the copy and waits until its device-online event is `online` and
   // it serves its name on the bus (a call before would make the bus start a copy).
   void StartService(bool online = true);
-  // The process that owns the copy's bus name now; -1 when none does.
-  pid_t CopyOnBus();
-  // SIGTERM, as the service manager stops it; the exit status.
-  std::optional<int> StopService();
   // One control command to the simulator daemon ("unplug", "load 2", ...).
   void SendToSimulator(const std::string& command);
-  // Whether the device-online event reaches `set` before the deadline.
-  bool WaitOnline(bool set);
-  // A grey 300 dpi duplex batch through the in-process HAL (created by its
-  // class, as its clients create it), the bus and the running copy.
-  scan::BatchResult ScanThroughService(std::vector<scan::ScannedPage>& pages, const scan::ReadProgress& progress = {});
-
-  std::string device_path_;
-  std::string copy_;
-  std::optional<ChildProcess> simulator_;
-  std::optional<pw::testing::PrivateDbusDaemon> bus_;
-  std::optional<ChildProcess> service_;
-  platform::sync::NamedEvent online_;
 };
-
-// Polls `done` every few milliseconds until it holds or `deadline` passes.
-template <typename Done>
-bool WaitUntil(Done done, std::chrono::steady_clock::duration deadline) {
-  const auto end = std::chrono::steady_clock::now() + deadline;
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > end) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  return true;
-}
 
 }  // namespace pw::testing

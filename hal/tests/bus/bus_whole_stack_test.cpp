@@ -58,7 +58,7 @@ class BusWholeStackTest : public ::testing::Test {
     auto install = pw::testing::ChildProcess::Spawn(pw::testing::BuildOutput("tools/devinstall/pw5150-devinstall"),
                                                     {"install", "--simulator", "--serial", kSerial});
     ASSERT_EQ(install.Wait(kEndsWithin), 0);
-    ASSERT_NO_FATAL_FAILURE(StartPrivateBus(PW_LLD_FOLDER, copy_, daemon_, "-Service"));
+    ASSERT_NO_THROW(StartPrivateBus(PW_LLD_FOLDER, copy_, daemon_, "-Service"));
     bus::InstallLocalServerActivator();
   }
   void TearDown() override {

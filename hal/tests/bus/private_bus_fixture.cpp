@@ -5,9 +5,7 @@
 #include <sys/prctl.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdlib>
-#include <filesystem>
 #include <thread>
 
 #include "hal/coclasses.h"
@@ -17,40 +15,12 @@
 #include "platform/com/variant.h"
 #include "platform/registry/registry.h"
 #include "platform/win_error.h"
-#include "private_bus.h"
 #include "vbuffer_registration.h"
 
 namespace pw::hal::testing {
 
-namespace fs = std::filesystem;
-
-// Longer than a program of the stack takes to end once it has done its part,
-// also with every core busy; each wait ends as it does.
-constexpr auto kEndsWithin = std::chrono::seconds(120);
-
 inline constexpr const char16_t* kDevicePath =
     u"\\\\?\\usb#vid_1234&pid_5150#SN0001#{6bdd1fc6-810f-11d0-bec7-08002be2092f}";
-
-void StartPrivateBus(const char* lld_folder, std::string& copy, std::optional<pw::testing::PrivateDbusDaemon>& daemon,
-                     const char* registration) {
-  const std::string root = std::getenv("PW5150_ROOT");
-  // The copy is a hard link of the built program (a copy where links cannot go).
-  const fs::path folder = fs::path(root) / "programfiles";
-  fs::create_directories(folder);
-  copy = (folder / "PW5150HS_0000_0").string();
-  std::error_code error;
-  fs::create_hard_link(PW_HAL_SERVICE_PROGRAM, copy, error);
-  if (error) fs::copy_file(PW_HAL_SERVICE_PROGRAM, copy);
-  ASSERT_EQ(::setenv("PW5150_LIBRARY_PATH", lld_folder, 1), 0);
-  ASSERT_EQ(::setenv("PW5150_BUS_ADDRESS", service::PrivateBusAddress().c_str(), 1), 0);
-
-  auto registering = pw::testing::ChildProcess::Spawn(copy, {registration});
-  ASSERT_EQ(registering.Wait(kEndsWithin), 0);
-
-  const fs::path config = service::WritePrivateBusConfig();
-  ASSERT_FALSE(config.empty());
-  ASSERT_NO_THROW(daemon.emplace(pw::testing::PrivateDbusDaemon::FromConfig(config)));
-}
 
 void PrivateBusTest::SetUp() {
   root_ = std::getenv("PW5150_ROOT");
@@ -60,7 +30,7 @@ void PrivateBusTest::SetUp() {
                           u"SYSTEM\\CurrentControlSet\\Control\\Class\\{6bdd1fc6-810f-11d0-bec7-08002be2092f}\\0000"),
             win::ERROR_SUCCESS);
   ASSERT_EQ(device.SetString(u"SymbolicName", kDevicePath), win::ERROR_SUCCESS);
-  ASSERT_NO_FATAL_FAILURE(StartPrivateBus(PW_FAKE_LLD_FOLDER, copy_, daemon_, Registration()));
+  ASSERT_NO_THROW(StartPrivateBus(PW_FAKE_LLD_FOLDER, copy_, daemon_, Registration()));
   bus::InstallLocalServerActivator();
 }
 

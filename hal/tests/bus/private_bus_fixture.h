@@ -8,15 +8,11 @@
 
 #include "hal/kelhal.h"
 #include "platform/com/com_ptr.h"
+#include "private_bus_copy.h"
 #include "testing/child_process.h"
 #include "testing/private_dbus_daemon.h"
 
 namespace pw::hal::testing {
-
-// Registers program copy 0 (a link of the built service, its LLD from
-// `lld_folder`) with `registration`, and starts the private bus that activates it.
-void StartPrivateBus(const char* lld_folder, std::string& copy, std::optional<pw::testing::PrivateDbusDaemon>& daemon,
-                     const char* registration = "-RegServer");
 
 class PrivateBusTest : public ::testing::Test {
  protected:
