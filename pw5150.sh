@@ -526,11 +526,11 @@ end_test_run() {
 # Becomes a command in a session of its own, so that the end of the run ends
 # all of it: started as a background job, which is no group leader, it keeps
 # the job's process id through setsid and each exec. It runs at the lowest
-# priority the kernel gives. With autogroup scheduling each
-# session is a group that weighs against the others by the group's own nice
-# value, whatever its processes' are: the group's is set to 19 (a write only
-# root may make faster than ten a second, so it is tried again). Its processes
-# run as SCHED_IDLE, below any nice value, where the kernel has no autogroups.
+# priority the kernel gives. With autogroup scheduling each session is a group
+# that weighs against the others by the group's own nice value, whatever its
+# processes' are: the group's is set to 19 (a write only root may make faster
+# than ten a second, so it is tried again). Its processes run as SCHED_IDLE,
+# below any nice value, where the kernel has no autogroups.
 lowest_priority_session() {
   exec setsid bash -c '
     if [ -e /proc/self/autogroup ]; then
