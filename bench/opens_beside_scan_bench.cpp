@@ -10,12 +10,13 @@
 // connection and object, code 14, a button poll when it opened, and code 15
 // (the service tests' loopers).
 //
-// The machine is kept busy the way issue 63's tester kept it: before any case
-// starts, this process starts CPU-bound loops on each core it may run on, each
-// pinned to its core and in a session of its own, so that with the kernel's
-// autogroup scheduling each is a group of its own and weighs on the stack as a
-// busy user's programs do, not as threads of one group. They end with this
-// process, however it ends. Run it under taskset to choose the cores.
+// The machine is kept busy as a shared machine is, every core taken by other
+// users' programs: before any case starts, this process starts CPU-bound loops
+// on each core it may run on, each pinned to its core and in a session of its
+// own, so that with the kernel's autogroup scheduling each is a group of its own
+// and weighs on the stack as a busy user's programs do, not as threads of one
+// group. They end with this process, however it ends. Run it under taskset to
+// choose the cores.
 //
 // Counters: batch_ms, the median batch (also the case's time), with
 // batch_min_ms and batch_max_ms; in the loaded case open_close_per_s, the
