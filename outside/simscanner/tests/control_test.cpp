@@ -46,6 +46,8 @@ TEST_F(ControlTest, CommandsChangeTheDeviceAndBadLinesAreRefused) {
       {"fault lamp reads=3", true},
       {"fault sideways", false},
       {"fault slow ms=ten", false},
+      {"fault hold opcode=0x28 type=0x6D", true},
+      {"release", true},
       {"idle x", false},
       {"clear", false},
       {"", false},

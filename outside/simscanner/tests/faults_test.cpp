@@ -1,9 +1,11 @@
 // Faults on demand: per sheet (jam, multifeed, skew, misfeed, odd page end), per
-// command (any sense, short and slow transfers), cover, lamp, unplug (on demand
+// command (any sense, short, slow and held transfers), cover, lamp, unplug (on demand
 // or where a sheet carries it) and replug.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
+#include <thread>
 
 #include "platform/win_error.h"
 #include "sim_fixture.h"
@@ -41,6 +43,16 @@ class FaultsTest : public SimTest {
     auto again = WireClient::Connect("SIM0001");
     ASSERT_TRUE(again);
     client_.emplace(std::move(*again));
+  }
+
+  // Waits until a bulk read waits on its hold (or none does), short of a hang.
+  bool WaitHeld(bool held = true) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (server().Status().held != held) {
+      if (std::chrono::steady_clock::now() > end) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
   }
 
   static constexpr std::uint32_t kLine = 1000;
@@ -204,6 +216,61 @@ TEST_F(FaultsTest, ASlowTransferOutlastsTheHostsTimeOut) {
   auto late = client().Call(wire::Op::BulkRead, {}, 5, 20);
   ASSERT_TRUE(late);
   EXPECT_EQ(late->header.status, win::ERROR_SEM_TIMEOUT);
+}
+
+// A held read waits, however long, until the control side lets it go, and the
+// rest of its command is not held again; a host that gives up first gets a
+// time-out, and the hold ends with it.
+TEST_F(FaultsTest, AHeldTransferWaitsUntilItIsReleased) {
+  CommandFault fault;
+  fault.kind = CommandFault::Kind::Hold;
+  fault.opcode = 0x12;
+  fault.count = 2;
+  server().InjectFault(fault);
+  ASSERT_TRUE(client().Call(wire::Op::BulkWrite, {0x12, 0, 0, 0, 5, 0, 0, 0, 0, 0}));
+  std::optional<WireReply> held;
+  std::thread reader([&] { held = client().Call(wire::Op::BulkRead, {}, 5, 0); });
+  const bool waited = WaitHeld();
+  server().ReleaseHold();
+  reader.join();
+  ASSERT_TRUE(waited) << "the read was not held";
+  ASSERT_TRUE(held);
+  EXPECT_EQ(held->payload.size(), 5u);
+  EXPECT_FALSE(server().Status().held);
+  auto status = client().Call(wire::Op::BulkRead, {}, 1, 1000);
+  ASSERT_TRUE(status);
+  EXPECT_EQ(status->payload, (Bytes{0}));
+
+  ASSERT_TRUE(client().Call(wire::Op::BulkWrite, {0x12, 0, 0, 0, 5, 0, 0, 0, 0, 0}));
+  auto late = client().Call(wire::Op::BulkRead, {}, 5, 20);
+  ASSERT_TRUE(late);
+  EXPECT_EQ(late->header.status, win::ERROR_SEM_TIMEOUT);
+  EXPECT_FALSE(server().Status().held);
+  status = client().Call(wire::Op::BulkRead, {}, 1, 1000);
+  ASSERT_TRUE(status);
+  EXPECT_EQ(status->payload, (Bytes{0}));
+}
+
+// Unplugging ends a held read with its connection: nothing waits on for a host
+// that is gone, and the device is served again after a replug.
+TEST_F(FaultsTest, UnplugEndsAHeldTransfer) {
+  CommandFault fault;
+  fault.kind = CommandFault::Kind::Hold;
+  fault.opcode = 0x12;
+  server().InjectFault(fault);
+  ASSERT_TRUE(client().Call(wire::Op::BulkWrite, {0x12, 0, 0, 0, 5, 0, 0, 0, 0, 0}));
+  std::optional<WireReply> held;
+  std::thread reader([&] { held = client().Call(wire::Op::BulkRead, {}, 5, 0); });
+  const bool waited = WaitHeld();
+  server().Unplug();
+  const bool ended = WaitHeld(false);
+  server().ReleaseHold();  // the reader ends even when the unplug left it waiting
+  reader.join();
+  ASSERT_TRUE(waited) << "the read was not held";
+  EXPECT_TRUE(ended) << "the unplug left the read waiting";
+  EXPECT_FALSE(held);
+  ASSERT_NO_FATAL_FAILURE(ReplugAndReconnect());
+  Ok(InquiryBlock(96), 96);
 }
 
 // The sheet carries its unplug as it carries a jam: the read that reaches it

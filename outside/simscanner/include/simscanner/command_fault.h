@@ -11,6 +11,7 @@ struct CommandFault {
     Sense,  // the command ends with CHECK CONDITION and the given sense
     Short,  // the data phase ends `bytes` early, then the status byte follows
     Slow,   // every bulk read of the command waits `delay_ms` first
+    Hold,   // every bulk read of the command waits until the hold is released
   };
   Kind kind = Kind::Sense;
   std::optional<std::uint8_t> opcode;     // match only this opcode

@@ -10,7 +10,8 @@
 //   press simplex|duplex|2|3 [long]
 //   cover open|close
 //   fault <kind> [opcode=X] [type=X] [count=N] [bytes=K] [ms=D] [key=K] [asc=X] [reads=N]
-//       kinds: jam multifeed skew cover nopaper lamperror sense short slow lamp
+//       kinds: jam multifeed skew cover nopaper lamperror sense short slow hold lamp
+//   release                       a command held by `fault hold` goes on at once
 //   unplug | replug
 //   idle <minutes>
 //   status

@@ -23,6 +23,7 @@ struct DeviceStatus {
   std::uint16_t power_saving_minutes = 0, power_off_minutes = 0;
   bool calibrated = false;
   bool nvram_kept = true;  // false: NVRAM writes could not be kept on disk
+  bool held = false;       // a bulk read waits for its hold to be released
 };
 
 }  // namespace pw::simscanner

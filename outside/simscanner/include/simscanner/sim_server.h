@@ -46,6 +46,8 @@ class SimServer {
   bool PressButton(std::uint8_t code, bool long_press = false);
 
   void InjectFault(const CommandFault& fault);
+  // Lets a command held by a hold fault go on at once.
+  void ReleaseHold();
   void ForceLampWarmup(std::uint32_t reads);
   // Advances the simulated idle time; past the power-off time the device is off
   // (unplugged) until Replug.

@@ -95,6 +95,7 @@ ControlReply Fault(SimServer& server, const Args& args) {
   else if (kind == "sense") fault.kind = CommandFault::Kind::Sense;
   else if (kind == "short") fault.kind = CommandFault::Kind::Short;
   else if (kind == "slow") fault.kind = CommandFault::Kind::Slow;
+  else if (kind == "hold") fault.kind = CommandFault::Kind::Hold;
   else if (kind == "lamp") {
     server.ForceLampWarmup(reads);
     return {true, "ok lamp warming", false};
@@ -114,7 +115,7 @@ std::string StatusLine(const DeviceStatus& s) {
       << " duplex=" << s.duplex_count << " flatbed_scans=" << s.flatbed_count << " roller=" << s.roller_count
       << " multifeeds=" << s.multifeed_count << " jams=" << s.jam_count
       << " power_saving=" << s.power_saving_minutes << " power_off=" << s.power_off_minutes
-      << " calibrated=" << s.calibrated << " nvram_kept=" << s.nvram_kept;
+      << " calibrated=" << s.calibrated << " nvram_kept=" << s.nvram_kept << " held=" << s.held;
   return out.str();
 }
 
@@ -154,6 +155,10 @@ ControlReply Run(SimServer& server, const Args& args) {
     return {true, "ok", false};
   }
   if (verb == "fault") return Fault(server, args);
+  if (verb == "release") {
+    server.ReleaseHold();
+    return {true, "ok", false};
+  }
   if (verb == "unplug") {
     server.Unplug();
     return {true, "ok", false};

@@ -83,6 +83,7 @@ ScannerDevice::Reply ScannerDevice::BulkRead(std::uint32_t wanted, std::vector<s
     return reply;
   }
   reply.delay_ms = delay_ms_;
+  reply.held = hold_.held();
   if (phase_ == Phase::DataIn && data_done_ >= data_in_limit_) phase_ = Phase::StatusPhase;
   if (phase_ == Phase::DataIn) {
     const std::size_t give = std::min<std::size_t>(wanted, data_in_limit_ - data_done_);
@@ -116,6 +117,7 @@ void ScannerDevice::StartCommand(const std::uint8_t* cdb) {
   if (opcode == 0x28 || opcode == 0x2A) data_type = cdb_[2];
   forced_failure_.reset();
   delay_ms_ = 0;
+  hold_.Set(false);
   std::uint32_t length = 0;
   const PhaseKind kind = DataPhaseOf(cdb_.data(), length);
   std::uint32_t short_by = 0;
@@ -124,6 +126,7 @@ void ScannerDevice::StartCommand(const std::uint8_t* cdb) {
       case CommandFault::Kind::Sense: forced_failure_ = Condition{fault->sense_key, fault->asc}; break;
       case CommandFault::Kind::Short: short_by = fault->bytes; break;
       case CommandFault::Kind::Slow: delay_ms_ = fault->delay_ms; break;
+      case CommandFault::Kind::Hold: hold_.Set(true); break;
     }
   }
 
@@ -264,6 +267,7 @@ void ScannerDevice::PowerCycle() {
   data_length_ = 0;
   sense_pending_ = false;
   delay_ms_ = 0;
+  hold_.Release();
   window_.reset();
   stream_.reset();
   reserved_ = false;
@@ -310,6 +314,7 @@ DeviceStatus ScannerDevice::Status() const {
   s.power_off_minutes = nvram_.Word(nvram::kPowerOffTime);
   s.calibrated = nvram_.calibrated();
   s.nvram_kept = nvram_.kept();
+  s.held = hold_.waiting();
   return s;
 }
 

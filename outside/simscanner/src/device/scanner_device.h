@@ -29,6 +29,7 @@
 #include "device/paper_path.h"
 #include "device/scan_window.h"
 #include "device/sense.h"
+#include "device/transfer_hold.h"
 #include "simscanner/device_options.h"
 #include "simscanner/device_status.h"
 
@@ -50,12 +51,13 @@ class ScannerDevice {
 
   // What the cable carries back: a Windows error code for the transfer, the bytes the
   // device took (bulk write) or sent (control in), and a delay that a slow transfer
-  // asks the transport to wait before answering.
+  // asks the transport to wait before answering, or a held one to wait on hold().
   struct Reply {
     std::uint32_t status = 0;
     std::uint32_t taken = 0;
     std::vector<std::uint8_t> data;
     std::uint32_t delay_ms = 0;
+    bool held = false;
   };
   Reply BulkWrite(const std::uint8_t* data, std::size_t size);
   // The bytes go to `data` (resized; its capacity is reused between calls).
@@ -64,6 +66,7 @@ class ScannerDevice {
 
   const DeviceOptions& options() const { return options_; }
   Buttons& buttons() { return buttons_; }
+  TransferHold& hold() { return hold_; }
 
   // The control side: paper, faults, timers.
   std::vector<std::uint32_t> LoadSheets(const std::vector<SheetSpec>& sheets);
@@ -117,6 +120,7 @@ class ScannerDevice {
   const DeviceOptions options_;
   mutable std::mutex mutex_;
   Buttons buttons_;  // has its own lock: presses arrive while commands run
+  TransferHold hold_;  // has its own lock: released while a transfer waits on it
 
   Phase phase_ = Phase::Idle;
   std::array<std::uint8_t, 10> cdb_{};

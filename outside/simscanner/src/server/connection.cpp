@@ -66,12 +66,14 @@ bool BulkRead(int fd, ServedDevice& served, const Frame& frame, std::vector<std:
   ScannerDevice::Reply reply;
   bool gave_up = false;
   {
-    // The device hands its bytes over (slowly, when asked to) under the transfer
-    // lock; sending them is this client's affair, so one that never takes them
-    // holds up nobody else.
+    // The device hands its bytes over (slowly or once released, when asked to)
+    // under the transfer lock; sending them is this client's affair, so one that
+    // never takes them holds up nobody else.
     std::lock_guard lock(served.bulk);
     reply = served.device.BulkRead(wanted, buffer);
-    if (reply.delay_ms > 0) {
+    if (reply.held) {
+      gave_up = !served.device.hold().Wait(timeout_ms);
+    } else if (reply.delay_ms > 0) {
       gave_up = timeout_ms != 0 && reply.delay_ms > timeout_ms;
       std::this_thread::sleep_for(std::chrono::milliseconds(gave_up ? timeout_ms : reply.delay_ms));
     }

@@ -81,6 +81,7 @@ class SimServer::Impl {
     eventfd_write(stop_.get(), 1);
     acceptor_.join();
     CloseConnections();
+    served_.device.hold().Release();  // a connection waiting on it ends too
     // Joined outside the lock: a connection whose read pulls the cable takes it to close the others.
     std::list<Connection> ending;
     {
@@ -97,6 +98,7 @@ class SimServer::Impl {
   void Unplug() {
     served_.plugged = false;
     CloseConnections();
+    served_.device.hold().Release();
   }
 
   void Replug() {
@@ -182,6 +184,7 @@ bool SimServer::PressButton(std::uint8_t code, bool long_press) {
   return impl_->served().device.buttons().Press(code, long_press);
 }
 void SimServer::InjectFault(const CommandFault& fault) { impl_->served().device.InjectFault(fault); }
+void SimServer::ReleaseHold() { impl_->served().device.hold().Release(); }
 void SimServer::ForceLampWarmup(std::uint32_t reads) { impl_->served().device.ForceLampWarmup(reads); }
 
 void SimServer::AdvanceIdle(std::uint32_t minutes) {
