@@ -14,6 +14,45 @@ std::u16string UsbPath(std::u16string_view serial) {
   return u"\\\\?\\usb#vid_f0e5&pid_5150#" + std::u16string(serial) + u"#{6bdd1fc6-810f-11d0-bec7-08002be2092f}";
 }
 
+HeldExport::HeldExport(const std::string& name, std::function<bool()> unless)
+    : name_(name), unless_(std::move(unless)) {
+  fake::Script::Get().SetHook(name_, [this] {
+    std::unique_lock lock(mutex_);
+    inside_ = true;
+    changed_.notify_all();
+    while (!released_) {
+      if (unless_ && unless_()) {
+        let_go_ = true;
+        break;
+      }
+      changed_.wait_for(lock, std::chrono::milliseconds(1));
+    }
+  });
+}
+
+HeldExport::~HeldExport() {
+  Release();
+  fake::Script::Get().SetHook(name_, {});
+}
+
+void HeldExport::WaitInside() {
+  std::unique_lock lock(mutex_);
+  changed_.wait(lock, [this] { return inside_; });
+}
+
+void HeldExport::Release() {
+  {
+    std::lock_guard lock(mutex_);
+    released_ = true;
+  }
+  changed_.notify_all();
+}
+
+bool HeldExport::LetGoUnreleased() const {
+  std::lock_guard lock(mutex_);
+  return let_go_;
+}
+
 void BindingTest::Install(const std::u16string& path, const std::string& registry_serial) {
   registry::Key key;
   const std::string instance = support::FormatStringC("%04d", instances_++);

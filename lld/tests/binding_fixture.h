@@ -3,9 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <condition_variable>
 #include <filesystem>
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 
 #include "fake_script.h"
 #include "lld/corvane_oem.h"
@@ -18,6 +22,34 @@ inline constexpr std::uint32_t kProductId = 0x5150;
 
 // "\\?\usb#vid_f0e5&pid_5150#<serial>#{6bdd1fc6-...}"
 std::u16string UsbPath(std::u16string_view serial);
+
+// Holds the calls of one fake export inside the engine, as a calibration pass
+// or a slow read holds a thread there, until Release or until `unless` holds
+// (looked at every millisecond): a test acts meanwhile, and a test whose step
+// would wait for the held thread lets it go through `unless` rather than hang.
+class HeldExport {
+ public:
+  HeldExport(const std::string& name, std::function<bool()> unless = {});
+  // Releases, and the export answers at once again.
+  ~HeldExport();
+  HeldExport(const HeldExport&) = delete;
+  HeldExport& operator=(const HeldExport&) = delete;
+
+  // Until a call is inside.
+  void WaitInside();
+  void Release();
+  // Whether `unless` let a call go before Release.
+  bool LetGoUnreleased() const;
+
+ private:
+  const std::string name_;
+  std::function<bool()> unless_;
+  mutable std::mutex mutex_;
+  std::condition_variable changed_;
+  bool inside_ = false;
+  bool released_ = false;
+  bool let_go_ = false;
+};
 
 class BindingTest : public ::testing::Test {
  protected:

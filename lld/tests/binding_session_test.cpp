@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <condition_variable>
 #include <mutex>
 #include <thread>
 
@@ -201,35 +200,19 @@ TEST_F(BindingTest, UnloadWaitsForAThreadInsideAnExport) {
   Bind();
   ASSERT_TRUE(Load(path));
 
-  std::mutex mutex;
-  std::condition_variable changed;
-  bool inside = false;
-  bool release = false;
-  script().SetHook("LampOn", [&] {
-    std::unique_lock lock(mutex);
-    inside = true;
-    changed.notify_all();
-    changed.wait(lock, [&] { return release; });
-  });
+  HeldExport lamp_on("LampOn");
   std::thread lamp([&] { EXPECT_TRUE(binding_->LampControl(true)); });
-  {
-    std::unique_lock lock(mutex);
-    changed.wait(lock, [&] { return inside; });
-  }
+  lamp_on.WaitInside();
   std::atomic<bool> unloaded{false};
   std::thread unload([&] {
     binding_->UnloadLLD(true);
     unloaded = true;
   });
-  // Give the unload every chance to run ahead; it must not.
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  // The unload waits at the gate for the lamp call, the engine still there.
+  while (!binding_->Gate().ExclusiveWanted() && !unloaded) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   EXPECT_FALSE(unloaded);
   EXPECT_EQ(script().Unloads(), 0);
-  {
-    std::lock_guard lock(mutex);
-    release = true;
-  }
-  changed.notify_all();
+  lamp_on.Release();
   lamp.join();
   unload.join();
   EXPECT_EQ(script().Unloads(), 1);
@@ -237,6 +220,28 @@ TEST_F(BindingTest, UnloadWaitsForAThreadInsideAnExport) {
   const auto returned = std::find(calls.begin(), calls.end(), "LampOn returns");
   const auto terminated = std::find(calls.begin(), calls.end(), "TerminateDriver");
   EXPECT_LT(returned, terminated);
+}
+
+// A device object that closes beside another one's calibration pass counts
+// itself off at once: only an unload of the engine waits for the threads
+// inside it. The held pass goes on by itself should the close wait for it.
+TEST_F(BindingTest, AUserThatGoesLeavesAPassInsideTheEngineAlone) {
+  const std::u16string path = UsbPath(u"PASS0001");
+  Install(path);
+  Bind();
+  ASSERT_TRUE(Load(path));
+  ASSERT_TRUE(Load(path));
+
+  HeldExport pass("DoCalibrationData", [&] { return binding_->Gate().ExclusiveWanted(); });
+  std::thread calibration([&] { EXPECT_TRUE(binding_->DoCalibrationStep()); });
+  pass.WaitInside();
+  binding_->UnloadLLD(false);
+  EXPECT_FALSE(pass.LetGoUnreleased()) << "the going user waited for the calibration pass";
+  EXPECT_TRUE(binding_->IsLoaded());
+  EXPECT_EQ(binding_->Users(), 1);
+  EXPECT_EQ(script().Count("TerminateDriver"), 0);
+  pass.Release();
+  calibration.join();
 }
 
 TEST_F(BindingTest, InitializeAndReleaseCountNeverBelowZero) {

@@ -2,6 +2,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "binding_fixture.h"
 #include "lld/lld_errors.h"
 
@@ -79,6 +81,37 @@ TEST_F(ButtonPollTest, FailedSetUpIsRetriedNextPoll) {
   EXPECT_EQ(binding_->LastError(), 15u);
   EXPECT_TRUE(PollOnce().ok);
   EXPECT_EQ(script().Count("InitialButton"), 2);
+}
+
+// Setting the buttons up needs the device's I/O lock, which a job holds from
+// the window the engine took to the job's end, and a calibration pass for the
+// whole pass: a poll meanwhile reads the report alone, at once, and the first
+// poll after sets the buttons up.
+TEST_F(ButtonPollTest, SetUpWaitsForTheJobThatHoldsTheDevice) {
+  WindowDescription window{};
+  window.ScanParameter.ScanMethod = 1;
+  ASSERT_TRUE(binding_->SetWindow(window));
+  const Poll during = PollOnce();
+  EXPECT_TRUE(during.ok);
+  EXPECT_EQ(during.button, -1);
+  EXPECT_EQ(script().Count("InitialButton"), 0);
+  binding_->EndJob();
+  EXPECT_TRUE(PollOnce().ok);
+  EXPECT_EQ(script().Count("InitialButton"), 1);
+}
+
+TEST_F(ButtonPollTest, SetUpWaitsForTheCalibrationPassThatHoldsTheDevice) {
+  HeldExport pass("DoCalibrationData");
+  std::thread calibration([&] { EXPECT_TRUE(binding_->DoCalibrationStep()); });
+  pass.WaitInside();
+  const Poll during = PollOnce();
+  EXPECT_TRUE(during.ok);
+  EXPECT_EQ(during.button, -1);
+  EXPECT_EQ(script().Count("InitialButton"), 0);
+  pass.Release();
+  calibration.join();
+  EXPECT_TRUE(PollOnce().ok);
+  EXPECT_EQ(script().Count("InitialButton"), 1);
 }
 
 TEST_F(ButtonPollTest, SequenceHoldKeepsAnEarlyEvent) {

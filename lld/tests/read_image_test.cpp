@@ -85,6 +85,27 @@ TEST_F(ReadImageTest, WholeLinesOnly) {
   EXPECT_FALSE(binding_->ScanStarted());
 }
 
+// Every device object of the process shares the one engine session: another
+// object's open (a user more, Initialize, ReleaseInit) beside a running page
+// leaves the page to go on, and the engine's scan is not started again.
+TEST_F(ReadImageTest, AnotherObjectsOpenLeavesTheRunningPageAlone) {
+  ASSERT_TRUE(binding_->SetWindow(Window(300, 10, 10, 0)));
+  script().AddPage(PageOf(3000, 300));
+  std::vector<std::uint8_t> buffer(1500);
+  ASSERT_TRUE(ReadOnce(buffer).ok);
+
+  ASSERT_TRUE(Load(UsbPath(u"IMG0001")));
+  ASSERT_TRUE(binding_->Initialize());
+  binding_->ReleaseInit();
+
+  const Result rest = ReadOnce(buffer);
+  ASSERT_TRUE(rest.ok);
+  EXPECT_EQ(rest.delivered, 1500u);
+  EXPECT_TRUE(rest.end);
+  EXPECT_EQ(buffer[0], 1500 % 251);
+  EXPECT_EQ(script().Count("StartScan"), 1);
+}
+
 TEST_F(ReadImageTest, EarlyPageEnd) {
   ASSERT_TRUE(binding_->SetWindow(Window(300, 10, 10, kWindowLengthDetection)));
   script().AddPage(PageOf(600, 300));

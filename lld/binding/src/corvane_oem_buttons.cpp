@@ -31,11 +31,12 @@ bool CCorVaneOEM::PollButtons(std::int32_t* button, std::int32_t* long_press, st
   EngineUse use(gate_);
   if (!use) return NotLoaded();
   // Setting the buttons up asks the device for its inquiry under the I/O lock,
-  // which a job of any device object of the process holds until it ends: the
-  // ask would wait for it, fail, and leave its error where that job's reads
-  // find it. While a job runs the engine reports no button anyway, so the set-up
-  // waits for the first poll after the job.
-  if (!buttons_ready_ && !job_open_ && !InitButtons()) return false;
+  // which a job of any device object of the process holds until it ends, and a
+  // calibration pass until the pass ends: the ask would wait for it on the
+  // caller's thread, fail, and leave its error where that job's reads find it.
+  // The button report needs no such lock, so the set-up waits for the first
+  // poll after the job or the pass.
+  if (!buttons_ready_ && !job_open_ && !calibrating_ && !InitButtons()) return false;
 
   pw5150::ButtonStatus status{};
   if (exports_.ReadPushButton(&status) == 0) {

@@ -14,6 +14,19 @@ constexpr std::int32_t kCalibrationRunning = 3011;
 constexpr std::int32_t kCalibrating = -2002;
 constexpr auto kPollInterval = std::chrono::milliseconds(100);
 
+// Says that a pass runs for as long as it lives: the engine holds the device's
+// I/O lock meanwhile, which other device objects' calls must not wait for.
+class PassUnderWay {
+ public:
+  explicit PassUnderWay(std::atomic<bool>& running) : running_(running) { running_ = true; }
+  ~PassUnderWay() { running_ = false; }
+  PassUnderWay(const PassUnderWay&) = delete;
+  PassUnderWay& operator=(const PassUnderWay&) = delete;
+
+ private:
+  std::atomic<bool>& running_;
+};
+
 }  // namespace
 
 // This model answers "calibrated" without asking the engine for its stored
@@ -38,6 +51,7 @@ bool CCorVaneOEM::DoCalibrationStep() {
   EngineUse use(gate_);
   if (!use) return NotLoaded();
   if (exports_.DoCalibrationData == nullptr) return Missing();
+  const PassUnderWay pass(calibrating_);
   for (;;) {
     if (exports_.DoCalibrationData() != 0) return true;
     UpdateLastError();

@@ -193,15 +193,16 @@ bool CCorVaneOEM::LoadLLD(std::u16string_view device_path, std::u16string_view e
 bool CCorVaneOEM::UnloadLLD(bool force) {
   std::lock_guard lock(engine_lock_);
   if (engine_.IsLoaded()) {
-    EngineUseGate::Exclusive exclusive(gate_);
     CountInitOff();
     const std::int32_t before = users_;
-    --users_;
+    users_ = force ? before : std::max(0, users_ - 1);
     if (before <= 1 || force) {
+      // Only the unload waits for the threads inside the engine: a user that
+      // merely goes leaves another object's calibration pass or read alone.
+      EngineUseGate::Exclusive exclusive(gate_);
       exports_.TerminateDriver();
       FreeEngine();
     }
-    users_ = force ? before : std::max(0, users_);
   } else {
     users_ = std::max(0, users_ - 1);
   }

@@ -33,6 +33,11 @@ void EngineUseGate::SetOpen(bool open) {
   open_ = open;
 }
 
+bool EngineUseGate::ExclusiveWanted() const {
+  std::lock_guard lock(mutex_);
+  return exclusive_;
+}
+
 EngineUseGate::Exclusive::Exclusive(EngineUseGate& gate) : gate_(gate) {
   std::unique_lock lock(gate_.mutex_);
   gate_.changed_.wait(lock, [this] { return !gate_.exclusive_; });

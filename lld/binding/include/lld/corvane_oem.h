@@ -109,6 +109,7 @@ class CCorVaneOEM : public LldLogBlock {
   // For the direct calls (TuneScanLength, ResetCalibrationData, ...): hold a
   // Use() for as long as the entry table is used.
   EngineUse Use() { return EngineUse(gate_); }
+  const EngineUseGate& Gate() const { return gate_; }
   const EngineExports& Exports() const { return exports_; }
   std::recursive_mutex& EngineLock() { return engine_lock_; }
 
@@ -163,6 +164,8 @@ class CCorVaneOEM : public LldLogBlock {
   std::atomic<bool> buttons_ready_{false};
   // From a window the engine took to the end of that job.
   std::atomic<bool> job_open_{false};
+  // While a calibration pass runs.
+  std::atomic<bool> calibrating_{false};
   std::atomic<std::int32_t> last_engine_error_{0};
   std::atomic<std::uint32_t> last_error_{0};
 

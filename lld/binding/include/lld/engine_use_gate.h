@@ -19,6 +19,9 @@ class EngineUseGate {
 
   // Whether the engine is there to be used; set only under Exclusive.
   void SetOpen(bool open);
+  // Whether a thread holds the gate exclusively or waits to: the engine is
+  // about to go, and whoever holds a use keeps it waiting.
+  bool ExclusiveWanted() const;
 
   class Exclusive {
    public:
@@ -32,7 +35,7 @@ class EngineUseGate {
   };
 
  private:
-  std::mutex mutex_;
+  mutable std::mutex mutex_;
   std::condition_variable changed_;
   int inside_ = 0;
   bool open_ = false;
