@@ -26,6 +26,7 @@
 #include "platform/win_error.h"
 #include "private_bus.h"
 #include "private_bus_copy.h"
+#include "simscanner/control.h"
 #include "vbuffer_registration.h"
 
 namespace pw::testing {
@@ -119,6 +120,10 @@ void RunningServiceStack::SendToSimulator(const std::string& command) {
   auto send = ChildProcess::Spawn(BuildOutput("outside/simscanner/pw5150-simd"), {"--serial", kSerial, "--send", command});
   const std::optional<int> sent = send.Wait(kDeadline);
   Require(sent == 0, "pw5150-simd --send \"" + command + "\" " + Ending(sent));
+}
+
+std::string RunningServiceStack::SimulatorStatus() {
+  return simscanner::SendControlCommand(simscanner::ControlSocketPath(kSerial), "status");
 }
 
 bool RunningServiceStack::WaitOnline(bool set) {

@@ -53,6 +53,8 @@ class RunningServiceStack {
   std::optional<int> StopService();
   // One control command to the simulator daemon ("unplug", "load 2", ...).
   void SendToSimulator(const std::string& command);
+  // The simulator daemon's answer to "status" (simscanner/control.h).
+  std::string SimulatorStatus();
   // Whether the device-online event reaches `set` before the deadline.
   bool WaitOnline(bool set);
   // A grey 300 dpi duplex batch through the in-process HAL (created by its
