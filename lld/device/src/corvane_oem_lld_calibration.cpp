@@ -5,6 +5,7 @@
 #include "lld/kel_corvane_oem_lld.h"
 #include "lld/lld_errors.h"
 #include "lld/xml_text.h"
+#include "platform/win_error.h"
 #include "support/log/func_trace_holder.h"
 #include "support/util/wait_with_messages.h"
 
@@ -64,20 +65,18 @@ void CKELCorVaneOEMLLD::CalibrationWorker() {
     m_ulCalibrationState = kCalibrationCompleteWithError;
   }
   m_bCalibrationDone = true;
+  m_hCalibrationEnded.Set();
 }
 
 void CKELCorVaneOEMLLD::CollectCalibrationThread() {
   if (!m_calibrationThread.joinable()) return;
   // The worker may be inside the engine: it is waited for, never abandoned.
+  // The wait runs the calling thread's posted work, so that a service thread
+  // that unlocks or closes mid-calibration goes on serving its other clients.
   // Past thirty thread waits the wait goes on and says so in the log.
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(30ull * m_ulThreadWait);
-  bool logged = false;
-  while (!m_bCalibrationDone) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    if (!logged && std::chrono::steady_clock::now() > deadline) {
-      LogError("The calibration thread has not ended after %u ms; waiting on", 30u * m_ulThreadWait);
-      logged = true;
-    }
+  if (support::WaitWithMessages(m_hCalibrationEnded, 30 * m_ulThreadWait) != kWaitObject0) {
+    LogError("The calibration thread has not ended after %u ms; waiting on", 30u * m_ulThreadWait);
+    support::WaitWithMessages(m_hCalibrationEnded, win::INFINITE);
   }
   m_calibrationThread.join();
 }
@@ -92,6 +91,7 @@ std::uint32_t CKELCorVaneOEMLLD::StartCalibration(com::BSTR* pstrOut) {
   m_ulCalibrationError = 0;
   m_ulCalibrationProgress = 0;
   m_bCalibrationDone = false;
+  m_hCalibrationEnded.Reset();
   m_hCalibrationEvent.Reset();
   try {
     m_calibrationThread = std::thread([this] { CalibrationWorker(); });

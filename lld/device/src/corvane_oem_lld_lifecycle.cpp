@@ -43,6 +43,7 @@ CKELCorVaneOEMLLD::CKELCorVaneOEMLLD(std::u16string_view device_path)
   platform::sync::EventOptions options;
   options.reset = platform::sync::ResetMode::Auto;
   m_hCalibrationEvent = platform::sync::NamedEvent::Create(std::u16string_view(), options);
+  m_hCalibrationEnded = platform::sync::NamedEvent::Create(std::u16string_view(), {});
 }
 
 CKELCorVaneOEMLLD::~CKELCorVaneOEMLLD() {

@@ -201,6 +201,8 @@ class CKELCorVaneOEMLLD : public CKELBaseLLD {
   platform::sync::NamedEvent m_hCalibrationEvent;
   std::thread m_calibrationThread;
   std::atomic<bool> m_bCalibrationDone{false};
+  // Set with m_bCalibrationDone, for the waits that keep the caller's work going.
+  platform::sync::NamedEvent m_hCalibrationEnded;
 };
 
 // The process-wide background line count that consecutive jobs alternate.
