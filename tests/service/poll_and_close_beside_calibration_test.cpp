@@ -1,5 +1,6 @@
 // Another client's open, button poll and close of the running copy's scanner while root's calibration holds the device.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -164,6 +165,68 @@ TEST_F(PollAndCloseBesideCalibrationTest, AnotherClientIsAnsweredAtOnceWhileTheP
   EXPECT_EQ(state, kCalibrationComplete);
   EXPECT_EQ(Unlock(*root), com::S_OK);
   EXPECT_EQ(Send(*root, hal::KELHAL_CC_CLOSE_SCANNER), com::S_OK);
+  EXPECT_EQ(CopyOnBus(), service_->pid());
+}
+
+// Root closes its scanner mid-calibration: the close waits for the calibration
+// to end, as it must while the pass is inside the engine, but the copy serves
+// every other client meanwhile. It once waited without serving them, so that
+// another client's calls waited for the whole calibration.
+TEST_F(PollAndCloseBesideCalibrationTest, ACloseMidCalibrationLeavesOtherClientsServed) {
+  ASSERT_NO_FATAL_FAILURE(StartService());
+  RawHalClient root;
+  const auto [created, path] = root.CreateInstance();
+  ASSERT_EQ(created, com::S_OK);
+  ASSERT_EQ(root.Connect(path), com::S_OK);
+  ASSERT_EQ(root.Lock(path, 1000), com::S_OK);
+  ASSERT_NO_FATAL_FAILURE(SendToSimulator("fault hold opcode=0x28 type=0x6D"));
+  ASSERT_EQ(root.Control(path, hal::KELHAL_CC_START_CALIBRATION), com::S_OK);
+  ASSERT_TRUE(WaitUntil([&] { return ReadHeld(); }, kDeadline)) << "the calibration pass read no step status";
+  std::int32_t closed = -1;
+  std::string close_failure;
+  std::atomic<bool> closing = false;
+  std::jthread close_thread([&] {
+    try {
+      closing = true;
+      closed = root.Control(path, hal::KELHAL_CC_CLOSE_SCANNER);
+    } catch (const sdbus::Error& error) {
+      close_failure = error.getName() + ": " + error.getMessage();
+    }
+  });
+  while (!closing) std::this_thread::yield();
+
+  // The copy shares its thread fairly between connections: after the first of
+  // these rounds root's close is under way, and the others come while it waits.
+  constexpr std::uint32_t kRounds = 5;
+  std::string bus_failure;
+  std::uint32_t answered = 0;
+  try {
+    const hal::bus::WireVariant pid = Ui4(static_cast<std::uint32_t>(::getpid()));
+    for (std::uint32_t round = 0; round < kRounds; ++round) {
+      RawHalClient other;
+      const auto [other_created, other_path] = other.CreateInstance();
+      if (other_created == com::S_OK &&
+          other.Control(other_path, hal::KELHAL_CC_SET_PROCESS_ID, {}, {}, nullptr, &pid) == com::S_OK) {
+        ++answered;
+      }
+    }
+  } catch (const sdbus::Error& error) {
+    bus_failure = error.getName() + ": " + error.getMessage();
+  }
+  const bool held_throughout = ReadHeld();
+  ASSERT_NO_FATAL_FAILURE(SendToSimulator("release"));
+  close_thread.join();
+  EXPECT_EQ(close_failure, "");
+  EXPECT_EQ(closed, com::S_OK);
+  EXPECT_EQ(bus_failure, "") << "another client waited for root's close, and that for the calibration";
+  EXPECT_EQ(answered, kRounds);
+  EXPECT_TRUE(held_throughout) << "another client was answered only once the pass had ended";
+  // Root's close ends with the calibration: the scanner is free again.
+  RawHalClient next;
+  const auto [next_created, next_path] = next.CreateInstance();
+  ASSERT_EQ(next_created, com::S_OK);
+  ASSERT_EQ(next.Connect(next_path), com::S_OK);
+  EXPECT_EQ(next.Lock(next_path, 20000), com::S_OK);
   EXPECT_EQ(CopyOnBus(), service_->pid());
 }
 
