@@ -141,9 +141,11 @@ setup() {
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -q --no-install-recommends "${missing[@]}"
 }
 
+# Configures and builds one preset. A command given after the preset runs
+# each cmake: the test run gives run_step.
 build() {
   local preset="${1:-default}"
-  cmake --preset "$preset" >/dev/null && cmake --build --preset "$preset" -j "$jobs"
+  "${@:2}" cmake --preset "$preset" >/dev/null && "${@:2}" cmake --build --preset "$preset" -j "$jobs"
 }
 
 # Builds only what is out of date, for `purpose` (the scan, the install). With
@@ -508,18 +510,41 @@ run_tests() {
   [ "$preset" = asan ] && parallel=$((jobs * 2))
   test_tmpdir="$(mktemp -d)"
   chmod 0700 "$test_tmpdir"
-  TMPDIR="$test_tmpdir" ctest --preset "$preset" -j "$parallel" || status=$?
+  TMPDIR="$test_tmpdir" run_step ctest --preset "$preset" -j "$parallel" || status=$?
   rm -rf "$test_tmpdir"
   test_tmpdir=""
   return "$status"
 }
 
-# Whatever ends the test run (done, failed, Ctrl-C) ends the 32-bit build
-# still running beside it and removes the tests' temporary folder.
+# Runs a step of the test run (a cmake, the ctest) as a background job and
+# waits for it: a shell runs a trap only once its foreground command returns,
+# so a SIGTERM sent to this shell alone would wait for the step to end. The
+# step has a session of its own, so that the end of the run ends all of it
+# (ninja and its compilers, ctest and every test it started) as a terminal's
+# Ctrl-C reaches a whole foreground job; a background job is no group leader,
+# so it keeps the job's process id through setsid. Its input is this shell's.
+run_step() {
+  local status=0
+  setsid "$@" <&0 &
+  step_pid=$!
+  wait "$step_pid" || status=$?
+  step_pid=""
+  return "$status"
+}
+
+# Whatever ends the test run (done, failed, Ctrl-C, SIGTERM) ends its running
+# step and the 32-bit build still running beside it, and removes the tests'
+# temporary folder. A background job of a script ignores SIGINT, so each gets
+# SIGTERM. The run ends after the step, so that the step's last lines (ninja's
+# "build stopped") come before it ends, as they did with the step in front.
 end_test_run() {
+  if [ -n "${step_pid:-}" ]; then
+    kill -TERM -- "-$step_pid" 2>/dev/null || true
+  fi
   if [ -n "${x86_build_pid:-}" ]; then
     kill -TERM -- "-$x86_build_pid" 2>/dev/null || true
   fi
+  if [ -n "${step_pid:-}" ]; then wait "$step_pid" 2>/dev/null || true; fi
   if [ -n "${test_tmpdir:-}" ]; then rm -rf "$test_tmpdir"; fi
 }
 
@@ -548,13 +573,13 @@ lowest_priority_session() {
 # tests leave while they wait, and gives it back the moment one runs.
 test_all() {
   local asan="passed" x86="passed" x86_log x86_built=yes
-  x86_build_pid="" test_tmpdir=""
+  x86_build_pid="" test_tmpdir="" step_pid=""
   trap end_test_run EXIT
   trap 'exit 130' INT
   trap 'exit 143' TERM
   x86_log="build/x86-beside-asan-tests.log"
   mkdir -p build
-  if build asan; then
+  if build asan run_step; then
     echo "pw5150.sh: building build/x86 beside the 64-bit tests (lowest priority; its output: $x86_log)"
     lowest_priority_session "$here/pw5150.sh" build x86 >"$x86_log" 2>&1 </dev/null &
     x86_build_pid=$!
@@ -567,7 +592,7 @@ test_all() {
       wait "$x86_build_pid" || true
       x86_build_pid=""
       echo "pw5150.sh: the 64-bit tests are done; build/x86 goes on at the usual priority"
-      build x86 || x86_built=""
+      build x86 run_step || x86_built=""
     else
       if ! wait "$x86_build_pid"; then x86_built=""; fi
       x86_build_pid=""
@@ -579,7 +604,7 @@ test_all() {
     fi
   else
     asan="not run: build/asan did not build"
-    build x86 || x86_built=""
+    build x86 run_step || x86_built=""
   fi
   if [ -n "$x86_built" ]; then
     run_tests x86 || x86="failed"
