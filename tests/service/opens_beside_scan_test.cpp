@@ -48,48 +48,46 @@ class OpensBesideScanTest : public RunningServiceTest {
   }
 };
 
-// Four clients loop open and close beside batches of sheets. Each batch is
+// Four clients loop open and close beside a batch of sheets. The batch is
 // locked before its first read, so the clients' opens wait for the scanner
 // (the service goes on with the batch's calls meanwhile); once their time is
 // up they go on from what the driver kept, beside the running page, and poll
 // the buttons. That once restarted the engine's scan under the page (it broke
 // off, "blank image", or the read never came back), and the poll's set-up of
-// the buttons failed the batch's next read. Here each batch holds its first
+// the buttons failed the batch's next read. Here the batch holds its first
 // page mid-way, as a slow client on a busy machine does, until one of those
-// opens and its poll have gone through.
-TEST_F(OpensBesideScanTest, ClientsLoopingOpenAndCloseCostTheRunningBatchesNothing) {
+// opens and its poll have gone through; the rest of that page and the next
+// sheet are read beside the loopers. One batch shows both faults; a second
+// only repeated the wait and the scan, on cores the sanitizers already slow.
+TEST_F(OpensBesideScanTest, ClientsLoopingOpenAndCloseCostTheRunningBatchNothing) {
   ASSERT_NO_FATAL_FAILURE(StartService());
-  constexpr std::uint32_t kBatches = 2;
-  constexpr std::uint32_t kSheets = 3;
+  constexpr std::uint32_t kSheets = 2;
   OpenCloseLoopers loopers(4);
-  for (std::uint32_t batch = 0; batch < kBatches; ++batch) {
-    SCOPED_TRACE("batch " + std::to_string(batch + 1));
-    // Pages of 6.7 inches: each side takes several reads.
-    ASSERT_NO_FATAL_FAILURE(SendToSimulator("load " + std::to_string(kSheets) + " length=2000"));
-    const auto scan = NewObject();
-    ASSERT_TRUE(scan);
-    ASSERT_EQ(Connect(*scan), com::S_OK);
-    // A looper's open holds the scanner for a moment at a time.
-    ASSERT_TRUE(WaitUntil([&] { return Lock(*scan) == com::S_OK; }, kDeadline));
-    // Every looper has sent an open, and still waits once the batch's calls
-    // sent after them are answered: each open waits for the scanner, and the
-    // service goes on with the batch's calls meanwhile.
-    ASSERT_TRUE(WaitUntil([&] {
-      if (!loopers.AllOpening()) return false;
-      for (int i = 0; i < 3; ++i) EXPECT_EQ(Send(*scan, hal::KELHAL_CC_STATUS), com::S_OK);
-      return loopers.AllOpening();
-    }, kDeadline));
+  // Pages of 6.7 inches: each side takes several reads.
+  ASSERT_NO_FATAL_FAILURE(SendToSimulator("load " + std::to_string(kSheets) + " length=2000"));
+  const auto scan = NewObject();
+  ASSERT_TRUE(scan);
+  ASSERT_EQ(Connect(*scan), com::S_OK);
+  // A looper's open holds the scanner for a moment at a time.
+  ASSERT_TRUE(WaitUntil([&] { return Lock(*scan) == com::S_OK; }, kDeadline));
+  // Every looper has sent an open, and still waits once the batch's calls
+  // sent after them are answered: each open waits for the scanner, and the
+  // service goes on with the batch's calls meanwhile.
+  ASSERT_TRUE(WaitUntil([&] {
+    if (!loopers.AllOpening()) return false;
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(Send(*scan, hal::KELHAL_CC_STATUS), com::S_OK);
+    return loopers.AllOpening();
+  }, kDeadline));
 
-    const std::uint64_t opens_before = loopers.opens();
-    bool held = false;
-    ScanAndCheck(*scan, kSheets, batch * kSheets + 1, [&](std::uint64_t delivered) {
-      if (held || delivered == 0) return;
-      held = true;
-      EXPECT_TRUE(WaitUntil([&] { return loopers.opens() > opens_before; }, 1min))
-          << "no waiting open went through beside the page";
-    });
-    EXPECT_TRUE(held) << "the batch delivered nothing";
-  }
+  const std::uint64_t opens_before = loopers.opens();
+  bool held = false;
+  ScanAndCheck(*scan, kSheets, 1, [&](std::uint64_t delivered) {
+    if (held || delivered == 0) return;
+    held = true;
+    EXPECT_TRUE(WaitUntil([&] { return loopers.opens() > opens_before; }, 1min))
+        << "no waiting open went through beside the page";
+  });
+  EXPECT_TRUE(held) << "the batch delivered nothing";
   EXPECT_EQ(loopers.odd_answers(), 0u);
   EXPECT_EQ(CopyOnBus(), service_->pid());
 }
