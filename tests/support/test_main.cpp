@@ -12,9 +12,13 @@
 // given back.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -98,6 +102,36 @@ class CaseRoot : public ::testing::EmptyTestEventListener {
   std::map<std::string, std::string> saved_;
 };
 
+// Removes the test's root once this process has ended, however it ends: a run
+// that a signal ends (Ctrl-C, a SIGTERM to the test run, a time limit) leaves
+// no root behind, as one that returns from main does. A process started
+// before the first test, and no child of this one (tests count their
+// children), waits for the end of a pipe that only this process and the
+// children it forks hold open; it ignores the signals that reach the whole
+// group. Without a pipe or a process the root goes only when main returns.
+void RemoveRootWhenThisProcessEnds(const std::filesystem::path& root) {
+  int ends[2];
+  if (::pipe2(ends, O_CLOEXEC) != 0) return;
+  const pid_t between = ::fork();
+  if (between == 0) {
+    if (::fork() == 0) {
+      for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) std::signal(signal, SIG_IGN);
+      const int null = ::open("/dev/null", O_RDWR);
+      for (int fd = 0; fd < 3; ++fd) ::dup2(null, fd);
+      ::close(ends[1]);
+      char byte = 0;
+      while (::read(ends[0], &byte, 1) < 0 && errno == EINTR) {
+      }
+      std::error_code ignored;
+      std::filesystem::remove_all(root, ignored);
+    }
+    ::_exit(0);
+  }
+  ::close(ends[0]);
+  if (between > 0) ::waitpid(between, nullptr, 0);
+  // The write end stays open for as long as this process lives.
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -124,6 +158,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   setenv("PW5150_ROOT", root.c_str(), 1);
+  RemoveRootWhenThisProcessEnds(root);
 
   const pid_t owner = getpid();
   // GoogleTest owns its listeners.
