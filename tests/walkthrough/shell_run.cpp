@@ -25,7 +25,10 @@ ShellRun RunShell(const std::string& script, const std::filesystem::path& folder
   const std::filesystem::path file = scratch / ".walkthrough-script.sh";
   const std::filesystem::path log = scratch / ".walkthrough-output.txt";
   std::ofstream(file) << script;
-  const std::string command = "cd " + Quoted(folder.string()) + " && timeout -s KILL " +
+  // timeout runs the script in a process group of its own, which a signal to
+  // the test run's group misses: it gets SIGTERM when this process ends, and
+  // hands it on to the script's group.
+  const std::string command = "cd " + Quoted(folder.string()) + " && exec setpriv --pdeathsig TERM timeout -s KILL " +
                               std::to_string(timeout_seconds) + " bash " + Quoted(file.string()) + " >" +
                               Quoted(log.string()) + " 2>&1 </dev/null";
   const int status = std::system(command.c_str());
