@@ -22,13 +22,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <system_error>
 
+#include "testing/leftovers.h"
 #include "testing/reach.h"
 
 namespace {
@@ -103,23 +103,6 @@ class CaseRoot : public ::testing::EmptyTestEventListener {
   std::map<std::string, std::string> saved_;
 };
 
-// Whether a process other than the caller runs in `root`: the simulator, bus
-// and service copies a test started name it as their PW5150_ROOT.
-bool RootInUse(const std::filesystem::path& root) {
-  const std::string named = "PW5150_ROOT=" + root.string();
-  const std::string self = std::to_string(::getpid());
-  std::error_code error;
-  for (const auto& process : std::filesystem::directory_iterator("/proc", error)) {
-    const std::string pid = process.path().filename().string();
-    if (pid == self || pid.find_first_not_of("0123456789") != std::string::npos) continue;
-    std::ifstream environment(process.path() / "environ", std::ios::binary);
-    for (std::string entry; std::getline(environment, entry, '\0');) {
-      if (entry.starts_with(named) && (entry.size() == named.size() || entry[named.size()] == '/')) return true;
-    }
-  }
-  return false;
-}
-
 // Removes the test's root once this process has ended, however it ends: a run
 // that a signal ends (Ctrl-C, a SIGTERM to the test run, a time limit) leaves
 // no root behind, as one that returns from main does. A process started
@@ -127,9 +110,9 @@ bool RootInUse(const std::filesystem::path& root) {
 // children), waits for the end of a pipe that only this process and the
 // children it forks hold open; it ignores the signals that reach the whole
 // group. What the test started ends with it, but may still write into the
-// root meanwhile: the root goes once none of them runs in it any more (for a
-// minute at most). Without a pipe or a process the root goes only when main
-// returns.
+// root meanwhile: the root goes once none of them runs in it any more, and
+// what still does after a few seconds is ended first. Without a pipe or a
+// process the root goes only when main returns.
 void RemoveRootWhenThisProcessEnds(const std::filesystem::path& root) {
   int ends[2];
   if (::pipe2(ends, O_CLOEXEC) != 0) return;
@@ -145,7 +128,7 @@ void RemoveRootWhenThisProcessEnds(const std::filesystem::path& root) {
       }
       std::error_code ignored;
       if (std::filesystem::exists(root, ignored)) {
-        for (int look = 0; look < 600 && RootInUse(root); ++look) ::usleep(100'000);
+        pw::testing::EndLeftovers(root, std::chrono::seconds(5));
         std::filesystem::remove_all(root, ignored);
       }
     }

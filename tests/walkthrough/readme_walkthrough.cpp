@@ -1,9 +1,6 @@
 // The README's command blocks, read from the file as a user reads them, and turned into a script that runs them as typed.
 #include "readme_walkthrough.h"
 
-#include <signal.h>
-#include <unistd.h>
-
 #include <cctype>
 #include <fstream>
 #include <sstream>
@@ -118,54 +115,6 @@ void MakeClone(const fs::path& clone, const fs::path& source, const fs::path& bu
   fs::create_directories(clone / "build");
   for (const char* file : {"pw5150.sh", "CMakePresets.json", "README.md"}) fs::create_symlink(source / file, clone / file);
   fs::create_directory_symlink(build, clone / "build" / "default");
-}
-
-namespace {
-
-struct Running {
-  pid_t pid;
-  std::string program;
-};
-
-std::vector<Running> RunningUnder(const fs::path& root) {
-  std::vector<Running> found;
-  const std::string marker = "PW5150_ROOT=" + root.string();
-  std::error_code error;
-  for (const fs::directory_entry& entry : fs::directory_iterator("/proc", error)) {
-    const std::string name = entry.path().filename().string();
-    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-    const pid_t pid = static_cast<pid_t>(std::stol(name));
-    if (pid == ::getpid()) continue;
-    std::ifstream environ(entry.path() / "environ");
-    bool ours = false;
-    for (std::string variable; std::getline(environ, variable, '\0');) ours = ours || variable.rfind(marker, 0) == 0;
-    if (!ours) continue;
-    std::ifstream cmdline(entry.path() / "cmdline");
-    std::string program;
-    std::getline(cmdline, program, '\0');
-    // A process that has exited but is not yet reaped left nothing running.
-    if (!program.empty()) found.push_back({pid, program});
-  }
-  return found;
-}
-
-}  // namespace
-
-std::vector<std::string> EndLeftovers(const fs::path& root) {
-  // A program told to stop (xvfb-run's display server, a service copy whose bus
-  // went, a plain copy 5 s after its last client) is given up to 15 s to go
-  // before it counts as left behind.
-  std::vector<Running> running = RunningUnder(root);
-  for (int i = 0; i < 150 && !running.empty(); ++i) {
-    ::usleep(100 * 1000);
-    running = RunningUnder(root);
-  }
-  std::vector<std::string> ended;
-  for (const Running& process : running) {
-    ::kill(process.pid, SIGKILL);
-    ended.push_back(process.program);
-  }
-  return ended;
 }
 
 }  // namespace pw::walkthrough

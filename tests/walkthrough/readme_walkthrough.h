@@ -24,8 +24,4 @@ std::string WalkthroughScript(const std::vector<std::string>& commands, const st
 void MakeClone(const std::filesystem::path& clone, const std::filesystem::path& source,
                const std::filesystem::path& build);
 
-// The processes still running with `root` in their environment's PW5150_ROOT
-// (what a walk-through left behind); each is ended (SIGKILL) and listed.
-std::vector<std::string> EndLeftovers(const std::filesystem::path& root);
-
 }  // namespace pw::walkthrough

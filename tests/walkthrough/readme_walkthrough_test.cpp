@@ -2,10 +2,12 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <functional>
 
 #include "readme_walkthrough.h"
+#include "testing/leftovers.h"
 #include "shell_run.h"
 
 namespace pw::walkthrough {
@@ -39,9 +41,11 @@ void Walk(const std::vector<std::string>& sections, int timeout_seconds,
   }
   const ShellRun run = RunShell(WalkthroughScript(commands, clone, try_root), root, timeout_seconds);
   EXPECT_THAT(run.output, HasSubstr("the walk-through ran to its end")) << run.output;
-  // Whatever a section starts, it says how to end.
-  EXPECT_THAT(EndLeftovers(clone), IsEmpty()) << run.output;
-  EXPECT_THAT(EndLeftovers(try_root), IsEmpty()) << run.output;
+  // Whatever a section starts, it says how to end: a program told to stop (xvfb-run's
+  // display server, a service copy whose bus went, a plain copy 5 s after its last
+  // client) is given up to 15 s to go before it counts as left behind.
+  EXPECT_THAT(testing::EndLeftovers(clone, std::chrono::seconds(15)), IsEmpty()) << run.output;
+  EXPECT_THAT(testing::EndLeftovers(try_root, std::chrono::seconds(15)), IsEmpty()) << run.output;
 }
 
 bool ShowsAFailure(const std::string& command) {
