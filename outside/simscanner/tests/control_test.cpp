@@ -171,6 +171,19 @@ std::string Refusal(const std::filesystem::path& socket, const std::string& line
   }
 }
 
+// Whether a daemon answers on `socket` within half a minute: its socket is
+// there from its bind on, but takes connections only once it listens.
+bool Answers(const std::filesystem::path& socket) {
+  for (int i = 0; i < 3000; ++i) {
+    try {
+      if (SendControlCommand(socket, "status").rfind("ok", 0) == 0) return true;
+    } catch (const std::runtime_error&) {
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return false;
+}
+
 // The control folder is shared like /tmp: a name in it that leads to another
 // serial's daemon, by a link another account planted or by a second name of
 // that daemon's socket, carries no command there.
@@ -180,8 +193,7 @@ TEST(ControlSend, ANameThatLeadsToAnotherSerialsDaemonIsRefusedAndThatDaemonGets
   const std::filesystem::path planted = ControlSocketPath("LINKS01");
   pw::testing::ChildProcess daemon =
       pw::testing::ChildProcess::Spawn(pw::testing::BuildOutput("outside/simscanner/pw5150-simd"), {"--serial", "LINKT01"});
-  for (int i = 0; i < 3000 && !std::filesystem::exists(target); ++i) std::this_thread::sleep_for(10ms);
-  ASSERT_TRUE(std::filesystem::exists(target)) << "the daemon never made " << target;
+  ASSERT_TRUE(Answers(target)) << "the daemon never answered on " << target;
 
   std::filesystem::create_symlink(target, planted);
   ASSERT_EQ(::lchown(planted.c_str(), 65534, 65534), 0);
@@ -217,8 +229,7 @@ TEST(ControlSend, TheSameSerialsDaemonUnderAnotherRootGetsNoCommand) {
   pw::testing::ChildProcess daemon = pw::testing::ChildProcess::Spawn(
       pw::testing::BuildOutput("outside/simscanner/pw5150-simd"), {"--serial", "ROOTS01"});
   ::setenv("PW5150_ROOT", root.c_str(), 1);
-  for (int i = 0; i < 3000 && !std::filesystem::exists(target); ++i) std::this_thread::sleep_for(10ms);
-  ASSERT_TRUE(std::filesystem::exists(target)) << "the daemon never made " << target;
+  ASSERT_TRUE(Answers(target)) << "the daemon never answered on " << target;
   ASSERT_EQ(planted.filename(), target.filename());
 
   std::filesystem::create_directories(planted.parent_path());
